@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures and builds the whole project into
+# build/ (or $TF_BUILD_DIR). Extra arguments go to CMake's configure step.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TF_BUILD_DIR:-$root/build}"
+
+if [ "${TF_SKIP_DEPS:-0}" != "1" ]; then
+  bash "$root/scripts/install-deps.sh"
+fi
+
+# ccache: keep the cache across clones and work trees of this repository.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+
+cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
+jobs="${TF_JOBS:-$(nproc)}"
+cmake --build "$build" --parallel "$jobs"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: installs what is missing, starts a
+# virtual X display (Xvfb) and JACK's dummy audio back end for the tests that
+# need a screen or a real-time audio device, then runs CTest.
+# Arguments go to ctest (for example -R SString or -L OVFC).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TF_BUILD_DIR:-$root/build}"
+
+bash "$root/scripts/build.sh"
+
+# Tests never touch the user's own settings or sound card: they get a home of
+# their own, in which ALSA's default device is the null device.
+test_home="$build/test-home"
+rm -rf "$test_home"
+mkdir -p "$test_home/.config" "$test_home/.local/share" "$test_home/.cache" "$test_home/runtime"
+chmod 700 "$test_home/runtime"
+cat > "$test_home/.asoundrc" <<'ASOUND'
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+ASOUND
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export HOME="$test_home"
+export XDG_CONFIG_HOME="$test_home/.config"
+export XDG_DATA_HOME="$test_home/.local/share"
+export XDG_CACHE_HOME="$test_home/.cache"
+export XDG_RUNTIME_DIR="$test_home/runtime"
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+# A virtual screen for the interface tests.
+if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
+  display=99
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1600x1200x24 -nolisten tcp >"$build/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$display"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+fi
+
+# A real-time audio device without a sound card: JACK's dummy back end.
+export JACK_NO_AUDIO_RESERVATION=1
+export JACK_DEFAULT_SERVER="tenorfield-test-$$"
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$build/jackd.log" 2>&1 &
+pids+=($!)
+export TF_JACK_SERVER="$JACK_DEFAULT_SERVER"
+sleep 1
+
+cd "$build"
+ctest --output-on-failure --parallel "${TF_TEST_JOBS:-$(nproc)}" "$@"

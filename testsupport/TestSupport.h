@@ -1,0 +1,108 @@
+// Helpers shared by the test executables of every deliverable.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tf::test {
+
+// A fresh folder under the system's temporary folder, removed with its contents
+// when the object goes away.
+class ScopedTempDir {
+public:
+    ScopedTempDir()
+    {
+        std::random_device rd;
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto candidate = base / ("tf-test-" + std::to_string(rd()) + "-" + std::to_string(attempt));
+            if (std::filesystem::create_directory(candidate)) {
+                m_Path = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    ~ScopedTempDir()
+    {
+        std::error_code ec;
+        // Make read-only leftovers of failure tests removable.
+        for (auto it = std::filesystem::recursive_directory_iterator(m_Path, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+        }
+        std::filesystem::permissions(m_Path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(m_Path, ec);
+    }
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_Path; }
+    // The folder as a string ending with "/".
+    std::string str() const { return m_Path.string() + "/"; }
+    std::filesystem::path operator/(const std::string& name) const { return m_Path / name; }
+
+private:
+    std::filesystem::path m_Path;
+};
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_Name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_Old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_Old)
+            ::setenv(m_Name.c_str(), m_Old->c_str(), 1);
+        else
+            ::unsetenv(m_Name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_Name;
+    std::optional<std::string> m_Old;
+};
+
+// Points HOME and the XDG folders at a temporary folder for one test.
+class ScopedHome {
+public:
+    ScopedHome()
+        : m_Home("HOME", m_Dir.path().string()),
+          m_Config("XDG_CONFIG_HOME", (m_Dir.path() / ".config").string()),
+          m_Data("XDG_DATA_HOME", (m_Dir.path() / ".local/share").string()),
+          m_Cache("XDG_CACHE_HOME", (m_Dir.path() / ".cache").string())
+    {
+    }
+    const std::filesystem::path& path() const { return m_Dir.path(); }
+
+private:
+    ScopedTempDir m_Dir;
+    ScopedEnv m_Home, m_Config, m_Data, m_Cache;
+};
+
+inline void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFileBytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace tf::test
