@@ -532,9 +532,7 @@ SXPathValue Engine::EvalFunction(const SXPathNode& n, const Context& c)
 {
     auto str = [&](size_t i) { return SXPathEvaluator::ToString(Eval(*n.args[i], c)); };
     auto num = [&](size_t i) { return SXPathEvaluator::ToNumber(Eval(*n.args[i], c)); };
-    auto strOrContext = [&]() {
-        return n.args.empty() ? SXPathEvaluator::StringValue(c.node) : str(0);
-    };
+    auto strOrContext = [&]() { return n.args.empty() ? SXPathEvaluator::StringValue(c.node) : str(0); };
     auto firstNode = [&]() -> DOMNode* {
         if (n.args.empty())
             return c.node;
@@ -659,15 +657,15 @@ SXPathValue Engine::EvalFunction(const SXPathNode& n, const Context& c)
             };
             lower(have);
             lower(want);
-            return SXPathValue::FromBoolean(have == want || (have.size() > want.size() &&
-                                                             have.compare(0, want.size(), want) == 0 &&
-                                                             have[want.size()] == u'-'));
+            return SXPathValue::FromBoolean(
+                have == want ||
+                (have.size() > want.size() && have.compare(0, want.size(), want) == 0 && have[want.size()] == u'-'));
         }
         return SXPathValue::FromBoolean(false);
     }
     case eXPathFunction::kNumber:
-        return SXPathValue::FromNumber(n.args.empty() ? SXPathEvaluator::StringToNumber(SXPathEvaluator::StringValue(c.node))
-                                                      : num(0));
+        return SXPathValue::FromNumber(
+            n.args.empty() ? SXPathEvaluator::StringToNumber(SXPathEvaluator::StringValue(c.node)) : num(0));
     case eXPathFunction::kSum: {
         double total = 0;
         for (DOMNode* node : NodesOf(*n.args[0], c))

@@ -404,7 +404,7 @@ SXPathStep SXPathParser::ParseStep()
                 ++m_Pos;
             }
         } else {
-            step.test = type == u"node" ? eXPathNodeTest::kNode
+            step.test = type == u"node"   ? eXPathNodeTest::kNode
                         : type == u"text" ? eXPathNodeTest::kText
                                           : eXPathNodeTest::kComment;
         }
