@@ -1,0 +1,166 @@
+#include "SImage.h"
+
+#include "SImageTable.h"
+
+#include <iostream>
+#include <mutex>
+#include <set>
+
+std::unique_ptr<SImage> SImage::s_pInstance;
+
+namespace {
+juce::File& ResourcesOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+
+juce::Drawable* Raw(const std::unique_ptr<juce::Drawable>& d)
+{
+    return d.get();
+}
+} // namespace
+
+juce::File SImage::GetResourcesFolder()
+{
+    if (ResourcesOverride() != juce::File())
+        return ResourcesOverride();
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getChildFile("Resources");
+}
+
+void SImage::SetResourcesFolder(const juce::File& folder)
+{
+    ResourcesOverride() = folder;
+}
+
+void SImage::ReportMissing(const juce::File& file)
+{
+    // Once per file: a missing picture is asked for on every repaint.
+    static std::mutex lock;
+    static std::set<juce::String> reported;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (reported.insert(file.getFullPathName()).second)
+        std::cerr << "Error: Image " << file.getFullPathName() << " missing!" << std::endl;
+}
+
+juce::File SImage::GetImageFile(const juce::String& fileName, bool warn)
+{
+    if (fileName.isEmpty())
+        return {};
+    const juce::File file = GetResourcesFolder().getChildFile(fileName);
+    if (warn && !file.existsAsFile())
+        ReportMissing(file);
+    return file;
+}
+
+juce::File SImage::GetImageFile(UI_ImageEnum id, bool warn)
+{
+    return GetImageFile(SImageTable::GetName(id), warn);
+}
+
+namespace {
+std::unique_ptr<juce::Drawable> LoadDrawable(const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return nullptr;
+    return juce::Drawable::createFromImageFile(file);
+}
+} // namespace
+
+std::unique_ptr<juce::Drawable> SImage::GetDrawable(UI_ImageEnum id)
+{
+    return LoadDrawable(GetImageFile(id, true));
+}
+
+std::unique_ptr<juce::Drawable> SImage::GetDrawable(const juce::String& name, bool warn)
+{
+    return LoadDrawable(GetImageFile(name + ".svg", warn));
+}
+
+juce::Image SImage::GetImage(UI_ImageEnum id)
+{
+    const juce::File file = GetImageFile(id, true);
+    return file.existsAsFile() ? juce::ImageCache::getFromFile(file) : juce::Image();
+}
+
+juce::Image SImage::GetImage(const juce::String& name)
+{
+    const juce::File file = GetImageFile(name + ".png", true);
+    return file.existsAsFile() ? juce::ImageCache::getFromFile(file) : juce::Image();
+}
+
+SImage::SImage()
+{
+    for (int i = 0; i < 4; ++i)
+        m_Unticked[size_t(i)] = GetDrawable(UI_ImageEnum(UI_Unchecked + i));
+    for (int i = 0; i < 4; ++i)
+        m_Ticked[size_t(i)] = GetDrawable(UI_ImageEnum(UI_Checkbox + i));
+    m_FavoriteOff = GetDrawable(UI_FavoriteOff);
+    m_FavoriteOn = GetDrawable(UI_FavoriteOn);
+}
+
+SImage::~SImage()
+{
+    m_FavoriteOff.reset();
+    m_FavoriteOn.reset();
+    for (auto it = m_Ticked.rbegin(); it != m_Ticked.rend(); ++it)
+        it->reset();
+    for (auto it = m_Unticked.rbegin(); it != m_Unticked.rend(); ++it)
+        it->reset();
+}
+
+SImage& SImage::Get()
+{
+    VerifyAllocated();
+    return *s_pInstance;
+}
+
+void SImage::VerifyAllocated()
+{
+    if (s_pInstance == nullptr)
+        s_pInstance.reset(new SImage());
+}
+
+void SImage::Destroy()
+{
+    s_pInstance.reset();
+}
+
+juce::Drawable* SImage::GetFavoriteIcon(bool on)
+{
+    return on ? Get().m_FavoriteOn.get() : Get().m_FavoriteOff.get();
+}
+
+void SImage::SetupCheckboxImages(juce::DrawableButton& button)
+{
+    const SImage& s = Get();
+    button.setImages(Raw(s.m_Unticked[0]), Raw(s.m_Unticked[1]), Raw(s.m_Unticked[2]), Raw(s.m_Unticked[3]),
+                     Raw(s.m_Ticked[0]), Raw(s.m_Ticked[1]), Raw(s.m_Ticked[2]), Raw(s.m_Ticked[3]));
+    button.setEdgeIndent(0);
+    button.setClickingTogglesState(true);
+}
+
+void SImage::SetupSVGButton(UI_ImageEnum first, juce::DrawableButton& button)
+{
+    // The button takes copies; the loaded drawables go when this returns.
+    const auto normal = GetDrawable(first);
+    const auto over = GetDrawable(UI_ImageEnum(first + 1));
+    const auto down = GetDrawable(UI_ImageEnum(first + 2));
+    const auto disabled = GetDrawable(UI_ImageEnum(first + 3));
+    button.setImages(normal.get(), over.get(), down.get(), disabled.get());
+    button.setEdgeIndent(0);
+}
+
+void SImage::SetupSVGToggleButton(UI_ImageEnum first, juce::DrawableButton& button)
+{
+    const auto normal = GetDrawable(first);
+    const auto over = GetDrawable(UI_ImageEnum(first + 1));
+    const auto down = GetDrawable(UI_ImageEnum(first + 2));
+    const auto disabled = GetDrawable(UI_ImageEnum(first + 3));
+    button.setImages(normal.get(), over.get(), down.get(), disabled.get(), down.get(), down.get(), down.get(),
+                     down.get());
+    button.setEdgeIndent(0);
+    button.setClickingTogglesState(true);
+}
