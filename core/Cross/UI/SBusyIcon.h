@@ -26,7 +26,6 @@ public:
     void timerCallback() override;
 
 private:
-
     std::array<std::unique_ptr<juce::Drawable>, kFrameCount> m_Frames;
     int m_FrameIndex = 0;
     bool m_Animating = false;

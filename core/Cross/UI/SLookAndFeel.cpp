@@ -60,8 +60,7 @@ void SLookAndFeel::drawTickBox(Graphics& g, Component& component, float x, float
         tick.lineTo(3.0f, 6.0f);
         tick.lineTo(6.0f, 0.0f);
         g.setColour(isEnabled ? Colours::blue : Colours::grey);
-        g.strokePath(tick, PathStrokeType(2.5f),
-                     AffineTransform::scale(w / 9.0f, h / 9.0f).translated(x, y));
+        g.strokePath(tick, PathStrokeType(2.5f), AffineTransform::scale(w / 9.0f, h / 9.0f).translated(x, y));
     }
 }
 
@@ -94,8 +93,8 @@ void SLookAndFeel::drawTableHeaderBackground(Graphics& g, TableHeaderComponent& 
         g.fillRect(header.getColumnPosition(i).removeFromRight(1));
 }
 
-void SLookAndFeel::drawTableHeaderColumn(Graphics& g, TableHeaderComponent&, const String& columnName, int,
-                                         int width, int height, bool isMouseOver, bool isMouseDown, int columnFlags)
+void SLookAndFeel::drawTableHeaderColumn(Graphics& g, TableHeaderComponent&, const String& columnName, int, int width,
+                                         int height, bool isMouseOver, bool isMouseDown, int columnFlags)
 {
     if (isMouseDown)
         g.fillAll(Colour(0x8899AADDu));
