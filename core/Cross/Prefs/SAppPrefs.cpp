@@ -11,7 +11,10 @@ SAppPrefs* SAppPrefs::Get()
     return s_pInstance.get();
 }
 
-void SAppPrefs::Destroy() { s_pInstance.reset(); }
+void SAppPrefs::Destroy()
+{
+    s_pInstance.reset();
+}
 
 #define TF_PREFS_DEFINE_APP(kind, stem, key, def) TF_PREFS_DEFINE(SAppPrefs, kind, stem, key, def)
 TF_APPPREFS_KEYS(TF_PREFS_DEFINE_APP)

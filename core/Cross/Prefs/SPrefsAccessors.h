@@ -3,7 +3,7 @@
 // A settings class lists its keys once, as X(kind, Stem, "value_name", default),
 // and expands the list with these macros: the getter GetStem (the default when the
 // value is missing), the setter SetStem (true when the store wrote the value) and
-// ResetStem (writes the default). Kinds: Int (int32_t), Bool, Double, String.
+// ResetStem (writes the default). Kinds: Int (int32_t), Bool, Double, String, Rect.
 #pragma once
 
 #include "SPrefs.h"
@@ -15,10 +15,12 @@ using IntType = int32_t;
 using BoolType = bool;
 using DoubleType = double;
 using StringType = SString;
+using RectType = SRect;
 using IntArg = int32_t;
 using BoolArg = bool;
 using DoubleArg = double;
 using StringArg = const SString&;
+using RectArg = const SRect&;
 
 // The missing-value rules of the settings: the store's markers give the default.
 inline int32_t ReadInt(const SPrefs& p, const char16_t* key, int32_t def)
@@ -36,12 +38,38 @@ inline double ReadDouble(const SPrefs& p, const char16_t* key, double def)
     const double v = p.GetDoubleValue(SString(key));
     return v == SPrefs::kMissingDouble ? def : v;
 }
-inline SString ReadString(const SPrefs& p, const char16_t* key, const char16_t*) { return p.GetStringValue(SString(key)); }
+inline SString ReadString(const SPrefs& p, const char16_t* key, const char16_t*)
+{
+    return p.GetStringValue(SString(key));
+}
 
-inline bool WriteInt(SPrefs& p, const char16_t* key, int32_t v) { return p.SetIntegerValue(SString(key), v); }
-inline bool WriteBool(SPrefs& p, const char16_t* key, bool v) { return p.SetBooleanValue(SString(key), v); }
-inline bool WriteDouble(SPrefs& p, const char16_t* key, double v) { return p.SetDoubleValue(SString(key), v); }
-inline bool WriteString(SPrefs& p, const char16_t* key, const SString& v) { return p.SetStringValue(SString(key), v); }
+// A missing or empty rectangle gives the all-zero one.
+inline SRect ReadRect(const SPrefs& p, const char16_t* key, const SRect&)
+{
+    const SRect r = p.GetRectValue(SString(key));
+    return r.IsEmpty() ? SRect() : r;
+}
+
+inline bool WriteInt(SPrefs& p, const char16_t* key, int32_t v)
+{
+    return p.SetIntegerValue(SString(key), v);
+}
+inline bool WriteBool(SPrefs& p, const char16_t* key, bool v)
+{
+    return p.SetBooleanValue(SString(key), v);
+}
+inline bool WriteDouble(SPrefs& p, const char16_t* key, double v)
+{
+    return p.SetDoubleValue(SString(key), v);
+}
+inline bool WriteString(SPrefs& p, const char16_t* key, const SString& v)
+{
+    return p.SetStringValue(SString(key), v);
+}
+inline bool WriteRect(SPrefs& p, const char16_t* key, const SRect& v)
+{
+    return p.SetRectValue(SString(key), v);
+}
 } // namespace tf_prefs
 
 #define TF_PREFS_DECLARE(kind, stem, key, def)                                                                         \
@@ -50,6 +78,15 @@ inline bool WriteString(SPrefs& p, const char16_t* key, const SString& v) { retu
     void Reset##stem();
 
 #define TF_PREFS_DEFINE(cls, kind, stem, key, def)                                                                     \
-    tf_prefs::kind##Type cls::Get##stem() const { return tf_prefs::Read##kind(*this, key, def); }                      \
-    bool cls::Set##stem(tf_prefs::kind##Arg value) { return tf_prefs::Write##kind(*this, key, value); }                \
-    void cls::Reset##stem() { tf_prefs::Write##kind(*this, key, def); }
+    tf_prefs::kind##Type cls::Get##stem() const                                                                        \
+    {                                                                                                                  \
+        return tf_prefs::Read##kind(*this, key, def);                                                                  \
+    }                                                                                                                  \
+    bool cls::Set##stem(tf_prefs::kind##Arg value)                                                                     \
+    {                                                                                                                  \
+        return tf_prefs::Write##kind(*this, key, value);                                                               \
+    }                                                                                                                  \
+    void cls::Reset##stem()                                                                                            \
+    {                                                                                                                  \
+        tf_prefs::Write##kind(*this, key, def);                                                                        \
+    }

@@ -17,7 +17,10 @@ SUserPrefs* SUserPrefs::Get()
     return s_pInstance.get();
 }
 
-void SUserPrefs::Destroy() { s_pInstance.reset(); }
+void SUserPrefs::Destroy()
+{
+    s_pInstance.reset();
+}
 
 #define TF_PREFS_DEFINE_USER(kind, stem, key, def) TF_PREFS_DEFINE(SUserPrefs, kind, stem, key, def)
 TF_USERPREFS_KEYS(TF_PREFS_DEFINE_USER)
@@ -50,4 +53,7 @@ bool SUserPrefs::SetOnlineLoginPassword(const SString& password)
     return WSecretStore::Store(GetKeyPath(), SString(kPasswordKey), password);
 }
 
-void SUserPrefs::ResetOnlineLoginPassword() { SetOnlineLoginPassword(SString()); }
+void SUserPrefs::ResetOnlineLoginPassword()
+{
+    SetOnlineLoginPassword(SString());
+}

@@ -53,6 +53,11 @@
     X(Int, UpdateFrequency, u"update_frequency", 1)                                                                    \
     X(Int, UpdateVersion, u"update_version", 1)                                                                        \
     X(String, ApplicationVersionLastUsed, u"application_version_last_used", u"")                                       \
+    X(Rect, MainAppWindowPosition, u"main_app_window_position", SRect())                                               \
+    X(Rect, TimelineWindowPosition, u"time_line_window_position", SRect())                                             \
+    X(Rect, VideoWindowPosition, u"video_window_position", SRect())                                                    \
+    X(Rect, BlockWindowPosition, u"block_window_position", SRect())                                                    \
+    X(Rect, TempestoWindowPosition, u"tempesto_window_position", SRect())                                              \
     X(String, JuceWindowPositions, u"juce_window_positions", u"")                                                      \
     X(Int, FileBarSplitterPos, u"file_bar_splitter_position", -1)                                                      \
     X(Int, SpottingBarSplitterPos, u"spotting_bar_splitter_position", -1)                                              \

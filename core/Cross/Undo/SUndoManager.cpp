@@ -68,11 +68,17 @@ void SUndoManager::ClearUndo()
     DeleteActions(m_RedoStack, static_cast<int32_t>(m_RedoStack.size()));
 }
 
-int32_t SUndoManager::GetStackSize(StackKind kind) const { return static_cast<int32_t>(StackOf(kind).size()); }
+int32_t SUndoManager::GetStackSize(StackKind kind) const
+{
+    return static_cast<int32_t>(StackOf(kind).size());
+}
 
 const SString& SUndoManager::GetActionName(StackKind kind, int32_t n) const
 {
+    static const SString kNoName;
     const Stack& stack = StackOf(kind);
+    if (n < 0 || static_cast<size_t>(n) >= stack.size())
+        return kNoName; // outside the contract; no crash
     return stack[stack.size() - 1 - static_cast<size_t>(n)]->GetName();
 }
 
@@ -92,7 +98,10 @@ void SUndoManager::TargetCleaned()
         m_UndoStack.back()->Finish();
 }
 
-void SUndoManager::DeleteActions(Stack& stack, int32_t count) { DropBottom(stack, count); }
+void SUndoManager::DeleteActions(Stack& stack, int32_t count)
+{
+    DropBottom(stack, count);
+}
 
 void SUndoManager::DropBottom(Stack& stack, int32_t count)
 {

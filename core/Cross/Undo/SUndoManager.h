@@ -36,7 +36,7 @@ public:
 
     void ClearUndo();
     int32_t GetStackSize(StackKind kind) const;
-    // The name of the n-th step from the top (0 the top); n must be below the size.
+    // The name of the n-th step from the top (0 the top); empty when there is no such step.
     const SString& GetActionName(StackKind kind, int32_t n) const;
     int32_t GetStackCapacity() const { return m_Capacity; }
     // Drops the oldest steps of either stack beyond the new capacity.

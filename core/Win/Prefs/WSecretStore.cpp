@@ -26,10 +26,10 @@ const SecretSchema* Schema()
 bool BusAnswers(GDBusConnection* bus, const char* method, bool listReply)
 {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-        listReply ? nullptr : g_variant_new("(s)", kServiceName), nullptr, G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs,
-        nullptr, &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    method, listReply ? nullptr : g_variant_new("(s)", kServiceName), nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, &error);
     if (reply == nullptr) {
         g_clear_error(&error);
         return false;
@@ -76,9 +76,9 @@ bool WSecretStore::Store(const SString& settingsKey, const SString& name, const 
     const std::string key = settingsKey.ToUTF8(), value = name.ToUTF8(), text = secret.ToUTF8();
     const std::string label = "Tenorfield " + value;
     GError* error = nullptr;
-    const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(),
-                                                   nullptr, &error, "settings_key", key.c_str(), "name", value.c_str(),
-                                                   nullptr);
+    const gboolean ok =
+        secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(), nullptr, &error,
+                                   "settings_key", key.c_str(), "name", value.c_str(), nullptr);
     g_clear_error(&error);
     return ok;
 }

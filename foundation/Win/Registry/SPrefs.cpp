@@ -73,7 +73,10 @@ bool SPrefs::OpenRegistryKey() const
     return false;
 }
 
-WRegKey* SPrefs::Key() const { return OpenRegistryKey() ? &m_Key : nullptr; }
+WRegKey* SPrefs::Key() const
+{
+    return OpenRegistryKey() ? &m_Key : nullptr;
+}
 
 bool SPrefs::SetIntegerValue(const SString& name, int32_t value)
 {
@@ -219,4 +222,68 @@ bool SPrefs::RecurseSetRegistryPermissions(ePrefDomain root, const SString& path
                  RecurseSetRegistryPermissions(root, child, grantMask, 0, false);
     }
     return result;
+}
+
+bool SPrefs::SetRectValue(const SString& name, const SRect& value)
+{
+    if (!OpenRegistryKey())
+        return false;
+    SetIntegerValue(GetRectKey(name, kRectLeft), value.Left());
+    SetIntegerValue(GetRectKey(name, kRectTop), value.Top());
+    SetIntegerValue(GetRectKey(name, kRectRight), value.Right());
+    SetIntegerValue(GetRectKey(name, kRectBottom), value.Bottom());
+    return true;
+}
+
+SRect SPrefs::GetRectValue(const SString& name) const
+{
+    const int32_t left = GetIntegerValue(GetRectKey(name, kRectLeft));
+    if (left == kMissingInteger)
+        return SRect();
+    return SRect(left, GetIntegerValue(GetRectKey(name, kRectTop)), GetIntegerValue(GetRectKey(name, kRectRight)),
+                 GetIntegerValue(GetRectKey(name, kRectBottom)));
+}
+
+namespace {
+constexpr uint32_t kColorBytes = 20;
+
+void PutFloat(uint8_t* out, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+float TakeFloat(const uint8_t* in)
+{
+    const uint32_t bits = in[0] | (in[1] << 8) | (in[2] << 16) | (uint32_t(in[3]) << 24);
+    float value = 0;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+} // namespace
+
+bool SPrefs::SetSColorValue(const SString& name, const SColor& value)
+{
+    uint8_t bytes[kColorBytes];
+    PutFloat(bytes, 1.0f);
+    PutFloat(bytes + 4, value.GetRed());
+    PutFloat(bytes + 8, value.GetGreen());
+    PutFloat(bytes + 12, value.GetBlue());
+    PutFloat(bytes + 16, value.GetAlpha());
+    WRegKey* key = Key();
+    return key && key->SetBinaryValue(name.c_str(), bytes, kColorBytes) == WReg::kSuccess;
+}
+
+SColor SPrefs::GetSColorValue(const SString& name) const
+{
+    WRegKey* key = Key();
+    uint32_t size = 0;
+    if (!key || key->QueryBinaryValue(name.c_str(), nullptr, &size) != WReg::kSuccess || size != kColorBytes)
+        return SColor();
+    uint8_t bytes[kColorBytes];
+    if (key->QueryBinaryValue(name.c_str(), bytes, &size) != WReg::kSuccess || size != kColorBytes)
+        return SColor();
+    return SColor(TakeFloat(bytes + 4), TakeFloat(bytes + 8), TakeFloat(bytes + 12), TakeFloat(bytes + 16));
 }

@@ -10,6 +10,11 @@
 //   double   8 raw bytes, IEEE 754 binary64 little-endian; missing or longer than
 //            8 bytes: kMissingDouble (the largest double)
 //   string   text with its final zero; missing: empty
+//   rect     four integers named name + "_left", "_top", "_right", "_bottom";
+//            a missing "_left" gives the all-zero rectangle, another missing part
+//            reads as kMissingInteger
+//   colour   20 raw bytes: the float 1.0, then red, green, blue, alpha as 32-bit
+//            floats, little-endian; another size: the unset colour (-1, -1, -1, -1)
 //
 // The key is opened on the first access (all access, else created with read and
 // write access) and kept open; a failed open is retried at the next access. With
@@ -18,7 +23,9 @@
 // several threads; several processes may share one key (see WRegKey).
 #pragma once
 
+#include "SColor.h"
 #include "SPrefsBase.h"
+#include "SRect.h"
 #include "SString.h"
 #include "WRegKey.h"
 
@@ -45,8 +52,13 @@ public:
     double GetDoubleValue(const SString& name) const override;
     bool SetBooleanValue(const SString& name, bool value) override;
     int16_t GetBooleanValue(const SString& name) const override;
+    // True once the key is open, whatever the four writes do.
+    bool SetRectValue(const SString& name, const SRect& value) override;
+    SRect GetRectValue(const SString& name) const override;
     bool SetStringValue(const SString& name, const SString& value) override;
     SString GetStringValue(const SString& name) const override;
+    bool SetSColorValue(const SString& name, const SColor& value) override;
+    SColor GetSColorValue(const SString& name) const override;
     // Removes a value; true when it is gone afterwards.
     bool DeleteValue(const SString& name);
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class SString;
+class SRect;
+class SColor;
 
 class SPrefsBase {
 public:
@@ -19,8 +21,12 @@ public:
     virtual double GetDoubleValue(const SString& name) const = 0;
     virtual bool SetBooleanValue(const SString& name, bool value) = 0;
     virtual int16_t GetBooleanValue(const SString& name) const = 0;
+    virtual bool SetRectValue(const SString& name, const SRect& value) = 0;
+    virtual SRect GetRectValue(const SString& name) const = 0;
     virtual bool SetStringValue(const SString& name, const SString& value) = 0;
     virtual SString GetStringValue(const SString& name) const = 0;
+    virtual bool SetSColorValue(const SString& name, const SColor& value) = 0;
+    virtual SColor GetSColorValue(const SString& name) const = 0;
     virtual void Purge() = 0;
 
 protected:

@@ -41,7 +41,10 @@ struct ValueFile {
     std::vector<std::string> foreignLines; // lines this version cannot read, kept as they are
 };
 
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+char16_t FoldAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
 
 bool EqualIgnoreAsciiCase(std::u16string_view a, std::u16string_view b)
 {
@@ -63,7 +66,10 @@ bool ToUtf8Exact(std::u16string_view text, std::string& out)
     return SString::FromUTF8(out).Str() == text;
 }
 
-std::u16string View(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
+std::u16string View(const char16_t* text)
+{
+    return text ? std::u16string(text) : std::u16string();
+}
 
 fs::path EnvFolder(const char* name)
 {
@@ -140,7 +146,8 @@ std::string ExistingName(const fs::path& folder, const std::string& name)
         return name;
     const std::u16string wanted = SString::FromUTF8(name).Str();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_directory(ec) && EqualIgnoreAsciiCase(SString::FromUTF8(it->path().filename().string()).Str(), wanted))
+        if (it->is_directory(ec) &&
+            EqualIgnoreAsciiCase(SString::FromUTF8(it->path().filename().string()).Str(), wanted))
             return it->path().filename().string();
     }
     return name;
@@ -195,8 +202,8 @@ int32_t Resolve(const WRegHandle& parent, const char16_t* subKey, WRegKeyNode& o
 
 bool WantsWrite(uint32_t access)
 {
-    return (access & (WReg::kKeySetValue | WReg::kKeyCreateSubKey | WReg::kDelete | WReg::kWriteDac |
-                      WReg::kWriteOwner)) != 0;
+    return (access &
+            (WReg::kKeySetValue | WReg::kKeyCreateSubKey | WReg::kDelete | WReg::kWriteDac | WReg::kWriteOwner)) != 0;
 }
 
 int32_t CheckAccess(const WRegKeyNode& node)
@@ -214,8 +221,14 @@ int32_t CheckAccess(const WRegKeyNode& node)
     return WReg::kSuccess;
 }
 
-mode_t FolderMode(int32_t root) { return root == 0 ? 0700 : 0755; }
-mode_t FileMode(int32_t root) { return root == 0 ? 0600 : 0644; }
+mode_t FolderMode(int32_t root)
+{
+    return root == 0 ? 0700 : 0755;
+}
+mode_t FileMode(int32_t root)
+{
+    return root == 0 ? 0600 : 0644;
+}
 
 // Creates the folder and its missing parents; new folders get exactly the mode.
 bool MakeFolders(const fs::path& folder, mode_t mode, bool& created)
@@ -562,7 +575,10 @@ WRegHandle LocalMachine()
     static const WRegHandle root = MakeRoot(1);
     return root;
 }
-WRegHandle RootForDomain(int32_t domain) { return domain == 0 ? CurrentUser() : LocalMachine(); }
+WRegHandle RootForDomain(int32_t domain)
+{
+    return domain == 0 ? CurrentUser() : LocalMachine();
+}
 } // namespace WReg
 
 WRegKey& WRegKey::operator=(WRegKey& other)
@@ -632,7 +648,10 @@ int32_t WRegKey::Create(const WRegHandle& parent, const char16_t* subKey, uint32
     return WReg::kSuccess;
 }
 
-int32_t WRegKey::Flush() { return m_hKey ? WReg::kSuccess : WReg::kInvalidHandle; }
+int32_t WRegKey::Flush()
+{
+    return m_hKey ? WReg::kSuccess : WReg::kInvalidHandle;
+}
 
 int32_t WRegKey::DeleteSubKey(const char16_t* subKey)
 {
@@ -950,8 +969,7 @@ int32_t WRegKey::SetKeyValue(const char16_t* subKey, const char16_t* text, const
     return SetValue(m_hKey, subKey, text, name);
 }
 
-int32_t WRegKey::SetValue(const WRegHandle& parent, const char16_t* subKey, const char16_t* text,
-                          const char16_t* name)
+int32_t WRegKey::SetValue(const WRegHandle& parent, const char16_t* subKey, const char16_t* text, const char16_t* name)
 {
     WRegKey key;
     const int32_t result = key.Create(parent, subKey, WReg::kKeyRead | WReg::kKeyWrite);
@@ -960,4 +978,7 @@ int32_t WRegKey::SetValue(const WRegHandle& parent, const char16_t* subKey, cons
     return key.SetStringValue(name, text);
 }
 
-fs::path WRegKey::FolderOf(const WRegHandle& key) { return key ? key->folder : fs::path(); }
+fs::path WRegKey::FolderOf(const WRegHandle& key)
+{
+    return key ? key->folder : fs::path();
+}
