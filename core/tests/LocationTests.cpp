@@ -37,7 +37,10 @@ protected:
     ScopedHome m_Home;
 };
 
-std::string Slash(const fs::path& p) { return p.string() + "/"; }
+std::string Slash(const fs::path& p)
+{
+    return p.string() + "/";
+}
 
 } // namespace
 
@@ -78,8 +81,9 @@ TEST_F(LocationTest, FolderKindsGetTheirDefaultsAndAreCreatedAsTheRulesSay)
     const bool demoExisted = fs::exists(appPath + "Demo Projects");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.kind);
-        if (c.kind != kFolderDemoProjects || !demoExisted)
+        if (c.kind != kFolderDemoProjects || !demoExisted) {
             EXPECT_EQ(fs::exists(c.path), c.createdAtOnce);
+        }
         EXPECT_EQ(PathOf(c.kind), c.path);
     }
     EXPECT_TRUE(fs::is_directory(m_Home.path() / "Documents/Orvalon")) << "created when asked for";
@@ -92,7 +96,7 @@ TEST_F(LocationTest, FolderKindsGetTheirDefaultsAndAreCreatedAsTheRulesSay)
 TEST_F(LocationTest, SubFoldersOfABaseFolder)
 {
     SLocation* location = SLocation::Get();
-    const SFileSpec base(SString::FromUTF8(Slash(m_Home.path() / "Lib"))), true);
+    const SFileSpec base(SString::FromUTF8(Slash(m_Home.path() / "Lib")), true);
     EXPECT_FALSE(location->GetFolder(base, kFolderNews).IsValid());
     const SFileSpec encoding = location->GetFolder(base, kFolderEncoding);
     EXPECT_EQ(encoding.GetPath().ToUTF8(), Slash(m_Home.path() / "Lib/Encoding"));
@@ -107,7 +111,8 @@ TEST_F(LocationTest, AddressesFollowTheServerChoice)
     const SString prod = hosts.production;
     EXPECT_EQ(SLocation::GetURL(kUrlSecureSite), SString(u"https://") + prod);
     EXPECT_EQ(SLocation::GetURL(kUrlStoreUpgradeCue), SLocation::GetURL(kUrlStoreAdd));
-    EXPECT_EQ(SLocation::GetURL(kUrlStoreAdd), SString(u"https://") + prod + SString(u"/store/tnr/add/?cueid=%d&libid=%d"));
+    EXPECT_EQ(SLocation::GetURL(kUrlStoreAdd),
+              SString(u"https://") + prod + SString(u"/store/tnr/add/?cueid=%d&libid=%d"));
     EXPECT_EQ(SLocation::GetURL(kUrlProductSite), prod + SString(u"/tenorfield"));
     EXPECT_EQ(SLocation::GetURL(kUrlSalesMail), SString(u"mailto:") + hosts.salesAddress);
     EXPECT_EQ(SLocation::GetURL(kUrlUpdateSystemPackage),
@@ -116,9 +121,9 @@ TEST_F(LocationTest, AddressesFollowTheServerChoice)
 
     ReadOptions("server=staging\n");
     EXPECT_EQ(SLocation::MainWebsite(), hosts.staging);
-    for (eUrlLocation id : {kUrlLocationQuery, kUrlSecureSite, kUrlStoreLogin, kUrlStoreCart, kUrlStoreRemove,
-                            kUrlStorePendingInstalls, kUrlStoreCompletedInstall, kUrlStorePassword,
-                            kUrlStoreMusicOwned}) {
+    for (eUrlLocation id :
+         {kUrlLocationQuery, kUrlSecureSite, kUrlStoreLogin, kUrlStoreCart, kUrlStoreRemove, kUrlStorePendingInstalls,
+          kUrlStoreCompletedInstall, kUrlStorePassword, kUrlStoreMusicOwned}) {
         const SString url = SLocation::GetURL(id);
         EXPECT_TRUE(url.IsFound(hosts.staging)) << url;
         EXPECT_FALSE(url.IsFound(prod)) << url;

@@ -20,7 +20,10 @@ SDebugOptions* SDebugOptions::Get()
     return s_pInstance.get();
 }
 
-void SDebugOptions::Destroy() { s_pInstance.reset(); }
+void SDebugOptions::Destroy()
+{
+    s_pInstance.reset();
+}
 
 bool SDebugOptions::Initialize()
 {
@@ -90,14 +93,18 @@ void SDebugOptions::GetComponents(const SString& line, SString& key, SString& va
         value.Clear();
     } else {
         key = line.Left(static_cast<uint32_t>(eq));
-        value = static_cast<uint32_t>(eq) + 1 < line.Length() ? line.Middle(static_cast<uint32_t>(eq) + 1, 0) : SString();
+        value =
+            static_cast<uint32_t>(eq) + 1 < line.Length() ? line.Middle(static_cast<uint32_t>(eq) + 1, 0) : SString();
     }
     key.MakeLower();
     key.Trim(kTrimmed);
     value.Trim(kTrimmed);
 }
 
-bool SDebugOptions::LineIsComment(const SString& line) const { return line.GetCharAtIndex(0) == u'#'; }
+bool SDebugOptions::LineIsComment(const SString& line) const
+{
+    return line.GetCharAtIndex(0) == u'#';
+}
 
 bool SDebugOptions::TextToBoolean(const SString& value) const
 {

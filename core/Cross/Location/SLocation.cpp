@@ -81,7 +81,10 @@ SFileSpec ApplicationFolder()
 
 std::unique_ptr<SLocation> SLocation::s_pInstance;
 
-SLocation::SLocation() : m_Folders(kFolderCount) { m_Folders[kFolderCommonData] = GetCommonFolder(); }
+SLocation::SLocation() : m_Folders(kFolderCount)
+{
+    m_Folders[kFolderCommonData] = GetCommonFolder();
+}
 
 SLocation* SLocation::Get()
 {
@@ -90,7 +93,10 @@ SLocation* SLocation::Get()
     return s_pInstance.get();
 }
 
-void SLocation::Destroy() { s_pInstance.reset(); }
+void SLocation::Destroy()
+{
+    s_pInstance.reset();
+}
 
 SFileSpec SLocation::GetCommonFolder() const
 {
@@ -114,7 +120,10 @@ SFileSpec SLocation::GetDesktopFolder() const
     return desktop.empty() ? SFileSpec() : FolderSpec(desktop + "/");
 }
 
-SFileSpec SLocation::GetProgramFilesFolder() const { return FolderSpec("/opt/"); }
+SFileSpec SLocation::GetProgramFilesFolder() const
+{
+    return FolderSpec("/opt/");
+}
 
 SFileSpec SLocation::GetPreviewsFolder() const
 {
@@ -164,9 +173,9 @@ SFileSpec SLocation::DefaultFolder(eFolderLocation kind) const
 void SLocation::InitializeFolders()
 {
     static const eFolderLocation kOrder[] = {
-        kFolderApplication, kFolderSoundFiles,   kFolderLibraries,   kFolderDocumentation,   kFolderNews,
-        kFolderDemoProjects, kFolderEncoding,    kFolderPreviews,    kFolderUpdatePacks,     kFolderProgramFiles,
-        kFolderDesktop,     kFolderReports,      kFolderHitFiles,    kFolderSoundFilesModified, kFolderDocuments};
+        kFolderApplication,  kFolderSoundFiles, kFolderLibraries, kFolderDocumentation,      kFolderNews,
+        kFolderDemoProjects, kFolderEncoding,   kFolderPreviews,  kFolderUpdatePacks,        kFolderProgramFiles,
+        kFolderDesktop,      kFolderReports,    kFolderHitFiles,  kFolderSoundFilesModified, kFolderDocuments};
     for (eFolderLocation kind : kOrder)
         SetFolder(kind, DefaultFolder(kind));
 }
@@ -219,9 +228,15 @@ SFileSpec SLocation::GetFolder(const SFileSpec& base, eFolderLocation kind) cons
     return folder;
 }
 
-const SHostNames& SLocation::GetHostNames() { return Hosts(); }
+const SHostNames& SLocation::GetHostNames()
+{
+    return Hosts();
+}
 
-void SLocation::SetHostNames(const SHostNames& hosts) { Hosts() = hosts; }
+void SLocation::SetHostNames(const SHostNames& hosts)
+{
+    Hosts() = hosts;
+}
 
 const SString& SLocation::MainWebsite()
 {
@@ -235,11 +250,20 @@ const SString& SLocation::MainWebsite()
     }
 }
 
-SString SLocation::BuildLink(const SString& path) { return MainWebsite() + path; }
+SString SLocation::BuildLink(const SString& path)
+{
+    return MainWebsite() + path;
+}
 
-SString SLocation::BuildHttpLink(const SString& path) { return SString(u"http://") + MainWebsite() + path; }
+SString SLocation::BuildHttpLink(const SString& path)
+{
+    return SString(u"http://") + MainWebsite() + path;
+}
 
-SString SLocation::BuildSecureLink(const SString& path) { return SString(u"https://") + MainWebsite() + path; }
+SString SLocation::BuildSecureLink(const SString& path)
+{
+    return SString(u"https://") + MainWebsite() + path;
+}
 
 SString SLocation::GetURL(eUrlLocation id)
 {
