@@ -286,6 +286,7 @@ TEST(SPrefsTest, ValuesRoundTripAndMissingValuesGiveTheMarkers)
     EXPECT_TRUE(prefs.GetRectValue(u"r") == SRect());
     EXPECT_EQ(prefs.GetSColorValue(u"c").GetRed(), -1.0f);
     EXPECT_EQ(prefs.GetSColorValue(u"c").GetAlpha(), -1.0f);
+    EXPECT_EQ(prefs.GetBinaryValue(u"x").GetSize(), 0u);
 
     const SString text(std::u16string(300, u'é') + u"!");
     ASSERT_TRUE(prefs.SetIntegerValue(u"i", -5));
@@ -294,6 +295,7 @@ TEST(SPrefsTest, ValuesRoundTripAndMissingValuesGiveTheMarkers)
     ASSERT_TRUE(prefs.SetStringValue(u"s", text));
     ASSERT_TRUE(prefs.SetRectValue(u"r", SRect(-1, 2, 300, 400)));
     ASSERT_TRUE(prefs.SetSColorValue(u"c", SColor(0.25f, 0.5f, 0.75f, 1.0f)));
+    ASSERT_TRUE(prefs.SetBinaryValue(u"x", SDataBlock("a\0b\xff", 4, 0)));
 
     TestPrefs again(kPrefDomainCurrentUser);
     EXPECT_EQ(again.GetIntegerValue(u"i"), -5);
@@ -306,6 +308,9 @@ TEST(SPrefsTest, ValuesRoundTripAndMissingValuesGiveTheMarkers)
     EXPECT_EQ(c.GetGreen(), 0.5f);
     EXPECT_EQ(c.GetBlue(), 0.75f);
     EXPECT_EQ(c.GetAlpha(), 1.0f);
+    const SDataBlock bytes = again.GetBinaryValue(u"x");
+    ASSERT_EQ(bytes.GetSize(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.GetPtr()), 4), std::string("a\0b\xff", 4));
 }
 
 TEST(SPrefsTest, ForeignAndDamagedValuesReadAsMissing)

@@ -287,3 +287,23 @@ SColor SPrefs::GetSColorValue(const SString& name) const
         return SColor();
     return SColor(TakeFloat(bytes + 4), TakeFloat(bytes + 8), TakeFloat(bytes + 12), TakeFloat(bytes + 16));
 }
+
+bool SPrefs::SetBinaryValue(const SString& name, const SDataBlock& value)
+{
+    WRegKey* key = Key();
+    return key && key->SetBinaryValue(name.c_str(), value.GetPtr(), value.GetSize()) == WReg::kSuccess;
+}
+
+SDataBlock SPrefs::GetBinaryValue(const SString& name) const
+{
+    WRegKey* key = Key();
+    uint32_t size = 0;
+    if (!key || key->QueryBinaryValue(name.c_str(), nullptr, &size) != WReg::kSuccess)
+        return SDataBlock();
+    SDataBlock block;
+    uint8_t* buffer = block.GetPtr(size);
+    if (size > 0 && (buffer == nullptr || key->QueryBinaryValue(name.c_str(), buffer, &size) != WReg::kSuccess))
+        return SDataBlock();
+    block.SetValidDataSize(size);
+    return block;
+}

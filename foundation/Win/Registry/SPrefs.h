@@ -13,6 +13,7 @@
 //   rect     four integers named name + "_left", "_top", "_right", "_bottom";
 //            a missing "_left" gives the all-zero rectangle, another missing part
 //            reads as kMissingInteger
+//   bytes    the block's valid bytes, raw; missing: an empty block
 //   colour   20 raw bytes: the float 1.0, then red, green, blue, alpha as 32-bit
 //            floats, little-endian; another size: the unset colour (-1, -1, -1, -1)
 //
@@ -24,6 +25,7 @@
 #pragma once
 
 #include "SColor.h"
+#include "SDataBlock.h"
 #include "SPrefsBase.h"
 #include "SRect.h"
 #include "SString.h"
@@ -57,6 +59,8 @@ public:
     SRect GetRectValue(const SString& name) const override;
     bool SetStringValue(const SString& name, const SString& value) override;
     SString GetStringValue(const SString& name) const override;
+    bool SetBinaryValue(const SString& name, const SDataBlock& value) override;
+    SDataBlock GetBinaryValue(const SString& name) const override;
     bool SetSColorValue(const SString& name, const SColor& value) override;
     SColor GetSColorValue(const SString& name) const override;
     // Removes a value; true when it is gone afterwards.

@@ -9,6 +9,7 @@
 class SString;
 class SRect;
 class SColor;
+class SDataBlock;
 
 class SPrefsBase {
 public:
@@ -25,6 +26,8 @@ public:
     virtual SRect GetRectValue(const SString& name) const = 0;
     virtual bool SetStringValue(const SString& name, const SString& value) = 0;
     virtual SString GetStringValue(const SString& name) const = 0;
+    virtual bool SetBinaryValue(const SString& name, const SDataBlock& value) = 0;
+    virtual SDataBlock GetBinaryValue(const SString& name) const = 0;
     virtual bool SetSColorValue(const SString& name, const SColor& value) = 0;
     virtual SColor GetSColorValue(const SString& name) const = 0;
     virtual void Purge() = 0;
