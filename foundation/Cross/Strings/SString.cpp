@@ -141,9 +141,9 @@ bool ParseUnsigned(std::u16string_view t, uint64_t limit, bool& negative, uint64
 
 SFormatArg::SFormatArg(const SString& v) : kind(kText), text(v.View()) {}
 
-const SString SString::s_BlankString;
+// Constant-initialised, so that it is usable by static initialisers of any library.
+constinit const SString SString::s_BlankString;
 
-SString::SString() = default;
 SString::SString(const SString& other) : SStringBase(), m_Text(other.m_Text) {}
 SString::SString(SString&& other) noexcept : SStringBase(), m_Text(std::move(other.m_Text)) {}
 SString::SString(const juce::String& text)
@@ -173,9 +173,14 @@ SString::SString(uint64_t value)
 {
     AssignUInt64(value);
 }
+SString::SString(int64_t value)
+{
+    SStringFormatter::AppendInteger(m_Text, value);
+}
 SString::SString(char16_t unit) : m_Text(1, unit) {}
 SString::SString(std::u16string_view text) : m_Text(text) {}
 SString::SString(std::u16string&& text) noexcept : m_Text(std::move(text)) {}
+SString::SString(const std::u16string& text) : m_Text(text) {}
 SString::SString(const char* utf8)
 {
     AssignMultiByteString(utf8);

@@ -59,7 +59,7 @@ public:
     // An empty string; fills the unused arguments of the 15-argument Format.
     static const SString s_BlankString;
 
-    SString();
+    constexpr SString() = default;
     SString(const SString& other);
     SString(SString&& other) noexcept;
     SString(const juce::String& text);
@@ -68,9 +68,11 @@ public:
     explicit SString(double value);          // "%.10f"
     SString(const char16_t* text);           // up to its NUL; null gives empty
     explicit SString(uint64_t value);        // "%I64d": 2^64 - 1 gives "-1"
+    explicit SString(int64_t value);         // "%lld"
     explicit SString(char16_t unit);         // one code unit
     SString(std::u16string_view text);       // exactly these code units
     SString(std::u16string&& text) noexcept; // takes the text over
+    SString(const std::u16string& text);     // exactly these code units
     SString(const char* utf8);               // UTF-8 up to its NUL, strict: invalid gives empty
     ~SString() override;
 

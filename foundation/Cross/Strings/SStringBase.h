@@ -65,7 +65,7 @@ public:
     operator const char16_t*() const { return c_str(); }
 
 protected:
-    SStringBase() = default;
+    constexpr SStringBase() = default;
     // A copy starts without a narrow cache.
     SStringBase(const SStringBase&) {}
     SStringBase& operator=(const SStringBase&) { return *this; }

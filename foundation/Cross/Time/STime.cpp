@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace {
 
@@ -134,4 +135,9 @@ STime::eTimeType STime::Frames2TimeType(int32_t framesPerSecond, bool dropRate)
 void STime::QuantizeDown(double step)
 {
     m_Seconds -= std::fmod(m_Seconds, step);
+}
+
+std::ostream& operator<<(std::ostream& out, const STime& time)
+{
+    return out << time.GetDoubleValue() << " s";
 }

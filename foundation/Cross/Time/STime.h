@@ -10,6 +10,7 @@
 #include "SString.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <utility>
 
 class STime {
@@ -182,6 +183,9 @@ private:
 
     double m_Seconds = 0.0;
 };
+
+// Writes the seconds followed by " s" (for diagnostics and test output).
+std::ostream& operator<<(std::ostream& out, const STime& time);
 
 // A time with a number (an index or id); ordered by the time alone.
 using STimeTypePair = std::pair<STime, uint32_t>;
