@@ -27,6 +27,8 @@ TEST(SString, ConstructsNumbersInTheCLocale)
     EXPECT_EQ(SString(-3), u"-3");
     EXPECT_EQ(SString(4294967295u), u"4294967295");
     EXPECT_EQ(SString(std::numeric_limits<uint64_t>::max()), u"-1");
+    EXPECT_EQ(SString(int64_t(-5000000000)), u"-5000000000");
+    EXPECT_EQ(SString(-0.00000000004), u"-0.0000000000");
     EXPECT_EQ(SString(u"2.75").GetDoubleValue(), 2.75);
     std::setlocale(LC_ALL, saved.c_str());
 }
