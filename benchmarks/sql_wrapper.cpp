@@ -29,8 +29,8 @@ struct Library {
     {
         folder = std::filesystem::temp_directory_path() / ("tf-bench-sql-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder);
-        const SString path = SString::FromUTF8((folder / "library.db").string());
-        if (wrapper.Create(path, true) != SQLITE_OK)
+        const SFileSpec file(SString::FromUTF8((folder / "library.db").string()));
+        if (wrapper.Create(file, true) != SQLITE_OK)
             std::abort();
         wrapper.ExecuteCallback("CREATE TABLE Cues (ID INTEGER PRIMARY KEY, Name TEXT, Library TEXT, Tempo REAL)");
         SStDatabaseTransaction transaction(&wrapper);
@@ -40,7 +40,7 @@ struct Library {
         }
         if (transaction.Commit() != SQLITE_OK)
             std::abort();
-        if (sqlite3_open_v2(path.ToUTF8().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(file.GetPath().ToUTF8().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             std::abort();
     }
     ~Library()

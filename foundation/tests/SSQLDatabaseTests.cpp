@@ -31,7 +31,7 @@ protected:
                   SQLITE_OK);
     }
 
-    SString Path(const char* name) const { return SString::FromUTF8((m_Dir / name).string()); }
+    SFileSpec Path(const char* name) const { return SFileSpec(SString::FromUTF8((m_Dir / name).string())); }
     unsigned long Count(const char* table = "Notes") const { return m_DB.TableRowCount(SString(table)); }
 
     tf::test::ScopedTempDir m_Dir;
@@ -47,6 +47,8 @@ TEST_F(SSQLDatabaseTest, OpensCreatesAndVerifiesFiles)
     EXPECT_EQ(other.Open(Path("missing.db")), SQLITE_ERROR);
     EXPECT_FALSE(std::filesystem::exists(m_Dir / "missing.db"));
     EXPECT_EQ(other.Create(Path("library.db"), false), SQLITE_ERROR);
+    EXPECT_EQ(other.Open(SFileSpec(u"https://example.com/library.db")), SQLITE_ERROR);
+    EXPECT_EQ(other.Create(SFileSpec(), false), SQLITE_ERROR) << "an empty path is no file";
     EXPECT_FALSE(other.IsDatabaseOpen());
 
     // An existing file opens with its contents.
@@ -56,13 +58,13 @@ TEST_F(SSQLDatabaseTest, OpensCreatesAndVerifiesFiles)
     EXPECT_EQ(name, u"beta");
     other.Close();
     EXPECT_FALSE(other.IsDatabaseOpen());
-    EXPECT_TRUE(other.GetDatabaseFile().IsEmpty());
+    EXPECT_FALSE(other.GetDatabaseFile().IsValid());
 
     // A file that is not a database fails the check and leaves the object closed.
     tf::test::WriteFileBytes(m_Dir / "junk.db", std::string(4096, 'x'));
     EXPECT_EQ(other.Open(Path("junk.db")), SQLITE_NOTADB);
     EXPECT_FALSE(other.IsDatabaseOpen());
-    EXPECT_TRUE(other.GetDatabaseFile().IsEmpty());
+    EXPECT_FALSE(other.GetDatabaseFile().IsValid());
 
     // Replacing removes the old file and a journal left beside it.
     m_DB.Close();
@@ -240,7 +242,7 @@ TEST_F(SSQLDatabaseTest, WaitsForAnotherConnectionWithinTheBound)
 {
     // A second connection, as the library worker holds, takes the write lock.
     sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(Path("library.db").ToUTF8().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(Path("library.db").GetPath().ToUTF8().c_str(), &holder), SQLITE_OK);
     sqlite3_busy_timeout(holder, 5000);
     ASSERT_EQ(
         sqlite3_exec(holder, "BEGIN IMMEDIATE; INSERT INTO Notes (Name) VALUES ('held');", nullptr, nullptr, nullptr),

@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(m_Table.CreateTable(), SQLITE_OK);
     }
 
-    SString Path(const char* name) const { return SString::FromUTF8((m_Dir / name).string()); }
+    SFileSpec Path(const char* name) const { return SFileSpec(SString::FromUTF8((m_Dir / name).string())); }
     unsigned long Count() const { return m_DB.TableRowCount(u"Favourites"); }
     SString NameOf(int id) const
     {
@@ -160,7 +160,7 @@ protected:
         ASSERT_EQ(old.Execute("INSERT INTO Favourites VALUES (?, ?, ?)", {12, u"\u591C\u306E\u8857", u"n"}), SQLITE_OK);
         ASSERT_EQ(old.Execute("INSERT INTO Favourites VALUES (?, ?, ?)", {13, u"Caf\u00E9", u"c"}), SQLITE_OK);
         old.Close();
-        ASSERT_EQ(m_DB.Execute("ATTACH DATABASE ? AS OTHER", {Path("old.db")}), SQLITE_OK);
+        ASSERT_EQ(m_DB.Execute("ATTACH DATABASE ? AS OTHER", {Path("old.db").GetPath()}), SQLITE_OK);
     }
 };
 

@@ -45,6 +45,12 @@ bool OnlyBlanksOrComments(const char* text)
     return true;
 }
 
+// SQLite would take an empty path for a private temporary database: only a named local file will do.
+bool IsLocalFile(const SFileSpec& file)
+{
+    return !file.IsRemote() && !file.GetPath().IsEmpty();
+}
+
 constexpr const char* kSavepoint = "SAVEPOINT tf_guard;";
 constexpr const char* kSavepointRelease = "RELEASE tf_guard;";
 constexpr const char* kSavepointRollback = "ROLLBACK TO tf_guard; RELEASE tf_guard;";
@@ -76,22 +82,26 @@ SSQLDatabase::~SSQLDatabase()
 // ---------------------------------------------------------------------------------------------------------
 // Opening and closing
 
-long SSQLDatabase::Open(const SString& path) const
+long SSQLDatabase::Open(const SFileSpec& file) const
 {
-    std::error_code error;
-    if (path.IsEmpty() || !std::filesystem::exists(std::filesystem::path(path.ToUTF8()), error)) {
+    if (!IsLocalFile(file) || !file.Exists()) {
         std::lock_guard lock(m_Lock);
         m_OwnError = u"the database file does not exist";
         return SQLITE_ERROR;
     }
-    return OpenAndVerify(path);
+    return OpenAndVerify(file);
 }
 
-long SSQLDatabase::Create(const SString& path, bool replace) const
+long SSQLDatabase::Create(const SFileSpec& file, bool replace) const
 {
-    const std::filesystem::path file(path.ToUTF8());
+    if (!IsLocalFile(file)) {
+        std::lock_guard lock(m_Lock);
+        m_OwnError = u"a database must be a local file";
+        return SQLITE_ERROR;
+    }
+    const std::filesystem::path path(file.GetPath().ToUTF8());
     std::error_code error;
-    if (std::filesystem::exists(file, error)) {
+    if (std::filesystem::exists(path, error)) {
         if (!replace) {
             std::lock_guard lock(m_Lock);
             m_OwnError = u"the database file exists already";
@@ -99,7 +109,7 @@ long SSQLDatabase::Create(const SString& path, bool replace) const
         }
         // A journal left beside the old file would be played back into the new one: remove them together.
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-            std::filesystem::path part = file;
+            std::filesystem::path part = path;
             part += suffix;
             std::filesystem::remove(part, error);
             if (error) {
@@ -109,21 +119,25 @@ long SSQLDatabase::Create(const SString& path, bool replace) const
             }
         }
     }
-    return OpenAndVerify(path);
+    return OpenAndVerify(file);
 }
 
-long SSQLDatabase::OpenAndVerify(const SString& path) const
+long SSQLDatabase::OpenAndVerify(const SFileSpec& file) const
 {
     std::lock_guard lock(m_Lock);
     // A second open would otherwise leak the first connection and its file locks.
     Close();
     m_OwnError.Clear();
+    if (!IsLocalFile(file)) {
+        m_OwnError = u"a database must be a local file";
+        return SQLITE_ERROR;
+    }
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    long result = sqlite3_open_v2(path.ToUTF8().c_str(), &db, flags, nullptr);
+    long result = sqlite3_open_v2(file.GetPath().ToUTF8().c_str(), &db, flags, nullptr);
     m_pDB = db; // SQLite hands out a handle (holding the error text) even when opening fails
     if (result == SQLITE_OK) {
-        m_DatabaseFile = path;
+        m_DatabaseFile = file;
         // A file that is not a database opens fine and fails on its first read.
         result = ExecuteCallback("SELECT * FROM sqlite_master", m_pCallback, m_pCallbackContext);
     }
@@ -142,7 +156,7 @@ void SSQLDatabase::Close() const
         return;
     sqlite3_close_v2(m_pDB);
     m_pDB = nullptr;
-    m_DatabaseFile.Clear();
+    m_DatabaseFile.Reset();
 }
 
 bool SSQLDatabase::IsDatabaseOpen() const
@@ -151,7 +165,7 @@ bool SSQLDatabase::IsDatabaseOpen() const
     return m_pDB != nullptr;
 }
 
-SString SSQLDatabase::GetDatabaseFile() const
+SFileSpec SSQLDatabase::GetDatabaseFile() const
 {
     std::lock_guard lock(m_Lock);
     return m_DatabaseFile;

@@ -34,6 +34,7 @@
 #include <mutex>
 #include <vector>
 
+#include "SFileSpec.h"
 #include "SSQLValue.h"
 #include "SString.h"
 
@@ -56,15 +57,16 @@ public:
     SSQLDatabase(const SSQLDatabase&) = delete;
     SSQLDatabase& operator=(const SSQLDatabase&) = delete;
 
-    // Opening and closing. path is the file's POSIX path.
+    // Opening and closing. Only local files are databases: a URL spec gives 1.
     // Open: 1 when the file does not exist (nothing is created); else OpenAndVerify.
-    long Open(const SString& path) const;
+    long Open(const SFileSpec& file) const;
     // Create: 1 when the file exists and replace is false; with replace the old file (and any journal it
     // left) is deleted first; then OpenAndVerify, which creates the file.
-    long Create(const SString& path, bool replace) const;
+    long Create(const SFileSpec& file, bool replace) const;
     void Close() const;
     bool IsDatabaseOpen() const;
-    SString GetDatabaseFile() const;
+    // The file last opened; empty when closed.
+    SFileSpec GetDatabaseFile() const;
 
     // Settings. High: 10 retries 10 ms apart; low: 5 retries 250 ms apart; none: no retry.
     void SetRetryHigh();
@@ -137,7 +139,7 @@ public:
     sqlite3* GetConnection() const { return m_pDB; }
 
 protected:
-    long OpenAndVerify(const SString& path) const;
+    long OpenAndVerify(const SFileSpec& file) const;
 
     static SString StringQuotePrep(const SString& text);
     static void StringCat(char* destination, size_t size, const char* source);
@@ -154,7 +156,7 @@ private:
     long Refuse(const char* reason) const;
     void PauseBeforeRetry() const;
 
-    mutable SString m_DatabaseFile;
+    mutable SFileSpec m_DatabaseFile;
     mutable sqlite3* m_pDB = nullptr;
     SSQLCallback m_pCallback = nullptr;
     mutable void* m_pCallbackContext = nullptr;
