@@ -182,6 +182,11 @@ TEST_F(SSQLDatabaseTest, BoundValuesCarryAnyTextUnchanged)
     EXPECT_EQ(rows[0].at(u"R"), u"2.5");
     EXPECT_EQ(rows[0].at(u"L"), u"3");
     EXPECT_EQ(rows[0].at(u"T"), u"null");
+
+    // Text stored as 8-bit bytes by another writer reads as Latin-1, not as nothing.
+    SString stored;
+    ASSERT_EQ(m_DB.Execute("SELECT CAST(X'436166E9' AS TEXT)", stored, 0), SQLITE_OK);
+    EXPECT_EQ(stored, u"Caf\u00E9");
 }
 
 TEST_F(SSQLDatabaseTest, RefusesWhatBoundFormsCannotCarry)

@@ -22,7 +22,15 @@ SString ColumnText(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     const int bytes = sqlite3_column_bytes(statement, column);
-    return text ? SString::FromUTF8(std::string_view(text, static_cast<size_t>(bytes))) : SString();
+    if (!text || bytes <= 0)
+        return SString();
+    const std::string_view view(text, static_cast<size_t>(bytes));
+    SString value = SString::FromUTF8(view);
+    // A text some other writer stored as 8-bit bytes must not read as empty: whoever writes it back would
+    // lose it. Read it as Latin-1 instead.
+    if (value.IsEmpty())
+        value = SString::FromLatin1(view);
+    return value;
 }
 
 // A column name without what precedes its first ".": "Cues.Name" gives "Name".
@@ -36,9 +44,9 @@ SString ColumnName(sqlite3_stmt* statement, int column)
     return SString::FromUTF8(name);
 }
 
-bool OnlyBlanksOrComments(const char* text)
+// True for white space only; a text that holds anything else is prepared to see whether it is a statement.
+bool OnlyBlanks(const char* text)
 {
-    // sqlite3_complete would accept "" but not a lone comment; a prepare of the rest tells best.
     for (; text && *text; ++text)
         if (!std::isspace(static_cast<unsigned char>(*text)))
             return false;
@@ -263,7 +271,7 @@ template <typename OnRow> long SSQLDatabase::Run(const char* sql, const SSQLPara
         return SQLITE_OK; // blanks or comments only
 
     if (params) {
-        if (!OnlyBlanksOrComments(tail)) {
+        if (!OnlyBlanks(tail)) {
             Statement rest;
             if (PrepareOne(tail, nullptr, rest) != SQLITE_OK || rest.handle)
                 return Refuse("a statement with bound values must be a single statement");
