@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -370,6 +371,27 @@ TEST(SFileSpec, MovesPathsToTheVolumeThatCarriesAName)
         EXPECT_EQ(checked.GetPath(), u"/Library/NoSuchFileXYZ.kds");
         break;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SFileSpec, ReadsTheLastWriteTimeInLocalTime)
+{
+    tf::test::ScopedTempDir dir;
+    const auto file = dir / "a.wav";
+    tf::test::WriteFileBytes(file, "x");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}}; // 2009-02-13 23:31:30 UTC
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+    tf::test::ScopedEnv zone("TZ", "CET-1");
+    ::tzset();
+    const SDateTime stamp = SFileSpec(SString::FromUTF8(file.string())).GetTimeStamp();
+    ASSERT_TRUE(stamp.IsValid());
+    EXPECT_EQ(stamp.GetDBDateTime(), u"2009-02-14 00:31:30");
+    EXPECT_FALSE(SFileSpec(SString::FromUTF8(dir.str() + "none.wav")).GetTimeStamp().IsValid());
+    EXPECT_FALSE(SFileSpec(SString(u"http://h/a")).GetTimeStamp().IsValid());
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -516,6 +518,21 @@ int32_t SFileSpec::Rename(const SString& newName)
         return -1;
     SetPath(target.GetPath(), false);
     return 0;
+}
+
+SDateTime SFileSpec::GetTimeStamp() const
+{
+    SDateTime stamp;
+    struct stat info {};
+    if (IsURL() || GetPath().IsEmpty() || ::stat(GetPath().ToUTF8().c_str(), &info) != 0)
+        return stamp;
+    struct tm local {};
+    if (!::localtime_r(&info.st_mtime, &local))
+        return stamp;
+    stamp.SetDateTime(static_cast<int16_t>(local.tm_year + 1900), static_cast<int16_t>(local.tm_mon + 1),
+                      static_cast<int16_t>(local.tm_mday), static_cast<int16_t>(local.tm_hour),
+                      static_cast<int16_t>(local.tm_min), static_cast<int16_t>(local.tm_sec));
+    return stamp;
 }
 
 bool SFileSpec::ReplaceDriveLetter(const SString& volume, bool check)

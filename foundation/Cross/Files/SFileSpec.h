@@ -87,6 +87,9 @@ public:
     // Renames the file within its folder, replacing a file of the new name in one
     // step; 0, -1 (the move failed; nothing changed) or -43 (missing or not a file).
     int32_t Rename(const SString& newName) override;
+    // The last-write time in local time; a default (invalid) date when nothing
+    // exists at the path.
+    SDateTime GetTimeStamp() const override;
 
     SString GetURLNoFileName() const;
     // The label of the volume that holds the path.

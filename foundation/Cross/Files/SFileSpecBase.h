@@ -7,6 +7,7 @@
 // success, -1 for a refused request, -43 for a missing file.
 #pragma once
 
+#include "SDateTime.h"
 #include "SString.h"
 
 #include <cstdint>
@@ -62,6 +63,7 @@ public:
     virtual SString WriteToString() const = 0;
     virtual void ShowLocation() const = 0;
     virtual int32_t Rename(const SString& newName) = 0;
+    virtual SDateTime GetTimeStamp() const = 0;
 
     // Appends "name=value" to the URL, the value escaped; false when the name or the
     // value is empty or the URL would grow past kMaxURLLength (then nothing changes).
