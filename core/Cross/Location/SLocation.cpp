@@ -1,9 +1,9 @@
 #include "SLocation.h"
 
 #include "SAppInfo.h"
+#include "SFolder.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -66,8 +66,7 @@ SFileSpec WithSubFolder(SFileSpec folder, const char16_t* name)
 void CreateFolder(const SFileSpec& folder)
 {
     // Failures are not reported: the folder is stored or returned all the same.
-    std::error_code ec;
-    std::filesystem::create_directories(folder.GetPath().ToUTF8(), ec);
+    SFolder(folder).CreatePathToFolder();
 }
 
 SFileSpec ApplicationFolder()
