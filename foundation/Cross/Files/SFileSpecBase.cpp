@@ -1,10 +1,10 @@
 #include "SFileSpecBase.h"
 
+#include "SFileOps.h"
 #include "SFileSpec.h"
 #include "SRawFile.h"
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace {
 
@@ -49,7 +49,8 @@ bool SFileSpecBase::IsWritable() const
         file.Close();
     }
     // The probe goes whether or not it was created: a folder is never left littered.
-    ::unlink(probe.GetPath().ToUTF8().c_str());
+    if (probe.IsFile())
+        SFileOps(probe).Delete(nullptr);
     return opened;
 }
 

@@ -108,7 +108,9 @@ std::vector<WMountEntry> WMountTable::ReadVolumes()
 {
     std::vector<WMountEntry> volumes;
     for (auto& entry : ReadAll()) {
-        if (!IsVolumeType(entry))
+        // Files bind-mounted into containers (/etc/hosts) are no volumes.
+        struct stat info {};
+        if (!IsVolumeType(entry) || ::stat(entry.mountPoint.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             continue;
         // A later mount on the same point hides the earlier one.
         auto same = std::find_if(volumes.begin(), volumes.end(),

@@ -25,7 +25,8 @@ public:
     // Every mount, in the order of the table (later mounts lie over earlier ones).
     static std::vector<WMountEntry> ReadAll();
     // The mounts that are volumes: disks, partitions, discs, network shares; not
-    // the kernel's pseudo file systems, memory file systems or snap images.
+    // the kernel's pseudo file systems, memory file systems, snap images or files
+    // bind-mounted into containers.
     // Ordered by mount point, "/" first; one entry per mount point.
     static std::vector<WMountEntry> ReadVolumes();
     // Parses the text of a mountinfo file.
