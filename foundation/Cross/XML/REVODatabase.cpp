@@ -1,0 +1,388 @@
+#include "REVODatabase.h"
+
+#include "ParseErrorHandler.h"
+#include "SDataBlock.h"
+#include "SLog.h"
+#include "SSafeDOMParser.h"
+#include "SXMLFileWriter.h"
+#include "SXPathEvaluator.h"
+#include "SXPathExpression.h"
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+
+using xercesc::DOMNode;
+
+int32_t REVODatabase::m_lXMLSubsystemInitialized = 0;
+
+namespace {
+
+template <typename T> struct XercesRelease {
+    void operator()(T* p) const
+    {
+        if (p)
+            p->release();
+    }
+};
+template <typename T> using XercesPtr = std::unique_ptr<T, XercesRelease<T>>;
+
+bool IsWhitespaceOnly(const XMLCh* text)
+{
+    for (const XMLCh* p = text; p && *p; ++p)
+        if (*p != u' ' && *p != u'\t' && *p != u'\r' && *p != u'\n')
+            return false;
+    return true;
+}
+
+// Leaves out the whitespace text that sits between elements, so that pretty
+// printing lays the tree out afresh instead of adding its indentation to the
+// indentation read from the file (which would grow with every save). Text
+// inside text-only elements and mixed content is written as it is.
+class LayoutWhitespaceFilter : public xercesc::DOMLSSerializerFilter {
+public:
+    FilterAction acceptNode(const DOMNode* node) const override
+    {
+        if (node->getNodeType() != DOMNode::TEXT_NODE || !IsWhitespaceOnly(node->getNodeValue()))
+            return FILTER_ACCEPT;
+        const DOMNode* parent = node->getParentNode();
+        if (!parent || parent->getNodeType() != DOMNode::ELEMENT_NODE)
+            return FILTER_ACCEPT;
+        for (const DOMNode* c = parent->getFirstChild(); c; c = c->getNextSibling()) {
+            const auto t = c->getNodeType();
+            if (t == DOMNode::ELEMENT_NODE || t == DOMNode::COMMENT_NODE || t == DOMNode::PROCESSING_INSTRUCTION_NODE)
+                return FILTER_REJECT;
+            if ((t == DOMNode::TEXT_NODE || t == DOMNode::CDATA_SECTION_NODE) && !IsWhitespaceOnly(c->getNodeValue()))
+                return FILTER_ACCEPT;
+        }
+        return FILTER_ACCEPT;
+    }
+    ShowType getWhatToShow() const override { return xercesc::DOMNodeFilter::SHOW_TEXT; }
+};
+
+} // namespace
+
+// --- Framework ---------------------------------------------------------------------
+
+bool REVODatabase::InitializeXMLFramework()
+{
+    if (m_lXMLSubsystemInitialized == 0) {
+        try {
+            xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
+                                                  xercesc::XMLPlatformUtils::fgMemoryManager);
+        } catch (...) {
+            return false;
+        }
+    }
+    ++m_lXMLSubsystemInitialized;
+    return true;
+}
+
+bool REVODatabase::TerminateXMLFramework()
+{
+    if (m_lXMLSubsystemInitialized <= 0)
+        return false; // without a matching InitializeXMLFramework: refused
+    if (--m_lXMLSubsystemInitialized == 0) {
+        try {
+            xercesc::XMLPlatformUtils::Terminate();
+        } catch (...) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- Construction ------------------------------------------------------------------
+
+REVODatabase::REVODatabase(const SFileSpec* file)
+{
+    REVOBase::Initialize(this, nullptr, nullptr);
+    if (file)
+        m_File = *file;
+}
+
+REVODatabase::REVODatabase(const REVODatabase& other)
+    : REVOBase(other), m_pParser(other.m_pParser), m_pCreatedDocument(other.m_pCreatedDocument),
+      m_pDocument(other.m_pDocument), m_pEvaluator(other.m_pEvaluator),
+      m_NodeOrderResultType(other.m_NodeOrderResultType), m_SavedCount(other.m_SavedCount),
+      m_ModifiedCount(other.m_ModifiedCount), m_bShowLoadErrors(other.m_bShowLoadErrors), m_bOpen(other.m_bOpen),
+      m_bCarriageReturnTranslation(other.m_bCarriageReturnTranslation), m_File(other.m_File)
+{
+    if (m_pParser) {
+        m_pErrorHandler = std::make_shared<ParseErrorHandler>(m_bShowLoadErrors);
+        m_pParser->setErrorHandler(m_pErrorHandler.get());
+    }
+}
+
+REVODatabase& REVODatabase::operator=(const REVODatabase& other)
+{
+    if (this == &other)
+        return *this;
+    REVOBase::operator=(other);
+    m_pParser = other.m_pParser;
+    m_pCreatedDocument = other.m_pCreatedDocument;
+    m_pDocument = other.m_pDocument;
+    m_pEvaluator = other.m_pEvaluator;
+    m_NodeOrderResultType = other.m_NodeOrderResultType;
+    m_pErrorHandler = other.m_pErrorHandler;
+    m_SavedCount = other.m_SavedCount;
+    m_ModifiedCount = other.m_ModifiedCount;
+    m_bShowLoadErrors = other.m_bShowLoadErrors;
+    m_bOpen = other.m_bOpen;
+    m_bCarriageReturnTranslation = other.m_bCarriageReturnTranslation;
+    m_File = other.m_File;
+    return *this;
+}
+
+REVODatabase::~REVODatabase()
+{
+    Close();
+}
+
+// --- Parsing -----------------------------------------------------------------------
+
+void REVODatabase::PreOpen()
+{
+    m_bOpen = false;
+    if (!m_pParser)
+        m_pParser = std::make_shared<SSafeDOMParser>();
+    m_pParser->ApplySettings();
+    InitErrorHandler();
+}
+
+void REVODatabase::InitErrorHandler()
+{
+    if (!m_pParser)
+        return;
+    if (!m_pErrorHandler)
+        m_pErrorHandler = std::make_shared<ParseErrorHandler>();
+    m_pErrorHandler->SetShowErrors(m_bShowLoadErrors);
+    m_pParser->setErrorHandler(m_pErrorHandler.get());
+}
+
+void REVODatabase::ReportLoadError(const SString& message) const
+{
+    if (!m_bShowLoadErrors)
+        return;
+    SString text;
+    text.Format(u"Severe Error: %s on line %s at character %s\n\n", message, SString(u"0"), SString(u"0"));
+    SLog::Get()->Log(text, kLogError);
+}
+
+void REVODatabase::BecomeCurrent(xercesc::DOMDocument* document)
+{
+    m_pDocument = document;
+    SetDefaultNode(document);
+    m_pEvaluator = std::make_shared<SXPathEvaluator>();
+    m_bOpen = document != nullptr;
+}
+
+bool REVODatabase::ParseSource(const xercesc::InputSource& source)
+{
+    try {
+        m_pParser->parse(source);
+        xercesc::DOMDocument* document = m_pParser->getDocument();
+        if (!document || !document->getDocumentElement()) {
+            Close();
+            return false;
+        }
+        m_pCreatedDocument.reset();
+        BecomeCurrent(document);
+        return true;
+    } catch (...) {
+        // Parse problems were logged by the error handler, which threw to end the parse.
+    }
+    Close();
+    return false;
+}
+
+bool REVODatabase::Open(const SFileSpec* file)
+{
+    PreOpen();
+    if (file)
+        m_File = *file;
+    if (!m_File.Exists())
+        return false;
+    if (m_File.Size() > kMaxDocumentBytes) {
+        ReportLoadError(SString(u"The document is larger than the accepted size"));
+        Close();
+        return false;
+    }
+    const SString path = m_File.GetPath();
+    try {
+        const xercesc::LocalFileInputSource source(path.c_str());
+        return ParseSource(source);
+    } catch (...) {
+        Close();
+        return false;
+    }
+}
+
+bool REVODatabase::ImportXMLString(const uint8_t* bytes, uint32_t length)
+{
+    PreOpen();
+    if (!bytes) {
+        Close();
+        return false;
+    }
+    if (length > kMaxDocumentBytes) {
+        ReportLoadError(SString(u"The document is larger than the accepted size"));
+        Close();
+        return false;
+    }
+    try {
+        xercesc::MemBufInputSource source(bytes, length, "ImportBuffer", false);
+        source.setEncoding(u"UTF-8");
+        return ParseSource(source);
+    } catch (...) {
+        Close();
+        return false;
+    }
+}
+
+bool REVODatabase::ImportXMLString(const SDataBlock& block)
+{
+    return ImportXMLString(block.GetPtr(), block.GetSize());
+}
+
+// --- Creating and copying --------------------------------------------------------
+
+bool REVODatabase::CreateDocument(const SString& rootName)
+{
+    if (m_pDocument)
+        Close();
+    try {
+        xercesc::DOMImplementation* impl = xercesc::DOMImplementationRegistry::getDOMImplementation(u"Core");
+        if (!impl)
+            return false;
+        std::shared_ptr<xercesc::DOMDocument> document(impl->createDocument(),
+                                                       [](xercesc::DOMDocument* d) { d->release(); });
+        if (rootName.IsValid())
+            document->appendChild(document->createElement(rootName.c_str()));
+        m_pCreatedDocument = std::move(document);
+        BecomeCurrent(m_pCreatedDocument.get());
+        SetDatabaseModified();
+        return true;
+    } catch (...) {
+        m_pCreatedDocument.reset();
+        m_pDocument = nullptr;
+        m_bOpen = false;
+        return false;
+    }
+}
+
+bool REVODatabase::Copy(const REVODatabase& source)
+{
+    Close();
+    if (!CreateDocument(SString()))
+        return false;
+    xercesc::DOMElement* root = source.GetDocumentRootNode();
+    return root && ImportNode(root, SString()) != nullptr;
+}
+
+void REVODatabase::ResetCache() {}
+
+void REVODatabase::Close()
+{
+    ResetCache();
+    m_pParser.reset();
+    m_pErrorHandler.reset();
+    m_pCreatedDocument.reset();
+    m_pDocument = nullptr;
+    m_Expressions.clear();
+    m_pEvaluator.reset();
+    m_bOpen = false;
+    if (GetDatabase() == this)
+        SetDefaultNode(nullptr);
+}
+
+xercesc::DOMElement* REVODatabase::GetDocumentRootNode() const
+{
+    return m_pDocument ? m_pDocument->getDocumentElement() : nullptr;
+}
+
+SXPathExpression* REVODatabase::GetExpression(const SString& text)
+{
+    return m_Expressions[text].get();
+}
+
+void REVODatabase::SetExpression(const SString& text, std::unique_ptr<SXPathExpression> expression)
+{
+    if (m_Expressions.size() > kMaxCachedExpressions)
+        m_Expressions.clear();
+    m_Expressions[text] = std::move(expression);
+}
+
+// --- Writing -----------------------------------------------------------------------
+
+bool REVODatabase::SerializeToString(bool wholeDocument, std::string& bytes, bool) const
+{
+    bytes.clear();
+    if (!m_pDocument)
+        return false;
+    const DOMNode* node = wholeDocument ? static_cast<const DOMNode*>(m_pDocument) : GetDocumentRootNode();
+    if (!node)
+        return false;
+    try {
+        auto* impl = static_cast<xercesc::DOMImplementationLS*>(
+            xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS"));
+        if (!impl)
+            return false;
+        XercesPtr<xercesc::DOMLSSerializer> serializer(impl->createLSSerializer());
+        xercesc::DOMConfiguration* config = serializer->getDomConfig();
+        if (config->canSetParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, true))
+            config->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, true);
+        if (config->canSetParameter(xercesc::XMLUni::fgDOMWRTWhitespaceInElementContent, false))
+            config->setParameter(xercesc::XMLUni::fgDOMWRTWhitespaceInElementContent, false);
+        LayoutWhitespaceFilter filter;
+        serializer->setFilter(&filter);
+        serializer->setNewLine(u"\n");
+        XercesPtr<xercesc::DOMLSOutput> output(impl->createLSOutput());
+        xercesc::MemBufFormatTarget target(1023);
+        output->setByteStream(&target);
+        output->setEncoding(u"UTF-8");
+        if (!serializer->write(node, output.get()))
+            return false;
+        bytes.assign(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+        return !bytes.empty();
+    } catch (...) {
+        bytes.clear();
+        return false;
+    }
+}
+
+bool REVODatabase::Save(const SFileSpec* file, bool onlyIfModified, bool wholeDocument)
+{
+    if (!m_bOpen)
+        return false;
+    if (onlyIfModified && !IsDatabaseModified())
+        return true;
+    if (file)
+        m_File = *file;
+    if (!m_File.IsValid())
+        return false;
+    std::string bytes;
+    if (!SerializeToString(wholeDocument, bytes, true))
+        return false;
+    if (!SXMLFileWriter::WriteAtomically(m_File.GetPath().ToUTF8(), bytes))
+        return false;
+    m_SavedCount = m_ModifiedCount;
+    return true;
+}
+
+bool REVODatabase::ExportXMLString(SDataBlock& block) const
+{
+    if (!m_bOpen)
+        return false;
+    std::string bytes;
+    if (!SerializeToString(true, bytes, true))
+        return false;
+    block.LoadFromPtr(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return true;
+}
