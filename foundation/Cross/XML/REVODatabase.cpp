@@ -321,7 +321,7 @@ void REVODatabase::SetExpression(const SString& text, std::unique_ptr<SXPathExpr
 
 // --- Writing -----------------------------------------------------------------------
 
-bool REVODatabase::SerializeToString(bool wholeDocument, std::string& bytes, bool) const
+bool REVODatabase::SerializeToString(bool wholeDocument, std::string& bytes) const
 {
     bytes.clear();
     if (!m_pDocument)
@@ -350,6 +350,9 @@ bool REVODatabase::SerializeToString(bool wholeDocument, std::string& bytes, boo
         if (!serializer->write(node, output.get()))
             return false;
         bytes.assign(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+        // The serializer starts every element on a new line, the root too.
+        if (!wholeDocument && !bytes.empty() && bytes.front() == '\n')
+            bytes.erase(0, 1);
         return !bytes.empty();
     } catch (...) {
         bytes.clear();
@@ -368,7 +371,7 @@ bool REVODatabase::Save(const SFileSpec* file, bool onlyIfModified, bool wholeDo
     if (!m_File.IsValid())
         return false;
     std::string bytes;
-    if (!SerializeToString(wholeDocument, bytes, true))
+    if (!SerializeToString(wholeDocument, bytes))
         return false;
     if (!SXMLFileWriter::WriteAtomically(m_File.GetPath().ToUTF8(), bytes))
         return false;
@@ -381,7 +384,7 @@ bool REVODatabase::ExportXMLString(SDataBlock& block) const
     if (!m_bOpen)
         return false;
     std::string bytes;
-    if (!SerializeToString(true, bytes, true))
+    if (!SerializeToString(true, bytes))
         return false;
     block.LoadFromPtr(bytes.data(), static_cast<uint32_t>(bytes.size()));
     return true;

@@ -102,7 +102,7 @@ private:
     bool ParseSource(const xercesc::InputSource& source);
     void BecomeCurrent(xercesc::DOMDocument* document);
     void ReportLoadError(const SString& message) const;
-    bool SerializeToString(bool wholeDocument, std::string& bytes, bool declareUTF8) const;
+    bool SerializeToString(bool wholeDocument, std::string& bytes) const;
 
     static int32_t m_lXMLSubsystemInitialized;
 
