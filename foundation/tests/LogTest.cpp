@@ -60,7 +60,7 @@ TEST_F(LogTest, MarksAndElapsedTimes)
     SLog::Get()->SetMaxNumHistoryLogs(10);
     clock.Advance(0.5);
     SLog::Get()->Log(SString(u"Copy"), kLogElapsedTime); // counts from the creation of the log
-    SLog::Get()->Log(SString(), kLogMarkTime);            // sets the mark, queues nothing
+    SLog::Get()->Log(SString(), kLogMarkTime);           // sets the mark, queues nothing
     clock.Advance(1.2346);
     SLog::Get()->Log(SString(u"Copy"), kLogElapsedTime);
     SLog::Get()->Log(SString(u"Start"), kLogMarkTime);
@@ -71,7 +71,7 @@ TEST_F(LogTest, MarksAndElapsedTimes)
     SLog::Get()->Log(kLogError); // a type alone other than 4 and 5 does nothing
 
     EXPECT_EQ(collector.Drain(), (std::vector<std::string>{"Copy 0.500 sec", "Copy 1.235 sec", "Start",
-                                                            "Task Complete: 0.250 sec", "42", "caf\xc3\xa9"}));
+                                                           "Task Complete: 0.250 sec", "42", "caf\xc3\xa9"}));
     EXPECT_EQ(collector.types[2], kLogMarkTime);
     std::list<SLogMessage> history;
     SLog::Get()->GetLogs(history);

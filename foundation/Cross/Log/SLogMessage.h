@@ -11,8 +11,8 @@
 // a start time, 5 appends the seconds since that mark); the others are carried
 // through to the listeners unchanged. Other numbers may be cast in as well.
 enum eLogType : int32_t {
-    kLogPlain = 0,       // a message built without a type
-    kLogTestResult = 1,  // result lines of self-tests
+    kLogPlain = 0,      // a message built without a type
+    kLogTestResult = 1, // result lines of self-tests
     kLogType2 = 2,
     kLogType3 = 3,
     kLogMarkTime = 4,    // sets the log's mark; an empty text is not queued

@@ -156,8 +156,8 @@ SString REVOBase::ResolveQuery(const SString& path, const SString& argument)
             continue;
         }
         // A quoted placeholder: the quotes around it belong to the literal.
-        const bool quoted = !out.empty() && (out.back() == u'"' || out.back() == u'\'') && i + 2 < p.size() &&
-                            p[i + 2] == out.back();
+        const bool quoted =
+            !out.empty() && (out.back() == u'"' || out.back() == u'\'') && i + 2 < p.size() && p[i + 2] == out.back();
         if (quoted) {
             out.pop_back();
             out += first ? SXPathExpression::MakeLiteral(argument.View()) : std::u16string(u"\"\"");
@@ -197,9 +197,7 @@ std::vector<DOMNode*> REVOBase::SelectNodes(const SString& xpath, DOMNode* conte
     return Guarded(std::vector<DOMNode*>(), [&] {
         std::unique_ptr<SXPathExpression> owned;
         const SXPathExpression* expr = CompiledExpression(xpath, owned, useCache);
-        return m_pDatabase->GetXPath()
-            ->Evaluate(*expr, from, m_pDatabase->GetNodeOrderResultType())
-            ->GetNodes();
+        return m_pDatabase->GetXPath()->Evaluate(*expr, from, m_pDatabase->GetNodeOrderResultType())->GetNodes();
     });
 }
 

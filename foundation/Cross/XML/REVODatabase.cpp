@@ -17,7 +17,6 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-
 using xercesc::DOMNode;
 
 int32_t REVODatabase::m_lXMLSubsystemInitialized = 0;
@@ -330,8 +329,8 @@ bool REVODatabase::SerializeToString(bool wholeDocument, std::string& bytes) con
     if (!node)
         return false;
     try {
-        auto* impl = static_cast<xercesc::DOMImplementationLS*>(
-            xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS"));
+        auto* impl =
+            static_cast<xercesc::DOMImplementationLS*>(xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS"));
         if (!impl)
             return false;
         XercesPtr<xercesc::DOMLSSerializer> serializer(impl->createLSSerializer());

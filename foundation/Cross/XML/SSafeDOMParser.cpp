@@ -9,7 +9,8 @@ namespace {
 constexpr XMLSize_t kEntityExpansionLimit = 100;
 }
 
-SSafeDOMParser::SSafeDOMParser() : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, nullptr)
+SSafeDOMParser::SSafeDOMParser()
+    : xercesc::XercesDOMParser(nullptr, xercesc::XMLPlatformUtils::fgMemoryManager, nullptr)
 {
     m_SecurityManager.setEntityExpansionLimit(kEntityExpansionLimit);
     ApplySettings();
@@ -32,8 +33,7 @@ void SSafeDOMParser::entityDecl(const xercesc::DTDEntityDecl&, const bool, const
     const xercesc::Locator* locator = getScanner() ? getScanner()->getLocator() : nullptr;
     const XMLCh* message = u"Entity declarations are not accepted";
     const xercesc::SAXParseException e =
-        locator ? xercesc::SAXParseException(message, *locator)
-                : xercesc::SAXParseException(message, u"", u"", 0, 0);
+        locator ? xercesc::SAXParseException(message, *locator) : xercesc::SAXParseException(message, u"", u"", 0, 0);
     if (xercesc::ErrorHandler* handler = getErrorHandler())
         handler->fatalError(e);
     throw e;

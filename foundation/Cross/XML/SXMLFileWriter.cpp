@@ -56,4 +56,3 @@ bool SXMLFileWriter::WriteAtomically(const std::string& path, const std::string&
     }
     return true;
 }
-

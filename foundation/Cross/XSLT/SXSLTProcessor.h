@@ -20,6 +20,5 @@ public:
     SXSLTProcessor() = default;
     ~SXSLTProcessor() override = default;
 
-    bool Process(const SFileSpec& xmlFile, const SFileSpec& stylesheetFile,
-                 const SFileSpec& outputFile) const override;
+    bool Process(const SFileSpec& xmlFile, const SFileSpec& stylesheetFile, const SFileSpec& outputFile) const override;
 };
