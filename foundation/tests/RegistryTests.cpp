@@ -338,7 +338,7 @@ TEST(SPrefsTest, ForeignAndDamagedValuesReadAsMissing)
     EXPECT_EQ(prefs.GetRectValue(u"q").Bottom(), 0x7FFFFFFF);
 }
 
-TEST(SPrefsTest, AStoreWithoutAUsableKeyReadsMissingAndRefusesWrites)
+TEST(SPrefsTest, AStoreWithoutAKeyOrWithoutWriteAccess)
 {
     ScopedHome home;
     TestPrefs noPath(kPrefDomainCurrentUser, SString());
@@ -347,11 +347,13 @@ TEST(SPrefsTest, AStoreWithoutAUsableKeyReadsMissingAndRefusesWrites)
     EXPECT_EQ(noPath.GetIntegerValue(u"i"), 0x7FFFFFFF);
     EXPECT_FALSE(noPath.RegistryPathExists(SString()));
 
-    // A key that may be read but opened neither with all access nor for writing.
+    // A key that another user may read but not change: reads work, writes fail.
     {
         TestPrefs owner(kPrefDomainCurrentUser);
         ASSERT_TRUE(owner.SetIntegerValue(u"i", 3));
         EXPECT_TRUE(owner.RegistryPathExists(SString(kProductKey)));
+        TestPrefs hidden(kPrefDomainCurrentUser, SString(kProductKey) + SString(u"\\Hidden"));
+        ASSERT_TRUE(hidden.SetIntegerValue(u"i", 5));
     }
     for (fs::path p = UserFolder(home); p != home.path().parent_path(); p = p.parent_path())
         fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -362,8 +364,10 @@ TEST(SPrefsTest, AStoreWithoutAUsableKeyReadsMissingAndRefusesWrites)
         if (setgid(65534) != 0 || setuid(65534) != 0)
             return false;
         TestPrefs stranger(kPrefDomainCurrentUser);
-        return stranger.GetIntegerValue(u"i") == 0x7FFFFFFF && !stranger.SetIntegerValue(u"i", 4) &&
-               !stranger.RegistryPathExists(SString(kProductKey));
+        TestPrefs hidden(kPrefDomainCurrentUser, SString(kProductKey) + SString(u"\\Hidden"));
+        return stranger.GetIntegerValue(u"i") == 3 && !stranger.SetIntegerValue(u"i", 4) &&
+               !stranger.RegistryPathExists(SString(kProductKey)) && hidden.GetIntegerValue(u"i") == 0x7FFFFFFF &&
+               !hidden.SetIntegerValue(u"i", 6);
     });
     EXPECT_EQ(status, 0);
 }

@@ -70,6 +70,12 @@ bool SPrefs::OpenRegistryKey() const
         m_bOpen = true;
         return true;
     }
+    // Settings that other users may not change (the machine-wide ones of an
+    // installation owned by another account) can still be read; writes then fail.
+    if (m_Key.Open(root, m_KeyPath.c_str(), WReg::kKeyRead) == WReg::kSuccess) {
+        m_bOpen = true;
+        return true;
+    }
     return false;
 }
 
@@ -150,7 +156,9 @@ SString SPrefs::GetStringValue(const SString& name) const
     std::vector<char16_t> buffer(kFirstReadChars);
     uint32_t chars = kFirstReadChars;
     int32_t result = key->QueryStringValue(name.c_str(), buffer.data(), &chars);
-    if (result == WReg::kMoreData) {
+    // A longer text: ask for its size and read again (again when another process made
+    // it longer meanwhile).
+    for (int attempt = 0; attempt < 8 && result == WReg::kMoreData; ++attempt) {
         chars = 0;
         if (key->QueryStringValue(name.c_str(), nullptr, &chars) != WReg::kSuccess)
             return SString();
@@ -302,7 +310,12 @@ SDataBlock SPrefs::GetBinaryValue(const SString& name) const
         return SDataBlock();
     SDataBlock block;
     uint8_t* buffer = block.GetPtr(size);
-    if (size > 0 && (buffer == nullptr || key->QueryBinaryValue(name.c_str(), buffer, &size) != WReg::kSuccess))
+    int32_t result = size > 0 && buffer ? key->QueryBinaryValue(name.c_str(), buffer, &size) : WReg::kSuccess;
+    for (int attempt = 0; attempt < 8 && result == WReg::kMoreData; ++attempt) {
+        buffer = block.GetPtr(size);
+        result = buffer ? key->QueryBinaryValue(name.c_str(), buffer, &size) : WReg::kMoreData;
+    }
+    if (result != WReg::kSuccess)
         return SDataBlock();
     block.SetValidDataSize(size);
     return block;

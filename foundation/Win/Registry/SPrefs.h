@@ -18,7 +18,8 @@
 //            floats, little-endian; another size: the unset colour (-1, -1, -1, -1)
 //
 // The key is opened on the first access (all access, else created with read and
-// write access) and kept open; a failed open is retried at the next access. With
+// write access, else opened for reading only, when every write gives false) and
+// kept open; a failed open is retried at the next access. With
 // an empty key path every read gives its missing result and every write false.
 // Every write is on disk when the call returns. Not for concurrent use from
 // several threads; several processes may share one key (see WRegKey).

@@ -555,6 +555,23 @@ int32_t FindValue(const WRegKeyNode& key, const char16_t* name, RegValue& out)
     return WReg::kFileNotFound;
 }
 
+// Copies a value's data out: a null buffer asks for the size, a short one gives 234
+// with the size needed.
+int32_t CopyOut(const RegValue& value, void* data, uint32_t* bytes)
+{
+    if (bytes == nullptr)
+        return data ? WReg::kInvalidParameter : WReg::kSuccess;
+    const uint32_t size = static_cast<uint32_t>(value.data.size());
+    if (data != nullptr && *bytes < size) {
+        *bytes = size;
+        return WReg::kMoreData;
+    }
+    if (data != nullptr && size > 0)
+        std::memcpy(data, value.data.data(), size);
+    *bytes = size;
+    return WReg::kSuccess;
+}
+
 WRegHandle MakeRoot(int32_t root)
 {
     auto node = std::make_shared<WRegKeyNode>();
@@ -774,81 +791,70 @@ int32_t WRegKey::QueryValue(const char16_t* name, uint32_t* type, void* data, ui
         return result;
     if (type)
         *type = value.type;
-    if (bytes == nullptr)
-        return data ? WReg::kInvalidParameter : WReg::kSuccess;
-    const uint32_t size = static_cast<uint32_t>(value.data.size());
-    if (data != nullptr && *bytes < size) {
-        *bytes = size;
-        return WReg::kMoreData;
-    }
-    if (data != nullptr && size > 0)
-        std::memcpy(data, value.data.data(), size);
-    *bytes = size;
-    return WReg::kSuccess;
+    return CopyOut(value, data, bytes);
 }
 
+// Each typed query reads the file once, so that a value replaced meanwhile by another
+// process is seen whole, old or new.
 int32_t WRegKey::QueryDWORDValue(const char16_t* name, uint32_t& value) const
 {
-    uint32_t type = 0, bytes = 4;
-    uint8_t data[4] = {};
-    uint32_t size = 0;
-    int32_t result = QueryValue(name, &type, nullptr, &size);
+    if (!m_hKey)
+        return WReg::kInvalidHandle;
+    RegValue found;
+    const int32_t result = FindValue(*m_hKey, name, found);
     if (result != WReg::kSuccess)
         return result;
-    if (type != WReg::kTypeDword || size != 4)
+    const auto& d = found.data;
+    if (found.type != WReg::kTypeDword || d.size() != 4)
         return WReg::kInvalidData;
-    result = QueryValue(name, &type, data, &bytes);
-    if (result == WReg::kSuccess)
-        value = static_cast<uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16) | (uint32_t(data[3]) << 24));
-    return result;
+    value = static_cast<uint32_t>(d[0] | (d[1] << 8) | (d[2] << 16) | (uint32_t(d[3]) << 24));
+    return WReg::kSuccess;
 }
 
 int32_t WRegKey::QueryQWORDValue(const char16_t* name, uint64_t& value) const
 {
-    uint32_t type = 0, bytes = 8, size = 0;
-    uint8_t data[8] = {};
-    int32_t result = QueryValue(name, &type, nullptr, &size);
+    if (!m_hKey)
+        return WReg::kInvalidHandle;
+    RegValue found;
+    const int32_t result = FindValue(*m_hKey, name, found);
     if (result != WReg::kSuccess)
         return result;
-    if (type != WReg::kTypeQword || size != 8)
+    if (found.type != WReg::kTypeQword || found.data.size() != 8)
         return WReg::kInvalidData;
-    result = QueryValue(name, &type, data, &bytes);
-    if (result == WReg::kSuccess) {
-        value = 0;
-        for (int i = 7; i >= 0; --i)
-            value = (value << 8) | data[i];
-    }
-    return result;
+    value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | found.data[static_cast<size_t>(i)];
+    return WReg::kSuccess;
 }
 
 int32_t WRegKey::QueryBinaryValue(const char16_t* name, void* data, uint32_t* bytes) const
 {
-    uint32_t type = 0, size = 0;
-    int32_t result = QueryValue(name, &type, nullptr, &size);
+    if (!m_hKey)
+        return WReg::kInvalidHandle;
+    RegValue found;
+    const int32_t result = FindValue(*m_hKey, name, found);
     if (result != WReg::kSuccess)
         return result;
-    if (type != WReg::kTypeBinary)
+    if (found.type != WReg::kTypeBinary)
         return WReg::kInvalidData;
-    return QueryValue(name, &type, data, bytes);
+    return CopyOut(found, data, bytes);
 }
 
 namespace {
-// Reads a text value of the given types into units (with its zeros); 13 when the
-// stored data is not such a text.
-int32_t ReadTextUnits(const WRegKey& key, const char16_t* name, bool multi, std::u16string& units)
+// The units of a text value (with its zeros); 13 when the stored data is not such a text.
+int32_t ReadTextUnits(const WRegHandle& key, const char16_t* name, bool multi, std::u16string& units)
 {
-    uint32_t type = 0, size = 0;
-    int32_t result = key.QueryValue(name, &type, nullptr, &size);
+    if (!key)
+        return WReg::kInvalidHandle;
+    RegValue found;
+    const int32_t result = FindValue(*key, name, found);
     if (result != WReg::kSuccess)
         return result;
-    const bool typeOk = multi ? type == WReg::kTypeMultiSz : (type == WReg::kTypeSz || type == WReg::kTypeExpandSz);
-    if (!typeOk || size % 2 != 0)
+    const bool typeOk =
+        multi ? found.type == WReg::kTypeMultiSz : (found.type == WReg::kTypeSz || found.type == WReg::kTypeExpandSz);
+    if (!typeOk || found.data.size() % 2 != 0)
         return WReg::kInvalidData;
-    std::vector<uint8_t> data(size);
-    result = key.QueryValue(name, &type, data.data(), &size);
-    if (result != WReg::kSuccess)
-        return result;
-    units = Utf16Text(data);
+    units = Utf16Text(found.data);
     const size_t zeros = multi ? 2 : 1;
     if (units.size() < zeros)
         return WReg::kInvalidData;
@@ -865,7 +871,7 @@ int32_t WRegKey::QueryStringValue(const char16_t* name, char16_t* text, uint32_t
     if (chars == nullptr)
         return WReg::kInvalidParameter;
     std::u16string units;
-    const int32_t result = ReadTextUnits(*this, name, false, units);
+    const int32_t result = ReadTextUnits(m_hKey, name, false, units);
     if (result != WReg::kSuccess)
         return result;
     if (text != nullptr && *chars < units.size()) {
@@ -885,7 +891,7 @@ int32_t WRegKey::QueryMultiStringValue(const char16_t* name, char16_t* text, uin
     if (text != nullptr && *chars < 2)
         return WReg::kInsufficientBuffer;
     std::u16string units;
-    const int32_t result = ReadTextUnits(*this, name, true, units);
+    const int32_t result = ReadTextUnits(m_hKey, name, true, units);
     if (result != WReg::kSuccess)
         return result;
     if (text != nullptr && *chars < units.size()) {
