@@ -17,7 +17,8 @@ const std::string& ScratchPath()
 {
     static const std::string path = [] {
         const char* tmp = std::getenv("TMPDIR");
-        std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/tf-chunks-fuzz-" + std::to_string(::getpid()) + ".wav";
+        std::string p =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/tf-chunks-fuzz-" + std::to_string(::getpid()) + ".wav";
         std::atexit([] { std::remove(ScratchPath().c_str()); });
         return p;
     }();
@@ -36,7 +37,8 @@ bool WriteInput(const uint8_t* data, size_t size)
 uint32_t HeaderSize(const std::string& bytes, bool bigEndian)
 {
     const auto b = [&](int i) { return uint32_t(uint8_t(bytes[size_t(i)])); };
-    return bigEndian ? (b(4) << 24) | (b(5) << 16) | (b(6) << 8) | b(7) : b(4) | (b(5) << 8) | (b(6) << 16) | (b(7) << 24);
+    return bigEndian ? (b(4) << 24) | (b(5) << 16) | (b(6) << 8) | b(7)
+                     : b(4) | (b(5) << 8) | (b(6) << 16) | (b(7) << 24);
 }
 
 std::string ReadAll()
@@ -68,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 reader.ReadChunk(id, block);
             if (size >= 16) {
                 // The id of the first chunk, whatever it is.
-                const SString first(std::u16string{char16_t(data[12]), char16_t(data[13]), char16_t(data[14]),
-                                                   char16_t(data[15])});
+                const SString first(
+                    std::u16string{char16_t(data[12]), char16_t(data[13]), char16_t(data[14]), char16_t(data[15])});
                 reader.ReadChunk(first, block);
             }
         }

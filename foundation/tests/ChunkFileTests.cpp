@@ -89,6 +89,8 @@ TEST_F(ChunkFileTest, OpenAcceptsOnlyWavAndAiffContainers)
     }
     SChunkFile missing;
     EXPECT_FALSE(missing.Open(kReadPermission, Spec(m_Dir / "missing.wav")));
+    EXPECT_FALSE(missing.Open(kWritePermission, Spec(m_Dir / "missing.wav")));
+    EXPECT_FALSE(std::filesystem::exists(m_Dir / "missing.wav"));
 }
 
 TEST_F(ChunkFileTest, AppendsPadAndKeepTheWavContainerSizeRight)

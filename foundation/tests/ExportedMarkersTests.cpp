@@ -41,7 +41,8 @@ struct Marker {
     const char16_t* name;
     const char* utf8;
 };
-const Marker kMarkers[] = {{0, u"Start", "Start"}, {11025, u"Caf\u00E9 <hit>", "Caf\xC3\xA9 <hit>"}, {22049, u"End", "End"}};
+const Marker kMarkers[] = {
+    {0, u"Start", "Start"}, {11025, u"Caf\u00E9 <hit>", "Caf\xC3\xA9 <hit>"}, {22049, u"End", "End"}};
 
 // Appends the marker chunks and the XMP packet as the export does.
 void AddMarkers(const fs::path& path, SDataBlock& cueData, SDataBlock& labelData)
@@ -78,7 +79,7 @@ std::vector<std::pair<std::string, std::string>> XmpMarkersOf(const fs::path& pa
     std::vector<std::pair<std::string, std::string>> markers;
     EXPECT_TRUE(xmp_init());
     std::unique_ptr<_XmpFile, bool (*)(XmpFilePtr)> file(xmp_files_open_new(path.c_str(), XMP_OPEN_READ),
-                                                          xmp_files_free);
+                                                         xmp_files_free);
     if (!file) {
         ADD_FAILURE() << "exempi cannot open " << path;
         return markers;
@@ -138,8 +139,8 @@ TEST(ExportedMarkers, WavMarkersReadBackByJuceAndExempi)
     ASSERT_TRUE(file.ReadChunk(u"cue ", back));
     EXPECT_TRUE(std::equal(back.GetPtr(), back.GetPtr() + back.GetSize(), cue.GetPtr(), cue.GetPtr() + cue.GetSize()));
     ASSERT_TRUE(file.ReadChunk(u"LIST", back));
-    EXPECT_TRUE(std::equal(back.GetPtr(), back.GetPtr() + back.GetSize(), labels.GetPtr(),
-                           labels.GetPtr() + labels.GetSize()));
+    EXPECT_TRUE(
+        std::equal(back.GetPtr(), back.GetPtr() + back.GetSize(), labels.GetPtr(), labels.GetPtr() + labels.GetSize()));
     file.Close();
 
     EXPECT_EQ(XmpMarkersOf(path), kExpectedXmp);
@@ -163,8 +164,8 @@ TEST(ExportedMarkers, AiffMarkersReadBackByTheChunkReaderAndExempi)
     ASSERT_TRUE(file.Open(kReadPermission, FileSpecOf(path)));
     SDataBlock back;
     ASSERT_TRUE(file.ReadChunk(u"LIST", back));
-    EXPECT_TRUE(std::equal(back.GetPtr(), back.GetPtr() + back.GetSize(), labels.GetPtr(),
-                           labels.GetPtr() + labels.GetSize()));
+    EXPECT_TRUE(
+        std::equal(back.GetPtr(), back.GetPtr() + back.GetSize(), labels.GetPtr(), labels.GetPtr() + labels.GetSize()));
     ASSERT_TRUE(file.ReadChunk(u"APPL", back));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.GetPtr()), 4), "XMP ");
     file.Close();

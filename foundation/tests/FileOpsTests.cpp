@@ -1,3 +1,4 @@
+#include "CShellFileOp.h"
 #include "SFileOps.h"
 #include "SFolder.h"
 #include "WPosixFiles.h"
@@ -262,4 +263,21 @@ TEST_F(FileOpsTest, DeleteAllRecursiveStopsWhenTheBudgetRunsOut)
     EXPECT_EQ(SFolderBase::DeleteAllRecursive(FolderSpecOf(m_Dir / "missing"), budget, true, nullptr), -50);
     EXPECT_EQ(budget, 15);
     EXPECT_TRUE(fs::exists(file));
+}
+
+TEST(ShellFileOp, ListsAreZeroTerminatedPathsEndedByAFurtherZero)
+{
+    CShellFileOp op;
+    op.AddFile(CShellFileOp::kSourceList, SString(u"/a/b.wav"));
+    op.AddFile(CShellFileOp::kSourceList, SString(u"/c"));
+    const std::u16string expected(u"/a/b.wav\0/c\0\0", 13);
+    EXPECT_EQ(std::u16string(op.GetFileList(CShellFileOp::kSourceList), expected.size()), expected);
+    EXPECT_EQ(op.GetListLength(CShellFileOp::kSourceList), 12);
+    EXPECT_EQ(op.GetFileList(CShellFileOp::kDestinationList)[0], u'\0');
+
+    op.ClearFiles(CShellFileOp::kSourceList);
+    EXPECT_EQ(op.GetListLength(CShellFileOp::kSourceList), 0);
+    EXPECT_EQ(op.GetFileList(CShellFileOp::kSourceList)[0], u'\0');
+    EXPECT_NE(op.DeleteFiles(), 0); // nothing to delete is a bad request
+    EXPECT_FALSE(op.AnyOperationsAborted());
 }

@@ -76,7 +76,9 @@ bool SChunkFile::Open(eFilePermission permission, const SFileSpec& spec)
     if (permission == kWritePermission)
         permission = kReadWritePermission;
     m_Writable = permission == kReadWritePermission;
-    if (!SRawFile::Open(permission, true, spec))
+    // Opening for writing would create a missing file; only existing files are
+    // chunk containers.
+    if (!spec.Exists() || !SRawFile::Open(permission, true, spec))
         return false;
 
     SDataBlock header;
