@@ -1,5 +1,6 @@
 #include "SDebugOptions.h"
 #include "SLocation.h"
+#include "SLogFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ protected:
     {
         SLocation::Destroy();
         SDebugOptions::Destroy();
+        SLogFile::Destroy();
     }
     fs::path Common() const { return m_Home.path() / ".local/share/Orvalon Software Inc"; }
     std::string PathOf(eFolderLocation kind) const { return SLocation::Get()->GetFolder(kind).GetPath().ToUTF8(); }
@@ -154,6 +156,7 @@ TEST_F(LocationTest, DebugOptionsFileLines)
         SCOPED_TRACE(c.contents.substr(0, 60));
         const SDebugOptions* options = ReadOptions(c.contents);
         EXPECT_EQ(options->IsLogging(), c.logging);
+        EXPECT_EQ(SLogFile::Get()->IsEnabled(), c.logging) << "the debug log file follows the switch";
         EXPECT_EQ(options->GetServerType(), c.server);
     }
 }

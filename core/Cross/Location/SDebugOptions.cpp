@@ -1,6 +1,7 @@
 #include "SDebugOptions.h"
 
 #include "SLocation.h"
+#include "SLogFile.h"
 #include "SRawFile.h"
 
 namespace {
@@ -73,8 +74,8 @@ void SDebugOptions::ParseLine(const SString& line)
     SString key, value;
     GetComponents(line, key, value);
     if (key == u"logging") {
-        // The start-up of the services applies this switch to the debug log file.
         m_bLogging = TextToBoolean(value);
+        SLogFile::Get()->SetEnabled(m_bLogging);
     } else if (key == u"server") {
         if (value == u"prod" || value == u"production")
             m_ServerType = kProductionServer;

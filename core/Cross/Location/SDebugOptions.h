@@ -5,7 +5,8 @@
 // The file is plain text in lines (CR, LF or CR LF; empty lines are skipped);
 // "#" at the start makes a comment; other lines are key "=" value, the key
 // lower-cased, both trimmed of blanks, tabs and line ends:
-//   logging = on | true (any case)          the debug log file is on; else off
+//   logging = on | true (any case)          the debug log file (SLogFile) is switched
+//                                           on; any other value switches it off
 //   server  = prod | production | staging | testing   (exact case; others ignored)
 // A later line overrides an earlier one; other keys are ignored.
 //
