@@ -23,6 +23,7 @@
 #include "SFileSpec.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/sax/InputSource.hpp>
 
 #include <cstdint>
