@@ -371,7 +371,9 @@ bool ParseLine(const std::string& line, RegValue& value)
     if (!Unescape(std::string_view(line).substr(0, eq), name))
         return false;
     const SString wideName = SString::FromUTF8(name);
-    if (!name.empty() && wideName.IsEmpty())
+    // Names are handed around as zero-terminated texts: one with a zero inside could
+    // never be asked for.
+    if ((!name.empty() && wideName.IsEmpty()) || name.find('\0') != std::string::npos)
         return false;
     value.name = wideName.Str();
     const std::string_view rest = std::string_view(line).substr(eq + 1);
