@@ -54,12 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         setenv("XDG_CONFIG_HOME", dir, 1);
         return std::string(dir);
     }();
-    const char16_t* keyPath = u"SOFTWARE\\Fuzz";
+    const char16_t* keyPath = u"SOFTWARE\\Orvalon Software\\Fuzz";
     WRegKey key;
     if (key.Create(WReg::CurrentUser(), keyPath, WReg::kKeyAllAccess) != WReg::kSuccess)
         std::abort();
     {
-        std::ofstream out(home + "/Fuzz/values.txt", std::ios::binary | std::ios::trunc);
+        std::ofstream out(home + "/Orvalon Software/Fuzz/values.txt", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     const std::vector<Value> before = ReadAll(key);

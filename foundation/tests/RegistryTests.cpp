@@ -160,6 +160,8 @@ TEST(WRegKeyTest, KeysMapToTheirFoldersAndNothingElse)
         EXPECT_EQ(key.Create(WReg::CurrentUser(), bad), WReg::kInvalidParameter) << SString(bad);
     EXPECT_EQ(key.Create(WReg::LocalMachine(), u"SOFTWARE\\Other\\Thing"), WReg::kAccessDenied);
     EXPECT_EQ(key.Open(WReg::CurrentUser(), u"SYSTEM\\Thing"), WReg::kFileNotFound);
+    EXPECT_EQ(key.Create(WReg::CurrentUser(), u"Software\\Classes\\.seq"), WReg::kAccessDenied);
+    EXPECT_FALSE(fs::exists(home.path() / ".config/Classes"));
     EXPECT_FALSE(fs::exists(home.path() / "Thing"));
 
     // The per-user product key holds per-user values; the default machine folder is

@@ -157,19 +157,17 @@ std::string ExistingName(const fs::path& folder, const std::string& name)
 // settings areas.
 int32_t MapKey(int32_t root, const std::vector<std::u16string>& path, fs::path& folder, bool& isVirtual)
 {
-    size_t prefix = root == 0 ? 1 : 3;
+    const size_t prefix = root == 0 ? 2 : 3;
     for (size_t i = 0; i < std::min(prefix, path.size()); ++i) {
         if (!EqualIgnoreAsciiCase(path[i], kProductPath[i]))
             return WReg::kFileNotFound;
     }
-    if (path.size() <= prefix) {
-        isVirtual = path.size() < prefix || root == 0;
-        folder = root == 0 ? ConfigHome() : MachineFolder();
-        if (isVirtual)
-            folder.clear();
+    if (path.size() < prefix) {
+        isVirtual = true;
+        folder.clear();
         return WReg::kSuccess;
     }
-    fs::path p = root == 0 ? ConfigHome() : MachineFolder();
+    fs::path p = root == 0 ? ConfigHome() / "Orvalon Software" : MachineFolder();
     for (size_t i = prefix; i < path.size(); ++i) {
         std::string utf8;
         ToUtf8Exact(path[i], utf8);
@@ -738,17 +736,7 @@ int32_t WRegKey::EnumKey(uint32_t index, char16_t* name, uint32_t* chars) const
     std::vector<std::u16string> names;
     if (m_hKey->isVirtual) {
         // The virtual keys lead to the one settings area below them.
-        const size_t depth = m_hKey->path.size();
-        const size_t prefix = m_hKey->root == 0 ? 1 : 3;
-        if (depth < prefix)
-            names.push_back(kProductPath[depth]);
-        else {
-            std::error_code ec;
-            for (fs::directory_iterator it(ConfigHome(), ec), end; !ec && it != end; it.increment(ec)) {
-                if (it->is_directory(ec))
-                    names.push_back(SString::FromUTF8(it->path().filename().string()).Str());
-            }
-        }
+        names.push_back(kProductPath[m_hKey->path.size()]);
     } else {
         std::error_code ec;
         for (fs::directory_iterator it(m_hKey->folder, ec), end; !ec && it != end; it.increment(ec)) {

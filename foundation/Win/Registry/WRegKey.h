@@ -5,7 +5,8 @@
 // typed reads and writes with type checks, enumeration, deletion. On this
 // platform the tree lives in files:
 //
-//   current-user root   "SOFTWARE\<a>\<b>..."  ->  $XDG_CONFIG_HOME/<a>/<b>/...
+//   current-user root   "SOFTWARE\Orvalon Software\<a>..."
+//                       ->  $XDG_CONFIG_HOME/Orvalon Software/<a>/...
 //                       ($HOME/.config when XDG_CONFIG_HOME is unset or relative)
 //   local-machine root  "SOFTWARE\Orvalon Software\Tenorfield6.1\<c>..."
 //                       ->  $TENORFIELD_MACHINE_CONFIG/<c>/...
@@ -14,8 +15,10 @@
 // A key is a folder; its sub-keys are sub-folders and its values are kept in the
 // text file "values.txt" inside it (a sub-key of that name is refused). Keys that
 // lie outside these two areas do not exist here: opening one gives 2 (not found),
-// creating one 5 (access denied). A key holding values directly in the root
-// folder ("SOFTWARE" alone) is refused in the same way.
+// creating one 5 (access denied): other programs' keys, and keys such as
+// "Software\Classes" whose work the desktop does differently here, are never
+// written into the user's configuration. The keys above the two areas ("SOFTWARE",
+// "SOFTWARE\Orvalon Software" of the machine) exist but hold no values.
 //
 // The file "values.txt" is UTF-8 text, one value a line, "\n" line ends ("\r\n"
 // is accepted on reading); lines that begin with "#" are comments:
