@@ -125,6 +125,18 @@ TEST(WRegKeyTest, TypeChecksAndBufferRules)
     EXPECT_EQ(chars, 6u);
     EXPECT_EQ(key.QueryStringValue(u"d", nullptr, &chars), WReg::kInvalidData);
     EXPECT_EQ(key.QueryStringValue(u"nozero", nullptr, &chars), WReg::kInvalidData);
+    const WRegGuid guid{0x1234ABCD, 0x0102, 0xFFEE, {1, 2, 3, 4, 5, 6, 7, 0xAB}};
+    ASSERT_EQ(key.SetGUIDValue(u"g", guid), 0);
+    WRegGuid back;
+    EXPECT_EQ(key.QueryGUIDValue(u"g", back), 0);
+    EXPECT_TRUE(back == guid);
+    EXPECT_EQ(key.QueryGUIDValue(u"s", back), WReg::kInvalidData);
+    EXPECT_EQ(key.SetValue(u"ab\0c\0", u"m", true), WReg::kInvalidParameter);
+    EXPECT_EQ(key.SetValue(u"ab\0c\0", u"m", true, 6), 0);
+    char16_t texts[8];
+    chars = 8;
+    EXPECT_EQ(key.QueryValue(texts, u"m", &chars), 0);
+    EXPECT_EQ(std::u16string(texts, chars), std::u16string(u"ab\0c\0\0", 6));
     EXPECT_EQ(key.DeleteValue(u"S"), 0);
     EXPECT_EQ(key.DeleteValue(u"s"), WReg::kFileNotFound);
 }

@@ -978,3 +978,62 @@ fs::path WRegKey::FolderOf(const WRegHandle& key)
 {
     return key ? key->folder : fs::path();
 }
+
+int32_t WRegKey::QueryValue(char16_t* text, const char16_t* name, uint32_t* chars) const
+{
+    uint32_t type = 0, bytes = 0;
+    const int32_t result = QueryValue(name, &type, nullptr, &bytes);
+    if (result != WReg::kSuccess)
+        return result;
+    return type == WReg::kTypeMultiSz ? QueryMultiStringValue(name, text, chars) : QueryStringValue(name, text, chars);
+}
+
+int32_t WRegKey::SetValue(const char16_t* text, const char16_t* name, bool multi, int32_t chars)
+{
+    if (text == nullptr || (multi && chars == -1) || chars < -1)
+        return WReg::kInvalidParameter;
+    const size_t count = chars == -1 ? std::u16string_view(text).size() + 1 : static_cast<size_t>(chars);
+    const std::vector<uint8_t> data = Utf16Bytes(std::u16string_view(text, count), false);
+    return SetValue(name, multi ? WReg::kTypeMultiSz : WReg::kTypeSz, data.data(), static_cast<uint32_t>(data.size()));
+}
+
+int32_t WRegKey::QueryGUIDValue(const char16_t* name, WRegGuid& guid) const
+{
+    char16_t text[65] = {};
+    uint32_t chars = 65;
+    const int32_t result = QueryStringValue(name, text, &chars);
+    if (result == WReg::kMoreData)
+        return WReg::kInvalidData;
+    if (result != WReg::kSuccess)
+        return result;
+    // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}
+    const std::u16string_view t(text, chars - 1);
+    if (t.size() != 38 || t[0] != u'{' || t[37] != u'}' || t[9] != u'-' || t[14] != u'-' || t[19] != u'-' ||
+        t[24] != u'-')
+        return WReg::kInvalidData;
+    uint8_t bytes[16];
+    size_t pos = 1;
+    for (uint8_t& b : bytes) {
+        if (t[pos] == u'-')
+            ++pos;
+        const int hi = t[pos] < 128 ? HexDigit(static_cast<char>(t[pos])) : -1;
+        const int lo = t[pos + 1] < 128 ? HexDigit(static_cast<char>(t[pos + 1])) : -1;
+        if (hi < 0 || lo < 0)
+            return WReg::kInvalidData;
+        b = static_cast<uint8_t>(hi * 16 + lo);
+        pos += 2;
+    }
+    guid.data1 = (uint32_t(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+    guid.data2 = static_cast<uint16_t>((bytes[4] << 8) | bytes[5]);
+    guid.data3 = static_cast<uint16_t>((bytes[6] << 8) | bytes[7]);
+    std::copy(bytes + 8, bytes + 16, guid.data4);
+    return WReg::kSuccess;
+}
+
+int32_t WRegKey::SetGUIDValue(const char16_t* name, const WRegGuid& guid)
+{
+    const auto& d = guid.data4;
+    const SString text = SString::Formatted(u"{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.data1,
+                                            guid.data2, guid.data3, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
+    return SetStringValue(name, text.c_str());
+}

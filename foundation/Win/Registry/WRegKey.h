@@ -108,6 +108,15 @@ WRegHandle LocalMachine();
 WRegHandle RootForDomain(int32_t domain);
 } // namespace WReg
 
+// A globally unique identifier in its binary layout.
+struct WRegGuid {
+    uint32_t data1 = 0;
+    uint16_t data2 = 0;
+    uint16_t data3 = 0;
+    uint8_t data4[8] = {};
+    bool operator==(const WRegGuid&) const = default;
+};
+
 class WRegKey {
 public:
     WRegKey() = default;
@@ -154,8 +163,13 @@ public:
     // null buffer asks for the size; a short buffer gives 234 and 0 out.
     int32_t QueryStringValue(const char16_t* name, char16_t* text, uint32_t* chars) const;
     int32_t QueryMultiStringValue(const char16_t* name, char16_t* text, uint32_t* chars) const;
+    // A text of at most 64 characters in the braced form "{8-4-4-4-12}"; 13 otherwise.
+    int32_t QueryGUIDValue(const char16_t* name, WRegGuid& guid) const;
     // Raw type and data; a null data pointer asks for type and size.
     int32_t QueryValue(const char16_t* name, uint32_t* type, void* data, uint32_t* bytes) const;
+    // Older forms: a 32-bit number; a text, single or multi, checked as above.
+    int32_t QueryValue(uint32_t& value, const char16_t* name) const { return QueryDWORDValue(name, value); }
+    int32_t QueryValue(char16_t* text, const char16_t* name, uint32_t* chars) const;
 
     int32_t SetDWORDValue(const char16_t* name, uint32_t value);
     int32_t SetQWORDValue(const char16_t* name, uint64_t value);
@@ -164,7 +178,14 @@ public:
     int32_t SetStringValue(const char16_t* name, const char16_t* text, uint32_t type = WReg::kTypeSz);
     // The strings up to and including the final empty one (two zeros at the end).
     int32_t SetMultiStringValue(const char16_t* name, const char16_t* texts);
+    // The identifier as a braced text of upper-case digits (kTypeSz).
+    int32_t SetGUIDValue(const char16_t* name, const WRegGuid& guid);
     int32_t SetValue(const char16_t* name, uint32_t type, const void* data, uint32_t bytes);
+    // Older forms: a 32-bit number; a text as kTypeSz or (multi) kTypeMultiSz with a
+    // count of characters to store, -1 meaning the text's length and its zero (refused
+    // with 87 for a multi-string).
+    int32_t SetValue(uint32_t value, const char16_t* name) { return SetDWORDValue(name, value); }
+    int32_t SetValue(const char16_t* text, const char16_t* name, bool multi, int32_t chars = -1);
     // Creates or opens the sub-key with read and write access and writes a text there.
     int32_t SetKeyValue(const char16_t* subKey, const char16_t* text, const char16_t* name = nullptr);
     static int32_t SetValue(const WRegHandle& parent, const char16_t* subKey, const char16_t* text,
