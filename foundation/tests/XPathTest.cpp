@@ -247,6 +247,26 @@ TEST_F(XPathTest, StringPackageQueries)
              });
 }
 
+TEST_F(XPathTest, UpdateListAndProjectQueries)
+{
+    DOMNode* doc = Parse(R"(<Updates packname="p1">
+  <ItemInfo><notify name="Cue" UID="12" LibID="3">http://x/y</notify></ItemInfo>
+  <Update name="Lib" status="Done"><Message lang="de" title="T">Hallo</Message><Message lang="en">Hello</Message></Update>
+  <Update name="MoveFiles" status="Ready"><Source local="True">/a/</Source><File location="SoundFiles" mode="Move">/a/</File></Update>
+  <Version>7</Version>
+</Updates>)");
+    RunTable(doc, {
+                      {u"", u"/Updates/Update[@name=\"MoveFiles\"]/@status", "@status=Ready"},
+                      {u"", u"/Updates/ItemInfo/notify/@UID", "@UID=12"},
+                      {u"", u"//Version", "Version"},
+                      {u"", u"count(/Updates/Update[@status='Ready' or @status='Failed'])", "n:1"},
+                      {u"/Updates/Update[1]", u"Message[ @lang=\"en\" ]/text()", "'Hello'"},
+                      {u"/Updates/Update[1]", u"Message[ @lang=\"fr\" ]", ""},
+                      {u"/Updates/Update[2]", u"File[@mode='Move' and @location='SoundFiles']", "File"},
+                      {u"", u"/Updates/Update[last()]/Source[@local='True']", "Source"},
+                  });
+}
+
 TEST_F(XPathTest, NestedContextsStayInDocumentOrder)
 {
     DOMNode* doc = Parse(kNested);

@@ -134,6 +134,18 @@ private:
     bool m_OrderBuilt = false;
 };
 
+// Name comparison that stops at the first differing unit (no length scan).
+bool NameEquals(const XMLCh* name, const std::u16string& want)
+{
+    if (!name)
+        return want.empty();
+    const size_t size = want.size();
+    for (size_t i = 0; i < size; ++i)
+        if (name[i] != want[i])
+            return false;
+    return name[size] == 0;
+}
+
 bool TestNode(const DOMNode* n, const SXPathStep& step)
 {
     const auto type = n->getNodeType();
@@ -144,7 +156,7 @@ bool TestNode(const DOMNode* n, const SXPathStep& step)
     case eXPathNodeTest::kAnyName:
         return type == principal;
     case eXPathNodeTest::kName:
-        return type == principal && View(n->getNodeName()) == step.name;
+        return type == principal && NameEquals(n->getNodeName(), step.name);
     case eXPathNodeTest::kPrefixName: {
         if (type != principal)
             return false;
@@ -158,7 +170,7 @@ bool TestNode(const DOMNode* n, const SXPathStep& step)
         return type == DOMNode::COMMENT_NODE;
     case eXPathNodeTest::kPI:
         return type == DOMNode::PROCESSING_INSTRUCTION_NODE &&
-               (step.name.empty() || View(n->getNodeName()) == step.name);
+               (step.name.empty() || NameEquals(n->getNodeName(), step.name));
     }
     return false;
 }
@@ -396,6 +408,20 @@ NodeList Engine::NodesOf(const SXPathNode& arg, const Context& c)
     return std::move(v.nodes);
 }
 
+// Whether a node's string-value equals a text, without building the value
+// for the common cases: attributes, text nodes and text-only elements.
+bool NodeStringEquals(const DOMNode* n, std::u16string_view text)
+{
+    if (!HasChildrenInModel(n))
+        return View(n->getNodeValue()) == text;
+    const DOMNode* first = n->getFirstChild();
+    if (!first)
+        return text.empty();
+    if (!first->getNextSibling() && first->getNodeType() == DOMNode::TEXT_NODE)
+        return View(first->getNodeValue()) == text;
+    return SXPathEvaluator::StringValue(n) == text;
+}
+
 bool CompareAtoms(eXPathOp op, const SXPathValue& a, const SXPathValue& b)
 {
     using T = SXPathValue::eType;
@@ -468,6 +494,23 @@ SXPathValue Engine::Eval(const SXPathNode& n, const Context& c)
                                         SXPathEvaluator::ToBoolean(Eval(*n.args[1], c)));
     case eXPathOp::kEqual:
     case eXPathOp::kNotEqual:
+        // A node-set compared with a literal ("@ID='x'"), the most common
+        // predicate of the stored formats: compared in place.
+        if (n.args[1]->op == eXPathOp::kLiteral || n.args[0]->op == eXPathOp::kLiteral) {
+            const bool literalRight = n.args[1]->op == eXPathOp::kLiteral;
+            const std::u16string& literal = (literalRight ? n.args[1] : n.args[0])->literal;
+            SXPathValue other = Eval(*(literalRight ? n.args[0] : n.args[1]), c);
+            if (other.IsNodeSet()) {
+                const bool wantEqual = n.op == eXPathOp::kEqual;
+                for (DOMNode* node : other.nodes)
+                    if (NodeStringEquals(node, literal) == wantEqual)
+                        return SXPathValue::FromBoolean(true);
+                return SXPathValue::FromBoolean(false);
+            }
+            const SXPathValue lit = SXPathValue::FromString(literal);
+            return SXPathValue::FromBoolean(literalRight ? Compare(n.op, other, lit) : Compare(n.op, lit, other));
+        }
+        return SXPathValue::FromBoolean(Compare(n.op, Eval(*n.args[0], c), Eval(*n.args[1], c)));
     case eXPathOp::kLess:
     case eXPathOp::kLessEqual:
     case eXPathOp::kGreater:
