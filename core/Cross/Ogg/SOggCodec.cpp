@@ -1,0 +1,449 @@
+#include "SOggCodec.h"
+
+#include "SProgressBoxBase.h"
+#include "SString.h"
+#include "WavInFile.h"
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+#include <vorbis/vorbisenc.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kDecodeReadBytes = 8192;
+constexpr int kEncodeFrames = 1024;
+// A WAV file counts its bytes in 32 bits, its header included.
+constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
+
+void PutLE32(unsigned char* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+void PutLE16(unsigned char* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+bool WriteAll(std::FILE* f, const void* data, size_t bytes)
+{
+    return bytes == 0 || std::fwrite(data, 1, bytes, f) == bytes;
+}
+
+// The output of one conversion: a temporary file beside the destination that
+// replaces the destination only through Commit. Dropping it unfinished removes it.
+class TemporaryOutput {
+public:
+    TemporaryOutput() = default;
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+    ~TemporaryOutput() { Discard(); }
+
+    bool Open(const std::string& destination)
+    {
+        m_Destination = destination;
+        std::random_device rd;
+        for (int attempt = 0; attempt < 32 && !m_File; ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".%08x.part", unsigned(rd()));
+            const std::string candidate = destination + suffix;
+            // 0666 less the umask, as an ordinary new file gets.
+            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            m_File = ::fdopen(fd, "wb");
+            if (!m_File) {
+                ::close(fd);
+                ::unlink(candidate.c_str());
+                return false;
+            }
+            m_Path = candidate;
+        }
+        return m_File != nullptr;
+    }
+
+    std::FILE* File() const { return m_File; }
+
+    // Flushes the data to disk and renames the file over the destination.
+    bool Commit()
+    {
+        if (!m_File)
+            return false;
+        bool ok = std::fflush(m_File) == 0 && ::fsync(::fileno(m_File)) == 0;
+        ok = (std::fclose(m_File) == 0) && ok;
+        m_File = nullptr;
+        ok = ok && std::rename(m_Path.c_str(), m_Destination.c_str()) == 0;
+        if (!ok)
+            ::unlink(m_Path.c_str());
+        m_Path.clear();
+        return ok;
+    }
+
+    void Discard()
+    {
+        if (m_File) {
+            std::fclose(m_File);
+            m_File = nullptr;
+        }
+        if (!m_Path.empty()) {
+            ::unlink(m_Path.c_str());
+            m_Path.clear();
+        }
+    }
+
+private:
+    std::string m_Destination;
+    std::string m_Path;
+    std::FILE* m_File = nullptr;
+};
+
+// An open vorbisfile stream; owns the source FILE once ov_open has succeeded.
+class VorbisInput {
+public:
+    VorbisInput() = default;
+    VorbisInput(const VorbisInput&) = delete;
+    VorbisInput& operator=(const VorbisInput&) = delete;
+    ~VorbisInput()
+    {
+        if (m_Open)
+            ov_clear(&m_File);
+    }
+    // Takes the FILE in every case: closes it itself when the stream cannot be opened.
+    bool Open(std::FILE* source)
+    {
+        if (ov_open(source, &m_File, nullptr, 0) != 0) {
+            std::fclose(source);
+            return false;
+        }
+        m_Open = true;
+        return true;
+    }
+    OggVorbis_File* Get() { return &m_File; }
+
+private:
+    OggVorbis_File m_File{};
+    bool m_Open = false;
+};
+
+// The libvorbis encoder state of one encoding, released in the library's order.
+struct VorbisEncoder {
+    vorbis_info info{};
+    vorbis_comment comment{};
+    vorbis_dsp_state dsp{};
+    vorbis_block block{};
+    ogg_stream_state stream{};
+    bool infoReady = false, commentReady = false, dspReady = false, blockReady = false, streamReady = false;
+
+    VorbisEncoder() = default;
+    VorbisEncoder(const VorbisEncoder&) = delete;
+    VorbisEncoder& operator=(const VorbisEncoder&) = delete;
+    ~VorbisEncoder()
+    {
+        if (streamReady)
+            ogg_stream_clear(&stream);
+        if (blockReady)
+            vorbis_block_clear(&block);
+        if (dspReady)
+            vorbis_dsp_clear(&dsp);
+        if (commentReady)
+            vorbis_comment_clear(&comment);
+        if (infoReady)
+            vorbis_info_clear(&info);
+    }
+};
+
+bool WritePage(std::FILE* f, const ogg_page& page)
+{
+    return WriteAll(f, page.header, size_t(page.header_len)) && WriteAll(f, page.body, size_t(page.body_len));
+}
+
+// Samples are decoded in the host's order; a WAV file holds them little-endian.
+void ToLittleEndian(int16_t* samples, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        for (size_t i = 0; i < count; ++i)
+            samples[i] = int16_t(__builtin_bswap16(uint16_t(samples[i])));
+    } else {
+        (void)samples;
+        (void)count;
+    }
+}
+
+} // namespace
+
+short SOggCodec::WritePrelimHeader(std::FILE* file, int32_t sampleRate, int channels)
+{
+    const auto frameBytes = uint16_t(2 * channels);
+    std::memcpy(m_Header, "RIFF", 4);
+    PutLE32(m_Header + 4, kPrelimRiffLength);
+    std::memcpy(m_Header + 8, "WAVE", 4);
+    std::memcpy(m_Header + 12, "fmt ", 4);
+    PutLE32(m_Header + 16, 16);
+    PutLE16(m_Header + 20, 1);
+    PutLE16(m_Header + 22, uint16_t(channels));
+    PutLE32(m_Header + 24, uint32_t(sampleRate));
+    PutLE32(m_Header + 28, uint32_t(sampleRate) * frameBytes);
+    PutLE16(m_Header + 32, frameBytes);
+    PutLE16(m_Header + 34, 16);
+    std::memcpy(m_Header + 36, "data", 4);
+    PutLE32(m_Header + 40, kPrelimDataLength);
+    return WriteAll(file, m_Header, sizeof m_Header) ? kNoErr : kWriteErr;
+}
+
+short SOggCodec::RewriteHeader(std::FILE* file, uint32_t dataBytes)
+{
+    PutLE32(m_Header + 4, dataBytes + 36);
+    PutLE32(m_Header + 40, dataBytes);
+    // A header that cannot be finished would leave a file that claims 2 GB of
+    // samples, so a failed repositioning fails the conversion.
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return kWriteErr;
+    return WriteAll(file, m_Header, sizeof m_Header) ? kNoErr : kWriteErr;
+}
+
+short SOggCodec::Decode(int quality, const char* sourcePath, const char* destinationPath, SProgressBoxBase* progress)
+{
+    if (progress)
+        progress->SetMaximumValue(100);
+
+    std::FILE* source = std::fopen(sourcePath, "rb");
+    if (!source)
+        return kFileNotFoundErr;
+    TemporaryOutput output;
+    if (!output.Open(destinationPath)) {
+        std::fclose(source);
+        return kFileNotFoundErr;
+    }
+    VorbisInput input;
+    if (!input.Open(source))
+        return kCodecRefusedErr;
+    OggVorbis_File* vf = input.Get();
+
+    const vorbis_info* info = ov_info(vf, 0);
+    if (!info || info->channels < 1 || info->rate < 1 || info->rate > INT32_MAX)
+        return kCodecRefusedErr;
+    const int channels = info->channels;
+    const auto sourceRate = int32_t(info->rate);
+    const bool seekable = ov_seekable(vf) != 0;
+    const ogg_int64_t totalFrames = seekable ? ov_pcm_total(vf, 0) : 0;
+
+    int32_t targetRate = sourceRate;
+    if (sourceRate == 22050 || sourceRate == 44100) {
+        if (quality == kOutputQuality22k)
+            targetRate = 22050;
+        else if (quality == kOutputQuality44k)
+            targetRate = 44100;
+    }
+    const bool halve = targetRate * 2 == sourceRate;
+    const bool twice = sourceRate * 2 == targetRate;
+
+    std::FILE* out = output.File();
+    if (WritePrelimHeader(out, targetRate, channels) != kNoErr)
+        return kWriteErr;
+
+    const size_t frameSamples = size_t(channels);
+    // Room for one carried frame in front of a full read, and for doubling.
+    std::vector<int16_t> in(frameSamples + kDecodeReadBytes / 2);
+    std::vector<int16_t> converted(2 * in.size());
+    size_t carried = 0; // samples of a frame left over from an odd-sized read when halving
+    uint64_t dataBytes = 0;
+    ogg_int64_t framesDone = 0;
+    long lastPercent = 0;
+
+    auto write = [&](const int16_t* samples, size_t count) -> short {
+        const uint64_t bytes = uint64_t(count) * 2;
+        if (dataBytes + bytes > kMaxDataBytes)
+            return kWriteErr;
+        ToLittleEndian(const_cast<int16_t*>(samples), count);
+        if (!WriteAll(out, samples, size_t(bytes)))
+            return kWriteErr;
+        dataBytes += bytes;
+        return kNoErr;
+    };
+
+    for (;;) {
+        int link = 0;
+        auto* readAt = reinterpret_cast<char*>(in.data() + carried);
+        const long got =
+            ov_read(vf, readAt, kDecodeReadBytes, std::endian::native == std::endian::big ? 1 : 0, 2, 1, &link);
+        if (got == 0)
+            break;
+        if (got < 0 || link != 0)
+            return kBadDataErr;
+        const size_t frames = size_t(got) / (2 * frameSamples);
+        short result = kNoErr;
+        if (halve) {
+            const size_t available = carried / frameSamples + frames;
+            const size_t pairs = available / 2;
+            for (size_t i = 0; i < pairs; ++i)
+                for (size_t c = 0; c < frameSamples; ++c) {
+                    const int a = in[(2 * i) * frameSamples + c];
+                    const int b = in[(2 * i + 1) * frameSamples + c];
+                    converted[i * frameSamples + c] = int16_t((a + b) / 2);
+                }
+            result = write(converted.data(), pairs * frameSamples);
+            carried = (available % 2) ? frameSamples : 0;
+            if (carried)
+                std::copy_n(in.begin() + std::ptrdiff_t(2 * pairs * frameSamples), frameSamples, in.begin());
+        } else if (twice) {
+            for (size_t i = 0; i < frames; ++i) {
+                std::copy_n(in.begin() + std::ptrdiff_t(i * frameSamples), frameSamples,
+                            converted.begin() + std::ptrdiff_t(2 * i * frameSamples));
+                std::copy_n(in.begin() + std::ptrdiff_t(i * frameSamples), frameSamples,
+                            converted.begin() + std::ptrdiff_t((2 * i + 1) * frameSamples));
+            }
+            result = write(converted.data(), 2 * frames * frameSamples);
+        } else {
+            result = write(in.data(), frames * frameSamples);
+        }
+        if (result != kNoErr)
+            return result;
+
+        if (seekable && totalFrames > 0) {
+            framesDone += ogg_int64_t(frames);
+            const double percent = double(framesDone) / double(totalFrames) * 100.0;
+            if (percent > double(lastPercent)) {
+                lastPercent = long(percent);
+                if (progress) {
+                    progress->SetCurrentValue(lastPercent);
+                    if (progress->UserHasCanceled())
+                        return kUserCanceledErr;
+                }
+            }
+        }
+    }
+    // The last frame of an odd-length source has no partner: it stands alone.
+    if (carried) {
+        if (const short result = write(in.data(), carried); result != kNoErr)
+            return result;
+    }
+
+    if (const short result = RewriteHeader(out, uint32_t(dataBytes)); result != kNoErr)
+        return result;
+    return output.Commit() ? kNoErr : kWriteErr;
+}
+
+short SOggCodec::Encode(const char* sourcePath, const char* destinationPath, SProgressBoxBase* progress)
+{
+    std::unique_ptr<WavInFile> reader;
+    try {
+        reader = std::make_unique<WavInFile>(sourcePath);
+    } catch (const std::exception&) {
+        return kFileNotFoundErr;
+    }
+    const int channels = reader->GetNumChannels();
+    const int bits = reader->GetNumBits();
+    const long rate = long(reader->GetSampleRate());
+    // Only what the reader can hand out as whole 16-bit frames is encoded.
+    if (channels < 1 || channels > 255 || (bits != 8 && bits != 16) || rate < 1 ||
+        reader->header().bytesPerFrame != channels * bits / 8)
+        return kFileNotFoundErr;
+
+    TemporaryOutput output;
+    if (!output.Open(destinationPath))
+        return kFileNotFoundErr;
+    std::FILE* out = output.File();
+
+    VorbisEncoder enc;
+    vorbis_info_init(&enc.info);
+    enc.infoReady = true;
+    if (vorbis_encode_init_vbr(&enc.info, channels, rate, 0.5f) != 0)
+        return kCodecRefusedErr;
+    vorbis_comment_init(&enc.comment);
+    enc.commentReady = true;
+    vorbis_comment_add_tag(&enc.comment, "SOFTWARE", "Orvalon Inc.");
+    if (vorbis_analysis_init(&enc.dsp, &enc.info) != 0)
+        return kCodecRefusedErr;
+    enc.dspReady = true;
+    vorbis_block_init(&enc.dsp, &enc.block);
+    enc.blockReady = true;
+    std::random_device rd;
+    ogg_stream_init(&enc.stream, int(rd() & 0x7FFFFFFF));
+    enc.streamReady = true;
+
+    ogg_packet header, comments, codebooks;
+    vorbis_analysis_headerout(&enc.dsp, &enc.comment, &header, &comments, &codebooks);
+    ogg_stream_packetin(&enc.stream, &header);
+    ogg_stream_packetin(&enc.stream, &comments);
+    ogg_stream_packetin(&enc.stream, &codebooks);
+    ogg_page page;
+    // The audio starts on a page of its own.
+    while (ogg_stream_flush(&enc.stream, &page) != 0)
+        if (!WritePage(out, page))
+            return kWriteErr;
+
+    if (progress)
+        progress->SetBytesToTransfer(double(reader->GetDataLength()));
+
+    const size_t bytesPerSample = size_t(bits / 8);
+    std::vector<short> samples(size_t(kEncodeFrames) * size_t(channels));
+    double bytesRead = 0;
+    bool endOfStream = false;
+    while (!endOfStream) {
+        const int got = reader->read(samples.data(), int(samples.size()));
+        bytesRead += double(size_t(got) * bytesPerSample);
+        if (progress) {
+            progress->SetBytesTransferred(bytesRead);
+            if (progress->UserHasCanceled())
+                return kUserCanceledErr;
+        }
+        const int frames = got / channels;
+        if (frames == 0) {
+            vorbis_analysis_wrote(&enc.dsp, 0);
+        } else {
+            float** buffer = vorbis_analysis_buffer(&enc.dsp, kEncodeFrames);
+            constexpr float kScale = 1.0f / 32768.0f;
+            for (int i = 0; i < frames; ++i)
+                for (int c = 0; c < channels; ++c)
+                    buffer[c][i] = float(samples[size_t(i * channels + c)]) * kScale;
+            vorbis_analysis_wrote(&enc.dsp, frames);
+        }
+
+        while (vorbis_analysis_blockout(&enc.dsp, &enc.block) == 1) {
+            vorbis_analysis(&enc.block, nullptr);
+            vorbis_bitrate_addblock(&enc.block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&enc.dsp, &packet) == 1) {
+                ogg_stream_packetin(&enc.stream, &packet);
+                while (!endOfStream && ogg_stream_pageout(&enc.stream, &page) != 0) {
+                    if (!WritePage(out, page))
+                        return kWriteErr;
+                    endOfStream = ogg_page_eos(&page) != 0;
+                }
+            }
+        }
+    }
+    return output.Commit() ? kNoErr : kWriteErr;
+}
+
+short SOggCodec::DecodeFile(eOutputQuality quality, const SString& sourcePath, const SString& destinationPath,
+                            SProgressBoxBase* progress)
+{
+    return Decode(quality, sourcePath.ToUTF8().c_str(), destinationPath.ToUTF8().c_str(), progress);
+}
+
+short SOggCodec::EncodeFile(eOutputQuality, const SString& sourcePath, const SString& destinationPath,
+                            SProgressBoxBase* progress)
+{
+    return Encode(sourcePath.ToUTF8().c_str(), destinationPath.ToUTF8().c_str(), progress);
+}

@@ -1,0 +1,81 @@
+// Feeds arbitrary bytes to the Ogg Vorbis decoder (and, as a WAV file, to the
+// encoder) and checks that a conversion either succeeds with a complete output
+// file or fails leaving no file behind.
+#include "SOggCodec.h"
+#include "SString.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& WorkFolder()
+{
+    static const fs::path folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "ogg_fuzz.XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        return fs::path(pattern);
+    }();
+    return folder;
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// Runs one conversion and checks what it leaves in the folder.
+void Convert(bool decode, const uint8_t* data, size_t size, int quality)
+{
+    const fs::path folder = WorkFolder();
+    const fs::path input = folder / "input";
+    const fs::path output = folder / "output";
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    std::error_code ec;
+    fs::remove(output, ec);
+
+    SOggCodec codec;
+    const auto q = SOggCodec::eOutputQuality(quality);
+    const SString in = SString::FromUTF8(input.string());
+    const SString out = SString::FromUTF8(output.string());
+    const short result = decode ? codec.DecodeFile(q, in, out, nullptr) : codec.EncodeFile(q, in, out, nullptr);
+
+    Check(result == 0 || result == SOggCodec::kFileNotFoundErr || result == SOggCodec::kBadDataErr ||
+          result == SOggCodec::kCodecRefusedErr || result == SOggCodec::kWriteErr);
+    Check((result == 0) == fs::exists(output));
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        (void)entry;
+        ++files;
+    }
+    Check(files == (result == 0 ? 2u : 1u)); // no temporary file left over
+    if (result == 0 && decode) {
+        // The header counts exactly the samples that follow it.
+        std::ifstream wav(output, std::ios::binary);
+        unsigned char header[44] = {};
+        wav.read(reinterpret_cast<char*>(header), 44);
+        const uint32_t dataBytes = header[40] | (header[41] << 8) | (header[42] << 16) | (uint32_t(header[43]) << 24);
+        Check(fs::file_size(output) == 44u + dataBytes);
+    }
+    fs::remove(output, ec);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Convert(true, data, size, 1 + int(size % 3));
+    Convert(false, data, size, 3);
+    return 0;
+}
