@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -268,6 +270,18 @@ TEST_F(OggCodecFiles, ProgressRisesAndCancelDeletesTheOutput)
     EXPECT_EQ(SOggCodec::kUserCanceledErr, Encode(dir / "in.wav", dir / "out.ogg", &cancelEncode));
     EXPECT_EQ("previous", tf::test::ReadFileBytes(dir / "out.wav"));
     EXPECT_EQ((std::vector<std::string>{"in.wav", "music.ogg", "out.wav"}), Listing(dir.path()));
+}
+
+TEST_F(OggCodecFiles, NonSeekableSourceDecodesWithoutProgress)
+{
+    ASSERT_EQ(0, ::mkfifo((dir / "pipe.ogg").c_str(), 0600));
+    std::thread writer([&] { std::ofstream(dir / "pipe.ogg", std::ios::binary) << ogg; });
+    RecordingProgress progress(0);
+    const short result = Decode(dir / "pipe.ogg", dir / "out.wav", 3, &progress);
+    writer.join();
+    ASSERT_EQ(0, result);
+    EXPECT_TRUE(progress.values.empty());
+    EXPECT_EQ(size_t(kFrames), tf::test::ReadDecodedWav(dir / "out.wav").Frames());
 }
 
 TEST(OggEncoder, RefusesUnusableWavFiles)
