@@ -1,6 +1,7 @@
 // Ogg Vorbis decoding throughput of SOggCodec (decode and write a WAV file)
 // against vorbisfile alone (decode into memory) on the same generated file, and
 // their ratio: how much the codec's conversions and file writing add.
+#include "SFileSpec.h"
 #include "SOggCodec.h"
 #include "SString.h"
 
@@ -76,8 +77,8 @@ struct Fixture {
         out.close();
 
         SOggCodec codec;
-        if (codec.EncodeFile(SOggCodec::kOutputQualitySource, SString::FromUTF8(source.string()),
-                             SString::FromUTF8(ogg.string()), nullptr) != 0)
+        if (codec.EncodeFile(SOggCodec::kOutputQualitySource, SFileSpec(SString::FromUTF8(source.string())),
+                             SFileSpec(SString::FromUTF8(ogg.string())), nullptr) != 0)
             std::abort();
     }
     ~Fixture()
@@ -96,8 +97,9 @@ Fixture& TheFixture()
 void DecodeWithCodec()
 {
     SOggCodec codec;
-    const short result = codec.DecodeFile(SOggCodec::kOutputQualitySource, SString::FromUTF8(TheFixture().ogg.string()),
-                                          SString::FromUTF8(TheFixture().wav.string()), nullptr);
+    const short result =
+        codec.DecodeFile(SOggCodec::kOutputQualitySource, SFileSpec(SString::FromUTF8(TheFixture().ogg.string())),
+                         SFileSpec(SString::FromUTF8(TheFixture().wav.string())), nullptr);
     if (result != 0)
         std::abort();
 }

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the Ogg Vorbis decoder (and, as a WAV file, to the
 // encoder) and checks that a conversion either succeeds with a complete output
 // file or fails leaving no file behind.
+#include "SFileSpec.h"
 #include "SOggCodec.h"
 #include "SString.h"
 
@@ -47,8 +48,8 @@ void Convert(bool decode, const uint8_t* data, size_t size, int quality)
 
     SOggCodec codec;
     const auto q = SOggCodec::eOutputQuality(quality);
-    const SString in = SString::FromUTF8(input.string());
-    const SString out = SString::FromUTF8(output.string());
+    const SFileSpec in(SString::FromUTF8(input.string()));
+    const SFileSpec out(SString::FromUTF8(output.string()));
     const short result = decode ? codec.DecodeFile(q, in, out, nullptr) : codec.EncodeFile(q, in, out, nullptr);
 
     Check(result == 0 || result == SOggCodec::kFileNotFoundErr || result == SOggCodec::kBadDataErr ||

@@ -1,3 +1,4 @@
+#include "SFileSpec.h"
 #include "SOggCodec.h"
 #include "SProgressBoxBase.h"
 #include "SString.h"
@@ -20,9 +21,9 @@ namespace {
 using tf::test::PcmAudio;
 namespace fs = std::filesystem;
 
-SString PathOf(const fs::path& p)
+SFileSpec PathOf(const fs::path& p)
 {
-    return SString::FromUTF8(p.string());
+    return SFileSpec(SString::FromUTF8(p.string()));
 }
 
 short Encode(const fs::path& wav, const fs::path& ogg, SProgressBoxBase* progress = nullptr)

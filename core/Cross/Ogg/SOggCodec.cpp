@@ -1,5 +1,6 @@
 #include "SOggCodec.h"
 
+#include "SFileSpec.h"
 #include "SProgressBoxBase.h"
 #include "SString.h"
 #include "WavInFile.h"
@@ -436,14 +437,18 @@ short SOggCodec::Encode(const char* sourcePath, const char* destinationPath, SPr
     return output.Commit() ? kNoErr : kWriteErr;
 }
 
-short SOggCodec::DecodeFile(eOutputQuality quality, const SString& sourcePath, const SString& destinationPath,
+short SOggCodec::DecodeFile(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
                             SProgressBoxBase* progress)
 {
-    return Decode(quality, sourcePath.ToUTF8().c_str(), destinationPath.ToUTF8().c_str(), progress);
+    if (source.IsRemote() || destination.IsRemote())
+        return kFileNotFoundErr;
+    return Decode(quality, source.GetPath().ToUTF8().c_str(), destination.GetPath().ToUTF8().c_str(), progress);
 }
 
-short SOggCodec::EncodeFile(eOutputQuality, const SString& sourcePath, const SString& destinationPath,
+short SOggCodec::EncodeFile(eOutputQuality, const SFileSpec& source, const SFileSpec& destination,
                             SProgressBoxBase* progress)
 {
-    return Encode(sourcePath.ToUTF8().c_str(), destinationPath.ToUTF8().c_str(), progress);
+    if (source.IsRemote() || destination.IsRemote())
+        return kFileNotFoundErr;
+    return Encode(source.GetPath().ToUTF8().c_str(), destination.GetPath().ToUTF8().c_str(), progress);
 }

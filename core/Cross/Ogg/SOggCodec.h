@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 
+class SFileSpec;
 class SProgressBoxBase;
-class SString;
 
 class SOggCodec {
 public:
@@ -46,9 +46,10 @@ public:
 
     // The quality is consulted by decoding only: the encoder always uses Vorbis
     // quality 0.5 and the source's channels and rate.
-    short DecodeFile(eOutputQuality quality, const SString& sourcePath, const SString& destinationPath,
+    // Local files only: a URL gives -43.
+    short DecodeFile(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
                      SProgressBoxBase* progress);
-    short EncodeFile(eOutputQuality quality, const SString& sourcePath, const SString& destinationPath,
+    short EncodeFile(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
                      SProgressBoxBase* progress);
 
     // The process-wide default progress box, used by the helpers when none is
