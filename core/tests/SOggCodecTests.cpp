@@ -69,7 +69,7 @@ public:
             SetUserCanceled(true);
     }
     void StepCurrentValue() override {}
-    long GetCurrentValue() override { return values.empty() ? 0 : values.back(); }
+    long GetCurrentValue() const override { return values.empty() ? 0 : values.back(); }
     void SetBytesTransferred(double bytes) override
     {
         transferred.push_back(bytes);
