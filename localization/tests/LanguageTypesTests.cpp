@@ -74,12 +74,8 @@ TEST(StringFields, FillNeverInterpretsTheText)
         const char16_t* expected;
     };
     const Case cases[] = {
-        {u"%s and %s", u"A and B"},
-        {u"%d, %.2f, %x", u"A, B, "},
-        {u"%n%n%n%s", u"AB"},
-        {u"100%% of %s", u"100% of A"},
-        {u"trailing %", u"trailing %"},
-        {u"%5 apples %s", u"%5 apples A"},
+        {u"%s and %s", u"A and B"},     {u"%d, %.2f, %x", u"A, B, "},   {u"%n%n%n%s", u"AB"},
+        {u"100%% of %s", u"100% of A"}, {u"trailing %", u"trailing %"}, {u"%5 apples %s", u"%5 apples A"},
         {u"%*.*s|%S", u"A|B"},
     };
     for (const Case& c : cases)

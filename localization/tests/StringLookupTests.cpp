@@ -20,7 +20,7 @@ TEST_F(StringDatabaseTest, LooksUpByFileNameInTheCurrentLanguageWithFallbacks)
     auto german = text->GetStringPak("Cross\\Timeline\\Track");
     ASSERT_TRUE(german);
     EXPECT_EQ(Text(*german, "LABEL"), SString(u"Spurbeschriftung"));
-    EXPECT_EQ(Text(*german, "SHARED"), SString(u"Gemeinsamer Text"));   // from "Common Strings"
+    EXPECT_EQ(Text(*german, "SHARED"), SString(u"Gemeinsamer Text")); // from "Common Strings"
     EXPECT_EQ(Text(*german, "NOWHERE_KEY"), SString(u"NOWHERE_KEY")); // the key itself
     EXPECT_EQ(Text(*german, "  TEXT_ERROR_TAG\r\n", SString(u"-43"), SString(u"pdSF")),
               SString(u"(Fehler -43 in pdSF)"));
@@ -46,12 +46,10 @@ TEST_F(StringDatabaseTest, PackageIsChosenByTheExactFileName)
         const char16_t* expected;
     };
     const Case cases[] = {
-        {"Cross\\Timeline\\Track", u"Track label"},    // "SubTrack" comes first and contains "Track"
-        {"Other/Folder/track.h", u"Track label"},      // folders, extension and case do not count
-        {"Cross\\Timeline\\SubTrack", u"Sub-track label"},
-        {"Cross\\Timeline\\STrackLabelGroup", u"Track label"},
-        {"Elsewhere/STrackLabelGroup.cpp", u"Track label"},
-        {"Mac/Menus/SMacMenu", u"Mac label"},
+        {"Cross\\Timeline\\Track", u"Track label"}, // "SubTrack" comes first and contains "Track"
+        {"Other/Folder/track.h", u"Track label"},   // folders, extension and case do not count
+        {"Cross\\Timeline\\SubTrack", u"Sub-track label"},  {"Cross\\Timeline\\STrackLabelGroup", u"Track label"},
+        {"Elsewhere/STrackLabelGroup.cpp", u"Track label"}, {"Mac/Menus/SMacMenu", u"Mac label"},
     };
     for (const Case& c : cases) {
         auto pak = text->GetStringPak(c.path);
@@ -73,8 +71,7 @@ TEST_F(StringDatabaseTest, MissingPackageWarnsOncePerPackAndKeepsTheCommonString
     EXPECT_EQ(Text(*pak, " LABEL "), SString(u"LABEL"));
     EXPECT_EQ(Text(*pak, "OTHER"), SString(u"OTHER"));
     ASSERT_EQ(m_Warnings.size(), 1u);
-    EXPECT_EQ(m_Warnings[0],
-              SString(u"The StringPak for \"SNoPackage\" could not be found in the string database."));
+    EXPECT_EQ(m_Warnings[0], SString(u"The StringPak for \"SNoPackage\" could not be found in the string database."));
 }
 
 TEST_F(StringDatabaseTest, WithoutAnOpenDatabaseTheKeyComesBackAsGiven)

@@ -23,7 +23,8 @@ TEST_F(StringDatabaseTest, PackagesAreSelectedByPlatformGroupAndLanguage)
     text->SetLanguage(kLanguageEnglish);
     text->SetPlatformScope(kPlatformCrossOrWin);
     EXPECT_EQ(text->GetPackages(packages), 3u);
-    EXPECT_EQ(Names(packages), (std::set<SString>{SString(u"Common Strings"), SString(u"SubTrack"), SString(u"Track")}));
+    EXPECT_EQ(Names(packages),
+              (std::set<SString>{SString(u"Common Strings"), SString(u"SubTrack"), SString(u"Track")}));
 
     text->SetGroupScope(SString(u"Timeline"));
     text->SetLanguage(kLanguageGerman);

@@ -137,12 +137,19 @@ TEST_F(StringDatabaseTest, CompactTranslatorListEndsAtItsFirstEmptyLine)
     WriteAll(file, Utf16LEWithMark(u"Translation\r\n"
                                    u"FR\r\n"
                                    u"// a comment | with | bars\r\n"
-                                   u"Goodbye|Au revoir||" + bye + u"\r\n"
-                                   u"Hello world||context|" + world + u"\r\n"
-                                   u"Goodbye|Au revoir|" + again + u"\r\n"
+                                   u"Goodbye|Au revoir||" +
+                                   bye +
+                                   u"\r\n"
+                                   u"Hello world||context|" +
+                                   world +
+                                   u"\r\n"
+                                   u"Goodbye|Au revoir|" +
+                                   again +
+                                   u"\r\n"
                                    u"no separators here\r\n"
                                    u"\r\n"
-                                   u"Hello world|Bonjour le monde||" + world + u"\r\n"));
+                                   u"Hello world|Bonjour le monde||" +
+                                   world + u"\r\n"));
     uint32_t set = 0, unusable = 0;
     ASSERT_TRUE(text->ImportTranslatorFile(Spec(file), set, unusable));
     EXPECT_EQ(set, 1u);
@@ -184,8 +191,7 @@ TEST_F(StringDatabaseTest, XMLExportInATestLanguage)
     REVODatabase::TerminateXMLFramework();
 
     text->ExportUsingEOLMarkers(false);
-    EXPECT_EQ(text->ExportXMLFile(kPlatformNone, kLanguageNone, {SString(u"Main"), SString(u"Extra")}, Spec(file)),
-              2u);
+    EXPECT_EQ(text->ExportXMLFile(kPlatformNone, kLanguageNone, {SString(u"Main"), SString(u"Extra")}, Spec(file)), 2u);
     const std::string all = ReadAll(file);
     EXPECT_NE(all.find("Fertig"), std::string::npos);
     EXPECT_EQ(all.find("Fertig*"), std::string::npos);

@@ -14,8 +14,7 @@ const SString kCommonStrings(u"Common Strings");
 const SString kRootQuery(u"/Strings");
 const SString kPackageByNameQuery(u"/Strings/Package[ @name=\"%s\" ]");
 const SString kPackageByHashQuery(u"/Strings/Package[ Language[ String[ @hash=\"%s\" ]]]");
-const SString kUpperCaseTranslate(
-    u"translate(.,\"abcdefghijklmnopqrstuvwxyz\", \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\")");
+const SString kUpperCaseTranslate(u"translate(.,\"abcdefghijklmnopqrstuvwxyz\", \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\")");
 
 // Requests for one file name before its pack is loaded once and cached.
 constexpr long kRequestsBeforeCaching = 5;

@@ -125,8 +125,8 @@ uint32_t SText::GetNumWordsInString(const SString& text)
     return words;
 }
 
-uint32_t SText::ExportTranslatorFile(ePlatformType platform, eLanguageType language,
-                                     const std::vector<SString>& groups, const SFileSpec& output)
+uint32_t SText::ExportTranslatorFile(ePlatformType platform, eLanguageType language, const std::vector<SString>& groups,
+                                     const SFileSpec& output)
 {
     const SString code = LanguageToString(language);
     if (language == kLanguageEnglish || code.IsEmpty() || !output.IsValid())
@@ -308,8 +308,8 @@ uint32_t SText::ExportXMLFile(ePlatformType platform, eLanguageType language, co
     return static_cast<uint32_t>(packages.size());
 }
 
-uint32_t SText::GetDuplicateStrings(ePlatformType platform, eLanguageType language,
-                                    const std::vector<SString>& groups, std::map<SString, long>& duplicates)
+uint32_t SText::GetDuplicateStrings(ePlatformType platform, eLanguageType language, const std::vector<SString>& groups,
+                                    std::map<SString, long>& duplicates)
 {
     std::vector<SStringPackage> packages;
     if (SelectPackages(GetPackageQueryString(platform, groups, language), language, packages) == 0)
