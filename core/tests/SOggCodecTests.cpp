@@ -58,8 +58,13 @@ double Decibels(double ratio)
 class RecordingProgress : public SProgressBoxBase {
 public:
     explicit RecordingProgress(long cancelAt = -1) : m_CancelAt(cancelAt) {}
-    void SetTitle(const SString&) override {}
-    void SetTaskMessage(const SString&) override {}
+    void SetTitle(const SString& text) override { calls.push_back("SetTitle " + text.ToUTF8()); }
+    void SetTaskMessage(const SString& text) override { calls.push_back("SetTaskMessage " + text.ToUTF8()); }
+    void SetCanCancel(bool canCancel) override
+    {
+        calls.push_back("SetCanCancel");
+        SProgressBoxBase::SetCanCancel(canCancel);
+    }
     void SetProgressMessage(const SString&) override {}
     void SetMaximumValue(long value) override { maximum = value; }
     void SetCurrentValue(long value) override
@@ -76,9 +81,10 @@ public:
         if (m_CancelAt >= 0 && bytes >= double(m_CancelAt))
             SetUserCanceled(true);
     }
-    void Begin() override {}
-    void Finish() override {}
+    void Begin() override { calls.push_back("Begin"); }
+    void Finish() override { calls.push_back("Finish"); }
 
+    std::vector<std::string> calls;
     long maximum = 0;
     std::vector<long> values;
     std::vector<double> transferred;
@@ -271,6 +277,33 @@ TEST_F(OggCodecFiles, ProgressRisesAndCancelDeletesTheOutput)
     EXPECT_EQ(SOggCodec::kUserCanceledErr, Encode(dir / "in.wav", dir / "out.ogg", &cancelEncode));
     EXPECT_EQ("previous", tf::test::ReadFileBytes(dir / "out.wav"));
     EXPECT_EQ((std::vector<std::string>{"in.wav", "music.ogg", "out.wav"}), Listing(dir.path()));
+}
+
+TEST_F(OggCodecFiles, HelpersPrepareAndFinishTheProgressBox)
+{
+    RecordingProgress passed;
+    ASSERT_EQ(0, SOggCodec::OGG_Decompress_Helper(SOggCodec::kOutputQuality22k, PathOf(dir / "music.ogg"),
+                                                  PathOf(dir / "out.wav"), &passed));
+    ASSERT_GE(passed.calls.size(), 4u);
+    EXPECT_EQ("Begin", passed.calls[0]);
+    EXPECT_EQ("SetCanCancel", passed.calls[1]);
+    EXPECT_TRUE(passed.calls[2].starts_with("SetTaskMessage ") && passed.calls[2].ends_with("out.wav"))
+        << passed.calls[2];
+    EXPECT_EQ("Finish", passed.calls.back());
+    EXPECT_EQ(22050, tf::test::ReadDecodedWav(dir / "out.wav").rate);
+
+    // Without a box the default one serves; encoding titles it with the application's name.
+    RecordingProgress fallback;
+    SOggCodec::SetProgressBox(&fallback);
+    const short result = SOggCodec::OGG_Compress_Helper(SOggCodec::kOutputQualitySource, PathOf(dir / "in.wav"),
+                                                        PathOf(dir / "again.ogg"), nullptr);
+    SOggCodec::SetProgressBox(nullptr);
+    ASSERT_EQ(0, result);
+    ASSERT_GE(fallback.calls.size(), 4u);
+    EXPECT_TRUE(fallback.calls[2].starts_with("SetTitle ")) << fallback.calls[2];
+    EXPECT_EQ("Finish", fallback.calls.back());
+    ASSERT_FALSE(fallback.transferred.empty());
+    EXPECT_EQ(double(kFrames * 4), fallback.transferred.back());
 }
 
 TEST_F(OggCodecFiles, NonSeekableSourceDecodesWithoutProgress)

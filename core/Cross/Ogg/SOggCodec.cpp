@@ -1,8 +1,11 @@
 #include "SOggCodec.h"
 
+#include "SAppInfo.h"
 #include "SFileSpec.h"
 #include "SProgressBoxBase.h"
 #include "SString.h"
+#include "SStringPak.h"
+#include "SText.h"
 #include "WavInFile.h"
 
 #include <ogg/ogg.h>
@@ -188,6 +191,21 @@ void ToLittleEndian(int16_t* samples, size_t count)
         (void)samples;
         (void)count;
     }
+}
+
+// Shows what is being saved; encodings also carry the application's name as title.
+void PrepareProgress(SProgressBoxBase& progress, const SFileSpec& destination, bool encoding)
+{
+    SString task;
+    if (const auto strings = SText::Get()->GetStringPak("Cross\\Ogg\\SOggCodec"))
+        task = strings->GetString("TEXT_SAVING");
+    task += destination.GetFileName();
+    progress.Begin();
+    progress.SetCanCancel(true);
+    if (encoding)
+        if (const SAppInfo* info = SAppInfo::Get())
+            progress.SetTitle(info->GetName());
+    progress.SetTaskMessage(task);
 }
 
 } // namespace
@@ -451,4 +469,30 @@ short SOggCodec::EncodeFile(eOutputQuality, const SFileSpec& source, const SFile
     if (source.IsRemote() || destination.IsRemote())
         return kFileNotFoundErr;
     return Encode(source.GetPath().ToUTF8().c_str(), destination.GetPath().ToUTF8().c_str(), progress);
+}
+
+short SOggCodec::RunWithProgress(bool encoding, eOutputQuality quality, const SFileSpec& source,
+                                 const SFileSpec& destination, SProgressBoxBase* progress)
+{
+    SProgressBoxBase* box = progress ? progress : s_pProgressBox;
+    if (box)
+        PrepareProgress(*box, destination, encoding);
+    SOggCodec codec;
+    const short result = encoding ? codec.EncodeFile(quality, source, destination, box)
+                                  : codec.DecodeFile(quality, source, destination, box);
+    if (box)
+        box->Finish();
+    return result;
+}
+
+short SOggCodec::OGG_Decompress_Helper(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
+                                       SProgressBoxBase* progress)
+{
+    return RunWithProgress(false, quality, source, destination, progress);
+}
+
+short SOggCodec::OGG_Compress_Helper(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
+                                     SProgressBoxBase* progress)
+{
+    return RunWithProgress(true, quality, source, destination, progress);
 }

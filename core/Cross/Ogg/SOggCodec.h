@@ -52,6 +52,14 @@ public:
     short EncodeFile(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
                      SProgressBoxBase* progress);
 
+    // What callers use: a codec object and the progress box (the one passed, else
+    // the default one) prepared with the task text "saving <file name>", then the
+    // conversion and Finish.
+    static short OGG_Decompress_Helper(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
+                                       SProgressBoxBase* progress);
+    static short OGG_Compress_Helper(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
+                                     SProgressBoxBase* progress);
+
     // The process-wide default progress box, used by the helpers when none is
     // passed. Not owned; set and used on the user-interface thread only.
     static void SetProgressBox(SProgressBoxBase* progress) { s_pProgressBox = progress; }
@@ -62,6 +70,8 @@ public:
     static constexpr uint32_t kPrelimDataLength = 2147483647u - 44;
 
 private:
+    static short RunWithProgress(bool encoding, eOutputQuality quality, const SFileSpec& source,
+                                 const SFileSpec& destination, SProgressBoxBase* progress);
     short Decode(int quality, const char* sourcePath, const char* destinationPath, SProgressBoxBase* progress);
     short Encode(const char* sourcePath, const char* destinationPath, SProgressBoxBase* progress);
 
