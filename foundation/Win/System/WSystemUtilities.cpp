@@ -1,0 +1,152 @@
+#include "WSystemUtilities.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+// JUCE's own step of its message loop: dispatches one waiting message of the
+// message thread (window events included) and reports whether there was one.
+// It is what MessageManager::runDispatchLoopUntil repeats; calling it directly
+// lets a pump stop as soon as the queue is empty.
+namespace juce {
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
+WSystemUtilities::WindowID WSystemUtilities::m_hWnd = 0;
+
+namespace {
+bool OnMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+bool PumpOne()
+{
+    bool dispatched = false;
+    try {
+        dispatched = juce::dispatchNextMessageOnSystemQueue(true);
+    } catch (...) {
+        // A handler's exception must not unwind through the long operation that pumps.
+    }
+    return dispatched;
+}
+} // namespace
+
+void WSystemUtilities::PumpMessages(uint32_t limitMs)
+{
+    if (!OnMessageThread())
+        return;
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    while (PumpOne()) {
+        if (limitMs != 0 && juce::Time::getMillisecondCounterHiRes() - start > double(limitMs))
+            return;
+    }
+}
+
+void WSystemUtilities::PumpSelectiveMessages(uint32_t limitMs)
+{
+    PumpMessages(limitMs);
+}
+
+void WSystemUtilities::ForcePumpMessages(uint32_t limitMs)
+{
+    if (!OnMessageThread())
+        return;
+    if (limitMs == 0) {
+        PumpMessages(0);
+        return;
+    }
+    const double end = juce::Time::getMillisecondCounterHiRes() + double(limitMs);
+    while (juce::Time::getMillisecondCounterHiRes() < end) {
+        if (!PumpOne())
+            juce::Thread::sleep(1);
+    }
+}
+
+int32_t WSystemUtilities::WindowsVersion()
+{
+    utsname name{};
+    if (uname(&name) != 0)
+        return 0;
+    return int32_t(std::strtol(name.release, nullptr, 10));
+}
+
+bool WSystemUtilities::IsWinNT()
+{
+    return true;
+}
+
+bool WSystemUtilities::IsWinVistaOrLater()
+{
+    return true;
+}
+
+bool WSystemUtilities::IsWinXP()
+{
+    return false;
+}
+
+bool WSystemUtilities::IsLargeFonts(int32_t dpiX, int32_t dpiY)
+{
+    return !(dpiX == 96 && dpiY == 96);
+}
+
+bool WSystemUtilities::IsLargeFonts()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return false;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return false;
+    // X11 reports one density for both directions.
+    const auto dpi = int32_t(std::lround(display->dpi / display->scale));
+    return IsLargeFonts(dpi, dpi);
+}
+
+bool WSystemUtilities::LikesClipping(const juce::Component& c)
+{
+    if (!c.isVisible())
+        return false;
+    if (dynamic_cast<const juce::GroupComponent*>(&c) != nullptr || dynamic_cast<const juce::Label*>(&c) != nullptr)
+        return false;
+    if (dynamic_cast<const juce::Toolbar*>(&c) != nullptr && !c.isOpaque())
+        return false;
+    return true;
+}
+
+void WSystemUtilities::ClipChildWnd(juce::Component& child, juce::Graphics& g)
+{
+    // A graphics context can only narrow its clip region, so a child that does
+    // not like clipping is simply left inside it.
+    if (LikesClipping(child))
+        g.excludeClipRegion(child.getBoundsInParent());
+}
+
+void WSystemUtilities::ClipChildren(juce::Component& parent, juce::Graphics& g)
+{
+    for (auto* child : parent.getChildren())
+        ClipChildWnd(*child, g);
+}
+
+SString WSystemUtilities::ExpandLongFileName(const SString& path)
+{
+    namespace fs = std::filesystem;
+    const std::string utf8 = path.GetJuceString().toStdString();
+    const fs::path p(utf8);
+    std::error_code ec;
+    if (p.empty() || !p.has_filename() || fs::exists(p, ec))
+        return path;
+    // Names written on a system that ignores letter case: take the stored spelling.
+    const juce::String wanted = juce::String::fromUTF8(p.filename().string().c_str());
+    for (fs::directory_iterator it(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const juce::String stored = juce::String::fromUTF8(it->path().filename().string().c_str());
+        if (stored.equalsIgnoreCase(wanted))
+            return SString(juce::String::fromUTF8((p.parent_path() / it->path().filename()).string().c_str()));
+    }
+    return path;
+}

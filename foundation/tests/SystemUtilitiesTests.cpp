@@ -1,0 +1,180 @@
+#include "SAppInfo.h"
+#include "SInternet.h"
+#include "TestSupport.h"
+#include "WSystemUtilities.h"
+#include "XDisplaySupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+static tf::test::WindowManagerAtoms s_Atoms;
+
+namespace {
+double Now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+// A pipe that stays readable: an event source that is never exhausted.
+struct EndlessSource {
+    int fds[2] = {-1, -1};
+    int calls = 0;
+    EndlessSource()
+    {
+        if (pipe(fds) == 0 && write(fds[1], "x", 1) == 1)
+            juce::LinuxEventLoop::registerFdCallback(fds[0], [this](int) { ++calls; });
+    }
+    ~EndlessSource()
+    {
+        juce::LinuxEventLoop::unregisterFdCallback(fds[0]);
+        close(fds[0]);
+        close(fds[1]);
+    }
+};
+} // namespace
+
+TEST(WSystemUtilitiesTest, PumpsDispatchWaitingMessagesAndStop)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    WSystemUtilities::PumpMessages(0); // nothing of ours waits: returns
+    int runs = 0;
+    for (int i = 0; i < 3; ++i)
+        juce::MessageManager::callAsync([&runs] { ++runs; });
+    WSystemUtilities::PumpMessages(0);
+    EXPECT_EQ(runs, 3);
+
+    // Events that never run out: the limit ends the pump.
+    {
+        EndlessSource source;
+        const double start = Now();
+        WSystemUtilities::PumpSelectiveMessages(200);
+        EXPECT_GE(Now() - start, 200.0);
+        EXPECT_LT(Now() - start, 5000.0);
+        EXPECT_GT(source.calls, 1);
+    }
+
+    // The forced pump keeps going for its whole limit even when nothing waits.
+    const double forced = Now();
+    WSystemUtilities::ForcePumpMessages(100);
+    EXPECT_GE(Now() - forced, 100.0);
+    WSystemUtilities::ForcePumpMessages(0); // returns
+
+    // Off the message thread nothing is dispatched.
+    bool ran = false;
+    juce::MessageManager::callAsync([&ran] { ran = true; });
+    std::thread([] { WSystemUtilities::PumpMessages(0); }).join();
+    EXPECT_FALSE(ran);
+    WSystemUtilities::PumpMessages(0);
+    EXPECT_TRUE(ran);
+}
+
+TEST(WSystemUtilitiesTest, LargeFontsAndVersion)
+{
+    EXPECT_FALSE(WSystemUtilities::IsLargeFonts(96, 96));
+    EXPECT_TRUE(WSystemUtilities::IsLargeFonts(120, 120));
+    EXPECT_TRUE(WSystemUtilities::IsLargeFonts(96, 120));
+    EXPECT_GT(WSystemUtilities::WindowsVersion(), 2);
+    EXPECT_TRUE(WSystemUtilities::IsWinVistaOrLater());
+}
+
+TEST(WSystemUtilitiesTest, ChildrenThatLikeClippingAreLeftOut)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Component parent, plain, hidden;
+    juce::Label label;
+    juce::GroupComponent group;
+    parent.setSize(40, 40);
+    for (auto* c : {&plain, &hidden, static_cast<juce::Component*>(&label), static_cast<juce::Component*>(&group)})
+        parent.addAndMakeVisible(c);
+    hidden.setVisible(false);
+    plain.setBounds(0, 0, 10, 10);
+    hidden.setBounds(10, 0, 10, 10);
+    label.setBounds(20, 0, 10, 10);
+    group.setBounds(0, 20, 10, 10);
+    EXPECT_TRUE(WSystemUtilities::LikesClipping(plain));
+    EXPECT_FALSE(WSystemUtilities::LikesClipping(hidden));
+    EXPECT_FALSE(WSystemUtilities::LikesClipping(label));
+    EXPECT_FALSE(WSystemUtilities::LikesClipping(group));
+
+    juce::Image image(juce::Image::ARGB, 40, 40, true);
+    juce::Graphics g(image);
+    WSystemUtilities::ClipChildren(parent, g);
+    g.fillAll(juce::Colours::red);
+    EXPECT_EQ(image.getPixelAt(5, 5).getAlpha(), 0);    // left out
+    EXPECT_EQ(image.getPixelAt(15, 5).getAlpha(), 255); // invisible: painted over
+    EXPECT_EQ(image.getPixelAt(25, 5).getAlpha(), 255);
+    EXPECT_EQ(image.getPixelAt(5, 25).getAlpha(), 255);
+}
+
+TEST(WSystemUtilitiesTest, ExpandLongFileNameTakesTheStoredSpelling)
+{
+    tf::test::ScopedTempDir dir;
+    std::ofstream(dir / "Cue Sheet.TXT") << "x";
+    const SString stored(juce::String((dir / "Cue Sheet.TXT").string()));
+    EXPECT_EQ(WSystemUtilities::ExpandLongFileName(stored), stored);
+    EXPECT_EQ(WSystemUtilities::ExpandLongFileName(SString(juce::String((dir / "cue sheet.txt").string()))), stored);
+    const SString missing(juce::String((dir / "absent.wav").string()));
+    EXPECT_EQ(WSystemUtilities::ExpandLongFileName(missing), missing);
+}
+
+TEST(WSystemUtilitiesTest, InstanceIsFoundByItsWindowTitle)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    juce::ScopedJuceInitialiser_GUI juce;
+    SAppInfo::Get()->SetName(SString(u"Tenorfield Pro"));
+
+    juce::DocumentWindow bare("Tenorfield Pro", juce::Colours::black, 0);
+    bare.setVisible(true);
+    WSystemUtilities::PumpMessages(200);
+    EXPECT_EQ(WSystemUtilities::IsInstanceRunning(), 0u);
+    EXPECT_EQ(WSystemUtilities::m_hWnd, 0u);
+
+    juce::DocumentWindow main("Tenorfield Pro - Untitled", juce::Colours::black, 0);
+    main.setVisible(true);
+    WSystemUtilities::PumpMessages(200);
+    ASSERT_NE(main.getPeer(), nullptr);
+    const auto expected = WSystemUtilities::WindowID(reinterpret_cast<uintptr_t>(main.getPeer()->getNativeHandle()));
+    EXPECT_EQ(WSystemUtilities::IsInstanceRunning(), expected);
+    EXPECT_EQ(WSystemUtilities::m_hWnd, expected);
+    SAppInfo::Destroy();
+}
+
+TEST(SInternetTest, OnlyWebAddressesReachTheOpenerAsOneArgument)
+{
+    tf::test::ScopedTempDir dir;
+    const auto record = dir / "args.txt";
+    const auto opener = dir / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string()
+                          << ".tmp'\nmv '" << record.string() << ".tmp' '" << record.string() << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    tf::test::ScopedEnv path("PATH", dir.str() + ":" + (oldPath ? oldPath : ""));
+
+    SInternet internet;
+    EXPECT_TRUE(internet.IsAvailable());
+    for (const char16_t* bad : {u"file:///etc/passwd", u"javascript:alert(1)", u"--help", u"http://", u"https:///path",
+                                u"http://host/a b", u"ftp://host/", u""})
+        EXPECT_FALSE(internet.ShowURL(SString(bad)))
+            << juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(bad)));
+    EXPECT_FALSE(std::filesystem::exists(record));
+
+    const SString url(u"HTTPS://example.com/backend/proc.php?app,tnr&location,apphelp;$(touch%20x)`id`");
+    ASSERT_TRUE(internet.ShowURL(url));
+    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    std::string line, all;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        all = line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(all, url.ToUTF8());
+}
