@@ -226,6 +226,11 @@ TEST_F(OggCodecFiles, DamagedOggFailsAndLeavesNoOutput)
         damaged[i] = char(i * 37);
     ExpectCleanDecodeFailure("noise in a page", damaged, SOggCodec::kBadDataErr);
 
+    // Cut off inside a page, and after a whole page that does not end the stream.
+    ExpectCleanDecodeFailure("cut inside a page", ogg.substr(0, ogg.size() * 2 / 3), SOggCodec::kBadDataErr);
+    const size_t lastPage = ogg.rfind("OggS");
+    ExpectCleanDecodeFailure("cut after a page", ogg.substr(0, lastPage), SOggCodec::kBadDataErr);
+
     // Two chained streams: only the first is decoded, and that is a failure.
     ExpectCleanDecodeFailure("chained", ogg + ogg, SOggCodec::kBadDataErr);
 }

@@ -193,6 +193,48 @@ void ToLittleEndian(int16_t* samples, size_t count)
     }
 }
 
+// Whether the file's last bytes are a whole Ogg page that marks the end of its
+// stream: a file cut off in a download or copy ends in a partial page, or in a
+// page that is not the last one.
+bool EndsWithEndOfStreamPage(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    // The largest page is 27 + 255 + 255 * 255 bytes; twice that holds the last
+    // page whole with room for where it starts.
+    constexpr long kTail = 2 * 65536;
+    std::vector<char> tail;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    if (size > 0) {
+        const long start = std::max(0L, size - kTail);
+        tail.resize(size_t(size - start));
+        ok = std::fseek(file, start, SEEK_SET) == 0 && std::fread(tail.data(), 1, tail.size(), file) == tail.size();
+    }
+    std::fclose(file);
+    if (!ok || tail.empty())
+        return false;
+
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(tail.size()));
+    bool endOfStream = false;
+    long consumed = 0;
+    if (buffer) {
+        std::memcpy(buffer, tail.data(), tail.size());
+        ogg_sync_wrote(&sync, long(tail.size()));
+        ogg_page page;
+        for (long step; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
+            consumed += step > 0 ? step : -step;
+            if (step > 0)
+                endOfStream = ogg_page_eos(&page) != 0;
+        }
+    }
+    ogg_sync_clear(&sync);
+    return endOfStream && consumed == long(tail.size());
+}
+
 // Shows what is being saved; encodings also carry the application's name as title.
 void PrepareProgress(SProgressBoxBase& progress, const SFileSpec& destination, bool encoding)
 {
@@ -265,6 +307,9 @@ short SOggCodec::Decode(int quality, const char* sourcePath, const char* destina
     const auto sourceRate = int32_t(info->rate);
     const bool seekable = ov_seekable(vf) != 0;
     const ogg_int64_t totalFrames = seekable ? ov_pcm_total(vf, 0) : 0;
+    // A cut-off file would otherwise decode "successfully" into shortened music.
+    if (seekable && !EndsWithEndOfStreamPage(sourcePath))
+        return kBadDataErr;
 
     int32_t targetRate = sourceRate;
     if (sourceRate == 22050 || sourceRate == 44100) {
