@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 
 namespace {
@@ -36,6 +35,29 @@ private:
     std::unique_ptr<_Xmp, bool (*)(XmpPtr)> m_Xmp;
     bool m_Ok = false;
 };
+
+// 31 characters: lower-case hexadecimal groups of 8, 4, 4 and 12 digits.
+bool IsMarkerId(const std::string& id)
+{
+    if (id.size() != 31)
+        return false;
+    for (size_t i = 0; i < id.size(); ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18;
+        const char c = id[i];
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// The packet with every marker id blanked out.
+std::string WithoutMarkerIds(std::string packet)
+{
+    const std::string tag = "<xmpDM:value>";
+    for (size_t at = packet.find(tag); at != std::string::npos; at = packet.find(tag, at + 1))
+        packet.replace(at + tag.size(), 31, 31, '*');
+    return packet;
+}
 
 std::string Generate(const SXMPTrack& track)
 {
@@ -73,11 +95,10 @@ TEST(XMPTrack, WritesTrackAndMarkersInTheDynamicMediaSchema)
     EXPECT_EQ(xmp.Marker(2, "name"), "Intro <&> \"x\"");
     EXPECT_FALSE(xmp.Has("Tracks[1]/xmpDM:markers[3]"));
 
-    const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
     for (int n : {1, 2}) {
         const std::string params = "Tracks[1]/xmpDM:markers[" + std::to_string(n) + "]/xmpDM:cuePointParams";
         EXPECT_EQ(xmp.Get(params + "[1]/xmpDM:key"), "marker_guid");
-        EXPECT_TRUE(std::regex_match(xmp.Get(params + "[1]/xmpDM:value"), guid));
+        EXPECT_TRUE(IsMarkerId(xmp.Get(params + "[1]/xmpDM:value")));
         EXPECT_FALSE(xmp.Has(params + "[2]"));
     }
 }
@@ -110,10 +131,10 @@ TEST(XMPTrack, TwoPacketsDifferOnlyInTheMarkerIds)
     SXMPTrack track(44100);
     track.AddMarker(1.0, "One");
     track.AddMarker(2.0, "Two");
-    const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
     const std::string first = Generate(track), second = Generate(track);
     EXPECT_NE(first, second);
-    EXPECT_EQ(std::regex_replace(first, guid, "ID"), std::regex_replace(second, guid, "ID"));
+    EXPECT_EQ(WithoutMarkerIds(first), WithoutMarkerIds(second));
+    EXPECT_NE(WithoutMarkerIds(first), first);
 }
 
 TEST(XMPTrack, NamesThatAreNotUtf8AreTakenAsLatin1)
