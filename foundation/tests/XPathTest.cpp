@@ -134,7 +134,14 @@ protected:
         EXPECT_NE(ctx, nullptr) << Narrow(context);
         if (!ctx)
             return "<no context>";
-        return Render(SXPathExpression::Compile(expression)->Evaluate(ctx));
+        const auto compiled = SXPathExpression::Compile(expression);
+        const SXPathValue value = compiled->Evaluate(ctx);
+        // The first-node search stops early but must agree with the full result.
+        if (value.IsNodeSet()) {
+            EXPECT_EQ(compiled->SelectFirst(ctx), value.nodes.empty() ? nullptr : value.nodes.front())
+                << Narrow(expression);
+        }
+        return Render(value);
     }
 
     void RunTable(DOMNode* doc, std::initializer_list<Case> cases)

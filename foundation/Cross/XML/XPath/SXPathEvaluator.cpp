@@ -118,8 +118,14 @@ struct Context {
 class Engine {
 public:
     SXPathValue Eval(const SXPathNode& n, const Context& c);
+    // The first node in document order that a location path selects,
+    // searched depth first so that the search stops at the first match. Only
+    // for paths whose steps keep document order that way (see FirstFits).
+    DOMNode* First(const SXPathNode& path, DOMNode* context);
+    static bool FirstFits(const SXPathNode& n);
 
 private:
+    DOMNode* FirstFrom(const std::vector<SXPathStep>& steps, size_t index, DOMNode* node);
     SXPathValue EvalPath(const SXPathNode& n, const Context& c);
     SXPathValue EvalFunction(const SXPathNode& n, const Context& c);
     bool Compare(eXPathOp op, const SXPathValue& l, const SXPathValue& r);
@@ -372,6 +378,67 @@ NodeList Engine::ApplyStep(const NodeList& in, const SXPathStep& step)
             SortUnique(out);
     }
     return out;
+}
+
+// Depth first over steps that never leave a candidate's subtree keeps
+// document order: all steps but the last on the child, attribute or self
+// axis (candidates of one step are disjoint subtrees in order), the last on
+// any of those or the descendant axes.
+bool Engine::FirstFits(const SXPathNode& n)
+{
+    if (n.op != eXPathOp::kPath || n.head || n.steps.empty())
+        return false;
+    for (size_t i = 0; i < n.steps.size(); ++i) {
+        const eXPathAxis a = n.steps[i].axis;
+        const bool keeps = a == eXPathAxis::kChild || a == eXPathAxis::kAttribute || a == eXPathAxis::kSelf;
+        const bool last = i + 1 == n.steps.size();
+        if (!keeps && !(last && (a == eXPathAxis::kDescendant || a == eXPathAxis::kDescendantOrSelf)))
+            return false;
+    }
+    return true;
+}
+
+DOMNode* Engine::First(const SXPathNode& path, DOMNode* context)
+{
+    DOMNode* start = context;
+    if (path.absolute)
+        while (DOMNode* p = ParentOf(start))
+            start = p;
+    return FirstFrom(path.steps, 0, start);
+}
+
+DOMNode* Engine::FirstFrom(const std::vector<SXPathStep>& steps, size_t index, DOMNode* node)
+{
+    if (index == steps.size())
+        return node;
+    const SXPathStep& step = steps[index];
+    NodeList candidates;
+    CollectAxis(node, step, candidates);
+    if (step.positional) {
+        for (const auto& p : step.predicates) {
+            if (candidates.empty())
+                break;
+            ApplyPredicate(*p, candidates);
+        }
+    }
+    for (DOMNode* c : candidates) {
+        // Predicates that ignore positions are tested one candidate at a
+        // time, so the search stops at the first match.
+        bool keep = true;
+        if (!step.positional) {
+            const Context context{c, 1, 1};
+            for (const auto& p : step.predicates) {
+                if (!SXPathEvaluator::ToBoolean(Eval(*p, context))) {
+                    keep = false;
+                    break;
+                }
+            }
+        }
+        if (keep)
+            if (DOMNode* found = FirstFrom(steps, index + 1, c))
+                return found;
+    }
+    return nullptr;
 }
 
 SXPathValue Engine::EvalPath(const SXPathNode& n, const Context& c)
@@ -735,6 +802,19 @@ SXPathValue SXPathEvaluator::EvaluateTree(const SXPathNode& root, DOMNode* conte
     return engine.Eval(root, Context{context, 1, 1});
 }
 
+DOMNode* SXPathEvaluator::EvaluateFirst(const SXPathNode& root, DOMNode* context)
+{
+    if (!context)
+        throw SXPathError("XPath evaluation without a context node");
+    Engine engine;
+    if (Engine::FirstFits(root))
+        return engine.First(root, context);
+    SXPathValue v = engine.Eval(root, Context{context, 1, 1});
+    if (!v.IsNodeSet())
+        throw SXPathError("XPath expression does not select nodes");
+    return v.nodes.empty() ? nullptr : v.nodes.front();
+}
+
 std::unique_ptr<SXPathExpression> SXPathEvaluator::CreateExpression(const std::u16string& text) const
 {
     return SXPathExpression::Compile(text);
@@ -745,10 +825,12 @@ std::unique_ptr<SXPathResult> SXPathEvaluator::Evaluate(const SXPathExpression& 
 {
     if (resultType < 4 || resultType > 9)
         throw SXPathError("XPath: result type not supported");
-    std::vector<DOMNode*> nodes = expression.SelectNodes(context);
+    std::vector<DOMNode*> nodes;
     if (resultType == 8 || resultType == 9) {
-        if (nodes.size() > 1)
-            nodes.resize(1);
+        if (DOMNode* first = expression.SelectFirst(context))
+            nodes.push_back(first);
+    } else {
+        nodes = expression.SelectNodes(context);
     }
     return std::make_unique<SXPathResult>(resultType, std::move(nodes));
 }

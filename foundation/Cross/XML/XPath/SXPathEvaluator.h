@@ -37,6 +37,10 @@ public:
 
     // The value of a compiled tree at a context node.
     static SXPathValue EvaluateTree(const SXPathNode& root, xercesc::DOMNode* context);
+    // The first selected node in document order (null when none), stopping at
+    // the first match where the path allows; throws SXPathError when the
+    // value is not a node-set.
+    static xercesc::DOMNode* EvaluateFirst(const SXPathNode& root, xercesc::DOMNode* context);
 
     // XPath's conversions.
     static std::u16string StringValue(const xercesc::DOMNode* node);

@@ -31,8 +31,7 @@ std::vector<xercesc::DOMNode*> SXPathExpression::SelectNodes(xercesc::DOMNode* c
 
 xercesc::DOMNode* SXPathExpression::SelectFirst(xercesc::DOMNode* context) const
 {
-    const auto nodes = SelectNodes(context);
-    return nodes.empty() ? nullptr : nodes.front();
+    return SXPathEvaluator::EvaluateFirst(*m_Root, context);
 }
 
 std::u16string SXPathExpression::MakeLiteral(std::u16string_view text)

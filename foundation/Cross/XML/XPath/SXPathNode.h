@@ -101,6 +101,9 @@ struct SXPathStep {
     eXPathNodeTest test = eXPathNodeTest::kNode;
     std::u16string name; // the QName, the prefix of prefix:* or the PI target
     std::vector<std::unique_ptr<SXPathNode>> predicates;
+    // Some predicate may select by position (a number, position(), last()):
+    // the predicates then need the step's whole candidate list.
+    bool positional = false;
 };
 
 struct SXPathNode {

@@ -415,6 +415,8 @@ SXPathStep SXPathParser::ParseStep()
         Fail("node test expected");
     }
     ParsePredicates(step.predicates);
+    for (const auto& p : step.predicates)
+        step.positional = step.positional || MayDependOnPosition(*p);
     return step;
 }
 
@@ -498,10 +500,7 @@ void SXPathParser::OptimizeDescendantSteps(std::vector<SXPathStep>& steps)
         if (s.axis != eXPathAxis::kDescendantOrSelf || s.test != eXPathNodeTest::kNode || !s.predicates.empty() ||
             next.axis != eXPathAxis::kChild)
             continue;
-        bool positional = false;
-        for (const auto& p : next.predicates)
-            positional = positional || MayDependOnPosition(*p);
-        if (positional)
+        if (next.positional)
             continue;
         next.axis = eXPathAxis::kDescendant;
         steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(i));
