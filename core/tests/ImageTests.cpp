@@ -1,6 +1,7 @@
 #include "SBusyIcon.h"
 #include "SImage.h"
 #include "SImageTable.h"
+#include "SLog.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,12 +126,19 @@ TEST_F(ImageTest, MissingPicturesGiveNothingAndAreReportedOnce)
     tf::test::ScopedTempDir empty;
     SImage::SetResourcesFolder(juce::File(empty.path().string()));
 
-    testing::internal::CaptureStderr();
+    SLog::Get()->SetMaxNumHistoryLogs(1000);
+    SLog::Get()->Clear();
     EXPECT_EQ(SImage::GetDrawable(UI_Play), nullptr);
     EXPECT_EQ(SImage::GetDrawable(UI_Play), nullptr);
     EXPECT_FALSE(SImage::GetImage(UI_Icon64x64).isValid());
     EXPECT_EQ(SImage::GetDrawable("pause", false), nullptr);
-    const std::string log = testing::internal::GetCapturedStderr();
+    std::list<SLogMessage> history;
+    SLog::Get()->GetLogs(history);
+    std::string log;
+    for (const auto& m : history) {
+        EXPECT_EQ(m.GetType(), kLogError);
+        log += m.GetMessage().ToUTF8() + "\n";
+    }
 
     const std::string playLine = "Error: Image " + (empty.path() / "play.svg").string() + " missing!";
     EXPECT_NE(log.find(playLine), std::string::npos) << log;

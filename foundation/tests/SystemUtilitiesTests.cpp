@@ -1,3 +1,4 @@
+#include "FakeOpener.h"
 #include "SAppInfo.h"
 #include "SInternet.h"
 #include "TestSupport.h"
@@ -120,6 +121,9 @@ TEST(WSystemUtilitiesTest, ExpandLongFileNameTakesTheStoredSpelling)
     EXPECT_EQ(WSystemUtilities::ExpandLongFileName(SString(juce::String((dir / "cue sheet.txt").string()))), stored);
     const SString missing(juce::String((dir / "absent.wav").string()));
     EXPECT_EQ(WSystemUtilities::ExpandLongFileName(missing), missing);
+    // A stored Windows-form path comes back in this system's form.
+    const SString windowsForm = SString(juce::String(dir.str()).replace("/", "\\")) + SString(u"CUE SHEET.txt");
+    EXPECT_EQ(WSystemUtilities::ExpandLongFileName(windowsForm), stored);
 }
 
 TEST(WSystemUtilitiesTest, InstanceIsFoundByItsWindowTitle)
@@ -147,34 +151,15 @@ TEST(WSystemUtilitiesTest, InstanceIsFoundByItsWindowTitle)
 
 TEST(SInternetTest, OnlyWebAddressesReachTheOpenerAsOneArgument)
 {
-    tf::test::ScopedTempDir dir;
-    const auto record = dir / "args.txt";
-    const auto opener = dir / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string()
-                          << ".tmp'\nmv '" << record.string() << ".tmp' '" << record.string() << "'\n";
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    const char* oldPath = std::getenv("PATH");
-    tf::test::ScopedEnv path("PATH", dir.str() + ":" + (oldPath ? oldPath : ""));
-
+    tf::test::FakeOpener opener;
     SInternet internet;
     EXPECT_TRUE(internet.IsAvailable());
-    for (const char16_t* bad : {u"file:///etc/passwd", u"javascript:alert(1)", u"--help", u"http://", u"https:///path",
-                                u"http://host/a b", u"ftp://host/", u""})
-        EXPECT_FALSE(internet.ShowURL(SString(bad)))
-            << juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(bad)));
-    EXPECT_FALSE(std::filesystem::exists(record));
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "--help", "http://", "https:///path",
+                            "http://host/a b", "ftp://host/", ""})
+        EXPECT_FALSE(internet.ShowURL(SString::FromUTF8(bad))) << bad;
+    EXPECT_FALSE(opener.WasStarted());
 
     const SString url(u"HTTPS://example.com/backend/proc.php?app,tnr&location,apphelp;$(touch%20x)`id`");
     ASSERT_TRUE(internet.ShowURL(url));
-    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(record);
-    std::string line, all;
-    int lines = 0;
-    while (std::getline(in, line)) {
-        all = line;
-        ++lines;
-    }
-    EXPECT_EQ(lines, 1);
-    EXPECT_EQ(all, url.ToUTF8());
+    EXPECT_EQ(opener.WaitForArguments(), std::vector<std::string>{url.ToUTF8()});
 }

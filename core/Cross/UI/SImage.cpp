@@ -1,8 +1,8 @@
 #include "SImage.h"
 
 #include "SImageTable.h"
+#include "SLog.h"
 
-#include <iostream>
 #include <mutex>
 #include <set>
 
@@ -37,12 +37,14 @@ void SImage::SetResourcesFolder(const juce::File& folder)
 
 void SImage::ReportMissing(const juce::File& file)
 {
-    // Once per file: a missing picture is asked for on every repaint.
+    // Once per file: a missing picture is asked for on every repaint. The log
+    // rather than a modal box, which would stop every paint of the interface.
     static std::mutex lock;
     static std::set<juce::String> reported;
     const std::lock_guard<std::mutex> guard(lock);
     if (reported.insert(file.getFullPathName()).second)
-        std::cerr << "Error: Image " << file.getFullPathName() << " missing!" << std::endl;
+        SLog::Get()->Log(SString(u"Error: Image ") + SString(file.getFullPathName()) + SString(u" missing!"),
+                         kLogError);
 }
 
 juce::File SImage::GetImageFile(const juce::String& fileName, bool warn)

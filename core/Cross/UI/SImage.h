@@ -4,7 +4,7 @@
 //
 // A small singleton keeps the check-box and favourite-star drawables that many
 // buttons share; it is made on first need and deleted by Destroy at shutdown.
-// A missing picture file is reported once per file (to the error stream) and
+// A missing picture file is reported once per file (to the application log) and
 // the caller gets a null drawable or an invalid image, which buttons show as
 // nothing. User-interface thread only.
 #pragma once

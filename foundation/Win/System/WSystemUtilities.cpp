@@ -1,5 +1,7 @@
 #include "WSystemUtilities.h"
 
+#include "SFileSpec.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sys/utsname.h>
@@ -135,18 +137,19 @@ void WSystemUtilities::ClipChildren(juce::Component& parent, juce::Graphics& g)
 SString WSystemUtilities::ExpandLongFileName(const SString& path)
 {
     namespace fs = std::filesystem;
-    const std::string utf8 = path.GetJuceString().toStdString();
-    const fs::path p(utf8);
+    // The spec turns a stored Windows-form path into this system's form.
+    const SString rendered = SFileSpec(path).GetPath();
+    const fs::path p(rendered.ToUTF8());
     std::error_code ec;
     if (p.empty() || !p.has_filename() || fs::exists(p, ec))
-        return path;
+        return rendered;
     // Names written on a system that ignores letter case: take the stored spelling.
     const juce::String wanted = juce::String::fromUTF8(p.filename().string().c_str());
     for (fs::directory_iterator it(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec), end;
          !ec && it != end; it.increment(ec)) {
         const juce::String stored = juce::String::fromUTF8(it->path().filename().string().c_str());
         if (stored.equalsIgnoreCase(wanted))
-            return SString(juce::String::fromUTF8((p.parent_path() / it->path().filename()).string().c_str()));
+            return SString::FromUTF8((p.parent_path() / it->path().filename()).string());
     }
-    return path;
+    return rendered;
 }

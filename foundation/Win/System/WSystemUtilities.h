@@ -50,8 +50,9 @@ public:
     // ones, group boxes, labels and transparent toolbars; true otherwise.
     static bool LikesClipping(const juce::Component& c);
 
-    // The path with its last component as the file system stores it; the path
-    // unchanged when nothing is found.
+    // The path with its last component spelt as the file system stores it
+    // (found without regard to letter case); the path as SFileSpec renders it
+    // when nothing is found.
     static SString ExpandLongFileName(const SString& path);
 
     // The first top-level window whose title contains the application's name
