@@ -1,3 +1,6 @@
+#include "GuiTestSupport.h"
+#include "SColorScheme.h"
+#include "SProgressBox.h"
 #include "SProgressBoxNonUI.h"
 
 #include <gtest/gtest.h>
@@ -41,4 +44,119 @@ TEST(SProgressBoxBase, CancellingSetsTheFlagAndCallsTheCancelFunction)
     SProgressBoxNonUI copy(box);
     EXPECT_EQ(copy.GetOperation(), 7);
     EXPECT_EQ(copy.GetRefCon(), -3);
+}
+
+namespace {
+class ProgressBoxTest : public ::testing::Test {
+protected:
+    juce::ScopedJuceInitialiser_GUI m_Juce;
+};
+
+bool s_Cancelled = false;
+void NoteCancel()
+{
+    s_Cancelled = true;
+}
+} // namespace
+
+TEST_F(ProgressBoxTest, ValuesAndBytesBecomePercentages)
+{
+    SProgressBox box;
+    box.SetCurrentValue(50);
+    EXPECT_EQ(box.GetCurrentValue(), 50);
+    box.SetBytesToTransfer(1000.0);
+    box.SetBytesTransferred(999.0);
+    EXPECT_EQ(box.GetCurrentValue(), 99);
+    // More than the total (a server that sent more than it announced) stays full.
+    box.SetBytesTransferred(1500.0);
+    EXPECT_EQ(box.GetCurrentValue(), 100);
+
+    // Maxima beyond 16 bits step as they should.
+    box.SetMaximumValue(40000);
+    EXPECT_EQ(box.GetCurrentValue(), 0);
+    box.GetJuceBox().StepCurrentValue(20000);
+    EXPECT_EQ(box.GetCurrentValue(), 50);
+}
+
+TEST_F(ProgressBoxTest, UnknownTotalsShowAnIndeterminateBar)
+{
+    SProgressBox box;
+    for (double total : {0.0, -5.0}) {
+        box.SetCurrentValue(30);
+        box.SetBytesToTransfer(total);
+        box.SetBytesTransferred(500.0);
+        EXPECT_TRUE(box.GetJuceBox().IsIndeterminate()) << total;
+        EXPECT_EQ(box.GetCurrentValue(), 0) << total;
+    }
+    box.SetCurrentValue(40);
+    EXPECT_FALSE(box.GetJuceBox().IsIndeterminate());
+
+    SProgressBox stepped;
+    stepped.StepCurrentValue(); // no maximum set
+    EXPECT_TRUE(stepped.GetJuceBox().IsIndeterminate());
+}
+
+TEST_F(ProgressBoxTest, WindowRunsToTheEnd)
+{
+    TF_REQUIRE_DISPLAY();
+    SProgressBox box(nullptr, false);
+    box.SetTitle(u"Expanding");
+    box.SetTaskMessage(u"Expanding the library package");
+    box.SetProgressMessage(u"Strings.kds");
+    box.Begin();
+    juce::DialogWindow* window = box.GetJuceBox().GetWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isCurrentlyModal());
+    EXPECT_EQ(box.GetJuceBox().GetCancelButton().getParentComponent(), nullptr);
+    for (long percent = 0; percent <= 100; percent += 5)
+        box.SetCurrentValue(percent);
+    EXPECT_EQ(box.GetCurrentValue(), 100);
+    tf::test::PumpUntil([] { return false; }, 300); // let the bar catch up
+    EXPECT_TRUE(window->isShowing());
+    tf::test::SaveScreenshot(*window, "progress_box_full");
+
+    // The whole bar is filled: its right end is no longer the dark backdrop.
+    const juce::Image shot = box.GetJuceBox().createComponentSnapshot({0, 0, 500, 125});
+    EXPECT_NE(shot.getPixelAt(355, 97), kDarkBackgroundColor);
+    EXPECT_NE(shot.getPixelAt(25, 97), kDarkBackgroundColor);
+
+    box.Finish();
+    EXPECT_EQ(box.GetJuceBox().GetWindow(), nullptr);
+    EXPECT_FALSE(box.UserHasCanceled());
+}
+
+TEST_F(ProgressBoxTest, ClickOnCancelStopsTheWork)
+{
+    TF_REQUIRE_DISPLAY();
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    SProgressBox box; // cancellable
+    box.SetTitle(u"Downloading");
+    box.SetTaskMessage(u"Downloading the update");
+    box.SetBytesToTransfer(2.0e4);
+    s_Cancelled = false;
+    box.SetCancelFunc(&NoteCancel);
+    box.Begin();
+    juce::DialogWindow* window = box.GetJuceBox().GetWindow();
+    ASSERT_NE(window, nullptr);
+    juce::Button& cancel = box.GetJuceBox().GetCancelButton();
+    ASSERT_TRUE(cancel.isShowing());
+
+    // The click comes while the work runs, from the message loop that the
+    // updates pump: press and release both land between two updates.
+    juce::Component::SafePointer<juce::DialogWindow> safeWindow(window);
+    juce::Timer::callAfterDelay(300, [&] {
+        if (safeWindow != nullptr)
+            tf::test::SaveScreenshot(*safeWindow, "progress_box_cancel");
+        input.Click(cancel);
+    });
+    long updates = 0;
+    for (double bytes = 0; bytes < 2.0e4 && !box.UserHasCanceled(); bytes += 100.0, ++updates)
+        box.SetBytesTransferred(bytes);
+
+    EXPECT_TRUE(box.UserHasCanceled());
+    EXPECT_TRUE(s_Cancelled);
+    EXPECT_LT(updates, 200);
+    EXPECT_EQ(box.GetJuceBox().GetWindow(), nullptr);
+    EXPECT_FALSE(window->isShowing());
 }

@@ -1,0 +1,49 @@
+#include "SModalDialog.h"
+
+#include "SColorScheme.h"
+#include "SImage.h"
+
+#include <memory>
+
+SModalDialog::Responder& SModalDialog::TheResponder()
+{
+    static Responder responder;
+    return responder;
+}
+
+void SModalDialog::SetResponder(Responder responder)
+{
+    TheResponder() = std::move(responder);
+}
+
+bool SModalDialog::HasResponder()
+{
+    return static_cast<bool>(TheResponder());
+}
+
+void SModalDialog::FillOptions(juce::DialogWindow::LaunchOptions& options, juce::Component& content,
+                               const juce::String& title, juce::Component* centreAround)
+{
+    options.dialogTitle = title;
+    options.content.setNonOwned(&content);
+    options.componentToCentreAround = centreAround;
+    options.dialogBackgroundColour = kBackgroundColor;
+    options.escapeKeyTriggersCloseButton = false;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+}
+
+int SModalDialog::Run(juce::Component& content, const juce::String& title, juce::Component* centreAround)
+{
+    if (auto& responder = TheResponder())
+        return responder(content, title);
+
+    juce::DialogWindow::LaunchOptions options;
+    FillOptions(options, content, title, centreAround);
+    std::unique_ptr<juce::DialogWindow> window(options.create());
+    window->setIcon(SImage::GetImage(UI_Icon64x64));
+    const int result = window->runModalLoop();
+    // The content stays with its owner; the window goes now, not later.
+    window->clearContentComponent();
+    return result;
+}

@@ -1,0 +1,40 @@
+// SModalDialog: runs the system's modal dialog windows (message box, text
+// entry) the one way they share, and lets a test or a scripted run answer in
+// place of a person.
+//
+// Run puts the content into a dialog window that it owns for the call (the
+// content is not handed over), gives it the application icon, runs the modal
+// loop and deletes the window again. While a responder is set no window opens:
+// the responder gets the laid-out content and the title and returns the result
+// that the modal loop would have returned (1 for OK or Done, 0 for Cancel or
+// the close button). Children that a responder may look for carry component
+// IDs ("message", "ok", "cancel", "dontShow", "answer", ...).
+//
+// User-interface thread only; the responder is process-wide.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class SModalDialog {
+public:
+    using Responder = std::function<int(juce::Component& content, const juce::String& title)>;
+
+    // Replaces the person; an empty function brings the person back.
+    static void SetResponder(Responder responder);
+    static bool HasResponder();
+
+    // Shows content modally in a window titled title, centred around
+    // centreAround (the screen's centre when null), with the shared background
+    // colour, the native title bar, no resizing and no closing by Escape.
+    // Returns the modal loop's result.
+    static int Run(juce::Component& content, const juce::String& title, juce::Component* centreAround);
+
+    // The settings every dialog window of the system is made with.
+    static void FillOptions(juce::DialogWindow::LaunchOptions& options, juce::Component& content,
+                            const juce::String& title, juce::Component* centreAround);
+
+private:
+    static Responder& TheResponder();
+};
