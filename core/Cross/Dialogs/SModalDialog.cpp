@@ -33,7 +33,8 @@ void SModalDialog::FillOptions(juce::DialogWindow::LaunchOptions& options, juce:
     options.resizable = false;
 }
 
-int SModalDialog::Run(juce::Component& content, const juce::String& title, juce::Component* centreAround)
+int SModalDialog::Run(juce::Component& content, const juce::String& title, juce::Component* centreAround,
+                      juce::Component* focus)
 {
     if (auto& responder = TheResponder())
         return responder(content, title);
@@ -42,6 +43,9 @@ int SModalDialog::Run(juce::Component& content, const juce::String& title, juce:
     FillOptions(options, content, title, centreAround);
     std::unique_ptr<juce::DialogWindow> window(options.create());
     window->setIcon(SImage::GetImage(UI_Icon64x64));
+    window->enterModalState(true, nullptr, false);
+    if (focus != nullptr)
+        focus->grabKeyboardFocus();
     const int result = window->runModalLoop();
     // The content stays with its owner; the window goes now, not later.
     window->clearContentComponent();

@@ -28,8 +28,9 @@ public:
     // Shows content modally in a window titled title, centred around
     // centreAround (the screen's centre when null), with the shared background
     // colour, the native title bar, no resizing and no closing by Escape.
-    // Returns the modal loop's result.
-    static int Run(juce::Component& content, const juce::String& title, juce::Component* centreAround);
+    // focus, when given, gets the keyboard focus. Returns the modal loop's result.
+    static int Run(juce::Component& content, const juce::String& title, juce::Component* centreAround,
+                   juce::Component* focus = nullptr);
 
     // The settings every dialog window of the system is made with.
     static void FillOptions(juce::DialogWindow::LaunchOptions& options, juce::Component& content,
