@@ -27,15 +27,22 @@ int32_t SFileOps::MoveOne(const SString& from, const SString& to, const SString&
     return 0;
 }
 
+CShellFileOp SFileOps::ShellRequest(const SString& folder, const SString& title, void* owner) const
+{
+    // Overwrite without asking and create missing folders, as every caller wants.
+    CShellFileOp op(owner, 0, SString(), SString(), CShellFileOp::kNoConfirmation | CShellFileOp::kNoConfirmMakeDir,
+                    title);
+    op.AddFile(CShellFileOp::kDestinationList, folder);
+    for (const SFileSpec& spec : m_List)
+        op.AddFile(CShellFileOp::kSourceList, spec.GetPath());
+    return op;
+}
+
 int32_t SFileOps::Copy(const SFileSpec& destination, const SString& title, void* owner)
 {
     if (m_List.empty())
         return 0;
-    CShellFileOp op(owner, 0, SString(), SString(), CShellFileOp::kNoConfirmation | CShellFileOp::kNoConfirmMakeDir,
-                    title);
-    op.AddFile(CShellFileOp::kDestinationList, destination.GetPathNoFileName());
-    for (const SFileSpec& spec : m_List)
-        op.AddFile(CShellFileOp::kSourceList, spec.GetPath());
+    CShellFileOp op = ShellRequest(destination.GetPathNoFileName(), title, owner);
     return op.CopyFiles();
 }
 
@@ -71,11 +78,7 @@ int32_t SFileOps::Move(const SFileSpec& destination, const SString& title, void*
     if (owner && !destination.IsFile()) {
         if (m_List.empty())
             return 0;
-        CShellFileOp op(owner, 0, SString(), SString(), CShellFileOp::kNoConfirmation | CShellFileOp::kNoConfirmMakeDir,
-                        title);
-        op.AddFile(CShellFileOp::kDestinationList, destination.GetPath());
-        for (const SFileSpec& spec : m_List)
-            op.AddFile(CShellFileOp::kSourceList, spec.GetPath());
+        CShellFileOp op = ShellRequest(destination.GetPath(), title, owner);
         return op.MoveFiles();
     }
     if (destination.IsFile()) {

@@ -5,6 +5,8 @@
 
 #include "SFileOpsBase.h"
 
+class CShellFileOp;
+
 class SFileOps : public SFileOpsBase {
 public:
     using SFileOpsBase::SFileOpsBase;
@@ -37,6 +39,8 @@ public:
     int32_t DeleteIncludeDirectories(void* owner) override;
 
 private:
+    // A request that copies or moves every listed spec into folder.
+    CShellFileOp ShellRequest(const SString& folder, const SString& title, void* owner) const;
     static bool AdjustFilePrivileges(const SString& sourcePath, const SString& targetPath);
     static int32_t CopyOne(const SString& from, const SString& to);
     static int32_t MoveOne(const SString& from, const SString& to, const SString& folder);

@@ -88,31 +88,29 @@ uint32_t SFolder::CountFiles(bool recursive) const
     return m_FileCount;
 }
 
-uint32_t SFolder::GetEntries(std::vector<SFileSpec>& list, bool recursive)
+uint32_t SFolder::Collect(std::vector<SFileSpec>& list, bool recursive, bool folders, bool files)
 {
     Reset(recursive);
-    m_FolderTarget = m_FileTarget = &list;
+    m_FolderTarget = folders ? &list : nullptr;
+    m_FileTarget = files ? &list : nullptr;
     IterateDir(m_Spec.GetPathNoFileName());
     Reset(false);
     return static_cast<uint32_t>(list.size());
+}
+
+uint32_t SFolder::GetEntries(std::vector<SFileSpec>& list, bool recursive)
+{
+    return Collect(list, recursive, true, true);
 }
 
 uint32_t SFolder::GetFiles(std::vector<SFileSpec>& list, bool recursive)
 {
-    Reset(recursive);
-    m_FileTarget = &list;
-    IterateDir(m_Spec.GetPathNoFileName());
-    Reset(false);
-    return static_cast<uint32_t>(list.size());
+    return Collect(list, recursive, false, true);
 }
 
 uint32_t SFolder::GetFolders(std::vector<SFileSpec>& list, bool recursive)
 {
-    Reset(recursive);
-    m_FolderTarget = &list;
-    IterateDir(m_Spec.GetPathNoFileName());
-    Reset(false);
-    return static_cast<uint32_t>(list.size());
+    return Collect(list, recursive, true, false);
 }
 
 bool SFolder::RecursiveCreateDirectory(const std::string& folderPath)

@@ -27,6 +27,7 @@ public:
 
 private:
     void Reset(bool recursive) const;
+    uint32_t Collect(std::vector<SFileSpec>& list, bool recursive, bool folders, bool files);
     void IterateDir(const SString& path) const;
     static bool RecursiveCreateDirectory(const std::string& path);
 
