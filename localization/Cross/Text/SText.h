@@ -15,10 +15,10 @@
 // (STextTranslatorFiles.cpp). Authoring changes the document in memory only;
 // nothing here saves the string database itself.
 //
-// Threads: the document is read and changed on the UI thread; the pack
-// hand-out is guarded, so packs may be fetched from any thread, but reading
-// texts must not overlap a change of the database. Failures are results;
-// nothing throws.
+// Threads: the database is opened, read and changed on the UI thread (the
+// document and its query evaluator are shared by every pack, without a lock).
+// The pack hand-out and its caches are guarded, so fetching a pack never races
+// with another fetch. Failures are results; nothing throws.
 #pragma once
 
 #include "REVODatabase.h"
