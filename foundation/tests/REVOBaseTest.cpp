@@ -219,6 +219,11 @@ TEST_F(REVOBaseTest, TreeEditing)
     EXPECT_EQ(m_Acc.ImportNode(cue.GetDefaultNode(), u"Nowhere"), nullptr);
     EXPECT_EQ(m_Acc.GetValueString(u"Tracks/Cue[@id='9']/Name"), SString(u"Imported"));
     EXPECT_EQ(m_Acc.GetCountOf(u"Cue"), 1u);
+
+    // Paths that select what cannot be removed fail instead of looping.
+    EXPECT_FALSE(m_Acc.SetValueStrings(u"/", {u"x"}));
+    EXPECT_FALSE(m_Acc.Delete(m_Db.GetDocument()));
+    EXPECT_NE(m_Db.GetDocumentRootNode(), nullptr);
 }
 
 TEST_F(REVOBaseTest, BindingAndGuards)

@@ -688,8 +688,8 @@ bool REVOBase::Delete(DOMNode* node)
     if (!IsBound())
         return false;
     DOMNode* target = node ? node : m_pDefaultNode;
-    if (!target)
-        return false;
+    if (!target || target->getNodeType() == DOMNode::DOCUMENT_NODE)
+        return false; // the document itself cannot be removed
     return Guarded(false, [&] {
         if (target->getNodeType() == DOMNode::ATTRIBUTE_NODE) {
             auto* attribute = static_cast<xercesc::DOMAttr*>(target);
@@ -697,7 +697,7 @@ bool REVOBase::Delete(DOMNode* node)
                 owner->removeAttributeNode(attribute);
         } else if (DOMNode* parent = target->getParentNode()) {
             parent->removeChild(target);
-        } else if (target != m_pDatabase->GetDocument()) {
+        } else {
             m_pDatabase->GetDocument()->removeChild(target);
         }
         CountModification();
