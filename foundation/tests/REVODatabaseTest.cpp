@@ -44,21 +44,6 @@ protected:
         tf::test::WriteFileBytes(m_Dir / name, bytes);
     }
     std::string Read(const std::string& name) const { return tf::test::ReadFileBytes(m_Dir / name); }
-    // The lines of a text, blank ones left out (the serializer's layout may add some).
-    static std::vector<std::string> Lines(const std::string& text)
-    {
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            if (end > start)
-                lines.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        return lines;
-    }
     static std::string Export(const REVODatabase& db)
     {
         SDataBlock block;
@@ -99,6 +84,20 @@ TEST_F(REVODatabaseTest, RoundTripThroughTheAccessors)
 
     // The stored form: UTF-8, the root element alone, one element per line.
     const std::string stored = Read("project.xml");
+    EXPECT_EQ(stored, "<Project version=\"3\">\n"
+                      "  <Title>Caf\xc3\xa9 \xe2\x99\xab</Title>\n"
+                      "  <Notes>one\ntwo</Notes>\n"
+                      "  <Tracks>\n"
+                      "    <Track name=\"Music\">\n"
+                      "      <Name>Music</Name>\n"
+                      "      <Length>0.2500000000</Length>\n"
+                      "    </Track>\n"
+                      "    <Track gain=\"2.0000000000\" muted=\"false\" name=\"Voice\"/>\n"
+                      "  </Tracks>\n"
+                      "  <Offset>-5</Offset>\n"
+                      "  <Samples>3000000000</Samples>\n"
+                      "  <Locked>true</Locked>\n"
+                      "</Project>\n");
     EXPECT_EQ(stored.rfind("<Project version=\"3\">", 0), 0u) << stored;
     EXPECT_EQ(stored.find("<?xml"), std::string::npos);
     EXPECT_EQ(stored.find("written by hand"), std::string::npos);
@@ -143,7 +142,7 @@ TEST_F(REVODatabaseTest, SavesOnlyWhenDueAndInTheAskedForm)
     const SFileSpec file = File("report.xml");
     ASSERT_TRUE(db.Save(&file, true, false));
     EXPECT_EQ(db.GetDatabasePath().GetPath(), file.GetPath());
-    EXPECT_EQ(Lines(Read("report.xml")), (std::vector<std::string>{"<Report>", "  <Item>x</Item>", "</Report>"}));
+    EXPECT_EQ(Read("report.xml"), "<Report>\n  <Item>x</Item>\n</Report>\n");
 
     fs::remove(m_Dir / "report.xml");
     EXPECT_TRUE(db.Save(nullptr, true, false)); // nothing changed: nothing written
@@ -238,7 +237,7 @@ TEST_F(REVODatabaseTest, MemoryFormsAndEncodings)
     EXPECT_EQ(N(fromFile.GetValueString(u"/a")), "Caf\xc3\xa9");
     fromFile.SetDatabaseModified();
     ASSERT_TRUE(fromFile.Save());
-    EXPECT_EQ(Lines(Read("latin.xml")), std::vector<std::string>{"<a>Caf\xc3\xa9</a>"});
+    EXPECT_EQ(Read("latin.xml"), "<a>Caf\xc3\xa9</a>\n");
     REVODatabase reread;
     ASSERT_TRUE(reread.Open(&latin));
     EXPECT_EQ(N(reread.GetValueString(u"/a")), "Caf\xc3\xa9");

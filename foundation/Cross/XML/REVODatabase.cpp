@@ -337,6 +337,9 @@ bool REVODatabase::SerializeToString(bool wholeDocument, std::string& bytes) con
         xercesc::DOMConfiguration* config = serializer->getDomConfig();
         if (config->canSetParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, true))
             config->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, true);
+        // No blank lines between the root's children: one element per line.
+        if (config->canSetParameter(xercesc::XMLUni::fgDOMWRTXercesPrettyPrint, false))
+            config->setParameter(xercesc::XMLUni::fgDOMWRTXercesPrettyPrint, false);
         if (config->canSetParameter(xercesc::XMLUni::fgDOMWRTWhitespaceInElementContent, false))
             config->setParameter(xercesc::XMLUni::fgDOMWRTWhitespaceInElementContent, false);
         LayoutWhitespaceFilter filter;
@@ -349,9 +352,12 @@ bool REVODatabase::SerializeToString(bool wholeDocument, std::string& bytes) con
         if (!serializer->write(node, output.get()))
             return false;
         bytes.assign(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
-        // The serializer starts every element on a new line, the root too.
+        // The serializer starts every element on a new line, the root too; a
+        // text file ends with a line end.
         if (!wholeDocument && !bytes.empty() && bytes.front() == '\n')
             bytes.erase(0, 1);
+        if (!bytes.empty() && bytes.back() != '\n')
+            bytes += '\n';
         return !bytes.empty();
     } catch (...) {
         bytes.clear();
