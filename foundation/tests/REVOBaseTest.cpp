@@ -74,6 +74,13 @@ TEST_F(REVOBaseTest, ArgumentsAreLiteralsAndCannotChangeTheQuery)
     EXPECT_EQ(m_Acc.GetAttributeString(u"id", u"Tracks/Track[@name=\"%s\"]", u"x\" or \"1\"=\"1"), SString());
     EXPECT_FALSE(m_Acc.SetAttributeString(u"id", u"9", u"Tracks/Track[@name=\"%s\"]", u"x\" or @id!=\"9"));
     EXPECT_EQ(m_Acc.GetCountOf(u"Tracks/Track[@id=\"9\"]"), 0u);
+    // A placeholder inside a longer literal cannot end it either.
+    EXPECT_EQ(m_Acc.GetAttributeString(u"id", u"Tracks/Track[@name=\"it's %s\"]", u"\"quoted\""), SString(u"2"));
+    EXPECT_EQ(m_Acc.GetAttributeString(u"id", u"Tracks/Track[@name='%s \"quoted\"']", u"it's"), SString(u"2"));
+    EXPECT_EQ(m_Acc.GetAttributeString(u"id", u"Tracks/Track[starts-with(@name, \"x%s\")]", u"\") or (\"1\"=\"1"),
+              SString());
+    EXPECT_EQ(m_Acc.GetAttributeString(u"id", u"Tracks/Track[@name=\"%s\" or @name=\"%s\"]", u"Third"), SString(u"3"));
+    EXPECT_EQ(m_Acc.GetValueString(u"Tracks/Track[@name='Mus%sc']/Name", u"i"), SString(u"Music"));
     // An unquoted placeholder takes positions the program builds.
     EXPECT_EQ(m_Acc.GetValueString(u"Tracks/Track[ %s ]/Name", u"3"), SString(u"Third"));
     // Built queries from outside words stay literal too.

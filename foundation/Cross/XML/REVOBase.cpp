@@ -143,31 +143,61 @@ SString REVOBase::ResolveQuery(const SString& path, const SString& argument)
     const std::u16string& p = path.Str();
     if (argument.IsEmpty() || p.find(u"%s") == std::u16string::npos)
         return path;
+    const std::u16string& arg = argument.Str();
     std::u16string out;
     bool first = true;
+    char16_t quote = 0;        // the quote of the literal being copied, 0 outside literals
+    size_t literalStart = 0;   // where that literal starts in out
+    bool splitLiteral = false; // the literal was turned into a concat() around the argument
     for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == u'%' && i + 1 < p.size() && p[i + 1] == u'%') {
+        const char16_t c = p[i];
+        if (c == u'%' && i + 1 < p.size() && p[i + 1] == u'%') {
             out += u'%';
             ++i;
             continue;
         }
-        if (p[i] != u'%' || i + 1 >= p.size() || p[i + 1] != u's') {
-            out += p[i];
+        if (!quote && (c == u'"' || c == u'\'')) {
+            // A whole-literal placeholder ("%s" or '%s') becomes a literal of the argument.
+            if (p.compare(i + 1, 3, std::u16string{u'%', u's', c}) == 0) {
+                out += first ? SXPathExpression::MakeLiteral(arg) : std::u16string(u"\"\"");
+                first = false;
+                i += 3;
+                continue;
+            }
+            quote = c;
+            literalStart = out.size();
+            out += c;
             continue;
         }
-        // A quoted placeholder: the quotes around it belong to the literal.
-        const bool quoted =
-            !out.empty() && (out.back() == u'"' || out.back() == u'\'') && i + 2 < p.size() && p[i + 2] == out.back();
-        if (quoted) {
-            out.pop_back();
-            out += first ? SXPathExpression::MakeLiteral(argument.View()) : std::u16string(u"\"\"");
-            i += 2;
-        } else {
-            if (first)
-                out += argument.Str();
-            ++i;
+        if (quote && c == quote) {
+            out += c;
+            if (splitLiteral)
+                out += u')';
+            quote = 0;
+            splitLiteral = false;
+            continue;
         }
+        if (c != u'%' || i + 1 >= p.size() || p[i + 1] != u's') {
+            out += c;
+            continue;
+        }
+        ++i;
+        if (!first)
+            continue; // further placeholders take an empty text
         first = false;
+        if (quote && arg.find(quote) != std::u16string::npos) {
+            // Inside a literal, an argument holding its quote would end it:
+            // the literal becomes concat(prefix, argument, rest).
+            out.insert(literalStart, u"concat(");
+            out += quote;
+            out += u", ";
+            out += SXPathExpression::MakeLiteral(arg);
+            out += u", ";
+            out += quote;
+            splitLiteral = true;
+        } else {
+            out += arg; // inside a literal it cannot end it; outside it is query text
+        }
     }
     return SString(std::move(out));
 }
