@@ -382,6 +382,13 @@ TEST_F(CueBlockingTest, MeterAndTempoFromBlockStarts)
     EXPECT_EQ(r1, 7);
     EXPECT_FALSE(cue->GuessBPMComparison(0, 0, r1, r2));
     EXPECT_EQ(r1, 7);
+    // The starts vote for 198 most often (and 50 next): half of it is within
+    // 3 BPM of a stated 100, so 99 is suggested; a stated 99 needs no change.
+    EXPECT_TRUE(cue->GuessBPMComparison(100, 100, r1, r2));
+    EXPECT_EQ(r1, 99);
+    EXPECT_EQ(r2, 99);
+    EXPECT_FALSE(cue->GuessBPMComparison(99, 99, r1, r2));
+    EXPECT_EQ(r1, 99);
     // A stated tempo far from anything the starts suggest gives no suggestion.
     EXPECT_FALSE(cue->GuessBPMComparison(160, 160, r1, r2));
     EXPECT_EQ(r1, -1);
