@@ -183,10 +183,8 @@ TEST_F(BlockInfoTest, ApprovalsAreStoredPerSuccessor)
     auto cue = Cue("1");
     SBlockInfo* block = cue->Get(1);
     EXPECT_EQ(block->GetCompatApproval(3), 7); // low 8 bits of 263
-    for (int32_t n = 1; n <= SBlockInfo::kSetCapacity; ++n) {
-        if (n != 3)
-            EXPECT_EQ(block->GetCompatApproval(n), 0) << n;
-    }
+    for (int32_t n = 1; n <= SBlockInfo::kSetCapacity; ++n)
+        EXPECT_EQ(block->GetCompatApproval(n), n == 3 ? 7 : 0) << n;
 
     EXPECT_TRUE(block->SetCompatApproval(3, 0));
     EXPECT_TRUE(block->SetCompatApproval(5, 2));

@@ -139,10 +139,9 @@ TEST_F(CueBlockingTest, DeletingDropsOrHandsOnTheLinks)
         auto cue = Cue("2");
         EXPECT_TRUE(cue->DeleteBlock(2, keep));
         EXPECT_EQ(Names(*cue), (std::vector<std::string>{"A", "C", "D", "E"}));
-        if (keep) // links to B now name C; links to C are dropped
-            EXPECT_EQ(Compats(cue->Get(1)), (std::vector<int32_t>{2}));
-        else // links to B are cleared; C keeps its place as 2
-            EXPECT_EQ(Compats(cue->Get(1)), (std::vector<int32_t>{2}));
+        // A led to B and C: either the link to B is cleared and C's follows
+        // it to 2, or B's link passes to C and C's own is dropped.
+        EXPECT_EQ(Compats(cue->Get(1)), (std::vector<int32_t>{2}));
         EXPECT_EQ(Compats(cue->Get(2)), (std::vector<int32_t>{3}));
         EXPECT_EQ(Compats(cue->Get(3)), (std::vector<int32_t>{4}));
         EXPECT_EQ(Compats(cue->Get(4)), (std::vector<int32_t>{1}));
