@@ -225,10 +225,7 @@ bool WSDBitmap::BitBlt(juce::Image& target, int x, int y, int w, int h, int sx, 
 {
     if (!m_Image.isValid())
         return false;
-    if (w <= 0)
-        w = m_Width;
-    if (h < 1)
-        h = m_Height;
+    DefaultSize(w, h);
     return Blit(m_Image, target, {x, y, w, h}, {sx, sy, w, h}, rop);
 }
 
@@ -237,10 +234,7 @@ bool WSDBitmap::StretchBlt(juce::Image& target, int x, int y, int w, int h, int 
 {
     if (!m_Image.isValid())
         return false;
-    if (sw <= 0)
-        sw = m_Width;
-    if (sh < 1)
-        sh = m_Height;
+    DefaultSize(sw, sh);
     return Blit(m_Image, target, {x, y, w, h}, {sx, sy, sw, sh}, rop);
 }
 

@@ -67,6 +67,14 @@ public:
     static const std::vector<juce::Colour>& GetPalette() { return s_Palette256; }
 
 protected:
+    // A width of 0 or less becomes the bitmap's width, a height below 1 its height.
+    void DefaultSize(int& w, int& h) const
+    {
+        if (w <= 0)
+            w = m_Width;
+        if (h < 1)
+            h = m_Height;
+    }
     // Bits per pixel of a target image.
     static int GetBitDepth(const juce::Image& target);
     // Writes source pixels into the target: the source area scaled to the

@@ -15,21 +15,20 @@ int WSDTranspBitmap::LoadBitmap(uint32_t resourceId)
     return 1;
 }
 
+bool WSDTranspBitmap::MaskedBlit(juce::Image& target, juce::Rectangle<int> dst, juce::Rectangle<int> src) const
+{
+    if (!m_Image.isValid())
+        return false;
+    return Blit(m_Image, target, dst, src, SRCINVERT) && Blit(m_Mask, target, dst, src, SRCAND) &&
+           Blit(m_Image, target, dst, src, SRCINVERT);
+}
+
 bool WSDTranspBitmap::TranspBitBlt(juce::Image& target, int x, int y, int w, int h, int sx, int sy, uint32_t rop) const
 {
     if (m_PlainDraw != 0)
         return BitBlt(target, x, y, w, h, sx, sy, rop);
-    if (!m_Image.isValid())
-        return false;
-    if (w <= 0)
-        w = m_Width;
-    if (h < 1)
-        h = m_Height;
-    const juce::Rectangle<int> dst(x, y, w, h), src(sx, sy, w, h);
-    // Image xor, mask and, image xor: where the mask is white the target comes
-    // back unchanged, elsewhere the image replaces it.
-    return Blit(m_Image, target, dst, src, SRCINVERT) && Blit(m_Mask, target, dst, src, SRCAND) &&
-           Blit(m_Image, target, dst, src, SRCINVERT);
+    DefaultSize(w, h);
+    return MaskedBlit(target, {x, y, w, h}, {sx, sy, w, h});
 }
 
 bool WSDTranspBitmap::TranspStretchBlt(juce::Image& target, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
@@ -37,13 +36,6 @@ bool WSDTranspBitmap::TranspStretchBlt(juce::Image& target, int x, int y, int w,
 {
     if (m_PlainDraw != 0)
         return StretchBlt(target, x, y, w, h, sx, sy, sw, m_Height, SRCCOPY);
-    if (!m_Image.isValid())
-        return false;
-    if (sw <= 0)
-        sw = m_Width;
-    if (sh < 1)
-        sh = m_Height;
-    const juce::Rectangle<int> dst(x, y, w, h), src(sx, sy, sw, sh);
-    return Blit(m_Image, target, dst, src, SRCINVERT) && Blit(m_Mask, target, dst, src, SRCAND) &&
-           Blit(m_Image, target, dst, src, SRCINVERT);
+    DefaultSize(sw, sh);
+    return MaskedBlit(target, {x, y, w, h}, {sx, sy, sw, sh});
 }

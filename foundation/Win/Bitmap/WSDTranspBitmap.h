@@ -22,6 +22,10 @@ public:
     const juce::Image& GetMask() const { return m_Mask; }
 
 private:
+    // Image xor, mask and, image xor: where the mask is white the target comes
+    // back unchanged, elsewhere the image replaces it.
+    bool MaskedBlit(juce::Image& target, juce::Rectangle<int> dst, juce::Rectangle<int> src) const;
+
     uint32_t m_PlainDraw = 0;
     juce::Image m_Mask;
 };
