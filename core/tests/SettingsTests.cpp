@@ -112,13 +112,16 @@ const std::map<std::u16string, std::string> kExpectedUserKeys = {{u"AfterEffects
                                                                  {u"using_default_library_folder", "Bool 1"},
                                                                  {u"tell_user_once", "Int 0"}};
 
-const std::map<std::u16string, std::string> kExpectedAppKeys = {{u"is_first_run", "Bool 1"},
-                                                                {u"strict_export_naming", "Bool 1"},
-                                                                {u"embed_project_data_in_exported_files", "Bool 1"},
-                                                                {u"is_driver_blacklisted", "Bool 0"},
-                                                                {u"is_consumer_app", "Bool 0"},
-                                                                {u"affiliate", "String "},
-                                                                {u"date_first_run", "String "}};
+const std::map<std::u16string, std::string> kExpectedAppKeys = {
+    {u"is_first_run", "Bool 1"},
+    {u"strict_export_naming", "Bool 1"},
+    {u"embed_project_data_in_exported_files", "Bool 1"},
+    {u"is_driver_blacklisted", "Bool 0"},
+    {u"is_consumer_app", "Bool 0"},
+    {u"affiliate", "String "},
+    {u"date_first_run", "String "},
+    {u"cipher_key_text", "String Tenorfield data files 3337ee0377216d984a9ebe5c"},
+    {u"scrambler_key", "String C8B35BFD9A3FBA98727095FFE584F414119380C2AD1F0E07"}};
 
 std::string Describe(int32_t v)
 {

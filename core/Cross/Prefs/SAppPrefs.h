@@ -5,6 +5,12 @@
 // A singleton like SUserPrefs; user-interface thread only. "affiliate",
 // "date_first_run" and "is_consumer_app" are written once, by the application
 // defaults at the first start.
+//
+// Two keys are the system's own secrets, kept here so that a site can replace them:
+// "cipher_key_text", the text whose MD5 digest is the default key of the data-file
+// cipher (SCryptoBase), and "scrambler_key", the 24-byte key of the settings-text
+// scrambler (SStringObfuscator) as 48 hexadecimal digits. Files and texts made with
+// one value are readable only with the same value.
 #pragma once
 
 #include "SPrefsAccessors.h"
@@ -18,7 +24,9 @@
     X(Bool, BlacklistedDriver, u"is_driver_blacklisted", false)                                                        \
     X(Bool, ConsumerApp, u"is_consumer_app", false)                                                                    \
     X(String, Affiliate, u"affiliate", u"")                                                                            \
-    X(String, DateFirstRun, u"date_first_run", u"")
+    X(String, DateFirstRun, u"date_first_run", u"")                                                                    \
+    X(String, CipherKeyText, u"cipher_key_text", u"Tenorfield data files 3337ee0377216d984a9ebe5c")                    \
+    X(String, ScramblerKey, u"scrambler_key", u"C8B35BFD9A3FBA98727095FFE584F414119380C2AD1F0E07")
 
 class SAppPrefs : public SPrefs {
 public:

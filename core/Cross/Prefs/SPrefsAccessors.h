@@ -38,9 +38,11 @@ inline double ReadDouble(const SPrefs& p, const char16_t* key, double def)
     const double v = p.GetDoubleValue(SString(key));
     return v == SPrefs::kMissingDouble ? def : v;
 }
-inline SString ReadString(const SPrefs& p, const char16_t* key, const char16_t*)
+// A missing or empty text gives the default.
+inline SString ReadString(const SPrefs& p, const char16_t* key, const char16_t* def)
 {
-    return p.GetStringValue(SString(key));
+    SString v = p.GetStringValue(SString(key));
+    return v.IsEmpty() ? SString(def) : v;
 }
 
 // A missing or empty rectangle gives the all-zero one.

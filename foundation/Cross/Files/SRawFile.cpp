@@ -131,6 +131,17 @@ bool SRawFile::Close()
     return handle->Finish();
 }
 
+bool SRawFile::Discard()
+{
+    if (HasFileRef() && !m_pHandle->tempPath.empty()) {
+        // Every copy shares the handle: the write is abandoned whoever closes last.
+        m_pHandle->failed = true;
+        Close();
+        return false;
+    }
+    return Close();
+}
+
 void SRawFile::OpenFile()
 {
     m_pHandle.reset();

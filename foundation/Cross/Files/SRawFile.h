@@ -5,7 +5,8 @@
 // taken into exclusive use. A whole-file write (access mode 2) writes a temporary
 // file beside the target ("." + name + ".XXXXXX") that Close renames over the target
 // after flushing it to disk; when any write failed, Close removes the temporary
-// file, leaves the target untouched and returns false.
+// file, leaves the target untouched and returns false. Discard abandons such a
+// write on purpose (a cancelled or failed operation).
 //
 // Copies of an open SRawFile share its open file: it is closed (and a whole-file
 // write completed) when the last of them closes it. Subclasses add formats on top
@@ -26,6 +27,10 @@ public:
     ~SRawFile() override;
 
     bool Close() override;
+    // Abandons a whole-file write: the temporary file is removed and the target
+    // stays as it was. In the other modes the same as Close. Always false for a
+    // whole-file write, so that a caller can return its result as a failure.
+    bool Discard();
     int64_t GetFileSize() override;
     int64_t GetPos() override;
     bool SetPos(int64_t position) override;

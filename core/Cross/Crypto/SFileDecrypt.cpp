@@ -1,0 +1,56 @@
+#include "SFileDecrypt.h"
+
+#include "SDecrypt.h"
+#include "SDecryptStream.h"
+
+#include <algorithm>
+
+SFileDecrypt::SFileDecrypt(const SFileSpec& source, const SFileSpec& destination, const unsigned char* key,
+                           unsigned int keyLength, const unsigned char* extra)
+    : SCryptoBase(source, destination, key, keyLength)
+{
+    if (extra)
+        std::copy_n(extra, m_Extra.size(), m_Extra.begin());
+}
+
+SFileDecrypt::~SFileDecrypt()
+{
+    CloseFiles();
+}
+
+bool SFileDecrypt::Open()
+{
+    return OpenFiles();
+}
+
+void SFileDecrypt::Close()
+{
+    CloseFiles();
+}
+
+bool SFileDecrypt::Process()
+{
+    SDecrypt cipher(GetKeyBytes(), GetKeyLength());
+    SDataBlock readBuffer(kChunkSize, 0);
+    SDecryptStream stream(cipher, [this](const uint8_t* bytes, size_t count) {
+        const SDataBlock block(bytes, static_cast<uint32_t>(count), 0);
+        return m_DestinationFile.Write(block) == static_cast<int32_t>(count);
+    });
+    const int64_t total = m_SourceFile.GetFileSize();
+    StartProgress(static_cast<double>(total));
+    int64_t done = 0;
+    bool ok = true;
+    while (ok && done < total) {
+        const int32_t want = static_cast<int32_t>(std::min<int64_t>(total - done, kChunkSize));
+        const int32_t got = m_SourceFile.Read(readBuffer, want, true);
+        ok = got > 0 && stream.Write(readBuffer.GetPtr(), static_cast<size_t>(got));
+        done += std::max(got, 0);
+        if (ok && !UpdateProgress(static_cast<double>(done)))
+            ok = false;
+    }
+    ok = ok && stream.Finish();
+    UpdateProgress(static_cast<double>(done));
+    ok = CommitDestination(ok);
+    StopProgress();
+    return ok;
+}

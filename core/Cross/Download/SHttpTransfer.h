@@ -1,0 +1,85 @@
+// SHttpTransfer: one HTTP or HTTPS GET over libcurl that the downloaders read from
+// in blocks, as they would read a file: Open returns once the final response's
+// status line and headers have arrived, Read hands out the body piece by piece.
+//
+// Only http and https addresses are accepted, redirects included (at most five).
+// Certificates and host names are checked. No cache is used in between (the request
+// asks for a fresh copy), and the body is taken as sent (no content decoding). The
+// system's proxy settings come from the usual environment variables. A transfer
+// that makes no progress for kStallSeconds fails.
+//
+// A body that ends before its Content-Length, or a connection that breaks, is an
+// error with a message, never the end of the body. One object serves one transfer,
+// on the thread that calls it (which it blocks while it waits).
+#pragma once
+
+#include "SString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class SHttpTransfer {
+public:
+    static constexpr long kConnectSeconds = 30;
+    static constexpr long kStallSeconds = 60;
+    static constexpr long kMaxRedirects = 5;
+    // The longest error text kept.
+    static constexpr uint32_t kMaxErrorLength = 1024;
+
+    // Called about every 100 ms while a read waits for the network; false cancels it.
+    using WaitFunc = std::function<bool()>;
+
+    SHttpTransfer();
+    SHttpTransfer(const SHttpTransfer&) = delete;
+    SHttpTransfer& operator=(const SHttpTransfer&) = delete;
+    ~SHttpTransfer();
+
+    // Whether the text is an address with the scheme http or https.
+    static bool IsSupportedURL(const SString& url);
+
+    // Sends the request and waits for the final response's headers. False when the
+    // address is not supported (no error text) or on a network error (GetError).
+    bool Open(const SString& url, const SString& userAgent);
+    // The final response's status code; 0 before Open succeeded.
+    long GetStatus() const { return m_Status; }
+    // The body's declared length in bytes; -1 when the response gave none.
+    int64_t GetContentLength() const { return m_ContentLength; }
+
+    enum : int32_t { kReadError = -1, kReadCancelled = -2 };
+    // Copies up to `size` body bytes into `buffer`: the count, 0 at the end of a
+    // complete body, kReadError (GetError) or kReadCancelled (by wait).
+    int32_t Read(uint8_t* buffer, size_t size, const WaitFunc& wait = {});
+    // The body bytes received so far.
+    uint64_t GetBytesReceived() const { return m_Received; }
+
+    const SString& GetError() const { return m_Error; }
+    void Close();
+
+private:
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    // Runs the transfer once, then waits up to 100 ms for the network unless the
+    // headers (forHeaders) or body bytes are there. False on a failure of the
+    // library itself.
+    bool Step(bool forHeaders);
+    void SetError(const SString& text);
+    void SetErrorFromResult(int result);
+
+    void* m_pEasy = nullptr;
+    void* m_pMulti = nullptr;
+    void* m_pHeaders = nullptr;
+    std::vector<char> m_ErrorBuffer;
+    // Received body bytes not yet read; m_BodyStart is the first unread one.
+    std::vector<uint8_t> m_Body;
+    size_t m_BodyStart = 0;
+    uint64_t m_Received = 0;
+    bool m_HeadersDone = false;
+    bool m_LocationSeen = false;
+    bool m_Done = false;
+    int m_Result = 0;
+    long m_Status = 0;
+    int64_t m_ContentLength = -1;
+    SString m_Error;
+};
