@@ -336,6 +336,37 @@ TEST_F(CueBlockingTest, DamagedBeatCountsAreRefused)
     }
 }
 
+TEST_F(CueBlockingTest, TimesThatAreNoNumbersRefuseTheBeatGrid)
+{
+    for (const char* times : {"SD=\"nan\" LD=\"4\"", "SD=\"0\" LD=\"inf\""}) {
+        Parse(
+            std::string("<Libraries><Library><Cue UID=\"1\"><Blocking beatsperblock=\"8\"><B SD=\"0\" LD=\"4\"/><B ") +
+            times + "/></Blocking></Cue></Library></Libraries>");
+        auto cue = Cue("1");
+        EXPECT_FALSE(cue->LoadBeatData(false)) << times;
+        EXPECT_TRUE(cue->Get(1)->GetBeatData().empty());
+    }
+}
+
+TEST_F(CueBlockingTest, CopiesViewTheSameCueWithTheirOwnBlocks)
+{
+    OpenFixture();
+    auto sections = Cue("3");
+    sections->IdentifySections();
+    ASSERT_FALSE(sections->GetSections().empty());
+    SCueBlockingInfo copy(*sections);
+    EXPECT_TRUE(copy.GetSections().empty());
+    EXPECT_EQ(copy.GetNumBlocks(), 6u);
+    EXPECT_NE(copy.Get(1), sections->Get(1));
+    EXPECT_TRUE(*copy.Get(1) == *sections->Get(1));
+
+    // An assignment replaces the blocks the old section list pointed into.
+    *sections = *Cue("2");
+    EXPECT_TRUE(sections->GetSections().empty());
+    EXPECT_EQ(N(sections->GetName()), "Chain");
+    EXPECT_EQ(sections->GetNumBlocks(), 5u);
+}
+
 TEST_F(CueBlockingTest, TooManyStoredBlocksMarkTheCueDamaged)
 {
     std::string xml = "<Libraries><Library><Cue UID=\"1\"><Blocking>";

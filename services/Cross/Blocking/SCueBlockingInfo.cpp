@@ -105,6 +105,8 @@ SCueBlockingInfo& SCueBlockingInfo::operator=(const SCueBlockingInfo& other)
 {
     if (this != &other) {
         REVOBase::operator=(other);
+        // The section list pointed into the block list that is replaced.
+        m_Sections.clear();
         CopyBlocksFrom(other);
     }
     return *this;
@@ -673,8 +675,11 @@ bool SCueBlockingInfo::LoadBeatData(bool varyingTempo)
         Grid grid{block->GetBeatsPerBlock(), block->GetBeatsPerBar()};
         if (grid.beats == 0 || grid.bar == 0)
             grid = Grid{cueBeats, cueBar};
-        // The beat count sizes the grid: refuse what no block can hold.
+        // The beat count sizes the grid: refuse what no block can hold, and
+        // times that are no numbers.
         if (grid.beats < 0 || grid.beats > kMaxBeatsPerBlock)
+            return false;
+        if (!std::isfinite(block->GetStart().GetDoubleValue()) || !std::isfinite(block->GetLength().GetDoubleValue()))
             return false;
         grids.push_back(grid);
     }

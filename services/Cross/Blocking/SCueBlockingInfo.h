@@ -50,8 +50,8 @@ public:
     // Views the same element with copies of the block records; no sections,
     // no sound file, no custom beat data.
     SCueBlockingInfo(const SCueBlockingInfo& other);
-    // As the copy, but the sections, sound file and custom-beat-data switch
-    // stay as they were.
+    // As the copy, but the sound file and custom-beat-data switch stay as
+    // they were; the section list is emptied (it pointed into the old blocks).
     SCueBlockingInfo& operator=(const SCueBlockingInfo& other);
     ~SCueBlockingInfo() override;
 
@@ -127,7 +127,8 @@ public:
     // Beats and tempo.
     void LoadIntoBeatMap(SCueBeatInfo& beats, bool unused, bool stopAtLateEnding) const;
     // Gives every block its beat grid; false, changing nothing, for a damaged
-    // beat description.
+    // beat description (beats per block below 0 or above kMaxBeatsPerBlock,
+    // a start or length that is not a finite number).
     bool LoadBeatData(bool varyingTempo);
     int32_t CalcOptimumBeatsPerBlock(int32_t tempo, int32_t unused = 0);
     bool GuessBPMComparison(int32_t tempoA, int32_t tempoB, int32_t& result1, int32_t& result2) const;
