@@ -23,8 +23,8 @@ void CheckName(const std::string& name)
         if (!SFileDecompressor::SplitEntryName(name, utf8 != 0, parts, folder))
             continue;
         for (const std::string& part : parts) {
-            if (part.empty() || part == "." || part == ".." || part.find_first_of(std::string("/\\\0", 3)) !=
-                                                                    std::string::npos)
+            if (part.empty() || part == "." || part == ".." ||
+                part.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
                 std::abort();
         }
     }

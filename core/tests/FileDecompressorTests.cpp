@@ -90,10 +90,14 @@ TEST_F(FileDecompressorTest, ExpandsEveryEntryIntoItsFolderWithProgress)
                         {"a\\d.txt", "windows separator", true},
                         {"empty/", ""},
                         {"./x/./y.bin", std::string(1, '\0')},
-                        {"Gr\xC3\xBC\xC3\x9F" "e.txt", "utf8", false, true}},
+                        {"Gr\xC3\xBC\xC3\x9F"
+                         "e.txt",
+                         "utf8", false, true}},
                        &box));
-    EXPECT_EQ(Tree(m_Dest), (std::set<std::string>{"top.txt", "a/", "a/b/", "a/b/c.txt", "a/d.txt", "empty/", "x/",
-                                                    "x/y.bin", "Gr\xC3\xBC\xC3\x9F" "e.txt"}));
+    EXPECT_EQ(Tree(m_Dest),
+              (std::set<std::string>{"top.txt", "a/", "a/b/", "a/b/c.txt", "a/d.txt", "empty/", "x/", "x/y.bin",
+                                     "Gr\xC3\xBC\xC3\x9F"
+                                     "e.txt"}));
     EXPECT_EQ(ReadFileBytes(m_Dest / "a/b/c.txt"), big);
     EXPECT_EQ(ReadFileBytes(m_Dest / "a/d.txt"), "windows separator");
     ASSERT_FALSE(box.values.empty());

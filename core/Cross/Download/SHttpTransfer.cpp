@@ -121,7 +121,8 @@ bool SHttpTransfer::Open(const SString& url, const SString& userAgent)
         if (!Step(true))
             return false;
     }
-    if (m_Done && m_Result != CURLE_OK) {
+    // A failure after the headers belongs to the body: Read reports it.
+    if (!m_HeadersDone && m_Result != CURLE_OK) {
         SetErrorFromResult(m_Result);
         return false;
     }
