@@ -1,0 +1,100 @@
+#include "GuiTestSupport.h"
+#include "SJuceAskStringDlg.h"
+#include "SLanguageTypes.h"
+#include "SModalDialog.h"
+#include "SText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class AskStringDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+    }
+    void TearDown() override
+    {
+        SModalDialog::SetResponder({});
+        SText::Destroy();
+    }
+
+    // The person types text into the field and ends the dialog with result.
+    static void TypeAndEnd(const juce::String& text, int result)
+    {
+        SModalDialog::SetResponder([text, result](juce::Component& content, const juce::String&) {
+            auto* field = dynamic_cast<juce::TextEditor*>(content.findChildWithID("answer"));
+            field->selectAll();
+            field->insertTextAtCaret(text);
+            return result;
+        });
+    }
+
+    juce::ScopedJuceInitialiser_GUI m_Juce;
+};
+} // namespace
+
+TEST_F(AskStringDlgTest, AnswerLengthIsLimited)
+{
+    SJuceAskStringDlg dlg;
+    EXPECT_EQ(dynamic_cast<juce::Button*>(dlg.findChildWithID("done"))->getButtonText(), "Done");
+    EXPECT_EQ(dynamic_cast<juce::Button*>(dlg.findChildWithID("cancel"))->getButtonText(), "Cancel");
+
+    TypeAndEnd(juce::String::repeatedString("a", 101), 1);
+    EXPECT_TRUE(dlg.Show(nullptr));
+    EXPECT_EQ(dlg.GetAskValue().length(), 100);
+
+    dlg.setMaxAnswerLength(10);
+    TypeAndEnd("abcdefghijk", 1);
+    EXPECT_TRUE(dlg.Show(nullptr));
+    EXPECT_EQ(dlg.GetAskValue(), "abcdefghij");
+
+    dlg.setMaxAnswerLength(200);
+    TypeAndEnd(juce::String::repeatedString("b", 150), 1);
+    EXPECT_TRUE(dlg.Show(nullptr));
+    EXPECT_EQ(dlg.GetAskValue().length(), 150);
+}
+
+TEST_F(AskStringDlgTest, CancelAndEmptyAnswers)
+{
+    SJuceAskStringDlg dlg;
+    dlg.SetTitle("Rename Marker");
+    dlg.SetMessage("New name of the marker:");
+    dlg.SetAskValue("Intro");
+    EXPECT_EQ(dlg.GetMessageW(), "New name of the marker:");
+
+    TypeAndEnd("Verse", 0); // closed by Cancel or the close button
+    EXPECT_FALSE(dlg.Show(nullptr));
+    EXPECT_EQ(dlg.GetAskValue(), "Verse");
+
+    TypeAndEnd("", 1);
+    EXPECT_TRUE(dlg.Show(nullptr));
+    EXPECT_TRUE(dlg.GetAskValue().isEmpty());
+}
+
+TEST_F(AskStringDlgTest, RealWindowTypedIntoAndConfirmedByReturn)
+{
+    TF_REQUIRE_DISPLAY();
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    SJuceAskStringDlg dlg;
+    dlg.SetTitle("Rename Marker");
+    dlg.SetMessage("New name of the marker:");
+    dlg.SetAskValue("");
+    dlg.setMaxAnswerLength(12);
+
+    juce::File shot;
+    // A person clicks into the field and types; the limit keeps the first 12 characters.
+    juce::Timer::callAfterDelay(300, [&] {
+        input.Click(dlg.GetTextEditor());
+        input.Type("second verse 2");
+    });
+    juce::Timer::callAfterDelay(800, [&] {
+        if (auto* window = dlg.findParentComponentOfClass<juce::DialogWindow>())
+            shot = tf::test::SaveScreenshot(*window, "text_entry_dialog");
+        input.Type("\n");
+    });
+    EXPECT_TRUE(dlg.Show(nullptr));
+    EXPECT_EQ(dlg.GetAskValue(), "second verse");
+    EXPECT_GT(shot.getSize(), 1000);
+}
