@@ -425,6 +425,19 @@ TEST_F(CueBlockingTest, MeterAndTempoFromBlockStarts)
     EXPECT_EQ(r2, -1);
 }
 
+TEST_F(CueBlockingTest, SecondMostFrequentTempoIsTriedWhenItHasEnoughVotes)
+{
+    OpenFixture();
+    auto cue = Cue("10"); // starts 3 s apart: 41 wins two votes, 199 two of seven
+    int32_t r1 = 0, r2 = 0;
+    EXPECT_TRUE(cue->GuessBPMComparison(200, 200, r1, r2));
+    EXPECT_EQ(r1, 199);
+    EXPECT_FALSE(cue->GuessBPMComparison(199, 199, r1, r2));
+    EXPECT_EQ(r2, 199);
+    EXPECT_FALSE(cue->GuessBPMComparison(180, 180, r1, r2));
+    EXPECT_EQ(r1, -1);
+}
+
 TEST_F(CueBlockingTest, PreviewSettings)
 {
     OpenFixture();
