@@ -62,11 +62,10 @@ protected:
         m_Server.Route("/redirect", [](int s) {
             LoopbackHttpServer::Send(s, LoopbackHttpServer::Head(302, 0, "Location: /normal\r\n"));
         });
-        m_Server.Route("/slow", [this](int s) {
+        m_Server.Route("/slow", [](int s) {
             const std::string body = Pattern(4 << 20);
             LoopbackHttpServer::Send(s, Head(body));
             LoopbackHttpServer::SendInPieces(s, body, {16384}, 100us);
-            m_SlowFinished = true;
         });
         m_Server.Route("/cipher", [this](int s) {
             LoopbackHttpServer::Send(s, Head(m_Cipher));
@@ -106,7 +105,6 @@ protected:
     fs::path m_Destination = m_Dir / "file.bin";
     std::string m_Body = Pattern(100000);
     std::string m_Cipher;
-    std::atomic<bool> m_SlowFinished{false};
 };
 
 } // namespace

@@ -62,6 +62,13 @@ TEST_F(SRawFileTest, WholeFileWriteReplacesTheFile)
     EXPECT_EQ(tf::test::ReadFileBytes(Path("f.bin")), "0123456789");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir.path()), fs::directory_iterator()), 1);
 
+    // A write given up on purpose replaces nothing and leaves no temporary file.
+    ASSERT_TRUE(file.Open(true));
+    EXPECT_EQ(file.Write(SDataBlock("abandoned", 9, 0)), 9);
+    EXPECT_FALSE(file.Discard());
+    EXPECT_EQ(tf::test::ReadFileBytes(Path("f.bin")), "0123456789");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_Dir.path()), fs::directory_iterator()), 1);
+
     // A read-only file is not replaced.
     fs::permissions(Path("f.bin"), fs::perms::owner_read);
     EXPECT_FALSE(file.Open(true));

@@ -13,7 +13,8 @@
 // digits); a value of another form makes both operations give the empty text. This
 // is obfuscation only: anyone with the program can recover the text.
 //
-// Static operations only; safe from any thread that may read the settings.
+// Static operations only; called where the settings may be read (the user-interface
+// thread).
 #pragma once
 
 #include "SString.h"

@@ -1,7 +1,7 @@
 #include "SFileDownloaderBase.h"
 
 SFileDownloaderBase::SFileDownloaderBase(const SFileSpec& url, const SFileSpec& destination)
-    : SFileProcessor(url, destination), m_URL(url), m_Destination(destination)
+    : SFileProcessor(url, destination), m_URL(url)
 {
 }
 

@@ -37,7 +37,6 @@ protected:
 
 private:
     SFileSpec m_URL;
-    SFileSpec m_Destination;
     bool m_UseDecryption = false;
     std::unique_ptr<SDataBlock> m_pDecryptionKey;
     SString m_LastError;

@@ -5,6 +5,7 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,11 +125,14 @@ bool SFileDecompressor::CurrentEntryName(SFileSpec* spec)
 {
     if (!spec)
         return true;
-    char name[256] = {};
+    std::string name(kMaxNameLength + 1, '\0');
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(m_pArchive.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(m_pArchive.get(), &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                nullptr, 0) != UNZ_OK)
         return false;
-    spec->SetPath(SString::FromLatin1(name));
+    name.resize(std::min<size_t>(info.size_filename, kMaxNameLength));
+    const SString text = SString::FromUTF8(name);
+    spec->SetPath(text.IsEmpty() ? SString::FromLatin1(name) : text);
     return true;
 }
 
