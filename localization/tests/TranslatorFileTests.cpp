@@ -131,6 +131,9 @@ TEST_F(StringDatabaseTest, CompactTranslatorListEndsAtItsFirstEmptyLine)
     const std::u16string bye = greetings->GetHash(SString(u"BYE")).Str();
     const std::u16string world = other->GetHash(SString(u"HELLO_WORLD")).Str();
     const std::u16string again = other->GetHash(SString(u"BYE_AGAIN")).Str();
+    const std::u16string done = greetings->GetHash(SString(u"DONE")).Str();
+    std::u16string withNul(u"Done|Fin i||");
+    withNul[8] = 0; // a NUL would cut the text short, or break the saved file
 
     tf::test::ScopedTempDir dir;
     const auto file = dir / "fr.txt";
@@ -144,8 +147,7 @@ TEST_F(StringDatabaseTest, CompactTranslatorListEndsAtItsFirstEmptyLine)
                                    world +
                                    u"\r\n"
                                    u"Goodbye|Au revoir|" +
-                                   again +
-                                   u"\r\n"
+                                   again + u"\r\n" + withNul + done + u"\r\n" +
                                    u"no separators here\r\n"
                                    u"\r\n"
                                    u"Hello world|Bonjour le monde||" +
@@ -153,9 +155,10 @@ TEST_F(StringDatabaseTest, CompactTranslatorListEndsAtItsFirstEmptyLine)
     uint32_t set = 0, unusable = 0;
     ASSERT_TRUE(text->ImportTranslatorFile(Spec(file), set, unusable));
     EXPECT_EQ(set, 1u);
-    EXPECT_EQ(unusable, 1u); // the line without its context field
+    EXPECT_EQ(unusable, 2u); // the line without its context field, and the NUL
     EXPECT_EQ(greetings->GetString(SString(u"BYE"), kLanguageFrench), SString(u"Au revoir"));
     EXPECT_FALSE(other->StringExists(SString(u"HELLO_WORLD"), kLanguageFrench));
+    EXPECT_FALSE(greetings->StringExists(SString(u"DONE"), kLanguageFrench));
 
     for (const char* content : {"Translation\nen\nGoodbye|x||0\n", "Translation\n\nGoodbye|x||0\n", "Translation\n",
                                 "Translation\nxx\nGoodbye|x||0\n"}) {

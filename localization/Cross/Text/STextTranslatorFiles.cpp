@@ -107,6 +107,27 @@ SString DecodeTranslatorFile(const std::string& bytes)
     return text;
 }
 
+// Whether XML can hold the text: no control characters but the tab, no
+// non-characters, no unpaired surrogates. Anything else would be cut short on
+// reading or make the saved database unreadable.
+bool IsStorableText(const SString& text)
+{
+    const std::u16string_view view = text.View();
+    for (size_t i = 0; i < view.size(); ++i) {
+        const char16_t unit = view[i];
+        if ((unit < 0x20 && unit != u'\t') || unit == 0xFFFE || unit == 0xFFFF)
+            return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 >= view.size() || view[i + 1] < 0xDC00 || view[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 uint32_t SText::GetNumWordsInString(const SString& text)
@@ -266,7 +287,8 @@ bool SText::ImportTranslatorFile(const SFileSpec& input, uint32_t& set, uint32_t
         std::unique_ptr<SStringPackage> package = GetPackageByHash(hash);
         // The translation is filled by the same fields and control codes as its
         // English text, or it would show wrong values, or none.
-        if (package && SStringFields::SamePlaceholders(package->GetEnglishStringByHash(hash), translation) &&
+        if (package && IsStorableText(translation) &&
+            SStringFields::SamePlaceholders(package->GetEnglishStringByHash(hash), translation) &&
             package->HashSetString(hash, translation, language))
             ++set;
         else
