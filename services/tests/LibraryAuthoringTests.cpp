@@ -107,12 +107,13 @@ TEST_F(LibraryAuthoringTest, DescriptionFileIsFilledFromTheTemplates)
     const SFileSpec output = Spec(m_Dir / "Orchestra.kdx");
     const SFileSpec templates = Spec(Templates(), true);
     ASSERT_TRUE(library.CreateLibraryKDXFile(output, &templates));
-    EXPECT_EQ(ReadText(m_Dir / "Orchestra.kdx"), "[LIB Orchestra FILE Orchestra.pwx]\n"
-                                                 "(CUE Orchestra/Theme id=100 t=60 44k 44100 Theme 44k {})"
-                                                 "(CUE Orchestra/Theme 2 id=101 t=60 44k 44100 Theme 2 44k {})"
-                                                 "(CUE Orchestra/Rise id=102 t=60 48k 48000 Rise.kds "
-                                                 "{<Orchestra b-strings b-strings><Orchestra c-drums c-drums>})"
-                                                 "(CUE Orchestra/Theme 3 id=103 t=60 44k 44100 Theme 3 44k {})[END]\n");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "Orchestra.kdx"),
+              "[LIB Orchestra FILE Orchestra.pwx]\n"
+              "(CUE Orchestra/Theme id=100 t=60 44k 44100 Theme 44k {})"
+              "(CUE Orchestra/Theme 2 id=101 t=60 44k 44100 Theme 2 44k {})"
+              "(CUE Orchestra/Rise id=102 t=60 48k 48000 Rise.kds "
+              "{<Orchestra b-strings b-strings><Orchestra c-drums c-drums>})"
+              "(CUE Orchestra/Theme 3 id=103 t=60 44k 44100 Theme 3 44k {})[END]\n");
 }
 
 TEST_F(LibraryAuthoringTest, DescriptionFileFailuresWriteNothing)
@@ -137,7 +138,7 @@ TEST_F(LibraryAuthoringTest, DescriptionFileFailuresWriteNothing)
         EXPECT_FALSE(library.CreateLibraryKDXFile(Spec(m_Dir / "locked" / "New.kdx"), &templates));
     }
 
-    EXPECT_EQ(ReadText(m_Dir / "Old.kdx"), "earlier description");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "Old.kdx"), "earlier description");
     EXPECT_FALSE(std::filesystem::exists(m_Dir / "locked" / "New.kdx"));
 }
 

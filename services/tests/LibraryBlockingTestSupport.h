@@ -5,7 +5,8 @@
 #include "SFileSpec.h"
 #include "SString.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "../../core/tests/OggTestAudio.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,51 +19,52 @@
 
 namespace tf::test {
 
-// A mono 16-bit sine tone of the given length, as WAV or AIFF by the file's extension.
-inline void WriteTone(const std::filesystem::path& file, double seconds, double sampleRate = 44100.0)
+// A mono 16-bit tone of the given length at 44.1 kHz, as WAV, or as AIFF
+// when the file's extension says so; the length in seconds.
+inline double WriteTone(const std::filesystem::path& file, double seconds)
 {
+    constexpr int kRate = 44100;
     std::filesystem::create_directories(file.parent_path());
-    const juce::File target(file.string());
-    std::unique_ptr<juce::AudioFormat> format;
-    if (file.extension() == ".wav")
-        format = std::make_unique<juce::WavAudioFormat>();
-    else
-        format = std::make_unique<juce::AiffAudioFormat>();
-    std::unique_ptr<juce::OutputStream> stream = target.createOutputStream();
-    ASSERT_TRUE(stream) << file;
-    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(stream.get(), sampleRate, 1, 16, {}, 0));
-    ASSERT_TRUE(writer) << file;
-    stream.release(); // the writer owns it now
-    const int frames = static_cast<int>(std::lround(seconds * sampleRate));
-    juce::AudioBuffer<float> buffer(1, frames);
-    for (int i = 0; i < frames; ++i)
-        buffer.setSample(0, i, 0.25f * std::sin(2.0 * M_PI * 440.0 * i / sampleRate));
-    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(buffer, 0, frames));
-}
-
-// The length of an audio file in seconds, as the sound files measure it.
-inline double AudioLength(const SFileSpec& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerFormat(new juce::WavAudioFormat(), true);
-    formats.registerFormat(new juce::AiffAudioFormat(), false);
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(file.GetPath().ToUTF8())));
-    if (!reader)
-        return -1.0;
-    return static_cast<double>(reader->lengthInSamples) / reader->sampleRate;
+    const PcmAudio tone = MakeTone(kRate, 1, static_cast<size_t>(std::lround(seconds * kRate)));
+    if (file.extension() == ".wav") {
+        WriteWav(file, tone);
+    } else {
+        // Big-endian chunks; the rate as an 80-bit extended number.
+        auto be = [](std::string& out, uint32_t value, int bytes) {
+            for (int i = bytes - 1; i >= 0; --i)
+                out += char((value >> (8 * i)) & 0xFF);
+        };
+        std::string data;
+        for (int16_t sample : tone.samples)
+            be(data, uint16_t(sample), 2);
+        std::string comm;
+        be(comm, 1, 2);
+        be(comm, uint32_t(tone.Frames()), 4);
+        be(comm, 16, 2);
+        int exponent = 0;
+        while ((uint64_t(kRate) >> exponent) > 1)
+            ++exponent;
+        be(comm, uint32_t(16383 + exponent), 2);
+        be(comm, uint32_t(uint64_t(kRate) << (31 - exponent)), 4);
+        be(comm, 0, 4);
+        std::string body = "AIFFCOMM";
+        be(body, uint32_t(comm.size()), 4);
+        body += comm + "SSND";
+        be(body, uint32_t(8 + data.size()), 4);
+        be(body, 0, 4);
+        be(body, 0, 4);
+        body += data;
+        std::string out = "FORM";
+        be(out, uint32_t(body.size()), 4);
+        WriteFileBytes(file, out + body);
+    }
+    return static_cast<double>(tone.Frames()) / kRate;
 }
 
 inline void WriteText(const std::filesystem::path& file, const std::string& text)
 {
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-}
-
-inline std::string ReadText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    WriteFileBytes(file, text);
 }
 
 inline SFileSpec Spec(const std::filesystem::path& path, bool folder = false)

@@ -128,13 +128,13 @@ TEST_F(LibraryBlockingTest, SavingElsewhereRebasesAudioPathsAndSavingInPlaceKeep
 
     // In place: the stored text stays relative.
     ASSERT_TRUE(library->Save(nullptr, false));
-    EXPECT_NE(ReadText(m_Dir / "lib.pwx").find(">audio/Zephyr.wav<"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(m_Dir / "lib.pwx").find(">audio/Zephyr.wav<"), std::string::npos);
 
     // Into another folder: the path is rewritten so that it still names the same file.
     std::filesystem::create_directories(m_Dir / "release");
     const SFileSpec moved = Spec(m_Dir / "release" / "lib.pwx");
     ASSERT_TRUE(library->Save(&moved, false));
-    const std::string saved = ReadText(m_Dir / "release" / "lib.pwx");
+    const std::string saved = ReadFileBytes(m_Dir / "release" / "lib.pwx");
     EXPECT_NE(saved.find("relative=\"No\""), std::string::npos);
     SLibraryBlocking reopened(&moved);
     ASSERT_TRUE(reopened.Open(&moved));

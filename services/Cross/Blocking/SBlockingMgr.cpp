@@ -1,0 +1,335 @@
+#include "SBlockingMgr.h"
+
+#include "SCueBlockingInfo.h"
+#include "SFileDecompressor.h"
+#include "SFileDownloader.h"
+#include "SFolder.h"
+#include "SInternet.h"
+#include "SLibraryBlocking.h"
+#include "SLocation.h"
+#include "SLogFile.h"
+#include "SMessageDialog.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+const SString kBlockFileExtension(u"PWX");
+
+// A name that stays in the folder it is appended to.
+bool IsPlainFileName(const SString& name)
+{
+    if (name.IsEmpty() || name == SString(u".") || name == SString(u".."))
+        return false;
+    for (uint32_t i = 0; i < name.Length(); ++i) {
+        const char16_t c = name.GetCharAtIndex(i);
+        if (c == u'/' || c == u'\\' || c < 0x20)
+            return false;
+    }
+    return true;
+}
+
+// A tempo of the cue record as a whole number, truncated toward zero; 0 for
+// values no tempo can have.
+int32_t WholeTempo(float tempo)
+{
+    if (!(std::fabs(tempo) < 1.0e6f))
+        return 0;
+    return static_cast<int32_t>(tempo);
+}
+
+// Whether a tempo change, counted in whole thousandths as the stretch
+// settings count it, changes the tempo.
+bool IsStretched(float tempoChange)
+{
+    return static_cast<int64_t>((tempoChange + 0.00001) * 1000.0) != 1000;
+}
+
+// A private folder of the download, removed with everything in it when the
+// download ends.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const SFileSpec& parent)
+    {
+        std::string pattern = parent.GetPath().ToUTF8();
+        if (pattern.empty() || pattern.back() != '/')
+            pattern += '/';
+        pattern += ".pwx-download-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            m_Path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        if (!m_Path.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_Path, ec);
+        }
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool IsValid() const { return !m_Path.empty(); }
+    SFileSpec File(const char* name) const { return SFileSpec(SString::FromUTF8(m_Path + "/" + name)); }
+    SFileSpec Folder(const char* name) const
+    {
+        const std::string path = m_Path + "/" + name;
+        if (::mkdir(path.c_str(), 0700) != 0)
+            return SFileSpec();
+        return SFileSpec(SString::FromUTF8(path + "/"), true);
+    }
+
+private:
+    std::string m_Path;
+};
+
+// The plain file directly in the folder whose name equals the name without
+// regard to case; empty when there is none. Links are not followed.
+std::string FindPlainFileIgnoringCase(const std::string& folder, const SString& name)
+{
+    std::vector<std::string> matches;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (SString::FromUTF8(entry).CompareIgnoreCase(name) != 0)
+            continue;
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            matches.push_back(entry);
+    }
+    if (matches.empty())
+        return std::string();
+    // The exact spelling first, else the first in name order, whatever order
+    // the file system lists them in.
+    for (const std::string& m : matches) {
+        if (SString::FromUTF8(m) == name)
+            return m;
+    }
+    std::sort(matches.begin(), matches.end());
+    return matches.front();
+}
+
+} // namespace
+
+std::unique_ptr<SBlockingMgr> SBlockingMgr::s_pInstance;
+
+SBlockingMgr* SBlockingMgr::Get()
+{
+    if (!s_pInstance)
+        s_pInstance.reset(new SBlockingMgr());
+    return s_pInstance.get();
+}
+
+void SBlockingMgr::Destroy()
+{
+    s_pInstance.reset();
+}
+
+SBlockingMgr::SBlockingMgr()
+{
+    m_bXMLInitialized = REVODatabase::InitializeXMLFramework();
+}
+
+SBlockingMgr::~SBlockingMgr()
+{
+    // Blockings view the documents of the block files: they go first.
+    m_Blockings.clear();
+    for (auto& entry : m_Libraries)
+        entry.second->Close();
+    m_Libraries.clear();
+    if (m_bXMLInitialized)
+        REVODatabase::TerminateXMLFramework();
+}
+
+SFileSpec SBlockingMgr::FindBlockFile(const SString& blockingFileName)
+{
+    if (!IsPlainFileName(blockingFileName))
+        return SFileSpec();
+    const SFileSpec folder = SLocation::Get()->GetFolder(kFolderEncoding);
+    if (!folder.IsValid())
+        return SFileSpec();
+    SFileSpec expected(folder.GetPath(), true);
+    expected.AppendToPath(blockingFileName, false);
+    expected.SetFileNameExtension(kBlockFileExtension);
+    if (expected.GetFileNameNoExtension().IsEmpty())
+        return SFileSpec();
+    if (expected.Exists())
+        return expected;
+    const std::string found = FindPlainFileIgnoringCase(folder.GetPath().ToUTF8(), expected.GetFileName());
+    if (!found.empty()) {
+        SFileSpec match(folder.GetPath(), true);
+        match.AppendToPath(SString::FromUTF8(found), false);
+        return match;
+    }
+    return expected;
+}
+
+SCueBlockingInfo* SBlockingMgr::LoadBlockingFile(const SCueBlockingRequest& cue)
+{
+    const auto cached = m_Blockings.find(cue.m_CueID);
+    if (cached != m_Blockings.end())
+        return cached->second.get();
+    if (cue.m_LibraryID == 0)
+        return nullptr;
+
+    SLibraryBlocking* library = nullptr;
+    const auto open = m_Libraries.find(cue.m_LibraryID);
+    if (open != m_Libraries.end()) {
+        library = open->second.get();
+    } else {
+        SFileSpec file = FindBlockFile(cue.m_BlockingFileName);
+        if (!file.IsValid())
+            return nullptr;
+        if (!file.Exists()) {
+            if (!DownloadBlockingFile(cue.m_BlockingFileName, cue.m_BlockingFileURL))
+                return nullptr;
+            file = FindBlockFile(cue.m_BlockingFileName);
+        }
+        auto opened = std::make_unique<SLibraryBlocking>(&file);
+        if (!opened->Open(&file))
+            return nullptr;
+        library = opened.get();
+        m_Libraries.emplace(cue.m_LibraryID, std::move(opened));
+    }
+
+    std::unique_ptr<SCueBlockingInfo> found = library->GetBlocking(cue.m_CueID);
+    if (!found || !found->HasBlocking())
+        return nullptr;
+    auto blocking = std::make_unique<SCueBlockingInfo>(*found);
+    found.reset();
+
+    blocking->SetBPM(static_cast<double>(cue.m_TempoHigh));
+    blocking->CalcOptimumBeatsPerBlock(WholeTempo(cue.m_TempoLow), WholeTempo(cue.m_TempoHigh));
+    blocking->IdentifySections();
+    blocking->LoadBeatData(std::fabs(cue.m_TempoHigh - cue.m_TempoLow) > 0.0001f);
+
+    SCueBlockingInfo* result = blocking.get();
+    m_Blockings.emplace(cue.m_CueID, std::move(blocking));
+    return result;
+}
+
+std::shared_ptr<SCueBlockingInfo> SBlockingMgr::LoadVerifyBlockingFile(const SCueBlockingRequest& cue,
+                                                                       const STime& length, float tempoChange)
+{
+    if (!(tempoChange > 0.0f) || !std::isfinite(tempoChange))
+        return nullptr;
+    SCueBlockingInfo* cached = LoadBlockingFile(cue);
+    if (!cached)
+        return nullptr;
+
+    if (!IsStretched(tempoChange)) {
+        if (!VerifyBlocking(length, *cached))
+            return nullptr;
+        // Not owned: the manager keeps the cached blocking until Destroy.
+        return std::shared_ptr<SCueBlockingInfo>(std::shared_ptr<void>(), cached);
+    }
+
+    // The stretched copy gets a document of its own, so neither the cached
+    // blocking nor the library's document change; holder keeps the document
+    // alive exactly as long as the copy.
+    struct Stretched {
+        std::unique_ptr<SLibraryBlocking> document = std::make_unique<SLibraryBlocking>();
+        std::unique_ptr<SCueBlockingInfo> blocking;
+    };
+    auto holder = std::make_shared<Stretched>();
+    holder->document->Open();
+    {
+        std::unique_ptr<SCueBlockingInfo> added = holder->document->AddBlocking(*cached);
+        if (!added->GetDefaultNode())
+            return nullptr;
+        holder->blocking = std::make_unique<SCueBlockingInfo>(*added);
+    }
+    SCueBlockingInfo& copy = *holder->blocking;
+    copy.ScaleBlockTimes(1.0f / tempoChange, true);
+    copy.SetBPM(static_cast<double>(tempoChange) * cached->GetBPM());
+    copy.SetAttributeDouble(SString(u"beatsperbar"), static_cast<double>(cached->GetBeatsPerBar()),
+                            SString(u"Blocking"));
+    copy.IdentifySections();
+    if (!VerifyBlocking(length, copy))
+        return nullptr;
+    return std::shared_ptr<SCueBlockingInfo>(holder, holder->blocking.get());
+}
+
+bool SBlockingMgr::VerifyBlocking(const STime& length, const SCueBlockingInfo& blocking) const
+{
+    return std::fabs(length.GetDoubleValue() - blocking.GetLength().GetDoubleValue()) < kLengthTolerance;
+}
+
+void SBlockingMgr::ReportDownloadFailure() const
+{
+    SMessageDialog::Get()->ShowMessage("LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED", kErrTypeReport, SString(), SString(),
+                                       SString());
+}
+
+bool SBlockingMgr::DownloadBlockingFile(const SString& blockingFileName, const SString& url) const
+{
+    if (url.IsEmpty())
+        return false;
+    const SFileSpec expected = FindBlockFile(blockingFileName);
+    if (!expected.IsValid())
+        return false;
+    if (expected.Exists())
+        return true;
+    if (!SInternet().IsAvailable())
+        return false;
+
+    SFolder(expected.GetSpecNoFileName()).CreatePathToFolder();
+    const ScratchFolder scratch(expected.GetSpecNoFileName());
+    if (!scratch.IsValid()) {
+        ReportDownloadFailure();
+        return false;
+    }
+    const SFileSpec archive = scratch.File("archive.zip");
+    SFileDownloader downloader(SFileSpec(url), archive);
+    if (!downloader.Open()) {
+        downloader.Close();
+        SLogFile::Get()->Log(SString(u"Failed to download libary blocking file: ") + expected.GetPath());
+        return false;
+    }
+    const bool downloaded = downloader.Process();
+    downloader.Close();
+    if (!downloaded || !archive.Exists() || !ExpandBlockFile(archive, scratch.Folder("expanded"), expected)) {
+        ReportDownloadFailure();
+        return false;
+    }
+    return true;
+}
+
+bool SBlockingMgr::ExpandBlockFile(const SFileSpec& archive, const SFileSpec& scratch, const SFileSpec& expected) const
+{
+    if (!scratch.IsValid())
+        return false;
+    SFileDecompressor expander(archive, scratch);
+    // A larger block file could not be opened anyway.
+    expander.SetMaxExpandedSize(REVODatabase::kMaxDocumentBytes);
+    if (!expander.Open())
+        return false;
+    const bool expanded = expander.Process();
+    expander.Close();
+    if (!expanded)
+        return false;
+
+    const std::string folder = scratch.GetPath().ToUTF8();
+    const std::string name = FindPlainFileIgnoringCase(folder, expected.GetFileName());
+    if (name.empty())
+        return false;
+    const std::string source = (std::filesystem::path(folder) / name).string();
+    {
+        // Only a block file that reads as a document is taken in: a file
+        // kept in the encoding folder is never fetched again.
+        const SFileSpec candidate(SString::FromUTF8(source));
+        SLibraryBlocking check(&candidate);
+        check.SetShowLoadErrors(false);
+        if (!check.Open(&candidate))
+            return false;
+    }
+    const std::string target = (std::filesystem::path(expected.GetPathNoFileName().ToUTF8()) / name).string();
+    return std::rename(source.c_str(), target.c_str()) == 0;
+}

@@ -1,0 +1,397 @@
+#include "LibraryBlockingTestSupport.h"
+#include "SBlockingMgr.h"
+#include "SCueBlockingInfo.h"
+#include "SLanguageTypes.h"
+#include "SLibraryBlocking.h"
+#include "SLocation.h"
+#include "SMessageDialog.h"
+#include "SModalDialog.h"
+#include "SText.h"
+#include "TestSupport.h"
+
+#include <minizip/zip.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace tf::test;
+
+namespace {
+
+const char* const kDownloadFailed = "The block file of this cue could not be downloaded. Please check your internet "
+                                    "connection and try again.";
+
+// Serves fixed bodies over HTTP on 127.0.0.1, one connection at a time, and
+// counts the requests; unknown paths get 404.
+class BodyServer {
+public:
+    BodyServer()
+    {
+        m_Listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_Listen < 0 || ::bind(m_Listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_Listen, 8) != 0 || ::getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot start the test server");
+        m_Port = ntohs(address.sin_port);
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~BodyServer()
+    {
+        m_Stop = true;
+        m_Thread.join();
+        ::close(m_Listen);
+    }
+    BodyServer(const BodyServer&) = delete;
+    BodyServer& operator=(const BodyServer&) = delete;
+
+    void Serve(const std::string& path, const std::string& body)
+    {
+        const std::lock_guard<std::mutex> guard(m_Lock);
+        m_Bodies[path] = body;
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
+    int Requests() const { return m_Requests; }
+
+private:
+    void Run()
+    {
+        while (!m_Stop) {
+            pollfd waiting{m_Listen, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int client = ::accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            Answer(client);
+            ::shutdown(client, SHUT_RDWR);
+            ::close(client);
+        }
+    }
+    void Answer(int client)
+    {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            pollfd waiting{client, POLLIN, 0};
+            if (::poll(&waiting, 1, 5000) <= 0)
+                return;
+            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return;
+            request.append(buffer, static_cast<size_t>(got));
+        }
+        ++m_Requests;
+        const size_t start = request.find(' ') + 1;
+        const std::string path = request.substr(start, request.find(' ', start) - start);
+        std::string response;
+        {
+            const std::lock_guard<std::mutex> guard(m_Lock);
+            const auto found = m_Bodies.find(path);
+            if (found == m_Bodies.end())
+                response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            else
+                response = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(found->second.size()) +
+                           "\r\nConnection: close\r\n\r\n" + found->second;
+        }
+        for (size_t done = 0; done < response.size();) {
+            const ssize_t put = ::send(client, response.data() + done, response.size() - done, MSG_NOSIGNAL);
+            if (put <= 0)
+                return;
+            done += static_cast<size_t>(put);
+        }
+    }
+
+    int m_Listen = -1;
+    uint16_t m_Port = 0;
+    std::atomic<bool> m_Stop{false};
+    std::atomic<int> m_Requests{0};
+    std::mutex m_Lock;
+    std::map<std::string, std::string> m_Bodies;
+    std::thread m_Thread;
+};
+
+// A ZIP archive of (name, bytes) entries, as bytes.
+std::string ZipBytes(const std::filesystem::path& scratch,
+                     const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    const std::string path = (scratch / "archive-under-construction.zip").string();
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    EXPECT_TRUE(zip);
+    for (const auto& [name, data] : entries) {
+        zip_fileinfo info{};
+        EXPECT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        EXPECT_EQ(zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    std::string bytes = ReadFileBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// Every path below the folder, relative to it.
+std::set<std::string> Listing(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        // The desktop libraries keep a settings cache of their own.
+        if (name.rfind(".cache", 0) != 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+// A block file of one library: cues 11 (two 4 s blocks), 12 (no blocks) of
+// library "Strings".
+const char* const kStrings = R"(<Libraries><Library name="Strings">
+  <Cue UID="11" name="Adagio"><Blocking v="2" bpm="60" beatsperbar="4">
+    <B n="Intro" SD="0.0000000000" LD="4.0000000000"><F>1073741824</F></B>
+    <B n="Outro" SD="4.0000000000" LD="4.0000000000"><F>2147483648</F></B></Blocking></Cue>
+  <Cue UID="12" name="Empty"><Blocking v="2"/></Cue>
+</Library></Libraries>)";
+
+const char* const kBrass = R"(<Libraries><Library name="Strings">
+  <Cue UID="21" name="Fanfare"><Blocking v="2"><B n="Hit" SD="0.0000000000" LD="2.0000000000"/></Blocking></Cue>
+</Library></Libraries>)";
+
+class BlockingMgrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+        std::filesystem::create_directories(Encoding());
+        SLocation::Get()->SetFolder(kFolderEncoding, Spec(Encoding(), true));
+        SModalDialog::SetResponder([this](juce::Component& content, const juce::String&) {
+            if (auto* label = dynamic_cast<juce::Label*>(content.findChildWithID("message")))
+                m_Messages.push_back(label->getText().toStdString());
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        SBlockingMgr::Destroy();
+        SModalDialog::SetResponder({});
+        SMessageDialog::Destroy();
+        SLocation::Destroy();
+        SText::Destroy();
+    }
+
+    std::filesystem::path Encoding() const { return m_Home.path() / "Encoding"; }
+
+    static SCueBlockingRequest Cue(int32_t cue, int32_t library, const char* fileName, const std::string& url = "",
+                                   float low = 60.0f, float high = 60.0f)
+    {
+        SCueBlockingRequest request;
+        request.m_CueID = cue;
+        request.m_LibraryID = library;
+        request.m_TempoLow = low;
+        request.m_TempoHigh = high;
+        request.m_BlockingFileName = SString::FromUTF8(fileName);
+        request.m_BlockingFileURL = SString::FromUTF8(url);
+        return request;
+    }
+
+    juce::ScopedJuceInitialiser_GUI m_Juce;
+    ScopedHome m_Home;
+    std::vector<std::string> m_Messages;
+};
+
+TEST_F(BlockingMgrTest, LocalBlockFilesAreFoundWithoutCaseOpenedOnceAndCachedByCueAndLibrary)
+{
+    WriteText(Encoding() / "strings.pwx", kStrings);
+    WriteText(Encoding() / "Brass.PWX", kBrass);
+    SBlockingMgr* manager = SBlockingMgr::Get();
+
+    SCueBlockingInfo* adagio = manager->LoadBlockingFile(Cue(11, 1, "Strings.ovdb", "", 72.0f, 72.0f));
+    ASSERT_TRUE(adagio);
+    EXPECT_EQ(adagio->GetNumBlocks(), 2u);
+    EXPECT_DOUBLE_EQ(adagio->GetBPM(), 72.0); // prepared from the cue's tempo
+    EXPECT_FALSE(adagio->GetSections().empty());
+    EXPECT_EQ(manager->LoadBlockingFile(Cue(11, 1, "Strings.ovdb")), adagio);
+
+    // The block file stays open: cues of the library no longer need the file.
+    std::filesystem::remove(Encoding() / "strings.pwx");
+    EXPECT_FALSE(manager->LoadBlockingFile(Cue(12, 1, "Strings.ovdb"))); // no blocks
+    EXPECT_FALSE(manager->LoadBlockingFile(Cue(13, 1, "Strings.ovdb"))); // not in the file
+    // Another library of the same name has a block file of its own.
+    SCueBlockingInfo* fanfare = manager->LoadBlockingFile(Cue(21, 2, "Brass"));
+    ASSERT_TRUE(fanfare);
+    EXPECT_EQ(U8(fanfare->GetName()), "Fanfare");
+    // No library, a name that leaves the folder, or no file and no address: nothing.
+    EXPECT_FALSE(manager->LoadBlockingFile(Cue(99, 0, "Strings")));
+    for (const char* name : {"../Encoding/strings", "", "..", "sub/Brass"})
+        EXPECT_FALSE(manager->LoadBlockingFile(Cue(31, 3, name))) << name;
+    EXPECT_TRUE(m_Messages.empty());
+
+    SBlockingMgr::Destroy();
+    WriteText(Encoding() / "strings.pwx", kStrings);
+    SCueBlockingInfo* again = SBlockingMgr::Get()->LoadBlockingFile(Cue(11, 1, "Strings"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetNumBlocks(), 2u);
+}
+
+TEST_F(BlockingMgrTest, StretchedCopiesAreScaledPrivateAndReleasedWithTheirLastHolder)
+{
+    WriteText(Encoding() / "Strings.pwx", kStrings);
+    SBlockingMgr* manager = SBlockingMgr::Get();
+    const SCueBlockingRequest adagio = Cue(11, 1, "Strings", "", 100.0f, 100.0f);
+    SCueBlockingInfo* cached = manager->LoadBlockingFile(adagio);
+    ASSERT_TRUE(cached);
+
+    std::shared_ptr<SCueBlockingInfo> stretched = manager->LoadVerifyBlockingFile(adagio, STime(4.0), 2.0f);
+    ASSERT_TRUE(stretched);
+    EXPECT_NE(stretched.get(), cached);
+    EXPECT_NE(stretched->GetDatabase(), cached->GetDatabase());
+    EXPECT_NEAR(stretched->Get(2)->GetStart().GetDoubleValue(), 2.0 - 2.0 / 75.0, 1e-6);
+    EXPECT_DOUBLE_EQ(stretched->GetBPM(), 200.0);
+    EXPECT_EQ(stretched->GetBeatsPerBar(), 4);
+    EXPECT_DOUBLE_EQ(cached->Get(2)->GetStart().GetDoubleValue(), 4.0);
+    EXPECT_DOUBLE_EQ(cached->GetBPM(), 100.0);
+    EXPECT_NE(manager->LoadVerifyBlockingFile(adagio, STime(4.0), 2.0f), stretched); // a new one each time
+    // The length test uses the scaled length.
+    EXPECT_FALSE(manager->LoadVerifyBlockingFile(adagio, STime(8.0), 2.0f));
+
+    const std::weak_ptr<SCueBlockingInfo> watch = stretched;
+    stretched.reset();
+    EXPECT_TRUE(watch.expired());
+
+    // Changes below a thousandth count as none: the cached blocking itself.
+    std::shared_ptr<SCueBlockingInfo> plain = manager->LoadVerifyBlockingFile(adagio, STime(8.0), 1.0004f);
+    EXPECT_EQ(plain.get(), cached);
+    EXPECT_FALSE(manager->LoadVerifyBlockingFile(adagio, STime(8.0), 0.0f));
+}
+
+TEST_F(BlockingMgrTest, LengthsWithinTwoTenthsOfASecondPass)
+{
+    WriteText(Encoding() / "Brass.pwx", R"(<Libraries><Library><Cue UID="5"><Blocking>
+        <B SD="0.0000000000" LD="120.0000000000"/></Blocking></Cue></Library></Libraries>)");
+    SCueBlockingInfo* cue = SBlockingMgr::Get()->LoadBlockingFile(Cue(5, 1, "Brass"));
+    ASSERT_TRUE(cue);
+    const std::pair<double, bool> table[] = {
+        {120.0, true}, {120.2, true}, {119.8, true}, {120.21, false}, {0.0, false}};
+    for (const auto& [length, passes] : table)
+        EXPECT_EQ(SBlockingMgr::Get()->VerifyBlocking(STime(length), *cue), passes) << length;
+}
+
+// The whole road of a library: tones authored into a block file, blocks set
+// to the tones' lengths, the block file published as a ZIP archive, fetched
+// by the manager when it is missing, and each cue checked against its audio.
+TEST_F(BlockingMgrTest, AuthoredLibraryIsDownloadedExpandedOpenedAndVerifiedAgainstItsAudio)
+{
+    const std::filesystem::path source = m_Home.path() / "Authoring" / "Mystery";
+    // Cue name -> length of its tones.
+    std::map<std::string, double> lengths;
+    lengths["Pulse"] = WriteTone(source / "Pulse.wav", 3.0);
+    lengths["Drone"] = WriteTone(source / "Drone" / "1 bass.wav", 6.0);
+    WriteTone(source / "Drone" / "2 pad.aif", 6.0);
+    SLibraryBlocking authored;
+    ASSERT_EQ(authored.CreateLibraryFromFolder(Spec(source, true)), 2);
+    pvector<SCueBlockingInfo> cues(true, false);
+    authored.GetBlocking(cues);
+    std::vector<SCueAudioFileInfo> files;
+    for (size_t i = 0; i < cues.size(); ++i) {
+        cues[i]->SetID(SString(static_cast<int32_t>(401 + i)));
+        const double seconds = lengths.at(U8(cues[i]->GetName()));
+        cues[i]->AddNextBlock(SString(u"Begin"), STime(0.0), STime(seconds / 2));
+        cues[i]->AddNextBlock(SString(u"End"), STime(seconds / 2), STime(seconds / 2));
+    }
+    // Published away from the audio, so the block file keeps absolute audio paths.
+    std::filesystem::create_directories(m_Home.path() / "Publish");
+    const SFileSpec published = Spec(m_Home.path() / "Publish" / "Mystery.pwx");
+    ASSERT_TRUE(authored.Save(&published, false));
+
+    BodyServer server;
+    server.Serve("/blocks/mystery.zip",
+                 ZipBytes(m_Home.path(), {{"Mystery.pwx", ReadFileBytes(published.GetPath().ToUTF8())}}));
+    const std::string url = server.Url("/blocks/mystery.zip");
+    SBlockingMgr* manager = SBlockingMgr::Get();
+
+    for (int32_t id : {401, 402}) {
+        SCOPED_TRACE(id);
+        SCueBlockingInfo* cue = manager->LoadBlockingFile(Cue(id, 7, "Mystery.ovdb", url));
+        ASSERT_TRUE(cue);
+        ASSERT_EQ(cue->GetSoundFiles(files), id == 401 ? 1 : 2);
+        EXPECT_EQ(cue->GetNumBlocks(), 2u);
+        const double audio = lengths.at(U8(cue->GetName()));
+        EXPECT_TRUE(manager->LoadVerifyBlockingFile(Cue(id, 7, "Mystery.ovdb", url), STime(audio), 1.0f));
+        EXPECT_FALSE(manager->LoadVerifyBlockingFile(Cue(id, 7, "Mystery.ovdb", url), STime(audio + 1.0), 1.0f));
+    }
+    EXPECT_EQ(server.Requests(), 1);
+    EXPECT_EQ(Listing(Encoding()), std::set<std::string>{"Mystery.pwx"});
+    EXPECT_TRUE(m_Messages.empty());
+
+    // A present block file is never fetched again, also by a new manager.
+    SBlockingMgr::Destroy();
+    EXPECT_TRUE(SBlockingMgr::Get()->LoadBlockingFile(Cue(401, 7, "Mystery", url)));
+    EXPECT_EQ(server.Requests(), 1);
+}
+
+TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)
+{
+    const std::string good = ZipBytes(m_Home.path(), {{"Strings.pwx", kStrings}});
+    struct Case {
+        const char* what;
+        std::string body;
+        bool message;
+    };
+    const std::vector<Case> cases = {
+        {"zip-slip", ZipBytes(m_Home.path(), {{"../Strings.pwx", kStrings}}), true},
+        {"zip-slip beside a good entry", ZipBytes(m_Home.path(), {{"Strings.pwx", kStrings}, {"../../evil.txt", "x"}}),
+         true},
+        {"absolute entry", ZipBytes(m_Home.path(), {{"/tmp/Strings.pwx", kStrings}}), true},
+        {"wrong file", ZipBytes(m_Home.path(), {{"Brass.pwx", kBrass}}), true},
+        {"block file in a folder", ZipBytes(m_Home.path(), {{"sub/Strings.pwx", kStrings}}), true},
+        {"truncated", good.substr(0, good.size() / 2), true},
+        {"not an archive", "<html>moved</html>", true},
+        {"block file that is no document", ZipBytes(m_Home.path(), {{"Strings.pwx", "<Libraries><Library>"}}), true},
+        {"missing on the server", "", false},
+    };
+    BodyServer server;
+    const std::set<std::string> homeBefore = Listing(m_Home.path());
+    int requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Messages.clear();
+        const std::string path = c.message ? "/bad.zip" : "/absent.zip";
+        if (c.message)
+            server.Serve(path, c.body);
+        SCueBlockingRequest cue = Cue(11, 1, "Strings", server.Url(path));
+        EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(cue));
+        EXPECT_EQ(server.Requests(), ++requests);
+        if (c.message) {
+            EXPECT_EQ(m_Messages, std::vector<std::string>{kDownloadFailed});
+        } else {
+            EXPECT_TRUE(m_Messages.empty()); // only the debug log hears of it
+        }
+        EXPECT_EQ(Listing(m_Home.path()), homeBefore);
+        // Nothing was cached: the next request downloads again.
+        EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(cue));
+        EXPECT_EQ(server.Requests(), ++requests);
+    }
+    // An address that is not a web address is never fetched.
+    EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(Cue(11, 1, "Strings", "file:///etc/passwd")));
+    EXPECT_EQ(server.Requests(), requests);
+    // The good archive then works.
+    server.Serve("/good.zip", good);
+    EXPECT_TRUE(SBlockingMgr::Get()->LoadBlockingFile(Cue(11, 1, "Strings", server.Url("/good.zip"))));
+    EXPECT_EQ(Listing(Encoding()), std::set<std::string>{"Strings.pwx"});
+}
+
+} // namespace
