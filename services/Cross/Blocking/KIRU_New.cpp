@@ -1,0 +1,500 @@
+#include "KIRU_New.h"
+
+#include "REVOBase.h"
+#include "SBlockInfo.h"
+#include "SCueBlockingInfo.h"
+
+#include <cmath>
+
+using xercesc::DOMNode;
+
+namespace {
+
+const SString kName(u"Name");
+const SString kFadeOut(u"FadeOut");
+
+// Below this the cue's tempo gives no beat grid.
+constexpr double kMinimumBPM = 30.0;
+// Extra length that a wanted length of 0 allows beyond the asked length, and
+// how far below the asked length a version may end.
+const STime kHalfSecond(0.5);
+// The natural length of a cue below which versions are given a default.
+const STime kShortOriginal(60.0);
+const STime kDefaultOriginal(150.0);
+// Where a basic segment must be able to close, after the time it keeps.
+const STime kSegmentFrom(60.0);
+const STime kSegmentTo(64.0);
+
+} // namespace
+
+const STime KIRU_New::s_FadeLength(2.0);
+
+KIRU_New::KIRU_New() = default;
+
+KIRU_New::KIRU_New(const KIRU_New& other) : SSlotArray()
+{
+    if (other.m_pBlocking)
+        SetBlocking(other.m_pBlocking);
+    m_FadeableLength = other.m_FadeableLength;
+    m_bLoopMode = other.m_bLoopMode;
+    SSlotArray::CopyFrom(other, 0, -1);
+    m_OneBeat = other.m_OneBeat;
+    m_bNoLoopDampers = other.m_bNoLoopDampers;
+    m_Name = other.m_Name;
+    m_TimeSource = other.m_TimeSource;
+}
+
+KIRU_New& KIRU_New::operator=(const KIRU_New& other)
+{
+    if (this != &other) {
+        SSlotArray::operator=(other);
+        m_Name = other.m_Name;
+        m_FadeableLength = other.m_FadeableLength;
+        m_bLoopMode = other.m_bLoopMode;
+        m_pBlocking = other.m_pBlocking;
+        m_BlockCount = other.m_BlockCount;
+        m_OneBeat = other.m_OneBeat;
+        m_bNoLoopDampers = other.m_bNoLoopDampers;
+        m_TimeSource = other.m_TimeSource;
+        m_bTimedOut = other.m_bTimedOut;
+    }
+    return *this;
+}
+
+KIRU_New::~KIRU_New() = default;
+
+KIRU::~KIRU() = default;
+
+void KIRU_New::Init()
+{
+    m_pBlocking = nullptr;
+    m_BlockCount = 0;
+    m_OneBeat = 0.0;
+    m_bLoopMode = false;
+    m_bNoLoopDampers = false;
+}
+
+bool KIRU_New::HasBeatInfo() const { return m_OneBeat != 0.0; }
+
+double KIRU_New::GetOneBeat() const { return m_OneBeat; }
+
+bool KIRU_New::Serialize(bool read, REVOBase* xml, DOMNode* node, uint32_t flags)
+{
+    if (!SSlotArray::Serialize(read, xml, node, flags))
+        return false;
+    if (!xml || (read && !node))
+        return true;
+    // The slot array's part made its element the default node.
+    if (read) {
+        m_Name = xml->GetAttributeString(kName);
+        const double fade = xml->GetAttributeDouble(kFadeOut);
+        m_FadeableLength = std::isfinite(fade) ? STime(fade) : STime(0.0);
+    } else {
+        xml->SetAttributeString(kName, m_Name);
+        xml->SetAttributeDouble(kFadeOut, m_FadeableLength.GetDoubleValue());
+    }
+    return true;
+}
+
+// --- Settings and queries ----------------------------------------------------------
+
+void KIRU_New::SetBlocking(const SCueBlockingInfo* blocking)
+{
+    if (!blocking)
+        return;
+    m_pBlocking = blocking;
+    m_BlockCount = static_cast<int32_t>(blocking->GetNumBlocks());
+    const double bpm = blocking->GetBPM();
+    if (bpm > kMinimumBPM)
+        m_OneBeat = 60.0 / bpm;
+}
+
+const SBlockInfo* KIRU_New::GetBlockInfo(int32_t block) const
+{
+    if (!m_pBlocking || block < 1 || block > m_BlockCount)
+        return nullptr;
+    return m_pBlocking->Get(static_cast<uint32_t>(block));
+}
+
+const SBlockInfo* KIRU_New::GetBlockInfoForSlot(int32_t index) const
+{
+    if (index < 0 || index >= StorageSize())
+        return nullptr;
+    return GetBlockInfo(GetSlotRef(index).m_BlockNum);
+}
+
+SBitFlags KIRU_New::GetClipLayerUsageFlags(int32_t index) const
+{
+    const SBlockInfo* block = GetBlockInfoForSlot(index);
+    return block ? block->GetLayerSilence() : SBitFlags();
+}
+
+SString KIRU_New::GetName()
+{
+    const SBlockInfo* block = GetBlockInfoForSlot(0);
+    m_Name = block ? block->GetName() : SString();
+    return m_Name;
+}
+
+bool KIRU_New::IsSlotSameAsOriginal(int32_t index) const
+{
+    if (!IsSlotInUse(index))
+        return false;
+    const SBlockInfo* block = GetBlockInfoForSlot(index);
+    if (!block)
+        return false;
+    const SRangeTime& source = GetSlotRef(index).m_SourceRange;
+    return source.GetStart() == block->GetStart() && source.GetEnd() == block->GetEnd();
+}
+
+void KIRU_New::AnalizeSlots()
+{
+    int32_t lastSection = -1;
+    for (int32_t i = 0; i < GetSlotsUsed(); ++i) {
+        SKiruSlot& slot = GetSlotRef(i);
+        const SBlockInfo* block = GetBlockInfo(slot.m_BlockNum);
+        if (!block) {
+            slot.m_bSectionStart = true;
+            continue;
+        }
+        const int32_t section = block->GetSectionNumber();
+        slot.m_bSectionStart = section != lastSection;
+        slot.m_SectionNumber = section;
+        lastSection = section;
+    }
+}
+
+void KIRU_New::CopyFrom(const KIRU_New& src, int32_t first, int32_t last)
+{
+    if (src.m_pBlocking)
+        SetBlocking(src.m_pBlocking);
+    if (last == -1) {
+        m_FadeableLength = src.m_FadeableLength;
+        m_bLoopMode = src.m_bLoopMode;
+    }
+    SSlotArray::CopyFrom(src, first, last);
+}
+
+// --- Slot steps ------------------------------------------------------------------
+
+STime KIRU_New::EndOfSlot(int32_t index) const
+{
+    return index < 0 ? STime(0.0) : GetSlotRef(index).m_SlotRange.GetEnd();
+}
+
+STime KIRU_New::PutBlockInCurrentSlot(int32_t block)
+{
+    GrowToCursor();
+    const int32_t current = GetCurrentSlot();
+    const STime running = EndOfSlot(current - 1);
+    STime start, length;
+    if (const SBlockInfo* info = GetBlockInfo(block)) {
+        start = info->GetStart();
+        length = info->GetLength();
+    }
+    SKiruSlot& slot = GetSlotRef(current);
+    slot.m_BlockNum = block;
+    slot.m_SourceRange.SetStart(start);
+    slot.m_SourceRange.SetEnd(start + length);
+    slot.m_SlotRange.SetStart(running);
+    slot.m_SlotRange.SetEnd(running + length);
+    SetCurrLength(running + length);
+    SetSlotsUsed(current + 1);
+    return GetCurrLength();
+}
+
+STime KIRU_New::PullBlockFromCurrentSlot()
+{
+    SKiruSlot& slot = GetSlotRef();
+    slot.m_BlockNum = -1;
+    slot.m_FirstTry = -1;
+    const int32_t current = PrevSlot();
+    SetSlotsUsed(current + 1);
+    SetCurrLength(EndOfSlot(current - 1));
+    return GetCurrLength();
+}
+
+void KIRU_New::PrimeNextSlot()
+{
+    SetCurrLength(EndOfSlot(GetCurrentSlot()));
+    NextSlot();
+    SKiruSlot& slot = GetSlotRef();
+    slot.m_BlockNum = -1;
+    slot.m_FirstTry = -1;
+}
+
+STime KIRU_New::ReplaceBlockInSlot(int32_t index, int32_t block)
+{
+    SKiruSlot& slot = GetSlotRef(index);
+    slot.m_BlockNum = block;
+    if (block > 0)
+        if (const SBlockInfo* info = GetBlockInfo(block))
+            slot.m_SourceRange.SetRange(info->GetStart(), info->GetEnd());
+    RebuildSlotTimes();
+    return GetCurrLength();
+}
+
+// --- Predicates on the current slot -----------------------------------------------------
+
+bool KIRU_New::BlockIsCompatible(int32_t block) const
+{
+    const int32_t current = GetCurrentSlot();
+    if (current <= 0)
+        return true;
+    const SBlockInfo* previous = GetBlockInfoForSlot(current - 1);
+    return previous && previous->IsCompatible(block);
+}
+
+bool KIRU_New::BlockIsEnding() const
+{
+    const SBlockInfo* block = GetBlockInfoForSlot(GetCurrentSlot());
+    return block && block->IsEnding();
+}
+
+bool KIRU_New::BlockIsFadeable() const
+{
+    const SBlockInfo* block = GetBlockInfoForSlot(GetCurrentSlot());
+    return block && block->IsFadeable();
+}
+
+bool KIRU_New::BlockNotDuplicate(int32_t block) const
+{
+    // Two slots before the cursor are enough to make a third the same.
+    const int32_t current = GetCurrentSlot();
+    if (m_bNoLoopDampers || current < 2)
+        return true;
+    return !(block == GetSlotRef(current - 1).m_BlockNum && block == GetSlotRef(current - 2).m_BlockNum);
+}
+
+// --- Search ----------------------------------------------------------------------
+
+int32_t KIRU_New::NextBlockToTry(int32_t previous)
+{
+    const int32_t n = m_BlockCount;
+    if (n <= 0)
+        return -1;
+    GrowToCursor();
+    SKiruSlot& slot = GetSlotRef();
+    if (slot.m_FirstTry != -1 && (slot.m_FirstTry < 1 || slot.m_FirstTry > n))
+        slot.m_FirstTry = -1;
+    for (;;) {
+        int32_t c = previous + 1;
+        if (c > n)
+            c -= n;
+        if (c < 1 || c > n)
+            c = 1;
+        if (c == slot.m_FirstTry)
+            return -1;
+        if (slot.m_FirstTry == -1)
+            slot.m_FirstTry = c;
+        previous = c;
+        const SBlockInfo* block = GetBlockInfo(c);
+        if (!block || block->IsUnused())
+            continue;
+        if (!BlockIsCompatible(c) || !BlockNotDuplicate(c))
+            continue;
+        return c;
+    }
+}
+
+bool KIRU_New::CheckForEnding(STime lower, STime upper)
+{
+    const STime running = GetCurrLength();
+    if (!(running > lower))
+        return false;
+    m_FadeableLength.Reset();
+    const SBlockInfo* block = GetBlockInfoForSlot(GetCurrentSlot());
+    if (!block)
+        return false;
+    if (m_bLoopMode) {
+        const SBlockInfo* first = GetBlockInfoForSlot(0);
+        return first && block->IsCompatible(first->GetBlockNum());
+    }
+    if (running <= upper && block->IsEnding())
+        return true;
+    if (!block->IsFadeable())
+        return false;
+    SKiruSlot& slot = GetSlotRef();
+    const STime start = slot.m_SlotRange.GetStart();
+    if (!(upper - start > s_FadeLength))
+        return false;
+    STime cut = (lower + upper) * STime(0.5) - start;
+    if (cut < s_FadeLength)
+        cut = s_FadeLength;
+    const STime sourceLength = slot.m_SourceRange.GetLength();
+    if (cut > sourceLength)
+        cut = sourceLength;
+    slot.m_SourceRange.SetEnd(slot.m_SourceRange.GetStart() + cut);
+    slot.m_SlotRange.SetEnd(start + cut);
+    SetCurrLength(start + cut);
+    m_FadeableLength = s_FadeLength;
+    return true;
+}
+
+bool KIRU_New::K_I_R_U_X(int32_t start, int32_t end, STime lower, STime upper)
+{
+    const STimer stopwatch(m_TimeSource);
+    m_bTimedOut = false;
+    const SBlockInfo* startBlock = GetBlockInfo(start);
+    if (!startBlock)
+        return false;
+    m_bNoLoopDampers = startBlock->NoLoopDampers();
+
+    PutBlockInCurrentSlot(start);
+    const int32_t firstSlot = GetCurrentSlot();
+    if (end == 0 && CheckForEnding(lower, upper))
+        return true;
+    PrimeNextSlot();
+    int32_t previous = start;
+
+    for (;;) {
+        bool exhausted = false;
+        const int32_t c = GetCurrentSlot() < kMaxSearchSlots ? NextBlockToTry(previous) : -1;
+        if (c == -1) {
+            PullBlockFromCurrentSlot();
+            previous = GetBlockNum();
+            exhausted = GetCurrentSlot() <= firstSlot;
+        } else {
+            PutBlockInCurrentSlot(c);
+            const STime b = end > 0 ? GetBlockInfo(c)->GetLength() : STime(0.0);
+            if (end == 0 && CheckForEnding(lower + b, upper + b))
+                return true;
+            const STime running = GetCurrLength();
+            if (c == end && running > lower + b && running < upper + b) {
+                LogSlots();
+                return true;
+            }
+            previous = c;
+            if (running < upper + b)
+                PrimeNextSlot();
+            else
+                SetCurrLength(EndOfSlot(GetCurrentSlot() - 1));
+        }
+        if (stopwatch.GetElapsedSeconds() > STime(kSearchTimeLimit)) {
+            m_bTimedOut = true;
+            return false;
+        }
+        if (exhausted)
+            return false;
+    }
+}
+
+bool KIRU_New::Initialize(const SKiruID& id, STime wanted)
+{
+    if (!id.m_pBlocking)
+        return false;
+    SetBlocking(id.m_pBlocking);
+    m_bLoopMode = id.m_bLoopMode;
+    SetSlotsUsed(0);
+    SetCurrLength(STime(0.0));
+    SetCurrentSlot(0);
+    m_bTimedOut = false;
+    if (wanted == STime(0.0))
+        wanted = id.m_Length + kHalfSecond;
+    const SBlockInfo* start = GetBlockInfo(id.m_StartBlock);
+    if (!start)
+        return false;
+    if (start->NotLengthable())
+        return BuildOriginalLength(id.m_StartBlock);
+    return K_I_R_U_X(id.m_StartBlock, id.m_EndBlock, id.m_Length - kHalfSecond, wanted);
+}
+
+bool KIRU_New::BuildOriginalLength(int32_t start)
+{
+    const SBlockInfo* startBlock = GetBlockInfo(start);
+    if (!startBlock)
+        return false;
+    // The cue as recorded: its last block plays whole.
+    m_FadeableLength.Reset();
+    SetCurrentSlot(0);
+    PutBlockInCurrentSlot(start);
+    const bool notLengthable = startBlock->NotLengthable();
+    if (notLengthable && startBlock->IsEnding())
+        return true;
+    int32_t lastGood = 0;
+    PrimeNextSlot();
+    for (int32_t b = start + 1; b <= m_BlockCount; ++b) {
+        const SBlockInfo* block = GetBlockInfo(b);
+        if (!block || (GetCurrentSlot() > 0 && !BlockIsCompatible(b)))
+            continue;
+        PutBlockInCurrentSlot(b);
+        const bool closes = block->IsEnding() || block->IsFadeable();
+        if (notLengthable && closes)
+            return true;
+        if (closes)
+            lastGood = GetCurrentSlot();
+        PrimeNextSlot();
+    }
+    if (lastGood <= 0)
+        return false;
+    SetSlotsUsed(lastGood + 1);
+    RebuildSlotTimes();
+    return true;
+}
+
+STime KIRU_New::s_GetOriginalLength(const SCueBlockingInfo* blocking, int32_t& startBlock)
+{
+    if (!blocking)
+        return kDefaultOriginal;
+    const int32_t count = static_cast<int32_t>(blocking->GetNumBlocks());
+    bool found = false;
+    STime longest;
+    int32_t longestStart = 0;
+    for (int32_t b = 1; b <= count; ++b) {
+        const SBlockInfo* block = blocking->Get(static_cast<uint32_t>(b));
+        if (!block || !block->IsBeginning())
+            continue;
+        KIRU_New scratch;
+        scratch.SetBlocking(blocking);
+        if (!scratch.BuildOriginalLength(b))
+            continue;
+        if (!found || scratch.GetLength() > longest) {
+            found = true;
+            longest = scratch.GetLength();
+            longestStart = b;
+        }
+    }
+    if (!found)
+        return kDefaultOriginal;
+    if (longest > kShortOriginal) {
+        startBlock = longestStart;
+        return longest;
+    }
+    startBlock = 0;
+    return kDefaultOriginal;
+}
+
+bool KIRU_New::SegmentSearch(int32_t start, int32_t end, STime from, STime to, int32_t mode)
+{
+    // Every window is searched from the same slot: a run that ran out of time
+    // must not leave the next one starting deeper in the arrangement.
+    const int32_t startSlot = GetCurrentSlot();
+    auto window = [&](const STime& lower, const STime& upper) {
+        SetCurrentSlot(startSlot);
+        return K_I_R_U_X(start, end, lower, upper);
+    };
+    if (mode == 0) {
+        for (int32_t offset = 0; from + STime(offset) < to; ++offset)
+            if (window(from + STime(offset), from + STime(offset + 1)))
+                return true;
+        return false;
+    }
+    const STime middle = (from + to) * STime(0.5);
+    for (int32_t offset = 0; middle + STime(offset) < to && STime(offset) < middle; ++offset) {
+        if (window(middle + STime(offset), middle + STime(offset + 1)))
+            return true;
+        if (window(middle - STime(offset + 1), middle - STime(offset)))
+            return true;
+    }
+    return false;
+}
+
+bool KIRU_New::BasicSegment(int32_t start, STime t)
+{
+    if (!SegmentSearch(start, 0, t + kSegmentFrom, t + kSegmentTo, 0))
+        return false;
+    const int32_t slot = FindSlotForTime(t);
+    if (slot >= 0)
+        TrimSlotsAfter(slot + 1);
+    return true;
+}

@@ -1,0 +1,147 @@
+// KIRU_New: the re-arrangement engine. It arranges the blocks of one cue into
+// a version that fills a wanted length.
+//
+// From a beginning block it places one block per slot and searches depth
+// first for a chain of compatible successors that closes properly: on an
+// ending block inside the length window, on a fadeable block cut to the middle
+// of the window and faded out, or, in loop mode, on a block that may be
+// followed by the first block again. Every search run gives up after 2.0 s on
+// its stopwatch (STimer; the clock can be replaced for tests). The same engine
+// builds the cue in its own block order (BuildOriginalLength) and re-fills
+// stretches of an existing arrangement (SegmentSearch, BasicSegment).
+//
+// Times are seconds (STime, compared with its tolerance). Block numbers are
+// 1-based; N is the number of blocks counted when the blocking was set. Every
+// block number that comes from a slot is checked against 1..N before a block
+// record is asked.
+//
+// Ownership: the blocking is not owned and must outlive the engine. One thread
+// at a time (the user interface's); no locks.
+#pragma once
+
+#include "SBitFlags.h"
+#include "SSlotArray.h"
+#include "SString.h"
+#include "STime.h"
+#include "STimer.h"
+
+#include <cstdint>
+
+class SBlockInfo;
+class SCueBlockingInfo;
+
+// What a search is asked for: a cue, the block to begin with, the block to end
+// on (0: none, close by the ending rules), the length and the loop mode.
+struct SKiruID {
+    SKiruID(const SCueBlockingInfo* blocking = nullptr, int32_t startBlock = 0, const STime& length = STime(0.0))
+        : m_pBlocking(blocking), m_StartBlock(startBlock), m_Length(length)
+    {
+    }
+    const SCueBlockingInfo* m_pBlocking;
+    int32_t m_StartBlock;
+    int32_t m_EndBlock = 0;
+    STime m_Length;
+    bool m_bLoopMode = false;
+};
+
+class KIRU_New : public SSlotArray {
+public:
+    // The shortest cut of a fadeable block and the length of its fade-out.
+    static const STime s_FadeLength;
+    // Wall-clock limit of one search run, in seconds.
+    static constexpr double kSearchTimeLimit = 2.0;
+    // A search never goes deeper than this many slots (blocks of no length
+    // could otherwise make it grow its storage without bound).
+    static constexpr int32_t kMaxSearchSlots = 20000;
+
+    KIRU_New();
+    KIRU_New(const KIRU_New& other);
+    KIRU_New& operator=(const KIRU_New& other);
+    ~KIRU_New() override;
+
+    bool operator==(const KIRU_New&) const { return false; }
+    bool operator<(const KIRU_New&) const { return false; }
+
+    // Forgets the blocking and the search settings; the slots stay.
+    void Init();
+
+    bool HasBeatInfo() const override;
+    double GetOneBeat() const override;
+    // The slot array's form plus "Name" and "FadeOut" on its element.
+    bool Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, uint32_t flags) override;
+    // Slot i plays its block whole and uncut.
+    virtual bool IsSlotSameAsOriginal(int32_t index) const;
+
+    // Settings. SetBlocking counts the blocks and takes the beat from the
+    // cue's tempo when that is above 30 BPM; a null blocking is ignored.
+    void SetBlocking(const SCueBlockingInfo* blocking);
+    const SCueBlockingInfo* GetBlocking() const { return m_pBlocking; }
+    void SetLoopMode(bool loop) { m_bLoopMode = loop; }
+    bool GetLoopMode() const { return m_bLoopMode; }
+    void SetFadeableLength(const STime& length) { m_FadeableLength = length; }
+    STime GetFadeableLength() const { return m_FadeableLength; }
+    // Replaces the clock of the search stopwatch (milliseconds; empty: the
+    // process-wide clock of STimer).
+    void SetSearchTimeSource(STimer::TimeSource source) { m_TimeSource = std::move(source); }
+    // The last search run stopped on its stopwatch, not on its result.
+    bool WasSearchTimedOut() const { return m_bTimedOut; }
+
+    // Queries.
+    STime GetLength() const { return GetCurrLength(); }
+    int32_t GetNumSourceClips() const { return GetSlotsUsed(); }
+    int32_t GetBlockCount() const { return m_BlockCount; }
+    // Block b, or null when b is not in 1..N.
+    const SBlockInfo* GetBlockInfo(int32_t block) const;
+    // The block of slot i, or null.
+    const SBlockInfo* GetBlockInfoForSlot(int32_t index) const;
+    SBitFlags GetClipLayerUsageFlags(int32_t index) const;
+    // The name of the block in slot 0 (kept as the version's name).
+    SString GetName();
+    // Marks the slots whose block begins a new section.
+    void AnalizeSlots();
+
+    // Searches.
+    bool Initialize(const SKiruID& id, STime wanted);
+    bool BuildOriginalLength(int32_t start);
+    // The longest natural length of the cue over its beginning blocks when it
+    // is above 60 s (startBlock: that block); otherwise 150 s.
+    static STime s_GetOriginalLength(const SCueBlockingInfo* blocking, int32_t& startBlock);
+    int32_t NextBlockToTry(int32_t previous);
+    bool SegmentSearch(int32_t start, int32_t end, STime from, STime to, int32_t mode);
+    bool BasicSegment(int32_t start, STime t);
+    using SSlotArray::CopyFrom;
+    void CopyFrom(const KIRU_New& src, int32_t first, int32_t last);
+
+private:
+    bool K_I_R_U_X(int32_t start, int32_t end, STime lower, STime upper);
+    bool CheckForEnding(STime lower, STime upper);
+    STime PutBlockInCurrentSlot(int32_t block);
+    STime PullBlockFromCurrentSlot();
+    STime ReplaceBlockInSlot(int32_t index, int32_t block);
+    void PrimeNextSlot();
+    bool BlockIsCompatible(int32_t block) const;
+    bool BlockIsEnding() const;
+    bool BlockIsFadeable() const;
+    bool BlockNotDuplicate(int32_t block) const;
+    // End of slot i's slot range; 0 before slot 0.
+    STime EndOfSlot(int32_t index) const;
+
+    SString m_Name;
+    STime m_FadeableLength;
+    bool m_bLoopMode = false;
+    const SCueBlockingInfo* m_pBlocking = nullptr;
+    int32_t m_BlockCount = 0;
+    double m_OneBeat = 0.0;
+    bool m_bNoLoopDampers = false;
+    STimer::TimeSource m_TimeSource;
+    bool m_bTimedOut = false;
+};
+
+// The engine every part of the system creates.
+class KIRU : public KIRU_New {
+public:
+    KIRU() = default;
+    KIRU(const KIRU& other) = default;
+    KIRU& operator=(const KIRU& other) = default;
+    ~KIRU() override;
+};
