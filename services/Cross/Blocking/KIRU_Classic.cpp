@@ -9,9 +9,15 @@
 
 namespace {
 
-int64_t Samples(double seconds) { return STime::S2TV(seconds, KIRU_Classic::kSampleRate); }
+int64_t Samples(double seconds)
+{
+    return STime::S2TV(seconds, KIRU_Classic::kSampleRate);
+}
 
-STime SamplesToTime(int64_t samples) { return STime(static_cast<double>(samples) / KIRU_Classic::kSampleRate); }
+STime SamplesToTime(int64_t samples)
+{
+    return STime(static_cast<double>(samples) / KIRU_Classic::kSampleRate);
+}
 
 const int64_t kTwoSeconds = Samples(2.0);
 const int64_t kHundredSeconds = Samples(100.0);
@@ -38,7 +44,10 @@ void KIRU_Classic::Initialize()
     m_bLoopMode = false;
 }
 
-void KIRU_Classic::SetBlocking(const SCueBlockingInfo* blocking) { m_pBlocking = blocking; }
+void KIRU_Classic::SetBlocking(const SCueBlockingInfo* blocking)
+{
+    m_pBlocking = blocking;
+}
 
 const SBlockInfo* KIRU_Classic::Block(int32_t block) const
 {
@@ -69,11 +78,20 @@ int64_t KIRU_Classic::LengthInSamples() const
     return total;
 }
 
-STime KIRU_Classic::GetLength() const { return SamplesToTime(LengthInSamples()); }
+STime KIRU_Classic::GetLength() const
+{
+    return SamplesToTime(LengthInSamples());
+}
 
-STime KIRU_Classic::GetFadeableLength() const { return SamplesToTime(m_FadeLength); }
+STime KIRU_Classic::GetFadeableLength() const
+{
+    return SamplesToTime(m_FadeLength);
+}
 
-bool KIRU_Classic::DoesThisClipFade(int32_t index) const { return index + 1 == m_SlotsUsed && m_FadeLength >= 1; }
+bool KIRU_Classic::DoesThisClipFade(int32_t index) const
+{
+    return index + 1 == m_SlotsUsed && m_FadeLength >= 1;
+}
 
 SString KIRU_Classic::GetName() const
 {

@@ -74,9 +74,15 @@ void KIRU_New::Init()
     m_bNoLoopDampers = false;
 }
 
-bool KIRU_New::HasBeatInfo() const { return m_OneBeat != 0.0; }
+bool KIRU_New::HasBeatInfo() const
+{
+    return m_OneBeat != 0.0;
+}
 
-double KIRU_New::GetOneBeat() const { return m_OneBeat; }
+double KIRU_New::GetOneBeat() const
+{
+    return m_OneBeat;
+}
 
 bool KIRU_New::Serialize(bool read, REVOBase* xml, DOMNode* node, uint32_t flags)
 {

@@ -59,7 +59,10 @@ KIRU* KiruVersions::ReturnVersion(int32_t index) const
     return m_Versions[static_cast<size_t>(index)];
 }
 
-void KiruVersions::KillVersions() { m_Versions.clear(); }
+void KiruVersions::KillVersions()
+{
+    m_Versions.clear();
+}
 
 SString KiruVersions::VersionName(int32_t index) const
 {
@@ -80,6 +83,6 @@ SString KiruVersions::VersionLengthString(int32_t index) const
 
 SString KiruVersions::VersionDescription(int32_t index) const
 {
-    return SString::Formatted(u"%s %sis %s in length.", VersionName(index),
-                              SString(m_bLoopMode ? u"Loop " : u""), VersionLengthString(index));
+    return SString::Formatted(u"%s %sis %s in length.", VersionName(index), SString(m_bLoopMode ? u"Loop " : u""),
+                              VersionLengthString(index));
 }

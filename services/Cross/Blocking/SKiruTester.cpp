@@ -20,7 +20,10 @@ int32_t TruncateTempo(double bpm)
     return static_cast<int32_t>(bpm);
 }
 
-void Log(const SString& text, eLogType type) { SLog::Get()->Log(text, type); }
+void Log(const SString& text, eLogType type)
+{
+    SLog::Get()->Log(text, type);
+}
 
 } // namespace
 

@@ -38,9 +38,15 @@ SSlotArray& SSlotArray::operator=(const SSlotArray& other)
 
 SSlotArray::~SSlotArray() = default;
 
-bool SSlotArray::HasBeatInfo() const { return false; }
+bool SSlotArray::HasBeatInfo() const
+{
+    return false;
+}
 
-double SSlotArray::GetOneBeat() const { return 0.0; }
+double SSlotArray::GetOneBeat() const
+{
+    return 0.0;
+}
 
 // --- Cursor ----------------------------------------------------------------------
 
@@ -57,9 +63,15 @@ int32_t SSlotArray::SetCurrentSlot(int32_t index)
     return index;
 }
 
-int32_t SSlotArray::NextSlot() { return SetCurrentSlot(m_CurrentSlot + 1); }
+int32_t SSlotArray::NextSlot()
+{
+    return SetCurrentSlot(m_CurrentSlot + 1);
+}
 
-int32_t SSlotArray::PrevSlot() { return SetCurrentSlot(m_CurrentSlot - 1); }
+int32_t SSlotArray::PrevSlot()
+{
+    return SetCurrentSlot(m_CurrentSlot - 1);
+}
 
 SKiruSlot& SSlotArray::GetSlotRef(int32_t index)
 {
@@ -77,7 +89,10 @@ const SKiruSlot& SSlotArray::GetSlotRef(int32_t index) const
     return m_Scratch;
 }
 
-int32_t SSlotArray::GetBlockNum() const { return GetSlotRef(m_CurrentSlot).m_BlockNum; }
+int32_t SSlotArray::GetBlockNum() const
+{
+    return GetSlotRef(m_CurrentSlot).m_BlockNum;
+}
 
 void SSlotArray::SetBlockNum(int32_t block)
 {
@@ -85,7 +100,10 @@ void SSlotArray::SetBlockNum(int32_t block)
     GetSlotRef(m_CurrentSlot).m_BlockNum = block;
 }
 
-int32_t SSlotArray::GetFirstTry() const { return GetSlotRef(m_CurrentSlot).m_FirstTry; }
+int32_t SSlotArray::GetFirstTry() const
+{
+    return GetSlotRef(m_CurrentSlot).m_FirstTry;
+}
 
 void SSlotArray::SetFirstTry(int32_t block)
 {
@@ -301,6 +319,7 @@ bool SSlotArray::Serialize(bool read, REVOBase* xml, DOMNode* node, uint32_t fla
     const int32_t readCount = static_cast<int32_t>(nodes.size());
     m_SlotsUsed = std::clamp<int32_t>(storedUsed, 0, readCount);
     if (m_SlotsUsed != storedUsed)
-        m_CurrLength = m_SlotsUsed > 0 ? m_Slots[static_cast<size_t>(m_SlotsUsed) - 1].m_SlotRange.GetEnd() : STime(0.0);
+        m_CurrLength =
+            m_SlotsUsed > 0 ? m_Slots[static_cast<size_t>(m_SlotsUsed) - 1].m_SlotRange.GetEnd() : STime(0.0);
     return true;
 }

@@ -4,7 +4,10 @@ SlotArray::SlotArray() : m_Slots(kSlotCount) {}
 
 SlotArray::~SlotArray() = default;
 
-bool SlotArray::Serialize() { return true; }
+bool SlotArray::Serialize()
+{
+    return true;
+}
 
 void SlotArray::SyncSlots()
 {
