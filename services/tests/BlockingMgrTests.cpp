@@ -9,21 +9,14 @@
 #include "SText.h"
 #include "TestSupport.h"
 
-#include <minizip/zip.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "../../core/tests/LoopbackHttpServer.h"
+#include "../../core/tests/ZipTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <set>
-#include <thread>
 
 using namespace tf::test;
 
@@ -32,114 +25,35 @@ namespace {
 const char* const kDownloadFailed = "The block file of this cue could not be downloaded. Please check your internet "
                                     "connection and try again.";
 
-// Serves fixed bodies over HTTP on 127.0.0.1, one connection at a time, and
-// counts the requests; unknown paths get 404.
+// Serves fixed bodies on the loopback server and counts every request,
+// also those answered with 404.
 class BodyServer {
 public:
-    BodyServer()
-    {
-        m_Listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_Listen < 0 || ::bind(m_Listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_Listen, 8) != 0 || ::getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("cannot start the test server");
-        m_Port = ntohs(address.sin_port);
-        m_Thread = std::thread([this] { Run(); });
-    }
-    ~BodyServer()
-    {
-        m_Stop = true;
-        m_Thread.join();
-        ::close(m_Listen);
-    }
-    BodyServer(const BodyServer&) = delete;
-    BodyServer& operator=(const BodyServer&) = delete;
+    BodyServer() { Route("/absent.zip", 404, ""); }
 
-    void Serve(const std::string& path, const std::string& body)
-    {
-        const std::lock_guard<std::mutex> guard(m_Lock);
-        m_Bodies[path] = body;
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_Port) + path; }
-    int Requests() const { return m_Requests; }
+    void Serve(const std::string& path, const std::string& body) { Route(path, 200, body); }
+    std::string Url(const std::string& path) const { return m_Server.Url(path); }
+    int Requests() const { return *m_pRequests; }
 
 private:
-    void Run()
+    void Route(const std::string& path, int status, const std::string& body)
     {
-        while (!m_Stop) {
-            pollfd waiting{m_Listen, POLLIN, 0};
-            if (::poll(&waiting, 1, 50) <= 0)
-                continue;
-            const int client = ::accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            Answer(client);
-            ::shutdown(client, SHUT_RDWR);
-            ::close(client);
-        }
-    }
-    void Answer(int client)
-    {
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            pollfd waiting{client, POLLIN, 0};
-            if (::poll(&waiting, 1, 5000) <= 0)
-                return;
-            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return;
-            request.append(buffer, static_cast<size_t>(got));
-        }
-        ++m_Requests;
-        const size_t start = request.find(' ') + 1;
-        const std::string path = request.substr(start, request.find(' ', start) - start);
-        std::string response;
-        {
-            const std::lock_guard<std::mutex> guard(m_Lock);
-            const auto found = m_Bodies.find(path);
-            if (found == m_Bodies.end())
-                response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            else
-                response = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(found->second.size()) +
-                           "\r\nConnection: close\r\n\r\n" + found->second;
-        }
-        for (size_t done = 0; done < response.size();) {
-            const ssize_t put = ::send(client, response.data() + done, response.size() - done, MSG_NOSIGNAL);
-            if (put <= 0)
-                return;
-            done += static_cast<size_t>(put);
-        }
+        m_Server.Route(path, [status, body, requests = m_pRequests](int socket) {
+            ++*requests;
+            LoopbackHttpServer::Send(socket,
+                                     LoopbackHttpServer::Head(status, static_cast<long long>(body.size())) + body);
+        });
     }
 
-    int m_Listen = -1;
-    uint16_t m_Port = 0;
-    std::atomic<bool> m_Stop{false};
-    std::atomic<int> m_Requests{0};
-    std::mutex m_Lock;
-    std::map<std::string, std::string> m_Bodies;
-    std::thread m_Thread;
+    std::shared_ptr<std::atomic<int>> m_pRequests = std::make_shared<std::atomic<int>>(0);
+    LoopbackHttpServer m_Server;
 };
 
-// A ZIP archive of (name, bytes) entries, as bytes.
-std::string ZipBytes(const std::filesystem::path& scratch,
-                     const std::vector<std::pair<std::string, std::string>>& entries)
+// A ZIP archive of the entries, as bytes.
+std::string ZipBytes(const std::filesystem::path& scratch, const std::vector<ZipEntry>& entries)
 {
     const std::string path = (scratch / "archive-under-construction.zip").string();
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    EXPECT_TRUE(zip);
-    for (const auto& [name, data] : entries) {
-        zip_fileinfo info{};
-        EXPECT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        EXPECT_EQ(zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
+    EXPECT_TRUE(MakeZip(path, entries));
     std::string bytes = ReadFileBytes(path);
     std::filesystem::remove(path);
     return bytes;
@@ -236,7 +150,7 @@ TEST_F(BlockingMgrTest, LocalBlockFilesAreFoundWithoutCaseOpenedOnceAndCachedByC
     EXPECT_EQ(U8(fanfare->GetName()), "Fanfare");
     // No library, a name that leaves the folder, or no file and no address: nothing.
     EXPECT_FALSE(manager->LoadBlockingFile(Cue(99, 0, "Strings")));
-    for (const char* name : {"../Encoding/strings", "", "..", "sub/Brass"})
+    for (const char* name : {"../Encoding/strings", "", "..", "sub/Brass", "Missing"})
         EXPECT_FALSE(manager->LoadBlockingFile(Cue(31, 3, name))) << name;
     EXPECT_TRUE(m_Messages.empty());
 

@@ -208,7 +208,7 @@ SCueBlockingInfo* SBlockingMgr::LoadBlockingFile(const SCueBlockingRequest& cue)
     blocking->SetBPM(static_cast<double>(cue.m_TempoHigh));
     blocking->CalcOptimumBeatsPerBlock(WholeTempo(cue.m_TempoLow), WholeTempo(cue.m_TempoHigh));
     blocking->IdentifySections();
-    blocking->LoadBeatData(std::fabs(cue.m_TempoHigh - cue.m_TempoLow) > 0.0001f);
+    blocking->LoadBeatData(std::fabs(cue.m_TempoHigh - cue.m_TempoLow) > 0.0001);
 
     SCueBlockingInfo* result = blocking.get();
     m_Blockings.emplace(cue.m_CueID, std::move(blocking));
