@@ -177,3 +177,35 @@ TEST_F(KiruTesterTest, MegaTestLogsItsFindings)
     stats.SetBlocking(m_Graded.get());
     EXPECT_FLOAT_EQ(stats.GetCompatAverage(), 4.0f / 5.0f);
 }
+
+TEST_F(KiruTesterTest, GridOverGeneratedCuesHoldsOnlyValidVersions)
+{
+    for (uint64_t seed = 11; seed <= 13; ++seed) {
+        Gen generator(seed);
+        Parse(Gen::FileXML({generator.MakeCue(1, 10, 60)}));
+        auto cue = Cue("1");
+        SKiruTester tester(cue.get());
+        tester.TestAllCells();
+        int32_t cells = 0, found = 0;
+        for (const auto& [start, durations] : tester.GetTestCellMap()) {
+            EXPECT_TRUE(cue->Get(static_cast<uint32_t>(start))->IsBeginning());
+            for (const auto& [duration, cell] : durations) {
+                ++cells;
+                EXPECT_TRUE(cell.GetTestPerformed());
+                if (!cell.VariationExists() || cue->Get(static_cast<uint32_t>(start))->NotLengthable())
+                    continue;
+                ++found;
+                KIRU engine;
+                ASSERT_TRUE(engine.Initialize(SKiruID(cue.get(), start, STime(duration)), STime(0.0)));
+                ExpectValidVersion(engine, start, duration, 0.0,
+                                   "seed " + std::to_string(seed) + " start " + std::to_string(start) + " length " +
+                                       std::to_string(duration));
+            }
+        }
+        EXPECT_EQ(cells, tester.GetNumStarts() * 30);
+        EXPECT_GT(found, 0);
+        SString line;
+        tester.CueNutritionalValueTest(line);
+        EXPECT_EQ(line.ToUTF8().rfind("1\tCue 1\t", 0), 0u) << line.ToUTF8();
+    }
+}
