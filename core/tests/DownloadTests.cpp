@@ -59,6 +59,12 @@ protected:
         m_Server.Route("/closed-early", [this](int s) {
             LoopbackHttpServer::Send(s, Head(m_Body) + m_Body.substr(0, m_Body.size() / 3));
         });
+        // A chunked body cut inside a chunk: no length to compare, only the
+        // transfer itself can tell that it broke.
+        m_Server.Route("/chunked-cut", [](int s) {
+            LoopbackHttpServer::Send(s, LoopbackHttpServer::Head(200, -1, "Transfer-Encoding: chunked\r\n") +
+                                            "400\r\n" + Pattern(300));
+        });
         m_Server.Route("/redirect", [](int s) {
             LoopbackHttpServer::Send(s, LoopbackHttpServer::Head(302, 0, "Location: /normal\r\n"));
         });
@@ -145,14 +151,18 @@ TEST_F(DownloadTest, RefusedAndFailedDownloadsLeaveNoPartialFile)
         EXPECT_EQ(Folder(), std::set<std::string>{"file.bin"});
     }
 
-    // A connection that closes before the Content-Length is reached.
+    // A connection that closes before the Content-Length is reached, or inside
+    // a chunk of a body without one.
     fs::remove(m_Destination);
-    SFileDownloader early(Url("/closed-early"), Dest());
-    ASSERT_TRUE(early.Open());
-    EXPECT_FALSE(early.Process());
-    early.Close();
-    EXPECT_FALSE(early.GetLastError().IsEmpty());
-    EXPECT_TRUE(Folder().empty());
+    for (const std::string path : {"/closed-early", "/chunked-cut"}) {
+        SCOPED_TRACE(path);
+        SFileDownloader early(Url(path), Dest());
+        ASSERT_TRUE(early.Open());
+        EXPECT_FALSE(early.Process());
+        early.Close();
+        EXPECT_FALSE(early.GetLastError().IsEmpty());
+        EXPECT_TRUE(Folder().empty());
+    }
 }
 
 TEST_F(DownloadTest, ACancelHalfWayStopsTheTransfer)
@@ -244,10 +254,13 @@ TEST_F(DownloadTest, TextBodiesAreDecodedOnceAsUTF8)
     EXPECT_TRUE(unreachable.DownloadAndGetString().IsEmpty());
     EXPECT_FALSE(unreachable.GetLastError().IsEmpty());
 
-    SStringDownloader early(Url("/closed-early"));
-    ASSERT_TRUE(early.Open());
-    EXPECT_FALSE(early.Process());
-    EXPECT_FALSE(early.GetLastError().IsEmpty());
+    for (const std::string path : {"/closed-early", "/chunked-cut"}) {
+        SCOPED_TRACE(path);
+        SStringDownloader early(Url(path));
+        ASSERT_TRUE(early.Open());
+        EXPECT_FALSE(early.Process());
+        EXPECT_FALSE(early.GetLastError().IsEmpty());
+    }
 }
 
 TEST(SOnlineResult, CodesUpTo127SucceedFrom128Fail)

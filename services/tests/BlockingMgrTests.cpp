@@ -149,8 +149,13 @@ TEST_F(BlockingMgrTest, LocalBlockFilesAreFoundWithoutCaseOpenedOnceAndCachedByC
     ASSERT_TRUE(fanfare);
     EXPECT_EQ(U8(fanfare->GetName()), "Fanfare");
     // No library, a name that leaves the folder, or no file and no address: nothing.
+    // Block files outside the encoding folder are there, but not to be found.
+    const std::string outside = R"(<Libraries><Library><Cue UID="31"><Blocking>
+        <B SD="0.0000000000" LD="1.0000000000"/></Blocking></Cue></Library></Libraries>)";
+    WriteText(Encoding() / "sub" / "Brass.PWX", outside);
+    WriteText(Encoding() / ".." / "Outside.PWX", outside);
     EXPECT_FALSE(manager->LoadBlockingFile(Cue(99, 0, "Strings")));
-    for (const char* name : {"../Encoding/strings", "", "..", "sub/Brass", "Missing"})
+    for (const char* name : {"../Encoding/strings", "", "..", "sub/Brass", "../Outside", "Missing"})
         EXPECT_FALSE(manager->LoadBlockingFile(Cue(31, 3, name))) << name;
     EXPECT_TRUE(m_Messages.empty());
 

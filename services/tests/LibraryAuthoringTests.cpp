@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <set>
+#include <string>
 #include <vector>
 
 using namespace tf::test;
@@ -29,7 +34,7 @@ protected:
         WriteTone(Source() / "Theme.wav", 1.0);
         WriteTone(Source() / "Theme.aif", 0.5);
         WriteTone(Source() / "Theme" / "only.wav", 0.75);
-        WriteTone(Source() / "Rise" / "b-strings.wav", 2.0);
+        WriteTone(Source() / "Rise" / "a-full-strings.wav", 2.0); // before "a-full.wav" by whole name
         WriteTone(Source() / "Rise" / "a-full.wav", 2.0);
         WriteTone(Source() / "Rise" / "c-drums.aiff", 2.0);
         WriteText(Source() / "Rise" / "notes.txt", "not audio");
@@ -71,7 +76,7 @@ TEST_F(LibraryAuthoringTest, FolderOfTonesBecomesABlockFileThatReopensWithItsCue
     const std::vector<Expected> expected = {
         {"Theme", {{"Theme.aif", 0}}},
         {"Theme 2", {{"Theme.wav", 0}}},
-        {"Rise", {{"a-full.wav", 0}, {"b-strings.wav", 1}, {"c-drums.aiff", 2}}},
+        {"Rise", {{"a-full.wav", 0}, {"a-full-strings.wav", 1}, {"c-drums.aiff", 2}}},
         {"Theme 3", {{"only.wav", 0}}},
     };
     std::vector<SCueAudioFileInfo> files;
@@ -112,7 +117,7 @@ TEST_F(LibraryAuthoringTest, DescriptionFileIsFilledFromTheTemplates)
               "(CUE Orchestra/Theme id=100 t=60 44k 44100 Theme 44k {})"
               "(CUE Orchestra/Theme 2 id=101 t=60 44k 44100 Theme 2 44k {})"
               "(CUE Orchestra/Rise id=102 t=60 48k 48000 Rise.kds "
-              "{<Orchestra b-strings b-strings><Orchestra c-drums c-drums>})"
+              "{<Orchestra a-full-strings a-full-strings><Orchestra c-drums c-drums>})"
               "(CUE Orchestra/Theme 3 id=103 t=60 44k 44100 Theme 3 44k {})[END]\n");
 }
 
@@ -140,6 +145,7 @@ TEST_F(LibraryAuthoringTest, DescriptionFileFailuresWriteNothing)
 
     EXPECT_EQ(ReadFileBytes(m_Dir / "Old.kdx"), "earlier description");
     EXPECT_FALSE(std::filesystem::exists(m_Dir / "locked" / "New.kdx"));
+}));
 }
 
 TEST_F(LibraryAuthoringTest, FolderWithoutAudioGivesAnEmptyLibrary)
