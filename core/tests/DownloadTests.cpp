@@ -247,6 +247,15 @@ TEST_F(DownloadTest, TextBodiesAreDecodedOnceAsUTF8)
 
     EXPECT_EQ(SStringDownloader(Url("/latin1")).DownloadAndGetString(), SString(u"K\u00e4se"));
 
+    // A body longer than the limit fails; what came within it is kept.
+    SStringDownloader tooLong(Url("/text"));
+    tooLong.SetMaxLength(1024);
+    ASSERT_TRUE(tooLong.Open());
+    EXPECT_FALSE(tooLong.Process());
+    EXPECT_FALSE(tooLong.GetLastError().IsEmpty());
+    EXPECT_LE(tooLong.GetString().Length(), 1024u);
+    tooLong.Close();
+
     SStringDownloader missing(Url("/missing"));
     EXPECT_TRUE(missing.DownloadAndGetString().IsEmpty());
 

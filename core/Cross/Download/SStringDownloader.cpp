@@ -53,6 +53,11 @@ bool SStringDownloader::Process()
         }
         if (got == 0)
             break;
+        if (static_cast<size_t>(got) > m_MaxLength - bytes.size()) {
+            SetLastError(SString(u"The answer from the server is too long."));
+            ok = false;
+            break;
+        }
         bytes.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(got));
     }
     m_Text = DecodeBody(bytes);
