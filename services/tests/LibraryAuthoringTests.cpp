@@ -143,9 +143,26 @@ TEST_F(LibraryAuthoringTest, DescriptionFileFailuresWriteNothing)
         EXPECT_FALSE(library.CreateLibraryKDXFile(Spec(m_Dir / "locked" / "New.kdx"), &templates));
     }
 
+    // A write that fails half-way (the file size limit holds for root too).
+    WriteText(Templates() / "KDX Header Template.txt", std::string(300000, 'h') + kHeader);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = library.CreateLibraryKDXFile(output, &templates);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+
     EXPECT_EQ(ReadFileBytes(m_Dir / "Old.kdx"), "earlier description");
     EXPECT_FALSE(std::filesystem::exists(m_Dir / "locked" / "New.kdx"));
-}));
+    // No partial or temporary file is left beside the output.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Cinematic", "templates", "locked", "Old.kdx"}));
 }
 
 TEST_F(LibraryAuthoringTest, FolderWithoutAudioGivesAnEmptyLibrary)

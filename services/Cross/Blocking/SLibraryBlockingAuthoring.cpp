@@ -13,7 +13,6 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -225,19 +224,15 @@ bool SLibraryBlocking::CreateLibraryKDXFile(const SFileSpec& output, const SFile
     }
     header.ReplaceAll(SString(u"CUETEMPLATELIST"), cueList);
 
-    // Written beside the output and moved over it once complete, so a failed
-    // write leaves an earlier description file as it was.
-    SFileSpec partial(output.GetPath() + SString(u".part"));
-    SRawFile raw(partial, kWritePermission);
-    if (!raw.Open(false, partial))
+    // A whole-file write: the output is replaced only once everything was
+    // written, so a failed write leaves an earlier description file as it was.
+    SRawFile raw(output, kWritePermission);
+    if (!raw.Open(false, output))
         return false;
     raw.SetExtraNewline(false);
-    const bool written = raw.Write(header) >= 0;
-    const bool closed = raw.Close();
-    if (!written || !closed ||
-        std::rename(partial.GetPath().ToUTF8().c_str(), output.GetPath().ToUTF8().c_str()) != 0) {
-        std::remove(partial.GetPath().ToUTF8().c_str());
+    if (raw.Write(header) < 0) {
+        raw.Discard();
         return false;
     }
-    return true;
+    return raw.Close();
 }
