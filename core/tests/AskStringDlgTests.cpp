@@ -77,6 +77,7 @@ TEST_F(AskStringDlgTest, RealWindowTypedIntoAndConfirmedByReturn)
     TF_REQUIRE_DISPLAY();
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
+    tf::test::ModalWatchdog watchdog(5000);
     SJuceAskStringDlg dlg;
     dlg.SetTitle("Rename Marker");
     dlg.SetMessage("New name of the marker:");
@@ -85,16 +86,21 @@ TEST_F(AskStringDlgTest, RealWindowTypedIntoAndConfirmedByReturn)
 
     juce::File shot;
     // A person clicks into the field and types; the limit keeps the first 12 characters.
-    juce::Timer::callAfterDelay(300, [&] {
-        input.Click(dlg.GetTextEditor());
-        input.Type("second verse 2");
-    });
-    juce::Timer::callAfterDelay(800, [&] {
-        if (auto* window = dlg.findParentComponentOfClass<juce::DialogWindow>())
-            shot = tf::test::SaveScreenshot(*window, "text_entry_dialog");
-        input.Type("\n");
-    });
+    tf::test::UiScript script;
+    script
+        .Then(tf::test::Settled(dlg.GetTextEditor()),
+              [&] {
+                  input.Click(dlg.GetTextEditor());
+                  input.Type(dlg.GetTextEditor(), "second verse 2");
+              })
+        .Then([&] { return dlg.GetAskValue().length() == 12; },
+              [&] {
+                  if (auto* window = dlg.findParentComponentOfClass<juce::DialogWindow>())
+                      shot = tf::test::SaveScreenshot(*window, "text_entry_dialog");
+                  input.Type(dlg.GetTextEditor(), "\n");
+              });
     EXPECT_TRUE(dlg.Show(nullptr));
     EXPECT_EQ(dlg.GetAskValue(), "second verse");
     EXPECT_GT(shot.getSize(), 1000);
+    EXPECT_FALSE(watchdog.Fired());
 }

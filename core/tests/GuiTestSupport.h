@@ -11,6 +11,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 // The Xlib and XTest calls needed, as their headers declare them (the headers'
 // macros break JUCE's).
@@ -20,6 +26,8 @@ int XTestFakeButtonEvent(Display*, unsigned int, int, unsigned long);
 int XTestFakeKeyEvent(Display*, unsigned int, int, unsigned long);
 unsigned char XKeysymToKeycode(Display*, unsigned long);
 int XFlush(Display*);
+int XRaiseWindow(Display*, unsigned long);
+int XSetInputFocus(Display*, unsigned long, int, unsigned long);
 }
 
 #define TF_REQUIRE_DISPLAY()                                                                                           \
@@ -30,7 +38,35 @@ int XFlush(Display*);
 
 namespace tf::test {
 
+// The test programs that show windows on one display take turns, so that a
+// window of one does not take the pointer or the keyboard from another's
+// (a lock file per display, held for the object's life).
+class DisplayTurn {
+public:
+    DisplayTurn()
+    {
+        std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+        for (char& c : display)
+            if (c == '/' || c == ':')
+                c = '_';
+        m_Lock = ::open(("/tmp/tf-fake-input" + display + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_Lock >= 0)
+            ::flock(m_Lock, LOCK_EX);
+    }
+    ~DisplayTurn()
+    {
+        if (m_Lock >= 0)
+            ::close(m_Lock);
+    }
+    DisplayTurn(const DisplayTurn&) = delete;
+    DisplayTurn& operator=(const DisplayTurn&) = delete;
+
+private:
+    int m_Lock = -1;
+};
+
 // One connection for the fake input; events reach JUCE through its own.
+// Fake input goes to whatever window is on top at that point of the screen.
 class FakeInput {
 public:
     FakeInput() : m_Display(XOpenDisplay(nullptr)) {}
@@ -47,6 +83,7 @@ public:
     // Moves the pointer to the centre of the component and clicks the left button.
     void Click(juce::Component& target)
     {
+        Raise(target, false);
         const auto centre = target.getScreenBounds().getCentre();
         XTestFakeMotionEvent(m_Display, -1, centre.x, centre.y, 0);
         XTestFakeButtonEvent(m_Display, 1, 1, 0);
@@ -54,9 +91,17 @@ public:
         XSync(m_Display, 0);
     }
 
-    // Types lower-case letters, digits and blanks; '\n' is the Return key.
-    void Type(const char* text)
+    // Types lower-case letters, digits and blanks into the target, which gets
+    // the keyboard first; '\n' is the Return key.
+    void Type(juce::Component& target, const char* text)
     {
+        Raise(target, true);
+        XSync(m_Display, 0);
+        const auto end = juce::Time::getMillisecondCounter() + 1000;
+        while (!target.hasKeyboardFocus(false) && juce::Time::getMillisecondCounter() < end) {
+            target.grabKeyboardFocus();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
         for (const char* c = text; *c != 0; ++c) {
             unsigned long keysym = static_cast<unsigned char>(*c);
             if (*c == '\n')
@@ -69,7 +114,97 @@ public:
     }
 
 private:
+    // Puts the target's window on top (and gives it the keyboard) through this
+    // connection, so that the server does it before the fake input that follows.
+    void Raise(juce::Component& target, bool focus)
+    {
+        auto* peer = target.getPeer();
+        if (peer == nullptr)
+            return;
+        const auto window = reinterpret_cast<unsigned long>(peer->getNativeHandle());
+        XRaiseWindow(m_Display, window);
+        if (focus)
+            XSetInputFocus(m_Display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
+    }
+
+    DisplayTurn m_Turn;
     Display* m_Display;
+};
+
+// Steps that run from the message loop (so also inside modal loops), each as
+// soon as its condition holds: the test waits for what the screen shows, not
+// for a guessed time.
+class UiScript : private juce::Timer {
+public:
+    UiScript& Then(std::function<bool()> ready, std::function<void()> act)
+    {
+        m_Steps.push_back({std::move(ready), std::move(act)});
+        if (!isTimerRunning())
+            startTimer(20);
+        return *this;
+    }
+    ~UiScript() override { stopTimer(); }
+    bool Done() const { return m_Next == m_Steps.size(); }
+
+private:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    void timerCallback() override
+    {
+        if (m_Next < m_Steps.size() && m_Steps[m_Next].ready()) {
+            // The action may run a nested loop: move on before it runs.
+            const size_t step = m_Next++;
+            m_Steps[step].act();
+        }
+        if (Done())
+            stopTimer();
+    }
+    std::vector<Step> m_Steps;
+    size_t m_Next = 0;
+};
+
+// True once the component has been on the screen for the time given, so that
+// the server has mapped its window before fake input is aimed at it.
+class Settled {
+public:
+    Settled(juce::Component& component, int ms = 150) : m_Component(&component), m_Ms(ms) {}
+    bool operator()()
+    {
+        if (m_Component == nullptr || !m_Component->isShowing()) {
+            m_Since = 0;
+            return false;
+        }
+        const auto now = juce::Time::getMillisecondCounter();
+        if (m_Since == 0)
+            m_Since = now;
+        return now - m_Since >= static_cast<juce::uint32>(m_Ms);
+    }
+
+private:
+    juce::Component::SafePointer<juce::Component> m_Component;
+    int m_Ms;
+    juce::uint32 m_Since = 0;
+};
+
+// Ends whatever modal loop still runs after the time is up, so that input
+// that went astray fails a test instead of hanging it.
+class ModalWatchdog : private juce::Timer {
+public:
+    explicit ModalWatchdog(int ms) { startTimer(ms); }
+    ~ModalWatchdog() override { stopTimer(); }
+    bool Fired() const { return m_bFired; }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        m_bFired = true;
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState(-1);
+    }
+    bool m_bFired = false;
 };
 
 // Runs the message loop until the condition holds or the time is up.

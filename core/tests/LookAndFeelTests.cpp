@@ -1,3 +1,4 @@
+#include "GuiTestSupport.h"
 #include "SBusyIcon.h"
 #include "SColorScheme.h"
 #include "SImage.h"
@@ -209,6 +210,7 @@ TEST_F(LookAndFeelTest, WindowShowsEveryPicture)
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    tf::test::DisplayTurn turn; // no other test's window under the fake input meanwhile
     juce::LookAndFeel::setDefaultLookAndFeel(&m_Laf);
     SetLookAndFeelColors();
 

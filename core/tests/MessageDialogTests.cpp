@@ -212,31 +212,41 @@ TEST_F(MessageDialogTest, RealWindowTickedAndConfirmedByClicks)
     SModalDialog::SetResponder({});
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
+    tf::test::ModalWatchdog watchdog(10000);
     SMessageDialog* box = SMessageDialog::Get();
     auto child = [box](const char* id) { return box->findChildWithID(id); };
 
-    juce::File shot;
-    juce::Timer::callAfterDelay(300, [&] { input.Click(*child("dontShow")); });
-    juce::Timer::callAfterDelay(700, [&] {
-        if (auto* window = box->findParentComponentOfClass<juce::DialogWindow>())
-            shot = tf::test::SaveScreenshot(*window, "message_box_once");
-        input.Click(*child("ok"));
-    });
+    auto window = [box] { return box->isShowing() ? box->findParentComponentOfClass<juce::DialogWindow>() : nullptr; };
+    juce::File onceShot, errorShot;
+
+    // A person ticks the box and presses OK.
+    tf::test::UiScript once;
+    once.Then(tf::test::Settled(*box), [&] { input.Click(*child("dontShow")); })
+        .Then([&] { return dynamic_cast<juce::Button*>(child("dontShow"))->getToggleState(); },
+              [&] {
+                  onceShot = tf::test::SaveScreenshot(*window(), "message_box_once");
+                  input.Click(*child("ok"));
+              });
     EXPECT_TRUE(box->ShowMessageOnce("PREVIEW_NEEDS_INTERNET", kTellPreviewNeedsInternet));
+    EXPECT_TRUE(once.Done());
     EXPECT_TRUE(SMessageDialogBase::IsDontShowSet(kTellPreviewNeedsInternet));
-    EXPECT_GT(shot.getSize(), 1000);
+    EXPECT_GT(onceShot.getSize(), 1000);
     EXPECT_EQ(box->getParentComponent(), nullptr);
 
     // An error report, confirmed by a click on OK.
-    juce::Timer::callAfterDelay(300, [&] {
-        if (auto* window = box->findParentComponentOfClass<juce::DialogWindow>())
-            shot = tf::test::SaveScreenshot(*window, "message_box_error");
+    tf::test::UiScript error;
+    error.Then(tf::test::Settled(*box), [&] {
+        errorShot = tf::test::SaveScreenshot(*window(), "message_box_error");
         input.Click(*child("ok"));
     });
     EXPECT_TRUE(box->ShowError(-43, SString(u"pdSF")));
+    EXPECT_TRUE(error.Done());
+    EXPECT_GT(errorShot.getSize(), 1000);
     EXPECT_FALSE(child("cancel")->isVisible());
 
     // A question, answered by a click on Cancel.
-    juce::Timer::callAfterDelay(300, [&] { input.Click(*child("cancel")); });
+    tf::test::UiScript question;
+    question.Then(tf::test::Settled(*box), [&] { input.Click(*child("cancel")); });
     EXPECT_FALSE(box->ShowMessage("ERR_FILE_EXISTS", kErrTypeQuestion));
+    EXPECT_FALSE(watchdog.Fired());
 }

@@ -99,6 +99,7 @@ TEST_F(ProgressBoxTest, UnknownTotalsShowAnIndeterminateBar)
 TEST_F(ProgressBoxTest, WindowRunsToTheEnd)
 {
     TF_REQUIRE_DISPLAY();
+    tf::test::DisplayTurn turn;
     SProgressBox box(nullptr, false);
     box.SetTitle(u"Expanding");
     box.SetTaskMessage(u"Expanding the library package");
@@ -144,10 +145,9 @@ TEST_F(ProgressBoxTest, ClickOnCancelStopsTheWork)
 
     // The click comes while the work runs, from the message loop that the
     // updates pump: press and release both land between two updates.
-    juce::Component::SafePointer<juce::DialogWindow> safeWindow(window);
-    juce::Timer::callAfterDelay(300, [&] {
-        if (safeWindow != nullptr)
-            tf::test::SaveScreenshot(*safeWindow, "progress_box_cancel");
+    tf::test::UiScript script;
+    script.Then(tf::test::Settled(cancel), [&] {
+        tf::test::SaveScreenshot(*window, "progress_box_cancel");
         input.Click(cancel);
     });
     long updates = 0;
