@@ -199,6 +199,8 @@ TEST_F(StringDatabaseTest, XMLExportInATestLanguage)
     EXPECT_NE(all.find("Fertig"), std::string::npos);
     EXPECT_EQ(all.find("Fertig*"), std::string::npos);
     EXPECT_EQ(text->ExportXMLFile(kPlatformMac, kLanguageNone, {}, Spec(file)), 0u);
+    EXPECT_EQ(text->ExportXMLFile(kPlatformCross, kLanguagePigLatin, {}, Spec(dir / "missing" / "pig.kxl")),
+              SText::kExportFailed);
 }
 
 TEST_F(StringDatabaseTest, DuplicateTextsAreCounted)

@@ -93,6 +93,8 @@ public:
     // used (no such hash, a malformed line, or fields and control codes that
     // differ from the English text).
     bool ImportTranslatorFile(const SFileSpec& input, uint32_t& set, uint32_t& unusable);
+    // The number of packages written; 0 when none is selected, kExportFailed
+    // when the file could not be made or saved.
     uint32_t ExportXMLFile(ePlatformType platform, eLanguageType language, const std::vector<SString>& groups,
                            const SFileSpec& output);
     void ExportUsingEOLMarkers(bool on) { m_bExportEndMarkers = on; }

@@ -325,9 +325,10 @@ uint32_t SText::ExportXMLFile(ePlatformType platform, eLanguageType language, co
         else
             package.SerializeLanguage(language, *target, m_bExportEndMarkers);
     }
-    exported.Save(&output, true, false);
+    // A file that was not written is no export, whatever was copied.
+    const bool saved = exported.Save(&output, true, false);
     exported.Close();
-    return static_cast<uint32_t>(packages.size());
+    return saved ? static_cast<uint32_t>(packages.size()) : kExportFailed;
 }
 
 uint32_t SText::GetDuplicateStrings(ePlatformType platform, eLanguageType language, const std::vector<SString>& groups,
