@@ -100,6 +100,9 @@ TEST_F(StringDatabaseTest, HostileTranslationsAreFilledWithoutFormatting)
     auto english = text->GetStringPak("Track");
     EXPECT_EQ(Text(*english, "PERCENT", SString(u"12")), SString(u"100% of 12 files"));
     EXPECT_EQ(Text(*english, "PERCENT"), SString(u"100%% of %d files"));
+    // A key is a literal in the query: one that tries to widen it is just a missing key.
+    const char* const widening = "NONE\"] | //String[@ID=\"LABEL";
+    EXPECT_EQ(Text(*english, widening), SString::FromUTF8(widening));
 }
 
 TEST_F(StringDatabaseTest, ControlCodesBecomeTheApplicationsNameVersionAndPlatform)
