@@ -8,6 +8,10 @@
 #include "SStringObfuscator.h"
 #include "TestSupport.h"
 
+#include <cryptopp/base64.h>
+#include <cryptopp/des.h>
+#include <cryptopp/filters.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -260,6 +264,33 @@ TEST(SStringObfuscator, HideAndRecoverRoundTrip)
          {good.substr(0, 220), good.substr(0, 212) + "AAAAAAAAAAAA", std::string(256, 'A'), std::string()}) {
         EXPECT_TRUE(SStringObfuscator::Recover(bad.c_str()).empty()) << bad;
     }
+}
+
+TEST(SStringObfuscator, ALengthThatLeavesTheBlockRecoversNothing)
+{
+    ScopedHome home;
+    const ScopedTempDir machine;
+    ScopedEnv machineEnv("TENORFIELD_MACHINE_CONFIG", machine.path().string());
+    SAppPrefs::Get()->SetPath(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1");
+    ASSERT_TRUE(SAppPrefs::Get()->SetScramblerKey(u"00112233445566778899AABBCCDDEEFF0011223344556677"));
+    const CryptoPP::byte key[24] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB,
+                                    0xCC, 0xDD, 0xEE, 0xFF, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    // Well-formed scrambled blocks whose length byte, wherever the position
+    // table puts it, is negative.
+    for (const char fill : {'\x80', '\xFF'}) {
+        std::string block(160, fill);
+        block[159] = '\0';
+        std::string scrambled;
+        CryptoPP::ECB_Mode<CryptoPP::DES_EDE3>::Encryption cipher(key, sizeof key);
+        CryptoPP::StringSource source(block, true,
+                                      new CryptoPP::StreamTransformationFilter(
+                                          cipher,
+                                          new CryptoPP::Base64Encoder(new CryptoPP::StringSink(scrambled), false),
+                                          CryptoPP::StreamTransformationFilter::PKCS_PADDING));
+        ASSERT_EQ(scrambled.size(), 224u);
+        EXPECT_TRUE(SStringObfuscator::Recover(scrambled.c_str()).empty()) << static_cast<int>(fill);
+    }
+    SAppPrefs::Destroy();
 }
 
 TEST(SStringObfuscator, TheKeyComesFromTheSettings)
