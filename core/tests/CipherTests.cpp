@@ -74,6 +74,23 @@ private:
 
 } // namespace
 
+namespace {
+
+// Settings of a site of its own (a private home and machine-wide settings),
+// for tests that change the cipher and scrambler keys.
+struct SiteSettings {
+    SiteSettings() { SAppPrefs::Get()->SetPath(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"); }
+    ~SiteSettings() { SAppPrefs::Destroy(); }
+    SiteSettings(const SiteSettings&) = delete;
+    SiteSettings& operator=(const SiteSettings&) = delete;
+
+    ScopedHome home;
+    ScopedTempDir machine;
+    ScopedEnv machineEnv{"TENORFIELD_MACHINE_CONFIG", machine.path().string()};
+};
+
+} // namespace
+
 TEST(SDecrypt, DecryptsWholeBlocksInPlaceAndRefusesPartOnes)
 {
     const std::string plain = Pattern(48) + std::string(16, '\xFE');
@@ -113,10 +130,7 @@ TEST(SDecrypt, TheDefaultKeyIsTheDigestOfTheKeySetting)
     }
 
     // A site that sets its own key text gets its own default key.
-    ScopedHome home;
-    const ScopedTempDir machine;
-    ScopedEnv machineEnv("TENORFIELD_MACHINE_CONFIG", machine.path().string());
-    SAppPrefs::Get()->SetPath(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1");
+    const SiteSettings site;
     ASSERT_TRUE(SAppPrefs::Get()->SetCipherKeyText(u"another site"));
     const std::string siteCipher = LegacyEncrypt(plain, DigestKey("another site"));
     SDecrypt decrypt;
@@ -268,10 +282,7 @@ TEST(SStringObfuscator, HideAndRecoverRoundTrip)
 
 TEST(SStringObfuscator, ALengthThatLeavesTheBlockRecoversNothing)
 {
-    ScopedHome home;
-    const ScopedTempDir machine;
-    ScopedEnv machineEnv("TENORFIELD_MACHINE_CONFIG", machine.path().string());
-    SAppPrefs::Get()->SetPath(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1");
+    const SiteSettings site;
     ASSERT_TRUE(SAppPrefs::Get()->SetScramblerKey(u"00112233445566778899AABBCCDDEEFF0011223344556677"));
     const CryptoPP::byte key[24] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB,
                                     0xCC, 0xDD, 0xEE, 0xFF, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
@@ -290,20 +301,15 @@ TEST(SStringObfuscator, ALengthThatLeavesTheBlockRecoversNothing)
         ASSERT_EQ(scrambled.size(), 224u);
         EXPECT_TRUE(SStringObfuscator::Recover(scrambled.c_str()).empty()) << static_cast<int>(fill);
     }
-    SAppPrefs::Destroy();
 }
 
 TEST(SStringObfuscator, TheKeyComesFromTheSettings)
 {
-    ScopedHome home;
-    const ScopedTempDir machine;
-    ScopedEnv machineEnv("TENORFIELD_MACHINE_CONFIG", machine.path().string());
-    SAppPrefs::Get()->SetPath(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1");
+    const SiteSettings site;
     const std::string hidden = SStringObfuscator::Hide("secret");
     ASSERT_TRUE(SAppPrefs::Get()->SetScramblerKey(u"00112233445566778899AABBCCDDEEFF0011223344556677"));
     EXPECT_NE(SStringObfuscator::Recover(hidden.c_str()), "secret");
     EXPECT_EQ(SStringObfuscator::Recover(SStringObfuscator::Hide("secret").c_str()), "secret");
     ASSERT_TRUE(SAppPrefs::Get()->SetScramblerKey(u"not a key"));
     EXPECT_TRUE(SStringObfuscator::Hide("secret").empty());
-    SAppPrefs::Destroy();
 }
