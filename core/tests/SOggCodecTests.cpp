@@ -12,8 +12,11 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -242,6 +245,34 @@ TEST_F(OggCodecFiles, MissingFilesFailWithFileNotFound)
     EXPECT_EQ(SOggCodec::kFileNotFoundErr, Encode(dir / "absent.wav", dir / "out.ogg"));
     EXPECT_EQ(SOggCodec::kFileNotFoundErr, Encode(dir / "in.wav", dir / "no-folder" / "out.ogg"));
     EXPECT_EQ((std::vector<std::string>{"in.wav", "music.ogg"}), Listing(dir.path()));
+}
+
+TEST_F(OggCodecFiles, AFailedWriteIsReportedAndLeavesNoOutput)
+{
+    tf::test::WriteFileBytes(dir / "out.wav", "previous");
+    // A child process whose files cannot grow past a few kilobytes: every output
+    // write beyond that fails as on a full disk.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{6 * 1024, 6 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(90);
+        if (Decode(dir / "music.ogg", dir / "out.wav") != SOggCodec::kWriteErr)
+            _exit(91);
+        if (Decode(dir / "music.ogg", dir / "half.wav", SOggCodec::kOutputQuality22k) != SOggCodec::kWriteErr)
+            _exit(92);
+        if (Encode(dir / "in.wav", dir / "out.ogg") != SOggCodec::kWriteErr)
+            _exit(93);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "90 limit refused, 91-93 the failing call";
+    EXPECT_EQ("previous", tf::test::ReadFileBytes(dir / "out.wav"));
+    EXPECT_EQ((std::vector<std::string>{"in.wav", "music.ogg", "out.wav"}), Listing(dir.path()));
 }
 
 TEST_F(OggCodecFiles, DecodedHeaderCountsTheData)
