@@ -1,5 +1,6 @@
 #include "FakeOpener.h"
 #include "SAppInfo.h"
+#include "SFileSpec.h"
 #include "SInternet.h"
 #include "TestSupport.h"
 #include "WSystemUtilities.h"
@@ -162,4 +163,22 @@ TEST(SInternetTest, OnlyWebAddressesReachTheOpenerAsOneArgument)
     const SString url(u"HTTPS://example.com/backend/proc.php?app,tnr&location,apphelp;$(touch%20x)`id`");
     ASSERT_TRUE(internet.ShowURL(url));
     EXPECT_EQ(opener.WaitForArguments(), std::vector<std::string>{url.ToUTF8()});
+}
+
+TEST(SInternetTest, ShowLocationOpensOnlyTheFolderOfAnExistingLocalPath)
+{
+    tf::test::ScopedTempDir dir;
+    std::ofstream(dir / "take 1.wav") << "x";
+    tf::test::FakeOpener opener;
+    for (const std::string& target :
+         {(dir / "missing.wav").string(), (dir / "gone" / "").string(), std::string("https://example.com/a.wav")})
+        SFileSpec(SString::FromUTF8(target), target.back() == '/').ShowLocation();
+    // The opener is started from a thread of its own: give a wrongly started one time to record.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(opener.WasStarted());
+
+    SFileSpec(SString::FromUTF8((dir / "take 1.wav").string())).ShowLocation();
+    const auto args = opener.WaitForArguments();
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(args[0]).lexically_normal(), std::filesystem::path(dir.str()).lexically_normal());
 }
