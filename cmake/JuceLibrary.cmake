@@ -1,16 +1,20 @@
-# JUCE is compiled once into one static, position-independent library, tf_juce,
-# which every deliverable that uses JUCE links. Its include folders and settings
-# are passed on to those deliverables so that they see the same configuration.
+# JUCE is compiled once into one shared library, tf_juce, which every
+# deliverable that uses JUCE links. Its include folders and settings are passed
+# on to those deliverables so that they see the same configuration. It is
+# shared, not static, so that a process holds one copy of JUCE's globals and
+# singletons: a static archive would be copied into each library and program
+# that links it.
 find_package(JUCE 7.0.5 EXACT CONFIG REQUIRED)
 
-add_library(tf_juce STATIC)
-set_target_properties(tf_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+add_library(tf_juce SHARED)
 target_link_libraries(tf_juce
   PRIVATE
     juce::juce_core juce::juce_events juce::juce_data_structures
     juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
     juce::juce_audio_basics juce::juce_audio_devices juce::juce_audio_formats
     juce::juce_audio_utils juce::juce_audio_processors juce::juce_cryptography
+    # Debian's JUCE reads and writes Ogg Vorbis through the system libraries.
+    PkgConfig::OGG PkgConfig::VORBIS
   PUBLIC
     PkgConfig::JUCE_SYSTEM_DEPS ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} rt)
 target_compile_definitions(tf_juce
