@@ -56,6 +56,18 @@ bool IsTrueText(const SString& text)
     return text.CompareIgnoreCase(SString(u"true")) == 0;
 }
 
+// Fills values (a vector or a set) with the valid texts read from nodes.
+template <typename Container, typename Read>
+void CollectValidTexts(const std::vector<DOMNode*>& nodes, Container& values, Read&& read)
+{
+    values.clear();
+    for (DOMNode* node : nodes) {
+        SString text = read(node);
+        if (text.IsValid())
+            values.insert(values.end(), std::move(text));
+    }
+}
+
 } // namespace
 
 // --- Binding -----------------------------------------------------------------
@@ -545,45 +557,29 @@ bool REVOBase::RemoveAttribute(const SString& name, DOMNode* node)
 
 int32_t REVOBase::GetValueStrings(const SString& path, std::vector<SString>& values) const
 {
-    values.clear();
-    for (DOMNode* node : SelectNodes(path, nullptr, true)) {
-        SString text = GetChildNodeText(node);
-        if (text.IsValid())
-            values.push_back(std::move(text));
-    }
+    CollectValidTexts(SelectNodes(path, nullptr, true), values,
+                      [this](DOMNode* node) { return GetChildNodeText(node); });
     return static_cast<int32_t>(values.size());
 }
 
 int32_t REVOBase::GetValueStrings(const SString& path, std::set<SString>& values) const
 {
-    values.clear();
-    for (DOMNode* node : SelectNodes(path, nullptr, false)) {
-        SString text = GetChildNodeText(node);
-        if (text.IsValid())
-            values.insert(std::move(text));
-    }
+    CollectValidTexts(SelectNodes(path, nullptr, false), values,
+                      [this](DOMNode* node) { return GetChildNodeText(node); });
     return static_cast<int32_t>(values.size());
 }
 
 uint32_t REVOBase::GetAttributeStrings(const SString& name, const SString& path, std::vector<SString>& values) const
 {
-    values.clear();
-    for (DOMNode* node : SelectNodes(path, nullptr, false)) {
-        SString text = GetAttributeString(name, node);
-        if (text.IsValid())
-            values.push_back(std::move(text));
-    }
+    CollectValidTexts(SelectNodes(path, nullptr, false), values,
+                      [&](DOMNode* node) { return GetAttributeString(name, node); });
     return static_cast<uint32_t>(values.size());
 }
 
 uint32_t REVOBase::GetAttributeStrings(const SString& name, const SString& path, std::set<SString>& values) const
 {
-    values.clear();
-    for (DOMNode* node : SelectNodes(path, nullptr, false)) {
-        SString text = GetAttributeString(name, node);
-        if (text.IsValid())
-            values.insert(std::move(text));
-    }
+    CollectValidTexts(SelectNodes(path, nullptr, false), values,
+                      [&](DOMNode* node) { return GetAttributeString(name, node); });
     return static_cast<uint32_t>(values.size());
 }
 

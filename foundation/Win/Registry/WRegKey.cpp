@@ -538,14 +538,16 @@ int32_t ModifyValues(const WRegKeyNode& key, const std::function<int32_t(ValueFi
     return WReg::kSuccess;
 }
 
-int32_t FindValue(const WRegKeyNode& key, const char16_t* name, RegValue& out)
+int32_t FindValue(const WRegHandle& key, const char16_t* name, RegValue& out)
 {
-    if ((key.access & WReg::kKeyQueryValue) == 0)
+    if (!key)
+        return WReg::kInvalidHandle;
+    if ((key->access & WReg::kKeyQueryValue) == 0)
         return WReg::kAccessDenied;
-    if (key.isVirtual)
+    if (key->isVirtual)
         return WReg::kFileNotFound;
     const std::u16string wanted = View(name);
-    ValueFile file = ReadValues(key.folder);
+    ValueFile file = ReadValues(key->folder);
     for (auto& v : file.values) {
         if (EqualIgnoreAsciiCase(v.name, wanted)) {
             out = std::move(v);
@@ -773,10 +775,8 @@ int32_t WRegKey::EnumValue(uint32_t index, std::u16string& name, uint32_t* type)
 
 int32_t WRegKey::QueryValue(const char16_t* name, uint32_t* type, void* data, uint32_t* bytes) const
 {
-    if (!m_hKey)
-        return WReg::kInvalidHandle;
     RegValue value;
-    const int32_t result = FindValue(*m_hKey, name, value);
+    const int32_t result = FindValue(m_hKey, name, value);
     if (result != WReg::kSuccess)
         return result;
     if (type)
@@ -788,10 +788,8 @@ int32_t WRegKey::QueryValue(const char16_t* name, uint32_t* type, void* data, ui
 // process is seen whole, old or new.
 int32_t WRegKey::QueryDWORDValue(const char16_t* name, uint32_t& value) const
 {
-    if (!m_hKey)
-        return WReg::kInvalidHandle;
     RegValue found;
-    const int32_t result = FindValue(*m_hKey, name, found);
+    const int32_t result = FindValue(m_hKey, name, found);
     if (result != WReg::kSuccess)
         return result;
     const auto& d = found.data;
@@ -803,10 +801,8 @@ int32_t WRegKey::QueryDWORDValue(const char16_t* name, uint32_t& value) const
 
 int32_t WRegKey::QueryQWORDValue(const char16_t* name, uint64_t& value) const
 {
-    if (!m_hKey)
-        return WReg::kInvalidHandle;
     RegValue found;
-    const int32_t result = FindValue(*m_hKey, name, found);
+    const int32_t result = FindValue(m_hKey, name, found);
     if (result != WReg::kSuccess)
         return result;
     if (found.type != WReg::kTypeQword || found.data.size() != 8)
@@ -819,10 +815,8 @@ int32_t WRegKey::QueryQWORDValue(const char16_t* name, uint64_t& value) const
 
 int32_t WRegKey::QueryBinaryValue(const char16_t* name, void* data, uint32_t* bytes) const
 {
-    if (!m_hKey)
-        return WReg::kInvalidHandle;
     RegValue found;
-    const int32_t result = FindValue(*m_hKey, name, found);
+    const int32_t result = FindValue(m_hKey, name, found);
     if (result != WReg::kSuccess)
         return result;
     if (found.type != WReg::kTypeBinary)
@@ -834,10 +828,8 @@ namespace {
 // The units of a text value (with its zeros); 13 when the stored data is not such a text.
 int32_t ReadTextUnits(const WRegHandle& key, const char16_t* name, bool multi, std::u16string& units)
 {
-    if (!key)
-        return WReg::kInvalidHandle;
     RegValue found;
-    const int32_t result = FindValue(*key, name, found);
+    const int32_t result = FindValue(key, name, found);
     if (result != WReg::kSuccess)
         return result;
     const bool typeOk =
@@ -854,6 +846,20 @@ int32_t ReadTextUnits(const WRegHandle& key, const char16_t* name, bool multi, s
     }
     return WReg::kSuccess;
 }
+
+// Copies a text's units out: a null buffer asks for the size; a short one gives
+// 234 with charsWhenShort in *chars.
+int32_t CopyTextOut(const std::u16string& units, char16_t* text, uint32_t* chars, uint32_t charsWhenShort)
+{
+    if (text != nullptr && *chars < units.size()) {
+        *chars = charsWhenShort;
+        return WReg::kMoreData;
+    }
+    if (text != nullptr)
+        std::copy(units.begin(), units.end(), text);
+    *chars = static_cast<uint32_t>(units.size());
+    return WReg::kSuccess;
+}
 } // namespace
 
 int32_t WRegKey::QueryStringValue(const char16_t* name, char16_t* text, uint32_t* chars) const
@@ -864,14 +870,7 @@ int32_t WRegKey::QueryStringValue(const char16_t* name, char16_t* text, uint32_t
     const int32_t result = ReadTextUnits(m_hKey, name, false, units);
     if (result != WReg::kSuccess)
         return result;
-    if (text != nullptr && *chars < units.size()) {
-        *chars = 0;
-        return WReg::kMoreData;
-    }
-    if (text != nullptr)
-        std::copy(units.begin(), units.end(), text);
-    *chars = static_cast<uint32_t>(units.size());
-    return WReg::kSuccess;
+    return CopyTextOut(units, text, chars, 0);
 }
 
 int32_t WRegKey::QueryMultiStringValue(const char16_t* name, char16_t* text, uint32_t* chars) const
@@ -884,14 +883,7 @@ int32_t WRegKey::QueryMultiStringValue(const char16_t* name, char16_t* text, uin
     const int32_t result = ReadTextUnits(m_hKey, name, true, units);
     if (result != WReg::kSuccess)
         return result;
-    if (text != nullptr && *chars < units.size()) {
-        *chars = static_cast<uint32_t>(units.size());
-        return WReg::kMoreData;
-    }
-    if (text != nullptr)
-        std::copy(units.begin(), units.end(), text);
-    *chars = static_cast<uint32_t>(units.size());
-    return WReg::kSuccess;
+    return CopyTextOut(units, text, chars, static_cast<uint32_t>(units.size()));
 }
 
 int32_t WRegKey::SetValue(const char16_t* name, uint32_t type, const void* data, uint32_t bytes)

@@ -474,9 +474,7 @@ int32_t SBlockInfo::GetCompats(std::vector<int32_t>& out) const
 
 int32_t SBlockInfo::GetCompats_Private(std::vector<int32_t>& out) const
 {
-    if (!m_bCompatListBuilt)
-        CacheCompatVector();
-    out = m_CompatList;
+    out = CompatList();
     return static_cast<int32_t>(out.size());
 }
 
@@ -488,9 +486,14 @@ int32_t SBlockInfo::GetNumCompats() const
 
 int32_t SBlockInfo::GetNumCompats_Private() const
 {
+    return static_cast<int32_t>(CompatList().size());
+}
+
+const std::vector<int32_t>& SBlockInfo::CompatList() const
+{
     if (!m_bCompatListBuilt)
         CacheCompatVector();
-    return static_cast<int32_t>(m_CompatList.size());
+    return m_CompatList;
 }
 
 bool SBlockInfo::SetCompatible(int32_t number, bool compatible)
@@ -515,26 +518,7 @@ bool SBlockInfo::RenumberCompatsUp(uint32_t first, uint32_t last)
 
 bool SBlockInfo::RenumberCompatsUp_Private(uint32_t first, uint32_t last)
 {
-    CacheCompatArray();
-    ClearCacheSwitches();
-    int32_t low = 0, high = 0;
-    if (!ClampWalk(first, last, low, high))
-        return true;
-    bool carried = false;
-    for (int32_t n = low; n <= high; ++n) {
-        const bool old = IsBitSet(m_CompatWords, n);
-        SetBit(m_CompatWords, n, carried);
-        carried = old;
-    }
-    WriteCompatArray();
-    if (GetNumCompatApprovalFromXML() > 0) {
-        CacheCompatApproval();
-        auto& a = *m_pApprovals;
-        for (int32_t n = high; n > low; --n)
-            a[static_cast<size_t>(n - 1)] = a[static_cast<size_t>(n - 2)];
-        WriteCompatApprovals();
-    }
-    return true;
+    return ShiftCompats(first, last, true);
 }
 
 bool SBlockInfo::RenumberCompatsDown(uint32_t first, uint32_t last)
@@ -545,13 +529,24 @@ bool SBlockInfo::RenumberCompatsDown(uint32_t first, uint32_t last)
 
 bool SBlockInfo::RenumberCompatsDown_Private(uint32_t first, uint32_t last)
 {
+    return ShiftCompats(first, last, false);
+}
+
+// Moves each successor bit and approval of first..last one number towards
+// last (up) or towards first (down); the number the walk starts from is
+// left without a successor bit.
+bool SBlockInfo::ShiftCompats(uint32_t first, uint32_t last, bool up)
+{
     CacheCompatArray();
     ClearCacheSwitches();
     int32_t low = 0, high = 0;
     if (!ClampWalk(first, last, low, high))
         return true;
+    const int32_t step = up ? 1 : -1;
+    const int32_t from = up ? low : high;
+    const int32_t to = up ? high : low;
     bool carried = false;
-    for (int32_t n = high; n >= low; --n) {
+    for (int32_t n = from; n != to + step; n += step) {
         const bool old = IsBitSet(m_CompatWords, n);
         SetBit(m_CompatWords, n, carried);
         carried = old;
@@ -560,8 +555,8 @@ bool SBlockInfo::RenumberCompatsDown_Private(uint32_t first, uint32_t last)
     if (GetNumCompatApprovalFromXML() > 0) {
         CacheCompatApproval();
         auto& a = *m_pApprovals;
-        for (int32_t n = low; n < high; ++n)
-            a[static_cast<size_t>(n - 1)] = a[static_cast<size_t>(n)];
+        for (int32_t n = to; n != from; n -= step)
+            a[static_cast<size_t>(n - 1)] = a[static_cast<size_t>(n - 1 - step)];
         WriteCompatApprovals();
     }
     return true;
@@ -640,9 +635,7 @@ int32_t SBlockInfo::GetReferences(std::vector<int32_t>& out) const
 
 int32_t SBlockInfo::GetReferences_Private(std::vector<int32_t>& out) const
 {
-    if (!m_bRefListBuilt)
-        CacheReferencesVector();
-    out = m_RefList;
+    out = RefList();
     return static_cast<int32_t>(out.size());
 }
 
@@ -654,9 +647,14 @@ int32_t SBlockInfo::GetNumReferences() const
 
 int32_t SBlockInfo::GetNumReferences_Private() const
 {
+    return static_cast<int32_t>(RefList().size());
+}
+
+const std::vector<int32_t>& SBlockInfo::RefList() const
+{
     if (!m_bRefListBuilt)
         CacheReferencesVector();
-    return static_cast<int32_t>(m_RefList.size());
+    return m_RefList;
 }
 
 // --- Approvals --------------------------------------------------------------------------

@@ -231,11 +231,14 @@ private:
     void CacheCompatArray() const;
     void CacheCompatArrayNow() const;
     void CacheCompatVector() const;
+    const std::vector<int32_t>& CompatList() const;
     bool WriteCompatArray();
+    bool ShiftCompats(uint32_t first, uint32_t last, bool up);
 
     void CacheRefArray() const;
     void CacheRefArrayNow() const;
     void CacheReferencesVector() const;
+    const std::vector<int32_t>& RefList() const;
 
     int32_t GetNumCompatApprovalFromXML() const;
     void CacheCompatApproval() const;
