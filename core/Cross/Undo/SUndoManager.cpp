@@ -4,17 +4,13 @@
 
 SUndoManager::SUndoManager(int32_t capacity) : m_Capacity(std::max(capacity, 1)) {}
 
-SUndoManager::~SUndoManager()
-{
-    // Virtual dispatch does not reach subclasses here: the base version runs.
-    DropBottom(m_UndoStack, static_cast<int32_t>(m_UndoStack.size()));
-    DropBottom(m_RedoStack, static_cast<int32_t>(m_RedoStack.size()));
-}
+// The stacks let their steps go with them; a subclass's DeleteActions is not
+// reached from here.
+SUndoManager::~SUndoManager() = default;
 
 void SUndoManager::SetLastAction(ActionPtr action)
 {
-    if (!m_UndoStack.empty() && !m_UndoStack.back()->IsFinished())
-        m_UndoStack.back()->Finish();
+    FinishTop();
     if (!action)
         return;
     DeleteActions(m_RedoStack, static_cast<int32_t>(m_RedoStack.size()));
@@ -94,16 +90,16 @@ void SUndoManager::SetStackCapacity(int32_t capacity)
 
 void SUndoManager::TargetCleaned()
 {
+    FinishTop();
+}
+
+void SUndoManager::FinishTop()
+{
     if (!m_UndoStack.empty() && !m_UndoStack.back()->IsFinished())
         m_UndoStack.back()->Finish();
 }
 
 void SUndoManager::DeleteActions(Stack& stack, int32_t count)
-{
-    DropBottom(stack, count);
-}
-
-void SUndoManager::DropBottom(Stack& stack, int32_t count)
 {
     for (int32_t i = 0; i < count && !stack.empty(); ++i)
         stack.pop_front();

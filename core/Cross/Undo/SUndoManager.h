@@ -50,7 +50,7 @@ protected:
     virtual void DeleteActions(Stack& stack, int32_t count);
 
 private:
-    void DropBottom(Stack& stack, int32_t count);
+    void FinishTop();
     const Stack& StackOf(StackKind kind) const { return kind == kUndoStack ? m_UndoStack : m_RedoStack; }
 
     Stack m_UndoStack;

@@ -45,7 +45,7 @@ bool STapTempo::Tap()
     } else if (elapsed > 0.1f) {
         m_Intervals[3] = elapsed;
         ++m_ValidTaps;
-        m_Average = (m_Intervals[0] + m_Intervals[1] + m_Intervals[2] + elapsed) / 4.0f;
+        Calc();
     }
     if (m_ValidTaps >= kTapsRequired) {
         m_ValidTaps = 0;
