@@ -325,6 +325,13 @@ TEST(SPrefsTest, ValuesRoundTripAndMissingValuesGiveTheMarkers)
     const SDataBlock bytes = again.GetBinaryValue(u"x");
     ASSERT_EQ(bytes.GetSize(), 4u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.GetPtr()), 4), std::string("a\0b\xff", 4));
+
+    // The stored layouts other programs and older versions read.
+    const std::string file = ReadFileBytes(UserFolder(home) / "values.txt");
+    for (const char* line : {"i=dword:fffffffb\n", "b=dword:00000001\n", "d=hex:9a9999999999b9bf\n",
+                             "r_left=dword:ffffffff\n", "r_top=dword:00000002\n", "r_right=dword:0000012c\n",
+                             "r_bottom=dword:00000190\n", "c=hex:0000803f0000803e0000003f0000403f0000803f\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << file;
 }
 
 TEST(SPrefsTest, ForeignAndDamagedValuesReadAsMissing)
