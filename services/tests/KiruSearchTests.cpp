@@ -34,6 +34,9 @@ std::vector<tf::gen::GeneratedCue> FixtureCues()
                 {{"A", 5, kBeg, {2, 3, 4}}, {"B", 3, 0, {}}, {"C", 8.5, kEnd, {}}, {"D", 5.5, kEnd, {}}}),
         MakeCue(12, "Dead end", {{"A", 5, kBeg, {2, 3}}, {"B", 3, 0, {}}, {"C", 8.5, kEnd, {}}}),
         MakeCue(13, "Empty blocks", {{"A", 0, kBeg, {2}}, {"B", 0, 0, {1}}}),
+        MakeCue(14, "Even", {{"A", 30, kBeg, {2}}, {"B", 30, kEnd, {}}, {"C", 30, kBeg, {4}}, {"D", 30, kEnd, {}}}),
+        MakeCue(15, "Twins", {{"A", 35, kBeg, {2}}, {"B", 35, kEnd, {}}, {"C", 35, kBeg, {4}}, {"D", 35, kEnd, {}}}),
+        MakeCue(16, "Order", {{"A", 4, kEnd, {}}, {"B", 4, kBeg, {1, 3}}, {"C", 4, kEnd, {}}}),
     };
 }
 
@@ -103,6 +106,9 @@ TEST_F(KiruSearchTest, VersionsFollowTheRulesOfTheSearch)
         {"never three times in a row", 2, 1, 20, 0, false, false, {}, 0, 0},
         {"explicit upper bound", 2, 1, 14, 16.2, false, true, {1, 2, 2, 3}, 16, 0},
         {"default window is half a second", 2, 1, 14, 0, false, false, {}, 0, 0},
+        {"an end at exactly L + 0.5 s fits", 2, 1, 11.5, 0, false, true, {1, 2, 3}, 12, 0},
+        {"an end at exactly L - 0.5 s does not", 2, 1, 12.5, 0, false, false, {}, 0, 0},
+        {"candidates follow the placed block, wrapping", 16, 2, 8, 0, false, true, {2, 3}, 8, 0},
         {"length of 0", 2, 1, 0, 0, false, false, {}, 0, 0},
         {"start block twice", 3, 1, 3, 0, false, true, {1, 1, 2}, 3, 0},
         {"start block three times", 3, 1, 4, 0, false, false, {}, 0, 0},
@@ -115,10 +121,12 @@ TEST_F(KiruSearchTest, VersionsFollowTheRulesOfTheSearch)
         {"unused block as start", 6, 2, 2, 0, false, true, {2}, 2, 0},
         {"fade cut to the middle", 7, 1, 9, 0, false, true, {1, 2}, 9, 2},
         {"no cut within 2 s of the upper bound", 7, 1, 5, 0, false, false, {}, 0, 0},
+        {"no cut exactly 2 s before the upper bound", 7, 1, 5.5, 0, false, false, {}, 0, 0},
         {"cut raised to 2 s", 7, 1, 5.8, 0, false, true, {1, 2}, 6, 2},
         {"cut lowered to the block", 7, 1, 14.2, 0, false, true, {1, 2}, 14, 2},
         {"loop closes past the upper bound", 8, 1, 10, 0, true, true, {1, 2, 3}, 12, 0},
         {"without loop mode no such end", 8, 1, 10, 0, false, false, {}, 0, 0},
+        {"loop goes no deeper once at the upper bound", 8, 1, 7.5, 0, true, false, {}, 0, 0},
         {"without loop mode on an ending", 8, 1, 16, 0, false, true, {1, 2, 3, 4}, 16, 0},
     };
     for (const Case& c : cases) {
@@ -172,6 +180,12 @@ TEST_F(KiruSearchTest, OriginalLength)
     EXPECT_EQ(KIRU_New::s_GetOriginalLength(&Fixture(1), start), STime(150.0));
     EXPECT_EQ(start, 7);
     EXPECT_EQ(KIRU_New::s_GetOriginalLength(nullptr, start), STime(150.0));
+    // Exactly 60 s is still too short; of two equally long ones the first stays.
+    start = 7;
+    EXPECT_EQ(KIRU_New::s_GetOriginalLength(&Fixture(14), start), STime(150.0));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(KIRU_New::s_GetOriginalLength(&Fixture(15), start), STime(70.0));
+    EXPECT_EQ(start, 1);
 
     KIRU engine;
     engine.SetBlocking(&Fixture(10));
@@ -233,6 +247,11 @@ TEST_F(KiruSearchTest, SegmentToAnEndBlock)
     engine.SetCurrentSlot(0);
     ASSERT_TRUE(engine.SegmentSearch(1, 3, STime(11.5), STime(12.5), 0));
     EXPECT_EQ(SlotBlocks(engine), (std::vector<int32_t>{1, 2, 2, 3}));
+    // Both ends of the window are outside it.
+    for (double from : {7.0, 8.0}) {
+        engine.SetCurrentSlot(0);
+        EXPECT_FALSE(engine.SegmentSearch(1, 3, STime(from), STime(from + 1.0), 0)) << from;
+    }
 }
 
 TEST_F(KiruSearchTest, BasicSegmentKeepsThePartUpToTheTime)
@@ -268,9 +287,23 @@ TEST_F(KiruSearchTest, StopwatchEndsTheSearch)
     engine.SetSearchTimeSource(frozen.Source());
     EXPECT_TRUE(engine.Initialize(id, STime(0.0)));
     EXPECT_FALSE(engine.WasSearchTimedOut());
+    // Exactly 2 s on the stopwatch is not past the limit.
+    int reads = 0;
+    engine.SetSearchTimeSource([&reads] { return ++reads == 1 ? 0.0 : 2000.0; });
+    EXPECT_TRUE(engine.Initialize(id, STime(0.0)));
+    EXPECT_FALSE(engine.WasSearchTimedOut());
     // An impossible length exhausts the search without a time-out.
     EXPECT_FALSE(engine.Initialize(SKiruID(&Fixture(2), 1, STime(13.0)), STime(0.0)));
     EXPECT_FALSE(engine.WasSearchTimedOut());
+}
+
+TEST_F(KiruSearchTest, ASearchAgainForgetsTheFadeOfTheLastVersion)
+{
+    KIRU engine;
+    ASSERT_TRUE(engine.Initialize(SKiruID(&Fixture(7), 1, STime(9.0)), STime(0.0)));
+    ASSERT_EQ(engine.GetFadeableLength(), STime(2.0));
+    ASSERT_TRUE(engine.Initialize(SKiruID(&Fixture(2), 1, STime(12.0)), STime(0.0)));
+    EXPECT_EQ(engine.GetFadeableLength(), STime(0.0));
 }
 
 TEST_F(KiruSearchTest, BlocksWithoutLengthCannotGrowTheSearchForever)
