@@ -98,11 +98,11 @@ bool SFileDecompressor::Process()
         StopProgress();
         return false;
     }
+    // The first failed entry or a cancel ends the expansion; what was expanded
+    // before it stays.
     bool ok = true;
     do {
-        // After a failure the remaining entries are walked but not expanded.
-        if (ok)
-            ok = ExpandCurrentFile();
+        ok = ExpandCurrentFile();
         UpdateProgress();
         if (Cancelled())
             ok = false;
@@ -121,16 +121,26 @@ bool SFileDecompressor::NextFileInArchive(SFileSpec* spec)
     return m_pArchive && unzGoToNextFile(m_pArchive.get()) == UNZ_OK && CurrentEntryName(spec);
 }
 
+bool SFileDecompressor::ReadCurrentEntry(unz_file_info64_s& info, std::string& name) const
+{
+    name.assign(kMaxNameLength + 1, '\0');
+    info = unz_file_info64{};
+    if (unzGetCurrentFileInfo64(m_pArchive.get(), &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                nullptr, 0) != UNZ_OK ||
+        info.size_filename > kMaxNameLength)
+        return false;
+    name.resize(info.size_filename);
+    return true;
+}
+
 bool SFileDecompressor::CurrentEntryName(SFileSpec* spec)
 {
     if (!spec)
         return true;
-    std::string name(kMaxNameLength + 1, '\0');
+    std::string name;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(m_pArchive.get(), &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                nullptr, 0) != UNZ_OK)
+    if (!ReadCurrentEntry(info, name))
         return false;
-    name.resize(std::min<size_t>(info.size_filename, kMaxNameLength));
     const SString text = SString::FromUTF8(name);
     spec->SetPath(text.IsEmpty() ? SString::FromLatin1(name) : text);
     return true;
@@ -192,13 +202,10 @@ bool SFileDecompressor::MakeFolders(const std::vector<std::string>& parts, size_
 
 bool SFileDecompressor::ExpandCurrentFile()
 {
-    std::string name(kMaxNameLength + 1, '\0');
+    std::string name;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(m_pArchive.get(), &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                nullptr, 0) != UNZ_OK ||
-        info.size_filename > kMaxNameLength || (info.flag & kFlagEncrypted) != 0)
+    if (!ReadCurrentEntry(info, name) || (info.flag & kFlagEncrypted) != 0)
         return false;
-    name.resize(info.size_filename);
 
     std::vector<std::string> parts;
     bool folderEntry = false;

@@ -30,6 +30,7 @@
 
 class SProgressBoxBase;
 class SRawFile;
+struct unz_file_info64_s;
 
 class SFileDecompressor {
 public:
@@ -74,6 +75,9 @@ private:
     bool FirstFileInArchive(SFileSpec* spec = nullptr);
     bool NextFileInArchive(SFileSpec* spec = nullptr);
     bool CurrentEntryName(SFileSpec* spec);
+    // The current entry's information and its name as stored; false when it
+    // cannot be read or the name is too long to be read whole (never cut).
+    bool ReadCurrentEntry(unz_file_info64_s& info, std::string& name) const;
     bool ExpandCurrentFile();
     // Creates the folders of parts[0 .. count) below the destination; the path
     // reached, ending with "/".
