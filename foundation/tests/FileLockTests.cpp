@@ -21,6 +21,12 @@ public:
     explicit QuickLock(int tries = 5, int intervalMs = 100) { SetWaitSchedule(tries, intervalMs); }
 };
 
+// Reaches the exclusive creation step on its own.
+class CreationProbe : public SFileLock {
+public:
+    bool Create(const SFileSpec& lock) { return CreateLockFile(lock); }
+};
+
 void SetAge(const fs::path& p, int seconds)
 {
     fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
@@ -73,6 +79,25 @@ TEST(FileLock, StaleLocksAreTakenOverAndFreshOnesWaitedFor)
     EXPECT_TRUE(waiter.IsFileReadWritable(FileSpecOf(dir / "shared.xml")));
     release.join();
     EXPECT_FALSE(waiter.IsBlocked());
+}
+
+TEST(FileLock, CreationNeverTakesOverAnExistingPath)
+{
+    // Whatever lies at the lock path when the creation runs, another
+    // contender's lock or a link planted there, is left as it is.
+    ScopedTempDir dir;
+    const fs::path held = dir / "held.lck";
+    WriteFileBytes(held, "another holder");
+    const fs::path planted = dir / "planted.lck";
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_symlink(elsewhere, planted);
+
+    CreationProbe probe;
+    EXPECT_FALSE(probe.Create(FileSpecOf(held)));
+    EXPECT_EQ(ReadFileBytes(held), "another holder");
+    EXPECT_FALSE(probe.Create(FileSpecOf(planted)));
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_TRUE(probe.Create(FileSpecOf(dir / "free.lck")));
 }
 
 TEST(FileLock, NeverRemovesALockFileThatIsNotItsOwn)
