@@ -502,14 +502,7 @@ bool REVOBase::GetAttributeBool(const SString& name, const SString& path, const 
 bool REVOBase::SetAttributeString(const SString& name, const SString& value, const SString& path,
                                   const SString& argument)
 {
-    DOMElement* element = AsElement(FindNode(path, argument));
-    if (!element)
-        return false;
-    return Guarded(false, [&] {
-        element->setAttribute(name.c_str(), value.c_str());
-        CountModification();
-        return true;
-    });
+    return WriteAttribute(FindNode(path, argument), name, value);
 }
 
 bool REVOBase::SetAttributeLong(const SString& name, int32_t value, const SString& path, const SString& argument)
@@ -682,7 +675,12 @@ bool REVOBase::CreateAttribute(const SString& name, const SString& value, DOMNod
 {
     if (!IsBound() || !IsValidNodeName(name))
         return false;
-    DOMElement* element = AsElement(node ? node : m_pDefaultNode);
+    return WriteAttribute(node ? node : m_pDefaultNode, name, value);
+}
+
+bool REVOBase::WriteAttribute(DOMNode* node, const SString& name, const SString& value)
+{
+    DOMElement* element = AsElement(node);
     if (!element)
         return false;
     return Guarded(false, [&] {

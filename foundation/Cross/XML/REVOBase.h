@@ -159,6 +159,8 @@ private:
     std::vector<xercesc::DOMNode*> SelectNodes(const SString& xpath, xercesc::DOMNode* context, bool useCache) const;
     SString GetChildNodeText(xercesc::DOMNode* node) const;
     bool SetChildNodeText(xercesc::DOMNode* node, const SString& text, bool pathForm);
+    // Sets an attribute of node (false when it is no element or the library refuses).
+    bool WriteAttribute(xercesc::DOMNode* node, const SString& name, const SString& value);
     SString XMLStringToPlatformString(const SString& text) const;
     SString PlatformStringToXMLString(const SString& text) const;
     static bool IsValidNodeName(const SString& name);
