@@ -29,6 +29,21 @@ private:
     std::vector<std::u16string>& m_Log;
 };
 
+// A manager that records the steps it drops, through its protected hook.
+class WatchingManager : public SUndoManager {
+public:
+    explicit WatchingManager(int32_t capacity) : SUndoManager(capacity) {}
+    std::vector<std::u16string> dropped;
+
+protected:
+    void DeleteActions(Stack& stack, int32_t count) override
+    {
+        for (int32_t i = 0; i < count && i < static_cast<int32_t>(stack.size()); ++i)
+            dropped.push_back(stack[static_cast<size_t>(i)]->GetName().Str());
+        SUndoManager::DeleteActions(stack, count);
+    }
+};
+
 class UndoTest : public ::testing::Test {
 protected:
     std::shared_ptr<SAction> Step(const char16_t* name) { return std::make_shared<RecordingAction>(name, m_Log); }
@@ -67,6 +82,15 @@ TEST_F(UndoTest, UndoAndRedoRunInStackOrder)
     EXPECT_FALSE(undo.CanUndo(-1));
     EXPECT_TRUE(undo.CanRedo(1));
     EXPECT_FALSE(undo.CanRedo(2));
+
+    // Saving the document finishes the open top step, and only that.
+    auto d = Step(u"d");
+    undo.SetLastAction(d);
+    EXPECT_FALSE(d->IsFinished());
+    undo.TargetCleaned();
+    EXPECT_TRUE(d->IsFinished());
+    EXPECT_EQ(undo.GetStackSize(SUndoManager::kUndoStack), 3);
+    EXPECT_EQ(undo.GetStackSize(SUndoManager::kRedoStack), 0);
 }
 
 TEST_F(UndoTest, ANewStepClearsTheRedoStackAndAnEmptyOneOnlyFinishes)
@@ -129,4 +153,13 @@ TEST_F(UndoTest, CapacityDropsTheOldestSteps)
     lowered.SetLastAction(Step(u"4"));
     EXPECT_EQ(lowered.GetStackSize(SUndoManager::kUndoStack), 1);
     EXPECT_EQ(lowered.GetActionName(SUndoManager::kUndoStack, 0), SString(u"4"));
+
+    // Every step the manager lets go passes through its hook, oldest first.
+    WatchingManager watched(2);
+    for (const char16_t* n : {u"1", u"2", u"3"})
+        watched.SetLastAction(Step(n));
+    watched.Undo(1, 1);
+    watched.SetLastAction(Step(u"4"));
+    watched.ClearUndo();
+    EXPECT_EQ(watched.dropped, (std::vector<std::u16string>{u"1", u"3", u"2", u"4"}));
 }
