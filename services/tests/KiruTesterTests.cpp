@@ -89,6 +89,24 @@ TEST_F(KiruTesterTest, GridOfStartsAndLengths)
     EXPECT_FALSE(tester.SetVariationCompatApproval(none));
 }
 
+TEST_F(KiruTesterTest, GradeIsTheWorstApprovalOfTheTransitions)
+{
+    // A B C D at 8 s: the approvals of A-B, B-C and C-D.
+    struct Case {
+        eCompatApproval ab, bc, cd, grade;
+    };
+    const Case cases[] = {{1, 0, 2, 2}, {1, 1, 1, 1}, {1, 0, 1, 0}, {3, 0, 2, 3}, {2, 1, 3, 3}};
+    KIRU engine;
+    ASSERT_TRUE(engine.Initialize(SKiruID(m_Graded.get(), 1, STime(8.0)), STime(0.0)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.ab) << int(c.bc) << int(c.cd));
+        ASSERT_TRUE(m_Graded->Get(1)->SetCompatApproval(2, c.ab));
+        ASSERT_TRUE(m_Graded->Get(2)->SetCompatApproval(3, c.bc));
+        ASSERT_TRUE(m_Graded->Get(3)->SetCompatApproval(4, c.cd));
+        EXPECT_EQ(SKiruTester::CombinedApproval(engine), c.grade);
+    }
+}
+
 TEST_F(KiruTesterTest, OffsetsAndCustomLengths)
 {
     SKiruTester tester(m_Graded.get());
