@@ -70,6 +70,71 @@ TEST_F(KiruClassicTest, WindowComesFromTheSlop)
     }
 }
 
+TEST_F(KiruClassicTest, SearchRules)
+{
+    struct Case {
+        const char* what;
+        std::vector<TestBlock> blocks;
+        int32_t slop;
+        double target, wanted;
+        bool found;
+        int32_t slots;
+        double length, fade;
+    };
+    const Case cases[] = {
+        {"one slot that ends", {{"A", 30, kBeg | kEnd, {}}}, kTwoSecondsOfSamples, 30, 0, true, 1, 30, 0},
+        {"a short cut is raised to 2 s",
+         {{"A", 20, kBeg, {2}}, {"B", 20, kFade, {}}},
+         kTwoSecondsOfSamples,
+         21.5,
+         0,
+         true,
+         2,
+         22,
+         2},
+        {"a wanted length above the target is the upper bound",
+         {{"A", 20, kBeg, {2}}, {"B", 15, kEnd, {}}},
+         kTwoSecondsOfSamples,
+         30,
+         36,
+         true,
+         2,
+         35,
+         0},
+        {"never three times in a row", {{"A", 1, kBeg, {1, 2}}, {"B", 1, kEnd, {}}}, 2, 4, 0, false, 1, 0, 0},
+        {"unless the start block allows it",
+         {{"A", 1, kBeg | kFree, {1, 2}}, {"B", 1, kEnd, {}}},
+         2,
+         4,
+         0,
+         true,
+         4,
+         4,
+         0},
+        {"a start that is not lengthable plays on to its end",
+         {{"A", 10, kBeg | kFixed, {2}}, {"B", 10, 0, {3}}, {"C", 10, kEnd, {}}},
+         kTwoSecondsOfSamples,
+         5,
+         0,
+         true,
+         3,
+         30,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cue = Load(c.blocks, c.slop);
+        KIRU_Classic engine;
+        engine.SetSearchTimeSource([] { return 0.0; });
+        ASSERT_EQ(engine.Initialize(SKiruID(cue.get(), 1, STime(c.target)), STime(c.wanted)), c.found);
+        EXPECT_EQ(engine.GetNumSourceClips(), c.slots);
+        if (c.found) {
+            EXPECT_EQ(engine.GetLength(), STime(c.length));
+            EXPECT_EQ(engine.GetFadeableLength(), STime(c.fade));
+        }
+    }
+}
+
 TEST_F(KiruClassicTest, FadeableLastBlockIsCutToTheTarget)
 {
     auto cue = Load({{"A", 20, kBeg, {2}}, {"B", 20, kFade, {}}});
