@@ -59,6 +59,10 @@ TEST(SCRC, ComputesTheStandardCRC32)
     const Case cases[] = {
         {u"123456789", u"CBF43926", u"CBF"},
         {u"abc", u"352441C2", u"352"},
+        // The short form starts at the first digit printed, not at the zeros of the full form.
+        {u"k241", u"00786D2D", u"786"},
+        {u"k637807", u"0000064B", u"64B"},
+        {u"k15609891", u"00000074", u"074"},
     };
     for (const auto& c : cases) {
         SCRC crc;
