@@ -62,6 +62,29 @@ TEST_F(TapTempoTest, BouncesAndLongPausesAreNotCounted)
     EXPECT_EQ(tap.GetLongBPM(), STapTempo(60.0f / average).GetLongBPM());
 }
 
+TEST_F(TapTempoTest, ABounceRepeatsTheNewestIntervalAndAReadingRestartsFromItsMean)
+{
+    STapTempo tap(100.0f);
+    Advance(5.0);
+    EXPECT_FALSE(tap.Tap());
+    for (double interval : {0.4, 0.7, 0.5}) {
+        Advance(interval);
+        EXPECT_FALSE(tap.Tap());
+    }
+    // Exactly 0.1 s is a bounce: 0.4 drops out and 0.5 is held twice.
+    Advance(0.1);
+    EXPECT_FALSE(tap.Tap());
+    EXPECT_EQ(tap.GetNumOfValidTaps(), 3);
+    Advance(0.3);
+    EXPECT_TRUE(tap.Tap()); // 0.7, 0.5, 0.5, 0.3
+    EXPECT_EQ(tap.GetLongBPM(), 120);
+    // The reading's mean replaced every interval: one more tap at that mean
+    // leaves the tempo as it was.
+    Advance(0.5);
+    EXPECT_FALSE(tap.Tap());
+    EXPECT_EQ(tap.GetLongBPM(), 120);
+}
+
 TEST_F(TapTempoTest, WholeTempoRoundsToTheNearest)
 {
     struct Case {
