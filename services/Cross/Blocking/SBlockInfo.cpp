@@ -400,20 +400,9 @@ void SBlockInfo::ClearCacheSwitches() const
 
 // --- Successors --------------------------------------------------------------------
 
-bool SBlockInfo::HasCompats() const
-{
-    return Exists(kCompat);
-}
-
 int32_t SBlockInfo::GetNumCompatsFromXML() const
 {
     return static_cast<int32_t>(GetCountOf(kCompat));
-}
-
-uint32_t SBlockInfo::GetCompatFromXML(int32_t index) const
-{
-    CacheCompatArray();
-    return index >= 0 && index < kSetWords ? m_CompatWords[static_cast<size_t>(index)] : 0;
 }
 
 void SBlockInfo::CacheCompatArray() const

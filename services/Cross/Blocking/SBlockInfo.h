@@ -225,9 +225,7 @@ private:
     bool SetBlockingFlag(bool on, eBlockFlag flag);
     void CacheBlockingFlag() const;
 
-    bool HasCompats() const;
     int32_t GetNumCompatsFromXML() const;
-    uint32_t GetCompatFromXML(int32_t index) const;
     void CacheCompatArray() const;
     void CacheCompatArrayNow() const;
     void CacheCompatVector() const;
