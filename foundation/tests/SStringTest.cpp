@@ -263,6 +263,8 @@ TEST(SString, FormatsLikePrintf)
         {u"%e %E %g %g %G", [&] { return f(u"%e %E %g %g %G", 12345.678, 0.00012, 0.0001, 1e20, 1e-10); },
          u"1.234568e+04 1.200000E-04 0.0001 1e+20 1E-10"},
         {u"%05.1f %+.0f", [&] { return f(u"%05.1f %+.0f", -2.25, 2.5); }, u"-02.2 +2"},
+        {u"%#g %#.3G %#g %#.0o %#o", [&] { return f(u"%#g %#.3G %#g %#.0o %#o", 0.05, 2.0, 1e-7, 0, 8); },
+         u"0.0500000 2.00 1.00000e-07 0 010"},
         {u"%c%c %s %.2s %5s %-4s|",
          [&] { return f(u"%c%c %s %.2s %5s %-4s|", u'A', 66, SString(u"héllo"), u"abc", u"ab", u"x"); },
          u"AB héllo ab    ab x   |"},

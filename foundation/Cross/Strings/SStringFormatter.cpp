@@ -163,11 +163,11 @@ void FormatInteger(std::u16string& out, const Spec& spec, uint64_t bits)
             prefix = "+";
         else if (spec.space)
             prefix = " ";
-    } else if (spec.alt && magnitude != 0) {
-        if (base == 16)
-            prefix = spec.conv == u'X' ? "0X" : "0x";
-        else if (base == 8 && (body.empty() || body[0] != '0'))
-            prefix = "0";
+    } else if (spec.alt && base == 16 && magnitude != 0) {
+        prefix = spec.conv == u'X' ? "0X" : "0x";
+    } else if (spec.alt && base == 8 && (body.empty() || body[0] != '0')) {
+        // The alternate octal form always starts with a zero, even for 0 printed with no digits.
+        prefix = "0";
     }
     std::u16string text;
     AppendAscii(text, prefix);
@@ -198,7 +198,21 @@ void FormatFloat(std::u16string& out, const Spec& spec, double value)
             precision = 1;
         std::string buf(static_cast<size_t>(precision) + 400, '\0');
         std::to_chars_result res;
-        if (fmt == std::chars_format::hex && spec.precision < 0)
+        if (fmt == std::chars_format::general && spec.alt) {
+            // The alternate form keeps the trailing zeros: exactly precision significant digits, in the
+            // fixed or the scientific layout that the plain form would choose.
+            res =
+                std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific, precision - 1);
+            if (res.ec != std::errc())
+                return;
+            const char* e = std::find(buf.data(), res.ptr, 'e');
+            int exponent = 0;
+            if (e != res.ptr)
+                std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exponent);
+            if (exponent >= -4 && exponent < precision)
+                res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed,
+                                    precision - 1 - exponent);
+        } else if (fmt == std::chars_format::hex && spec.precision < 0)
             res = std::to_chars(buf.data(), buf.data() + buf.size(), value, fmt);
         else
             res = std::to_chars(buf.data(), buf.data() + buf.size(), value, fmt, precision);
