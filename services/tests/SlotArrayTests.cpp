@@ -129,7 +129,8 @@ TEST(SlotArrayTest, EditingKeepsTheSlotsEndToEnd)
     EXPECT_EQ(slots.GetCurrLength(), STime(11.0));
 
     GridSlots gap = FourSlots();
-    gap.GetSlotRef(1).m_BlockNum = 0; // an empty slot keeps its own length
+    gap.GetSlotRef(1).m_BlockNum = 0;                                   // an empty slot keeps its own length
+    gap.GetSlotRef(1).m_SourceRange.SetRange(STime(20.0), STime(20.0)); // not that of its source
     gap.ShortenSlot(0, STime(1.0));
     EXPECT_EQ(Starts(gap), (std::vector<double>{0, 1, 4, 8}));
 
@@ -152,8 +153,10 @@ TEST(SlotArrayTest, EditingKeepsTheSlotsEndToEnd)
     EXPECT_EQ(before.GetSlotsUsed(), 1);
 
     GridSlots synced = FourSlots();
+    synced.GetSlotRef(6).m_BlockNum = 7; // scratch slots are synced too
     synced.SyncSlots();
     EXPECT_EQ(synced.GetSlotRef(2).m_FirstTry, 3);
+    EXPECT_EQ(synced.GetSlotRef(6).m_FirstTry, 7);
 }
 
 TEST(SlotArrayTest, AppendAndCopy)
