@@ -1,5 +1,7 @@
 #include "SRawFile.h"
 
+#include "WPosixFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -257,19 +259,11 @@ int32_t SRawFile::ReadBlocks(SDataBlock& block, int32_t count, bool fresh)
 
 int32_t SRawFile::WriteAll(const void* data, size_t size)
 {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t put = ::write(m_pHandle->fd, bytes + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            m_pHandle->failed = true;
-            return -1;
-        }
-        done += static_cast<size_t>(put);
+    if (WPosixFiles::WriteAll(m_pHandle->fd, data, size) != 0) {
+        m_pHandle->failed = true;
+        return -1;
     }
-    return static_cast<int32_t>(std::min<size_t>(done, INT32_MAX));
+    return static_cast<int32_t>(std::min<size_t>(size, INT32_MAX));
 }
 
 int32_t SRawFile::WriteBlocks(const SDataBlock& block)

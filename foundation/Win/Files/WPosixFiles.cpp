@@ -105,21 +105,6 @@ private:
     int m_Fd;
 };
 
-int WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 // Removes everything inside the open folder dirFd (whose path is path), then
 // nothing else; the caller removes the folder itself.
 int EmptyFolderAt(int dirFd, const std::string& path, dev_t device, const std::set<std::string>& mounts)
@@ -191,6 +176,23 @@ bool WPosixFiles::IsRealFolder(const std::string& path)
     return ::lstat(WithoutTrailingSlash(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int WPosixFiles::WriteAll(int fd, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO; // no progress: never spin on it
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 int WPosixFiles::CopyFile(const std::string& from, const std::string& to)
 {
     Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
@@ -222,7 +224,7 @@ int WPosixFiles::CopyFile(const std::string& from, const std::string& to)
         }
         if (n == 0)
             break;
-        if ((error = WriteAll(out.get(), buffer.data(), static_cast<size_t>(n))) != 0)
+        if ((error = WPosixFiles::WriteAll(out.get(), buffer.data(), static_cast<size_t>(n))) != 0)
             break;
     }
     if (!error && ::fchmod(out.get(), st.st_mode & 07777) != 0)

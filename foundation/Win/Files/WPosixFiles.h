@@ -9,6 +9,7 @@
 // user's home folder (and every folder that holds it) and mount points.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class WPosixFiles {
@@ -29,6 +30,9 @@ public:
     static int RemoveTree(const std::string& path);
     // True for "/", the home folder, a folder that holds it, and mount points.
     static bool IsProtectedFolder(const std::string& path);
+    // Writes every byte to the descriptor, carrying on after interrupted and
+    // partial writes.
+    static int WriteAll(int fd, const void* data, size_t size);
     // Creates the folder and every missing parent.
     static int CreateFolders(const std::string& path);
     // Adds the owner's write permission (the counterpart of clearing a

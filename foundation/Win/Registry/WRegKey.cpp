@@ -1,6 +1,7 @@
 #include "WRegKey.h"
 
 #include "SString.h"
+#include "WPosixFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -474,19 +475,9 @@ std::string Serialize(const ValueFile& file)
     return out;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
+bool WriteText(int fd, const std::string& bytes)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return WPosixFiles::WriteAll(fd, bytes.data(), bytes.size()) == 0;
 }
 
 class FolderLock {
@@ -528,7 +519,7 @@ int32_t ModifyValues(const WRegKeyNode& key, const std::function<int32_t(ValueFi
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return errno == EACCES ? WReg::kAccessDenied : WReg::kWriteFault;
-    const bool ok = ::fchmod(fd, FileMode(key.root)) == 0 && WriteAll(fd, Serialize(file)) && ::fsync(fd) == 0;
+    const bool ok = ::fchmod(fd, FileMode(key.root)) == 0 && WriteText(fd, Serialize(file)) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!ok || !closed || ::rename(temp.c_str(), (key.folder / kValuesFile).c_str()) != 0) {
         ::unlink(temp.c_str());
