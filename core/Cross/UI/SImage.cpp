@@ -69,6 +69,18 @@ std::unique_ptr<juce::Drawable> LoadDrawable(const juce::File& file)
         return nullptr;
     return juce::Drawable::createFromImageFile(file);
 }
+
+juce::Image LoadImage(const juce::File& file)
+{
+    return file.existsAsFile() ? juce::ImageCache::getFromFile(file) : juce::Image();
+}
+
+// A button's four pictures: normal, mouse over, pressed and disabled.
+std::array<std::unique_ptr<juce::Drawable>, 4> LoadButtonFamily(UI_ImageEnum first)
+{
+    return {SImage::GetDrawable(first), SImage::GetDrawable(UI_ImageEnum(first + 1)),
+            SImage::GetDrawable(UI_ImageEnum(first + 2)), SImage::GetDrawable(UI_ImageEnum(first + 3))};
+}
 } // namespace
 
 std::unique_ptr<juce::Drawable> SImage::GetDrawable(UI_ImageEnum id)
@@ -83,35 +95,23 @@ std::unique_ptr<juce::Drawable> SImage::GetDrawable(const juce::String& name, bo
 
 juce::Image SImage::GetImage(UI_ImageEnum id)
 {
-    const juce::File file = GetImageFile(id, true);
-    return file.existsAsFile() ? juce::ImageCache::getFromFile(file) : juce::Image();
+    return LoadImage(GetImageFile(id, true));
 }
 
 juce::Image SImage::GetImage(const juce::String& name)
 {
-    const juce::File file = GetImageFile(name + ".png", true);
-    return file.existsAsFile() ? juce::ImageCache::getFromFile(file) : juce::Image();
+    return LoadImage(GetImageFile(name + ".png", true));
 }
 
 SImage::SImage()
 {
-    for (int i = 0; i < 4; ++i)
-        m_Unticked[size_t(i)] = GetDrawable(UI_ImageEnum(UI_Unchecked + i));
-    for (int i = 0; i < 4; ++i)
-        m_Ticked[size_t(i)] = GetDrawable(UI_ImageEnum(UI_Checkbox + i));
+    m_Unticked = LoadButtonFamily(UI_Unchecked);
+    m_Ticked = LoadButtonFamily(UI_Checkbox);
     m_FavoriteOff = GetDrawable(UI_FavoriteOff);
     m_FavoriteOn = GetDrawable(UI_FavoriteOn);
 }
 
-SImage::~SImage()
-{
-    m_FavoriteOff.reset();
-    m_FavoriteOn.reset();
-    for (auto it = m_Ticked.rbegin(); it != m_Ticked.rend(); ++it)
-        it->reset();
-    for (auto it = m_Unticked.rbegin(); it != m_Unticked.rend(); ++it)
-        it->reset();
-}
+SImage::~SImage() = default;
 
 SImage& SImage::Get()
 {
@@ -147,22 +147,16 @@ void SImage::SetupCheckboxImages(juce::DrawableButton& button)
 void SImage::SetupSVGButton(UI_ImageEnum first, juce::DrawableButton& button)
 {
     // The button takes copies; the loaded drawables go when this returns.
-    const auto normal = GetDrawable(first);
-    const auto over = GetDrawable(UI_ImageEnum(first + 1));
-    const auto down = GetDrawable(UI_ImageEnum(first + 2));
-    const auto disabled = GetDrawable(UI_ImageEnum(first + 3));
-    button.setImages(normal.get(), over.get(), down.get(), disabled.get());
+    const auto family = LoadButtonFamily(first);
+    button.setImages(family[0].get(), family[1].get(), family[2].get(), family[3].get());
     button.setEdgeIndent(0);
 }
 
 void SImage::SetupSVGToggleButton(UI_ImageEnum first, juce::DrawableButton& button)
 {
-    const auto normal = GetDrawable(first);
-    const auto over = GetDrawable(UI_ImageEnum(first + 1));
-    const auto down = GetDrawable(UI_ImageEnum(first + 2));
-    const auto disabled = GetDrawable(UI_ImageEnum(first + 3));
-    button.setImages(normal.get(), over.get(), down.get(), disabled.get(), down.get(), down.get(), down.get(),
-                     down.get());
+    const auto family = LoadButtonFamily(first);
+    juce::Drawable* down = family[2].get();
+    button.setImages(family[0].get(), family[1].get(), down, family[3].get(), down, down, down, down);
     button.setEdgeIndent(0);
     button.setClickingTogglesState(true);
 }
