@@ -10,9 +10,8 @@ SBusyIcon::SBusyIcon()
 
 SBusyIcon::~SBusyIcon()
 {
+    // No tick may come while the frames go.
     stopTimer();
-    for (auto it = m_Frames.rbegin(); it != m_Frames.rend(); ++it)
-        it->reset();
 }
 
 void SBusyIcon::Start()

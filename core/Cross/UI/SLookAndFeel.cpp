@@ -6,15 +6,23 @@
 
 using namespace juce;
 
+namespace {
+// A control's colour darkened or lightened while the mouse is over it or presses it.
+Colour PressedShade(Colour base, bool isMouseOver, bool isDown)
+{
+    if (isDown)
+        return base.contrasting(0.2f);
+    return isMouseOver ? base.contrasting(0.1f) : base;
+}
+} // namespace
+
 void SLookAndFeel::drawButtonBackground(Graphics& g, Button& button, const Colour& backgroundColour,
                                         bool isMouseOverButton, bool isButtonDown)
 {
-    Colour base = backgroundColour.withMultipliedSaturation(button.hasKeyboardFocus(true) ? 1.3f : 1.0f)
-                      .withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f);
-    if (isButtonDown)
-        base = base.contrasting(0.2f);
-    else if (isMouseOverButton)
-        base = base.contrasting(0.1f);
+    const Colour base =
+        PressedShade(backgroundColour.withMultipliedSaturation(button.hasKeyboardFocus(true) ? 1.3f : 1.0f)
+                         .withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f),
+                     isMouseOverButton, isButtonDown);
 
     const float w = float(button.getWidth()) - 1.0f;
     const float h = float(button.getHeight()) - 1.0f;
@@ -44,13 +52,10 @@ void SLookAndFeel::drawTickBox(Graphics& g, Component& component, float x, float
                                bool isEnabled, bool isMouseOverButton, bool isButtonDown)
 {
     const float boxSize = w * 0.7f;
-    Colour colour = component.findColour(TextButton::buttonColourId, false)
-                        .withMultipliedAlpha(isEnabled ? 1.0f : 0.5f)
-                        .withMultipliedSaturation(1.3f);
-    if (isButtonDown)
-        colour = colour.contrasting(0.2f);
-    else if (isMouseOverButton)
-        colour = colour.contrasting(0.1f);
+    const Colour colour = PressedShade(component.findColour(TextButton::buttonColourId, false)
+                                           .withMultipliedAlpha(isEnabled ? 1.0f : 0.5f)
+                                           .withMultipliedSaturation(1.3f),
+                                       isMouseOverButton, isButtonDown);
     const float outline = !isEnabled ? 0.3f : (isMouseOverButton || isButtonDown) ? 1.1f : 0.5f;
     LookAndFeel_V2::drawGlassSphere(g, x, y + (h - boxSize) * 0.5f, boxSize, colour, outline);
 
