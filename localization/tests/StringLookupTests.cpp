@@ -165,6 +165,19 @@ TEST_F(StringDatabaseTest, ReopeningForgetsCachedPacks)
     EXPECT_EQ(Text(*text->GetStringPak("SGreeting"), "BYE"), SString(u"Goodbye"));
 }
 
+TEST_F(StringDatabaseTest, PacksHeldAcrossANewDatabaseObjectReadTheNewOne)
+{
+    SText* text = OpenFixture("lookup.kxl");
+    auto held = text->GetStringPak("Track");
+    EXPECT_EQ(Text(*held, "SHARED"), SString(u"Gemeinsamer Text"));
+    // A pack kept by a long-lived object while the database object is made anew.
+    SText::Destroy();
+    text = OpenFixture("lookup.kxl");
+    text->SetLanguage(kLanguageEnglish);
+    EXPECT_EQ(Text(*held, "LABEL"), SString(u"Track label"));
+    EXPECT_EQ(Text(*held, "SHARED"), SString(u"Shared text"));
+}
+
 TEST_F(StringDatabaseTest, ApplicationDatabaseOpensBesideTheProgram)
 {
     SText* text = SText::Get();

@@ -37,7 +37,8 @@ SStringPak::~SStringPak() = default;
 
 void SStringPak::Unload() const
 {
-    m_Binding.Reset();
+    // A fresh binding: nothing of the old document's queries is kept.
+    m_Binding = REVOBase();
     m_bLoaded = false;
     m_Language = kLanguageNone;
 }

@@ -47,8 +47,11 @@ void DefaultWarning(const SString& message)
 
 } // namespace
 
+// Defined before the instance, so that it is destroyed after it at exit.
+std::unique_ptr<SStringPak> SText::s_pCommonStringPak;
 std::unique_ptr<SText> SText::s_pInstance;
 SText::WarningHandler SText::s_WarningHandler;
+uint32_t SText::s_LastGeneration = 0;
 
 SText* SText::Get()
 {
@@ -62,16 +65,18 @@ void SText::Destroy()
     s_pInstance.reset();
 }
 
-SText::SText() : REVODatabase(nullptr)
+SText::SText() : REVODatabase(nullptr), m_Generation(++s_LastGeneration)
 {
-    m_pCommonStringPak = std::make_unique<SStringPak>(kCommonStrings, nullptr);
+    if (!s_pCommonStringPak)
+        s_pCommonStringPak = std::make_unique<SStringPak>(kCommonStrings, nullptr);
     InitializeXMLFramework();
     SetCarriageReturnTranslation(true);
 }
 
 SText::~SText()
 {
-    m_pCommonStringPak.reset();
+    // Its binding may point into this document: dropped while the XML library is up.
+    s_pCommonStringPak->Unload();
     Close();
     TerminateXMLFramework();
 }
@@ -102,9 +107,8 @@ void SText::ForgetDocument()
     m_FileIndex.clear();
     m_FileIndexModifiedCount = -1;
     m_FileIndexGeneration = 0;
-    ++m_Generation;
-    if (m_pCommonStringPak)
-        m_pCommonStringPak->Unload();
+    m_Generation = ++s_LastGeneration;
+    s_pCommonStringPak->Unload();
 }
 
 void SText::ResetCache()
@@ -177,15 +181,15 @@ std::unique_ptr<SStringPak> SText::GetStringPak(const SString& sourcePath)
     ++count;
     if (count > kRequestsBeforeCaching && IsDatabaseOpen()) {
         m_RequestCounts.erase(key);
-        SStringPak pak(SourceFileName(sourcePath), m_pCommonStringPak.get());
-        if (pak.LoadStringPak(SString(), m_pCommonStringPak.get())) {
+        SStringPak pak(SourceFileName(sourcePath), s_pCommonStringPak.get());
+        if (pak.LoadStringPak(SString(), s_pCommonStringPak.get())) {
             auto stored = m_PackCache.insert_or_assign(key, pak).first;
             return std::make_unique<SStringPak>(stored->second);
         }
         // It has warned already; it answers from "Common Strings" or with keys.
         return std::make_unique<SStringPak>(pak);
     }
-    return std::make_unique<SStringPak>(SourceFileName(sourcePath), m_pCommonStringPak.get());
+    return std::make_unique<SStringPak>(SourceFileName(sourcePath), s_pCommonStringPak.get());
 }
 
 std::unique_ptr<SStringPak> SText::GetStringPak(const char* sourcePath)

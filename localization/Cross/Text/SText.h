@@ -62,7 +62,10 @@ public:
     std::unique_ptr<SStringPak> GetStringPak(const SString& sourcePath);
     // The path as 8-bit (Latin-1) text.
     std::unique_ptr<SStringPak> GetStringPak(const char* sourcePath);
-    SStringPak* GetCommonStringPak() { return m_pCommonStringPak.get(); }
+    // The pack of "Common Strings" that every handed-out pack falls back to.
+    // It outlives each SText object (packs kept by long-lived objects point at
+    // it) and reloads itself from whichever database object is current.
+    SStringPak* GetCommonStringPak() { return s_pCommonStringPak.get(); }
     // Every string of the current language of the package of that name, ID to
     // text; true when the map is not empty afterwards.
     bool GetStringPak(const SString& packageName, std::map<SString, SString>& strings);
@@ -131,10 +134,13 @@ private:
     static uint32_t GetNumWordsInString(const SString& text);
     uint32_t ReadTranslatorLines(const SFileSpec& input, std::vector<SString>& lines) const;
 
+    static std::unique_ptr<SStringPak> s_pCommonStringPak;
     static std::unique_ptr<SText> s_pInstance;
     static WarningHandler s_WarningHandler;
+    // The last document generation given out by any SText object, so that a
+    // pack bound to a document of an object that is gone never matches.
+    static uint32_t s_LastGeneration;
 
-    std::unique_ptr<SStringPak> m_pCommonStringPak;
     bool m_bExportEndMarkers = false;
     std::map<SString, SStringPak> m_PackCache;
     std::map<SString, long> m_RequestCounts;
@@ -143,7 +149,7 @@ private:
     SString m_GroupScope;
 
     std::mutex m_HandOutLock;
-    uint32_t m_Generation = 1;
+    uint32_t m_Generation = 0;
     // File key to the first Package listing it, rebuilt when the document changed.
     std::map<SString, xercesc::DOMNode*> m_FileIndex;
     int32_t m_FileIndexModifiedCount = -1;
