@@ -612,40 +612,7 @@ bool REVOBase::IsValidNodeName(const SString& name)
     return true;
 }
 
-DOMNode* REVOBase::CreateNode(const SString& name, DOMNode* parent)
-{
-    if (!IsBound() || !IsValidNodeName(name))
-        return nullptr;
-    DOMNode* under = parent ? parent : m_pDefaultNode;
-    if (!under)
-        return nullptr;
-    return Guarded(static_cast<DOMNode*>(nullptr), [&] {
-        DOMNode* element = under->appendChild(m_pDatabase->GetDocument()->createElement(name.c_str()));
-        CountModification();
-        return element;
-    });
-}
-
-DOMNode* REVOBase::CreateNodeWithValue(const SString& name, const SString& text, DOMNode* parent)
-{
-    if (!IsBound() || !IsValidNodeName(name))
-        return nullptr;
-    DOMNode* under = parent ? parent : m_pDefaultNode;
-    if (!under)
-        return nullptr;
-    const SString stored = m_pDatabase->GetCarriageReturnTranslation() ? PlatformStringToXMLString(text) : text;
-    return Guarded(static_cast<DOMNode*>(nullptr), [&] {
-        xercesc::DOMDocument* doc = m_pDatabase->GetDocument();
-        DOMElement* element = doc->createElement(name.c_str());
-        element->appendChild(doc->createTextNode(stored.c_str()));
-        under->appendChild(element);
-        CountModification();
-        return static_cast<DOMNode*>(element);
-    });
-}
-
-DOMNode* REVOBase::CreateNodeWithAttribute(const SString& name, const SString& attributeName,
-                                           const SString& attributeValue, DOMNode* parent)
+DOMNode* REVOBase::AppendElement(const SString& name, DOMNode* parent, const std::function<void(DOMElement&)>& fill)
 {
     if (!IsBound() || !IsValidNodeName(name))
         return nullptr;
@@ -654,10 +621,34 @@ DOMNode* REVOBase::CreateNodeWithAttribute(const SString& name, const SString& a
         return nullptr;
     return Guarded(static_cast<DOMNode*>(nullptr), [&] {
         DOMElement* element = m_pDatabase->GetDocument()->createElement(name.c_str());
-        element->setAttribute(attributeName.c_str(), attributeValue.c_str());
+        if (fill)
+            fill(*element);
         under->appendChild(element);
         CountModification();
         return static_cast<DOMNode*>(element);
+    });
+}
+
+DOMNode* REVOBase::CreateNode(const SString& name, DOMNode* parent)
+{
+    return AppendElement(name, parent, nullptr);
+}
+
+DOMNode* REVOBase::CreateNodeWithValue(const SString& name, const SString& text, DOMNode* parent)
+{
+    if (!IsBound())
+        return nullptr;
+    const SString stored = m_pDatabase->GetCarriageReturnTranslation() ? PlatformStringToXMLString(text) : text;
+    return AppendElement(name, parent, [&](DOMElement& element) {
+        element.appendChild(m_pDatabase->GetDocument()->createTextNode(stored.c_str()));
+    });
+}
+
+DOMNode* REVOBase::CreateNodeWithAttribute(const SString& name, const SString& attributeName,
+                                           const SString& attributeValue, DOMNode* parent)
+{
+    return AppendElement(name, parent, [&](DOMElement& element) {
+        element.setAttribute(attributeName.c_str(), attributeValue.c_str());
     });
 }
 

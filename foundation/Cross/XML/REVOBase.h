@@ -22,9 +22,11 @@
 
 #include "SString.h"
 
+#include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -159,6 +161,10 @@ private:
     std::vector<xercesc::DOMNode*> SelectNodes(const SString& xpath, xercesc::DOMNode* context, bool useCache) const;
     SString GetChildNodeText(xercesc::DOMNode* node) const;
     bool SetChildNodeText(xercesc::DOMNode* node, const SString& text, bool pathForm);
+    // Appends a new element under parent (the default node when null), after fill
+    // has given it its content; null when the name or the place is refused.
+    xercesc::DOMNode* AppendElement(const SString& name, xercesc::DOMNode* parent,
+                                    const std::function<void(xercesc::DOMElement&)>& fill);
     // Sets an attribute of node (false when it is no element or the library refuses).
     bool WriteAttribute(xercesc::DOMNode* node, const SString& name, const SString& value);
     SString XMLStringToPlatformString(const SString& text) const;
