@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 using tf::test::DigestKey;
@@ -270,6 +272,58 @@ TEST_F(DownloadTest, TextBodiesAreDecodedOnceAsUTF8)
         EXPECT_FALSE(early.Process());
         EXPECT_FALSE(early.GetLastError().IsEmpty());
     }
+}
+
+// An https server on the loopback address with a certificate that nobody
+// signed: the download must refuse it.
+TEST_F(DownloadTest, AnUncheckedCertificateIsRefused)
+{
+    ScopedTempDir tls;
+    const std::string key = (tls / "key.pem").string();
+    const std::string cert = (tls / "cert.pem").string();
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext "
+                             "subjectAltName=IP:127.0.0.1 -keyout '" +
+                             key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "openssl is not available";
+    // Serves one request, then ends (or after 20 s without one).
+    WriteFileBytes(tls / "serve.py", R"(import socket, ssl, sys
+ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+ctx.load_cert_chain(sys.argv[1], sys.argv[2])
+s = socket.socket()
+s.bind(('127.0.0.1', 0))
+s.listen(1)
+s.settimeout(20)
+print(s.getsockname()[1], flush=True)
+try:
+    c, _ = s.accept()
+    t = ctx.wrap_socket(c, server_side=True)
+    t.recv(4096)
+    t.sendall(b'HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello')
+    t.close()
+except Exception:
+    pass
+)");
+    const std::string run = "python3 '" + (tls / "serve.py").string() + "' '" + cert + "' '" + key + "' 2>/dev/null";
+    FILE* server = ::popen(run.c_str(), "r");
+    ASSERT_NE(server, nullptr);
+    int port = 0;
+    const bool started = std::fscanf(server, "%d", &port) == 1 && port > 0;
+    if (!started) {
+        ::pclose(server);
+        GTEST_SKIP() << "python3 with ssl is not available";
+    }
+
+    WriteFileBytes(m_Destination, "previous");
+    SFileDownloader download(SFileSpec(SString::FromUTF8("https://127.0.0.1:" + std::to_string(port) + "/file")),
+                             Dest());
+    EXPECT_FALSE(download.Open());
+    download.Close();
+    ::pclose(server);
+    EXPECT_NE(download.GetLastError().ToUTF8().find("certificate"), std::string::npos)
+        << download.GetLastError().ToUTF8();
+    EXPECT_EQ(ReadFileBytes(m_Destination), "previous");
+    EXPECT_EQ(Folder(), std::set<std::string>{"file.bin"});
 }
 
 TEST(SOnlineResult, CodesUpTo127SucceedFrom128Fail)
