@@ -182,6 +182,15 @@ void REVODatabase::BecomeCurrent(xercesc::DOMDocument* document)
     m_bOpen = document != nullptr;
 }
 
+bool REVODatabase::RefuseOversize(uint64_t bytes)
+{
+    if (bytes <= kMaxDocumentBytes)
+        return false;
+    ReportLoadError(SString(u"The document is larger than the accepted size"));
+    Close();
+    return true;
+}
+
 bool REVODatabase::ParseSource(const xercesc::InputSource& source)
 {
     try {
@@ -208,11 +217,8 @@ bool REVODatabase::Open(const SFileSpec* file)
         m_File = *file;
     if (!m_File.Exists())
         return false;
-    if (m_File.Size() > kMaxDocumentBytes) {
-        ReportLoadError(SString(u"The document is larger than the accepted size"));
-        Close();
+    if (RefuseOversize(m_File.Size()))
         return false;
-    }
     const SString path = m_File.GetPath();
     try {
         const xercesc::LocalFileInputSource source(path.c_str());
@@ -230,11 +236,8 @@ bool REVODatabase::ImportXMLString(const uint8_t* bytes, uint32_t length)
         Close();
         return false;
     }
-    if (length > kMaxDocumentBytes) {
-        ReportLoadError(SString(u"The document is larger than the accepted size"));
-        Close();
+    if (RefuseOversize(length))
         return false;
-    }
     try {
         xercesc::MemBufInputSource source(bytes, length, "ImportBuffer", false);
         source.setEncoding(u"UTF-8");

@@ -100,6 +100,8 @@ public:
 private:
     void PreOpen();
     void InitErrorHandler();
+    // True, with the database closed and the error logged, for a document over kMaxDocumentBytes.
+    bool RefuseOversize(uint64_t bytes);
     bool ParseSource(const xercesc::InputSource& source);
     void BecomeCurrent(xercesc::DOMDocument* document);
     void ReportLoadError(const SString& message) const;
