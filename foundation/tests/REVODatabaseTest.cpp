@@ -314,6 +314,14 @@ TEST_F(REVODatabaseTest, ParseProblemsReachTheLogAndTheLogFile)
     EXPECT_FALSE(db.ImportXMLString(tiny, static_cast<uint32_t>(REVODatabase::kMaxDocumentBytes + 1)));
     EXPECT_FALSE(db.IsDatabaseOpen());
     EXPECT_EQ(collector.Drain().size(), 4u);
+    // So is a file over the limit (a sparse one: it takes no disk).
+    Write("big.xml", "<a/>");
+    std::filesystem::resize_file(m_Dir / "big.xml", REVODatabase::kMaxDocumentBytes + 1);
+    const SFileSpec big = File("big.xml");
+    EXPECT_FALSE(db.Open(&big));
+    EXPECT_FALSE(db.IsDatabaseOpen());
+    ASSERT_EQ(collector.Drain().size(), 5u);
+    EXPECT_NE(collector.texts[4].find("larger than the accepted size"), std::string::npos) << collector.texts[4];
 
     SLogFile::DestroyBridge();
     SLogFile::Destroy();
