@@ -125,6 +125,17 @@ TEST(WRegKeyTest, TypeChecksAndBufferRules)
     EXPECT_EQ(chars, 6u);
     EXPECT_EQ(key.QueryStringValue(u"d", nullptr, &chars), WReg::kInvalidData);
     EXPECT_EQ(key.QueryStringValue(u"nozero", nullptr, &chars), WReg::kInvalidData);
+    // A short buffer for a list of texts is told the size it needs.
+    ASSERT_EQ(key.SetMultiStringValue(u"list", u"one\0two\0"), 0);
+    char16_t shortList[4];
+    chars = 4;
+    EXPECT_EQ(key.QueryMultiStringValue(u"list", shortList, &chars), WReg::kMoreData);
+    EXPECT_EQ(chars, 9u);
+    // A key that is not open answers every query so.
+    const WRegKey closed;
+    EXPECT_EQ(closed.QueryDWORDValue(u"d", d), WReg::kInvalidHandle);
+    EXPECT_EQ(closed.QueryStringValue(u"s", nullptr, &chars), WReg::kInvalidHandle);
+    EXPECT_EQ(closed.QueryValue(u"s", nullptr, nullptr, nullptr), WReg::kInvalidHandle);
     const WRegGuid guid{0x1234ABCD, 0x0102, 0xFFEE, {1, 2, 3, 4, 5, 6, 7, 0xAB}};
     ASSERT_EQ(key.SetGUIDValue(u"g", guid), 0);
     WRegGuid back;
