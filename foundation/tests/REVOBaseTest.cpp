@@ -146,6 +146,9 @@ TEST_F(REVOBaseTest, ListsAndQueries)
     std::vector<SString> names;
     EXPECT_EQ(m_Acc.GetValueStrings(u"Tracks/Track/Name", names), 2); // the empty Name is skipped
     EXPECT_EQ(names, (std::vector<SString>{u"Music", u"Third"}));
+    std::set<SString> distinctNames{u"stale"}; // what was in the list before goes
+    EXPECT_EQ(m_Acc.GetValueStrings(u"Tracks/Track/Name", distinctNames), 2);
+    EXPECT_EQ(distinctNames, (std::set<SString>{u"Music", u"Third"}));
     EXPECT_EQ(m_Acc.GetCountOf(u"Tracks/Track/Name"), 3u);
     std::set<SString> sorted;
     EXPECT_EQ(m_Acc.GetAttributeStrings(u"name", u"Tracks/Track", sorted), 3u);
