@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tf::gen {
@@ -247,6 +248,45 @@ private:
     }
 
     std::mt19937_64 m_Random;
+};
+
+// The choice of a generated block file on a tool's command line:
+// --seed N, --cues K, --min BLOCKS and --max BLOCKS.
+struct GeneratedFileOptions {
+    long long seed = 1;
+    long long cues = 1;
+    long long minBlocks = 10;
+    long long maxBlocks = 200;
+
+    // Takes the option at argv[i] with its value, leaving i on the value; false
+    // when argv[i] is none of these options or its value is no whole number.
+    bool Take(int argc, char** argv, int& i)
+    {
+        const std::string option = argv[i];
+        long long* target = option == "--seed"   ? &seed
+                            : option == "--cues" ? &cues
+                            : option == "--min"  ? &minBlocks
+                            : option == "--max"  ? &maxBlocks
+                                                 : nullptr;
+        if (!target || i + 1 >= argc)
+            return false;
+        const char* text = argv[++i];
+        const char* end = text + std::char_traits<char>::length(text);
+        const auto result = std::from_chars(text, end, *target);
+        return result.ec == std::errc() && result.ptr == end;
+    }
+    // At least one cue, at least one block, at most 220 blocks a cue.
+    bool IsValid() const { return cues >= 1 && minBlocks >= 1 && maxBlocks <= 220 && minBlocks <= maxBlocks; }
+    // The file: cues with the ids 1 to cues.
+    std::string FileXML() const
+    {
+        BlockFileGenerator generator(static_cast<uint64_t>(seed));
+        std::vector<GeneratedCue> made;
+        for (long long c = 1; c <= cues; ++c)
+            made.push_back(generator.MakeCue(static_cast<int32_t>(c), static_cast<int32_t>(minBlocks),
+                                             static_cast<int32_t>(maxBlocks)));
+        return BlockFileGenerator::FileXML(made);
+    }
 };
 
 } // namespace tf::gen

@@ -8,7 +8,6 @@
 // arguments, 1 when the file cannot be written.
 #include "../testsupport/BlockFileGenerator.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,13 +15,6 @@
 #include <string>
 
 namespace {
-
-bool ParseNumber(const char* text, long long& value)
-{
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
 
 int Usage()
 {
@@ -34,34 +26,18 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    long long seed = 1, cues = 1, minBlocks = 10, maxBlocks = 200;
+    tf::gen::GeneratedFileOptions options;
     std::string out;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (i + 1 >= argc)
-            return Usage();
-        const char* value = argv[++i];
-        if (arg == "--out") {
-            out = value;
-            continue;
-        }
-        long long* target = arg == "--seed"   ? &seed
-                            : arg == "--cues" ? &cues
-                            : arg == "--min"  ? &minBlocks
-                            : arg == "--max"  ? &maxBlocks
-                                              : nullptr;
-        if (!target || !ParseNumber(value, *target))
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            out = argv[++i];
+        else if (!options.Take(argc, argv, i))
             return Usage();
     }
-    if (cues < 1 || cues > 10000 || minBlocks < 1 || maxBlocks > 220 || minBlocks > maxBlocks)
+    if (!options.IsValid() || options.cues > 10000)
         return Usage();
 
-    tf::gen::BlockFileGenerator generator(static_cast<uint64_t>(seed));
-    std::vector<tf::gen::GeneratedCue> list;
-    for (long long c = 1; c <= cues; ++c)
-        list.push_back(generator.MakeCue(static_cast<int32_t>(c), static_cast<int32_t>(minBlocks),
-                                         static_cast<int32_t>(maxBlocks)));
-    const std::string xml = tf::gen::BlockFileGenerator::FileXML(list);
+    const std::string xml = options.FileXML();
     if (out.empty()) {
         std::cout << xml;
         return std::cout ? 0 : 1;

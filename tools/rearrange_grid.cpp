@@ -18,7 +18,6 @@
 #include "SFileSpec.h"
 #include "SKiruTester.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,13 +25,6 @@
 #include <vector>
 
 namespace {
-
-bool ParseNumber(const char* text, long long& value)
-{
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
 
 int Usage()
 {
@@ -44,27 +36,17 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    long long seed = 1, cues = 4, minBlocks = 10, maxBlocks = 60;
+    tf::gen::GeneratedFileOptions options;
+    options.cues = 4;
+    options.maxBlocks = 60;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
-        long long* target = nullptr;
-        if (std::strcmp(argv[i], "--seed") == 0)
-            target = &seed;
-        else if (std::strcmp(argv[i], "--cues") == 0)
-            target = &cues;
-        else if (std::strcmp(argv[i], "--min") == 0)
-            target = &minBlocks;
-        else if (std::strcmp(argv[i], "--max") == 0)
-            target = &maxBlocks;
-        else if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc)
             file = argv[++i];
-            continue;
-        } else
-            return Usage();
-        if (i + 1 >= argc || !ParseNumber(argv[++i], *target))
+        else if (!options.Take(argc, argv, i))
             return Usage();
     }
-    if (cues < 1 || minBlocks < 1 || maxBlocks > 220 || minBlocks > maxBlocks)
+    if (!options.IsValid())
         return Usage();
 
     if (!REVODatabase::InitializeXMLFramework())
@@ -80,12 +62,7 @@ int main(int argc, char** argv)
                 status = 1;
             }
         } else {
-            tf::gen::BlockFileGenerator generator(static_cast<uint64_t>(seed));
-            std::vector<tf::gen::GeneratedCue> made;
-            for (long long c = 1; c <= cues; ++c)
-                made.push_back(generator.MakeCue(static_cast<int32_t>(c), static_cast<int32_t>(minBlocks),
-                                                 static_cast<int32_t>(maxBlocks)));
-            const std::string xml = tf::gen::BlockFileGenerator::FileXML(made);
+            const std::string xml = options.FileXML();
             db = std::make_unique<REVODatabase>();
             if (!db->ImportXMLString(reinterpret_cast<const uint8_t*>(xml.data()), static_cast<uint32_t>(xml.size())))
                 status = 1;
