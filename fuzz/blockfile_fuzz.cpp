@@ -4,6 +4,7 @@
 // deleted. Besides not crashing or hanging, successor lists must only ever
 // hold block numbers 1 to 220 in ascending order, and a cue never holds more
 // blocks than a block file may.
+#include "FuzzDocument.h"
 #include "REVODatabase.h"
 #include "SBlockInfo.h"
 #include "SCueBeatInfo.h"
@@ -90,12 +91,8 @@ void Exercise(REVODatabase& db, xercesc::DOMNode* node)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = REVODatabase::InitializeXMLFramework();
-    if (!initialized || size > (1u << 20))
-        return 0;
     REVODatabase db;
-    db.SetShowLoadErrors(false);
-    if (!db.ImportXMLString(data, static_cast<uint32_t>(size)))
+    if (!tf::fuzz::ImportDocument(db, data, size))
         return 0;
     db.Query(SString(u"//Cue"));
     std::vector<xercesc::DOMNode*> cues;

@@ -4,6 +4,7 @@
 // stored again. Besides not crashing or hanging, the used slots never exceed
 // the slots stored, and a block record is only ever handed out for a block of
 // the cue.
+#include "FuzzDocument.h"
 #include "KIRU_New.h"
 #include "REVODatabase.h"
 #include "SBlockInfo.h"
@@ -62,12 +63,8 @@ void Exercise(REVODatabase& db, xercesc::DOMNode* node, const SCueBlockingInfo* 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = REVODatabase::InitializeXMLFramework();
-    if (!initialized || size > (1u << 20))
-        return 0;
     REVODatabase db;
-    db.SetShowLoadErrors(false);
-    if (!db.ImportXMLString(data, static_cast<uint32_t>(size)))
+    if (!tf::fuzz::ImportDocument(db, data, size))
         return 0;
     std::unique_ptr<SCueBlockingInfo> cue;
     if (xercesc::DOMNode* node = db.FindOneOf(SString(u"//Cue"), db.GetDocument()))
