@@ -72,7 +72,15 @@ function(tf_add_deliverable target kind)
         TF_BINARY_DIR="${CMAKE_BINARY_DIR}/")
       gtest_discover_tests(${target}Tests
         DISCOVERY_TIMEOUT 120
+        TEST_LIST ${target}Tests_TESTS
         PROPERTIES LABELS ${target} TIMEOUT 600)
+      # Once the tests are known, those that show windows on the one display
+      # (suite names ending in "OnScreen") get a lock that CTest honours across
+      # all test programs, so that no window covers another's or takes its input.
+      set(on_screen ${CMAKE_CURRENT_BINARY_DIR}/${target}Tests_on_screen.cmake)
+      set(TF_TEST_LIST ${target}Tests_TESTS)
+      configure_file(${CMAKE_SOURCE_DIR}/cmake/OnScreenTests.cmake.in ${on_screen} @ONLY)
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${on_screen})
     endif()
   endif()
 endfunction()

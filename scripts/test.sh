@@ -30,14 +30,16 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
-# A virtual screen for the interface tests.
+# A virtual screen for the interface tests. The server picks a free display
+# number itself and says which, so that runs side by side never share one.
 if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
-  display=99
-  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1600x1200x24 -nolisten tcp >"$build/xvfb.log" 2>&1 &
+  display_file="$build/xvfb.display"
+  rm -f "$display_file"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$display_file" >"$build/xvfb.log" 2>&1 &
   pids+=($!)
-  export DISPLAY=":$display"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  [ -s "$display_file" ] || { echo "Xvfb did not start:"; cat "$build/xvfb.log"; exit 1; }
+  export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
 fi
 
 # A real-time audio device without a sound card: JACK's dummy back end.

@@ -8,9 +8,20 @@
 // Use one static instance per test program, so that it runs before JUCE opens
 // the display:  static tf::test::WindowManagerAtoms s_Atoms;
 // Needs X11 (X11::X11) linked to the test program.
+//
+// DisplayTurn makes the tests that put windows on one display take turns.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 // Xlib's header defines macros (None, Bool, Status, ...) that break other
 // headers; these are the four calls needed, as Xlib declares them.
@@ -69,6 +80,43 @@ public:
 
 private:
     Display* m_Display = nullptr;
+};
+
+// Held for its life by every test that shows a window: a window of one test
+// must not cover another's or take its keyboard. CTest already runs those tests
+// one at a time (their suite names end in "OnScreen"); this lock file per
+// display keeps runs outside CTest apart too. Waiting is bounded: a display
+// held for longer fails the test instead of hanging it.
+class DisplayTurn {
+public:
+    explicit DisplayTurn(std::chrono::seconds patience = std::chrono::seconds(120))
+    {
+        std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+        for (char& c : display)
+            if (c == '/' || c == ':')
+                c = '_';
+        m_Lock = ::open(("/tmp/tf-fake-input" + display + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_Lock < 0)
+            return; // nowhere to keep the lock: CTest's ordering alone keeps the tests apart
+        const auto end = std::chrono::steady_clock::now() + patience;
+        while (::flock(m_Lock, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "display " << display << " stayed busy with another test's windows";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~DisplayTurn()
+    {
+        if (m_Lock >= 0)
+            ::close(m_Lock);
+    }
+    DisplayTurn(const DisplayTurn&) = delete;
+    DisplayTurn& operator=(const DisplayTurn&) = delete;
+
+private:
+    int m_Lock = -1;
 };
 
 } // namespace tf::test

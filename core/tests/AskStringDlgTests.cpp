@@ -72,12 +72,17 @@ TEST_F(AskStringDlgTest, CancelAndEmptyAnswers)
     EXPECT_TRUE(dlg.GetAskValue().isEmpty());
 }
 
-TEST_F(AskStringDlgTest, RealWindowTypedIntoAndConfirmedByReturn)
+namespace {
+// Shows a real window and types into it: CTest runs these one at a time.
+class AskStringDlgOnScreen : public AskStringDlgTest {};
+} // namespace
+
+TEST_F(AskStringDlgOnScreen, RealWindowTypedIntoAndConfirmedByReturn)
 {
     TF_REQUIRE_DISPLAY();
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog(5000);
+    tf::test::ModalWatchdog watchdog(20000);
     SJuceAskStringDlg dlg;
     dlg.SetTitle("Rename Marker");
     dlg.SetMessage("New name of the marker:");
@@ -87,19 +92,16 @@ TEST_F(AskStringDlgTest, RealWindowTypedIntoAndConfirmedByReturn)
     juce::File shot;
     // A person clicks into the field and types; the limit keeps the first 12 characters.
     tf::test::UiScript script;
-    script
-        .Then(tf::test::Settled(dlg.GetTextEditor()),
-              [&] {
-                  input.Click(dlg.GetTextEditor());
-                  input.Type(dlg.GetTextEditor(), "second verse 2");
-              })
+    script.Click(input, dlg.GetTextEditor())
+        .Type(input, dlg.GetTextEditor(), "second verse 2")
         .Then([&] { return dlg.GetAskValue().length() == 12; },
               [&] {
                   if (auto* window = dlg.findParentComponentOfClass<juce::DialogWindow>())
                       shot = tf::test::SaveScreenshot(*window, "text_entry_dialog");
-                  input.Type(dlg.GetTextEditor(), "\n");
-              });
+              })
+        .Type(input, dlg.GetTextEditor(), "\n");
     EXPECT_TRUE(dlg.Show(nullptr));
+    EXPECT_TRUE(script.Done());
     EXPECT_EQ(dlg.GetAskValue(), "second verse");
     EXPECT_GT(shot.getSize(), 1000);
     EXPECT_FALSE(watchdog.Fired());

@@ -9,14 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 // The Xlib and XTest calls needed, as their headers declare them (the headers'
 // macros break JUCE's).
@@ -25,9 +24,14 @@ int XTestFakeMotionEvent(Display*, int, int, int, unsigned long);
 int XTestFakeButtonEvent(Display*, unsigned int, int, unsigned long);
 int XTestFakeKeyEvent(Display*, unsigned int, int, unsigned long);
 unsigned char XKeysymToKeycode(Display*, unsigned long);
-int XFlush(Display*);
 int XRaiseWindow(Display*, unsigned long);
 int XSetInputFocus(Display*, unsigned long, int, unsigned long);
+int XGetInputFocus(Display*, unsigned long*, int*);
+unsigned long XDefaultRootWindow(Display*);
+int XTranslateCoordinates(Display*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*);
+typedef int (*XErrorHandlerFunction)(Display*, void*);
+XErrorHandlerFunction XSetErrorHandler(XErrorHandlerFunction);
+int XChangeProperty(Display*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int);
 }
 
 #define TF_REQUIRE_DISPLAY()                                                                                           \
@@ -38,70 +42,77 @@ int XSetInputFocus(Display*, unsigned long, int, unsigned long);
 
 namespace tf::test {
 
-// The test programs that show windows on one display take turns, so that a
-// window of one does not take the pointer or the keyboard from another's
-// (a lock file per display, held for the object's life).
-class DisplayTurn {
-public:
-    DisplayTurn()
-    {
-        std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
-        for (char& c : display)
-            if (c == '/' || c == ':')
-                c = '_';
-        m_Lock = ::open(("/tmp/tf-fake-input" + display + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (m_Lock >= 0)
-            ::flock(m_Lock, LOCK_EX);
-    }
-    ~DisplayTurn()
-    {
-        if (m_Lock >= 0)
-            ::close(m_Lock);
-    }
-    DisplayTurn(const DisplayTurn&) = delete;
-    DisplayTurn& operator=(const DisplayTurn&) = delete;
-
-private:
-    int m_Lock = -1;
-};
-
-// One connection for the fake input; events reach JUCE through its own.
-// Fake input goes to whatever window is on top at that point of the screen.
+// A person's hands: fake input through its own connection to the X server,
+// which sends it to whatever window is on top at the pointer or holds the
+// keyboard, as it would a person's. Every call asks the server, not JUCE, where
+// windows are, and each ends with a round trip, so that the server has
+// turned the input into events for JUCE before the call returns.
+// Holds the display's turn for its life.
 class FakeInput {
 public:
     FakeInput() : m_Display(XOpenDisplay(nullptr)) {}
     ~FakeInput()
     {
-        if (m_Display != nullptr)
-            XCloseDisplay(m_Display);
+        if (m_Display == nullptr)
+            return;
+        if (m_bButtonDown) // never leave the button held for the next test
+            Button(false);
+        XCloseDisplay(m_Display);
     }
     FakeInput(const FakeInput&) = delete;
     FakeInput& operator=(const FakeInput&) = delete;
 
     bool IsOpen() const { return m_Display != nullptr; }
 
-    // Moves the pointer to the centre of the component and clicks the left button.
-    void Click(juce::Component& target)
+    // True once the server shows the target's window at the target's centre
+    // with no other window over it; a covered window is raised for the next try.
+    bool CanReach(juce::Component& target)
     {
-        Raise(target, false);
-        const auto centre = target.getScreenBounds().getCentre();
-        XTestFakeMotionEvent(m_Display, -1, centre.x, centre.y, 0);
-        XTestFakeButtonEvent(m_Display, 1, 1, 0);
-        XTestFakeButtonEvent(m_Display, 1, 0, 0);
+        int x = 0, y = 0;
+        const unsigned long window = Window(target);
+        if (window == 0 || !CentreOnScreen(target, x, y))
+            return false;
+        if (TopmostAt(x, y, window))
+            return true;
+        XRaiseWindow(m_Display, window);
         XSync(m_Display, 0);
+        return false;
     }
 
-    // Types lower-case letters, digits and blanks into the target, which gets
-    // the keyboard first; '\n' is the Return key.
-    void Type(juce::Component& target, const char* text)
+    void MoveTo(juce::Component& target)
     {
-        Raise(target, true);
+        int x = 0, y = 0;
+        if (CentreOnScreen(target, x, y))
+            XTestFakeMotionEvent(m_Display, -1, x, y, 0);
         XSync(m_Display, 0);
-        const auto end = juce::Time::getMillisecondCounter() + 1000;
-        while (!target.hasKeyboardFocus(false) && juce::Time::getMillisecondCounter() < end) {
-            target.grabKeyboardFocus();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
+    }
+    void Button(bool down)
+    {
+        XTestFakeButtonEvent(m_Display, 1, down ? 1 : 0, 0);
+        XSync(m_Display, 0);
+        m_bButtonDown = down;
+    }
+
+    // Gives the target's window the keyboard; true once the server has it there.
+    bool Focus(juce::Component& target)
+    {
+        const unsigned long window = Window(target);
+        if (window == 0)
+            return false;
+        unsigned long focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_Display, &focus, &revert);
+        if (focus == window)
+            return true;
+        XSetInputFocus(m_Display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
+        XSync(m_Display, 0);
+        return false;
+    }
+
+    // Presses and releases the key of each character: lower-case letters,
+    // digits and blanks; '\n' is the Return key.
+    void Keys(const char* text)
+    {
         for (const char* c = text; *c != 0; ++c) {
             unsigned long keysym = static_cast<unsigned char>(*c);
             if (*c == '\n')
@@ -113,37 +124,177 @@ public:
         XSync(m_Display, 0);
     }
 
+    // Points the waker at the target's window (none while it is not shown).
+    void Aim(juce::Component& target) { m_Waker.window = Window(target); }
+    void AimNowhere() { m_Waker.window = 0; }
+
 private:
-    // Puts the target's window on top (and gives it the keyboard) through this
-    // connection, so that the server does it before the fake input that follows.
-    void Raise(juce::Component& target, bool focus)
+    static unsigned long Window(juce::Component& target)
+    {
+        auto* peer = target.isShowing() ? target.getPeer() : nullptr;
+        return peer != nullptr ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0;
+    }
+
+    // The target's centre in root coordinates, from where the server has put
+    // its window; false while the window is not on the screen.
+    bool CentreOnScreen(juce::Component& target, int& x, int& y)
     {
         auto* peer = target.getPeer();
-        if (peer == nullptr)
-            return;
-        const auto window = reinterpret_cast<unsigned long>(peer->getNativeHandle());
-        XRaiseWindow(m_Display, window);
-        if (focus)
-            XSetInputFocus(m_Display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
+        const unsigned long window = Window(target);
+        if (peer == nullptr || window == 0)
+            return false;
+        const auto local = peer->getComponent().getLocalPoint(&target, target.getLocalBounds().getCentre());
+        const auto scaled = (local.toDouble() * peer->getPlatformScaleFactor()).roundToInt();
+        unsigned long child = 0;
+        return XTranslateCoordinates(m_Display, window, XDefaultRootWindow(m_Display), scaled.x, scaled.y, &x, &y,
+                                     &child) != 0;
     }
+
+    // True if the deepest window at the point is the window or lies in it (a
+    // window manager's frame around it is fine, anything on top is not).
+    bool TopmostAt(int x, int y, unsigned long window)
+    {
+        const unsigned long root = XDefaultRootWindow(m_Display);
+        unsigned long current = root;
+        for (int depth = 0; depth < 32; ++depth) {
+            int cx = 0, cy = 0;
+            unsigned long child = 0;
+            if (XTranslateCoordinates(m_Display, root, current, x, y, &cx, &cy, &child) == 0)
+                return false;
+            if (current == window)
+                return true;
+            if (child == 0)
+                return false;
+            current = child;
+        }
+        return false;
+    }
+
+    // JUCE reads its X connection only when the socket has news, but many of
+    // its calls (painting, queries of the pointer or the focus) make round
+    // trips that take in whatever events have arrived meanwhile; those then
+    // wait in Xlib's queue until the next event comes. On a desktop that is
+    // soon; here nothing else moves. So while a window is aimed at, a thread
+    // of its own sends that window, every few milliseconds, a property change
+    // that JUCE ignores, at times unrelated to JUCE's own round trips.
+    struct Waker {
+        Waker() : display(XOpenDisplay(nullptr))
+        {
+            if (display == nullptr)
+                return;
+            // The window may go between aiming and sending: errors of this
+            // connection are expected and ignored, all others go on as before.
+            Current() = display;
+            Previous() = XSetErrorHandler(&IgnoreOwnErrors);
+            atom = XInternAtom(display, "TF_TEST_WAKE", 0);
+            thread = std::thread([this] { Run(); });
+        }
+        ~Waker()
+        {
+            stop = true;
+            if (thread.joinable())
+                thread.join();
+            if (display == nullptr)
+                return;
+            XSync(display, 0);
+            XSetErrorHandler(Previous());
+            Current() = nullptr;
+            XCloseDisplay(display);
+        }
+        static Display*& Current()
+        {
+            static Display* current = nullptr;
+            return current;
+        }
+        static XErrorHandlerFunction& Previous()
+        {
+            static XErrorHandlerFunction previous = nullptr;
+            return previous;
+        }
+        static int IgnoreOwnErrors(Display* from, void* error)
+        {
+            if (from == Current() || Previous() == nullptr)
+                return 0;
+            return Previous()(from, error);
+        }
+        void Run()
+        {
+            long value = 0;
+            while (!stop) {
+                if (const unsigned long target = window.load(); target != 0) {
+                    ++value;
+                    XChangeProperty(display, target, atom, 6 /* XA_CARDINAL */, 32, 0 /* PropModeReplace */,
+                                    reinterpret_cast<const unsigned char*>(&value), 1);
+                    XSync(display, 0);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        }
+        Display* display;
+        unsigned long atom = 0;
+        std::atomic<unsigned long> window{0};
+        std::atomic<bool> stop{false};
+        std::thread thread;
+    };
 
     DisplayTurn m_Turn;
     Display* m_Display;
+    bool m_bButtonDown = false;
+    Waker m_Waker;
 };
 
 // Steps that run from the message loop (so also inside modal loops), each as
 // soon as its condition holds: the test waits for what the screen shows, not
-// for a guessed time.
+// for a guessed time. Input is given in steps too, each one sent only after
+// JUCE has taken in the one before, so that no nested loop is needed.
 class UiScript : private juce::Timer {
 public:
-    UiScript& Then(std::function<bool()> ready, std::function<void()> act)
+    UiScript& Then(
+        std::function<bool()> ready, std::function<void()> act = [] {})
     {
         m_Steps.push_back({std::move(ready), std::move(act)});
         if (!isTimerRunning())
             startTimer(20);
         return *this;
     }
-    ~UiScript() override { stopTimer(); }
+
+    // A click with the left button at the target's centre: the pointer moves
+    // there once the server shows the target, the button goes down once JUCE
+    // has the pointer over the target, and up once JUCE has seen it go down
+    // (or the press has already closed the target's window).
+    UiScript& Click(FakeInput& input, juce::Component& target)
+    {
+        juce::Component::SafePointer<juce::Component> safe(&target);
+        Aim(input, target);
+        return Then([&input, safe] { return safe != nullptr && input.CanReach(*safe); },
+                    [&input, safe] { input.MoveTo(*safe); })
+            .Then([safe] { return safe != nullptr && safe->isMouseOver(true); }, [&input] { input.Button(true); })
+            .Then([safe] { return safe == nullptr || !safe->isShowing() || safe->isMouseButtonDown(true); },
+                  [&input] { input.Button(false); });
+    }
+
+    // Types into the target once both the server and JUCE give it the keyboard.
+    UiScript& Type(FakeInput& input, juce::Component& target, const char* text)
+    {
+        juce::Component::SafePointer<juce::Component> safe(&target);
+        Aim(input, target);
+        return Then(
+            [&input, safe] {
+                if (safe == nullptr || !input.CanReach(*safe) || !input.Focus(*safe))
+                    return false;
+                if (!safe->hasKeyboardFocus(true))
+                    safe->grabKeyboardFocus();
+                return safe->hasKeyboardFocus(true);
+            },
+            [&input, text] { input.Keys(text); });
+    }
+
+    ~UiScript() override
+    {
+        stopTimer();
+        if (m_pInput != nullptr)
+            m_pInput->AimNowhere();
+    }
     bool Done() const { return m_Next == m_Steps.size(); }
 
 private:
@@ -151,22 +302,36 @@ private:
         std::function<bool()> ready;
         std::function<void()> act;
     };
+    // Input of the script goes to the window of the last component aimed at;
+    // the input's waker keeps that window's events flowing while it shows.
+    void Aim(FakeInput& input, juce::Component& target)
+    {
+        m_pInput = &input;
+        m_Aim = &target;
+    }
     void timerCallback() override
     {
+        if (m_pInput != nullptr && m_Aim != nullptr)
+            m_pInput->Aim(*m_Aim);
         if (m_Next < m_Steps.size() && m_Steps[m_Next].ready()) {
             // The action may run a nested loop: move on before it runs.
             const size_t step = m_Next++;
             m_Steps[step].act();
         }
-        if (Done())
+        if (Done() && (m_pInput == nullptr || m_Aim == nullptr || !m_Aim->isShowing())) {
             stopTimer();
+            if (m_pInput != nullptr)
+                m_pInput->AimNowhere();
+        }
     }
     std::vector<Step> m_Steps;
     size_t m_Next = 0;
+    FakeInput* m_pInput = nullptr;
+    juce::Component::SafePointer<juce::Component> m_Aim;
 };
 
-// True once the component has been on the screen for the time given, so that
-// the server has mapped its window before fake input is aimed at it.
+// True once the component has been on the screen for the time given (for
+// pictures of it; input waits for the server instead).
 class Settled {
 public:
     Settled(juce::Component& component, int ms = 150) : m_Component(&component), m_Ms(ms) {}
@@ -188,8 +353,9 @@ private:
     juce::uint32 m_Since = 0;
 };
 
-// Ends whatever modal loop still runs after the time is up, so that input
-// that went astray fails a test instead of hanging it.
+// Ends whatever modal loop still runs after the time is up, and every one
+// started after that, so that input that went astray fails a test instead of
+// hanging it.
 class ModalWatchdog : private juce::Timer {
 public:
     explicit ModalWatchdog(int ms) { startTimer(ms); }
@@ -199,7 +365,8 @@ public:
 private:
     void timerCallback() override
     {
-        stopTimer();
+        if (!m_bFired)
+            startTimer(50);
         m_bFired = true;
         if (auto* modal = juce::Component::getCurrentlyModalComponent())
             modal->exitModalState(-1);

@@ -206,11 +206,16 @@ private:
 };
 } // namespace
 
-TEST_F(LookAndFeelTest, WindowShowsEveryPicture)
+namespace {
+// Shows a real window: CTest runs these one at a time.
+class LookAndFeelOnScreen : public LookAndFeelTest {};
+} // namespace
+
+TEST_F(LookAndFeelOnScreen, WindowShowsEveryPicture)
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
-    tf::test::DisplayTurn turn; // no other test's window under the fake input meanwhile
+    tf::test::DisplayTurn turn; // no other test's window on the screen meanwhile
     juce::LookAndFeel::setDefaultLookAndFeel(&m_Laf);
     SetLookAndFeelColors();
 

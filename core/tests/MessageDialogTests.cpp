@@ -206,27 +206,32 @@ TEST_F(MessageDialogTest, ASecondMessageWaitsForTheFirst)
     EXPECT_FALSE(box->IsShowing());
 }
 
-TEST_F(MessageDialogTest, RealWindowTickedAndConfirmedByClicks)
+namespace {
+// Shows real windows and clicks into them: CTest runs these one at a time.
+class MessageDialogOnScreen : public MessageDialogTest {};
+} // namespace
+
+TEST_F(MessageDialogOnScreen, RealWindowTickedAndConfirmedByClicks)
 {
     TF_REQUIRE_DISPLAY();
     SModalDialog::SetResponder({});
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog(10000);
+    tf::test::ModalWatchdog watchdog(20000);
     SMessageDialog* box = SMessageDialog::Get();
     auto child = [box](const char* id) { return box->findChildWithID(id); };
+    auto* tick = dynamic_cast<juce::Button*>(child("dontShow"));
+    ASSERT_NE(tick, nullptr);
 
     auto window = [box] { return box->isShowing() ? box->findParentComponentOfClass<juce::DialogWindow>() : nullptr; };
     juce::File onceShot, errorShot;
 
     // A person ticks the box and presses OK.
     tf::test::UiScript once;
-    once.Then(tf::test::Settled(*box), [&] { input.Click(*child("dontShow")); })
-        .Then([&] { return dynamic_cast<juce::Button*>(child("dontShow"))->getToggleState(); },
-              [&] {
-                  onceShot = tf::test::SaveScreenshot(*window(), "message_box_once");
-                  input.Click(*child("ok"));
-              });
+    once.Click(input, *tick)
+        .Then([&] { return tick->getToggleState(); },
+              [&] { onceShot = tf::test::SaveScreenshot(*window(), "message_box_once"); })
+        .Click(input, *child("ok"));
     EXPECT_TRUE(box->ShowMessageOnce("PREVIEW_NEEDS_INTERNET", kTellPreviewNeedsInternet));
     EXPECT_TRUE(once.Done());
     EXPECT_TRUE(SMessageDialogBase::IsDontShowSet(kTellPreviewNeedsInternet));
@@ -235,10 +240,8 @@ TEST_F(MessageDialogTest, RealWindowTickedAndConfirmedByClicks)
 
     // An error report, confirmed by a click on OK.
     tf::test::UiScript error;
-    error.Then(tf::test::Settled(*box), [&] {
-        errorShot = tf::test::SaveScreenshot(*window(), "message_box_error");
-        input.Click(*child("ok"));
-    });
+    error.Then(tf::test::Settled(*box), [&] { errorShot = tf::test::SaveScreenshot(*window(), "message_box_error"); })
+        .Click(input, *child("ok"));
     EXPECT_TRUE(box->ShowError(-43, SString(u"pdSF")));
     EXPECT_TRUE(error.Done());
     EXPECT_GT(errorShot.getSize(), 1000);
@@ -246,7 +249,8 @@ TEST_F(MessageDialogTest, RealWindowTickedAndConfirmedByClicks)
 
     // A question, answered by a click on Cancel.
     tf::test::UiScript question;
-    question.Then(tf::test::Settled(*box), [&] { input.Click(*child("cancel")); });
+    question.Click(input, *child("cancel"));
     EXPECT_FALSE(box->ShowMessage("ERR_FILE_EXISTS", kErrTypeQuestion));
+    EXPECT_TRUE(question.Done());
     EXPECT_FALSE(watchdog.Fired());
 }

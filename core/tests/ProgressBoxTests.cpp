@@ -51,6 +51,8 @@ class ProgressBoxTest : public ::testing::Test {
 protected:
     juce::ScopedJuceInitialiser_GUI m_Juce;
 };
+// Shows real windows: CTest runs these one at a time.
+class ProgressBoxOnScreen : public ProgressBoxTest {};
 
 bool s_Cancelled = false;
 void NoteCancel()
@@ -96,7 +98,7 @@ TEST_F(ProgressBoxTest, UnknownTotalsShowAnIndeterminateBar)
     EXPECT_TRUE(stepped.GetJuceBox().IsIndeterminate());
 }
 
-TEST_F(ProgressBoxTest, WindowRunsToTheEnd)
+TEST_F(ProgressBoxOnScreen, WindowRunsToTheEnd)
 {
     TF_REQUIRE_DISPLAY();
     tf::test::DisplayTurn turn;
@@ -126,7 +128,7 @@ TEST_F(ProgressBoxTest, WindowRunsToTheEnd)
     EXPECT_FALSE(box.UserHasCanceled());
 }
 
-TEST_F(ProgressBoxTest, ClickOnCancelStopsTheWork)
+TEST_F(ProgressBoxOnScreen, ClickOnCancelStopsTheWork)
 {
     TF_REQUIRE_DISPLAY();
     tf::test::FakeInput input;
@@ -134,7 +136,8 @@ TEST_F(ProgressBoxTest, ClickOnCancelStopsTheWork)
     SProgressBox box; // cancellable
     box.SetTitle(u"Downloading");
     box.SetTaskMessage(u"Downloading the update");
-    box.SetBytesToTransfer(2.0e4);
+    const double total = 1.0e7;
+    box.SetBytesToTransfer(total);
     s_Cancelled = false;
     box.SetCancelFunc(&NoteCancel);
     box.Begin();
@@ -144,19 +147,20 @@ TEST_F(ProgressBoxTest, ClickOnCancelStopsTheWork)
     ASSERT_TRUE(cancel.isShowing());
 
     // The click comes while the work runs, from the message loop that the
-    // updates pump: press and release both land between two updates.
+    // updates pump. The work would go on far longer than a click takes; it
+    // gives up after a while so that a lost click fails the test.
     tf::test::UiScript script;
-    script.Then(tf::test::Settled(cancel), [&] {
-        tf::test::SaveScreenshot(*window, "progress_box_cancel");
-        input.Click(cancel);
-    });
-    long updates = 0;
-    for (double bytes = 0; bytes < 2.0e4 && !box.UserHasCanceled(); bytes += 100.0, ++updates)
+    script.Then(tf::test::Settled(cancel), [&] { tf::test::SaveScreenshot(*window, "progress_box_cancel"); })
+        .Click(input, cancel);
+    const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+    double bytes = 0;
+    for (; bytes < total && !box.UserHasCanceled() && juce::Time::getMillisecondCounter() < giveUp; bytes += 100.0)
         box.SetBytesTransferred(bytes);
 
     EXPECT_TRUE(box.UserHasCanceled());
     EXPECT_TRUE(s_Cancelled);
-    EXPECT_LT(updates, 200);
+    // A press held down cancels already; the button comes up again after.
+    EXPECT_TRUE(tf::test::PumpUntil([&] { return script.Done(); }));
     EXPECT_EQ(box.GetJuceBox().GetWindow(), nullptr);
     EXPECT_FALSE(window->isShowing());
 }

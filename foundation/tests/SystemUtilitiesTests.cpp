@@ -127,10 +127,13 @@ TEST(WSystemUtilitiesTest, ExpandLongFileNameTakesTheStoredSpelling)
     EXPECT_EQ(WSystemUtilities::ExpandLongFileName(windowsForm), stored);
 }
 
-TEST(WSystemUtilitiesTest, InstanceIsFoundByItsWindowTitle)
+// Shows real windows and looks for them among all of the display's: CTest
+// runs the tests of suites named "...OnScreen" one at a time.
+TEST(WSystemUtilitiesOnScreen, InstanceIsFoundByItsWindowTitle)
 {
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
+    tf::test::DisplayTurn turn;
     juce::ScopedJuceInitialiser_GUI juce;
     SAppInfo::Get()->SetName(SString(u"Tenorfield Pro"));
 
