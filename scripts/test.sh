@@ -35,7 +35,7 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
   display_file="$build/xvfb.display"
   rm -f "$display_file"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$display_file" >"$build/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$display_file" >"$build/xvfb.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
   [ -s "$display_file" ] || { echo "Xvfb did not start:"; cat "$build/xvfb.log"; exit 1; }
