@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <fstream>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -184,4 +188,47 @@ TEST(SInternetTest, ShowLocationOpensOnlyTheFolderOfAnExistingLocalPath)
     const auto args = opener.WaitForArguments();
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(std::filesystem::path(args[0]).lexically_normal(), std::filesystem::path(dir.str()).lexically_normal());
+}
+
+// Windows of other programs come and go while the search reads their titles;
+// one that closes in between must not end the searching process.
+TEST(WSystemUtilitiesOnScreen, WindowsClosingDuringTheSearchAreSkipped)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    SAppInfo::Get()->SetName(SString(u"Tenorfield Pro"));
+    const pid_t churn = fork();
+    ASSERT_GE(churn, 0);
+    if (churn == 0) {
+        // Another client that opens and closes top-level windows as fast as it can.
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            _exit(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+            Window w[16];
+            for (auto& window : w) {
+                window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+                XStoreName(display, window, "churn");
+            }
+            XFlush(display);
+            for (auto window : w)
+                XDestroyWindow(display, window);
+            XFlush(display);
+        }
+        XCloseDisplay(display);
+        _exit(0);
+    }
+    // Without the guard, a BadWindow error ends this process within a few rounds.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        EXPECT_EQ(WSystemUtilities::FindWindowWithTitle(SString(u"no window has this title")), 0u);
+        ++rounds;
+    }
+    int status = 0;
+    waitpid(churn, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(rounds, 0);
+    SAppInfo::Destroy();
 }

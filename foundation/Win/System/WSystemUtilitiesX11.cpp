@@ -16,6 +16,28 @@ struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
 };
 
+// Other programs' windows may close while we read them: a request on a window
+// that has gone fails with BadWindow, and Xlib's default handler would end the
+// whole process. While the search runs, such errors are only ignored (the
+// window then simply has no title). Xlib's handler is process-wide, so the
+// search belongs to the message thread, like every other window call.
+class StIgnoreXErrors {
+public:
+    explicit StIgnoreXErrors(Display* display) : m_Display(display), m_Previous(XSetErrorHandler(&Ignore)) {}
+    ~StIgnoreXErrors()
+    {
+        XSync(m_Display, False); // collect the errors of our own requests before the old handler returns
+        XSetErrorHandler(m_Previous);
+    }
+    StIgnoreXErrors(const StIgnoreXErrors&) = delete;
+    StIgnoreXErrors& operator=(const StIgnoreXErrors&) = delete;
+
+private:
+    static int Ignore(Display*, XErrorEvent*) { return 0; }
+    Display* m_Display;
+    XErrorHandler m_Previous;
+};
+
 // An 8-bit text property of the window and its type; empty when absent.
 std::string TextProperty(Display* display, Window window, Atom property, Atom& type)
 {
@@ -101,6 +123,7 @@ WSystemUtilities::WindowID WSystemUtilities::FindWindowWithTitle(const SString& 
     const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display)
         return 0;
+    const StIgnoreXErrors ignoreVanishedWindows(display.get());
     const std::string wanted = pattern.ToUTF8();
     for (const Window w : TopLevelWindows(display.get())) {
         if (WindowTitle(display.get(), w).find(wanted) != std::string::npos) {
