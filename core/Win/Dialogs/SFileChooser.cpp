@@ -145,15 +145,23 @@ juce::Array<juce::File> SFileChooser::Browse(const SFileChooserRequest& request)
     return confirmed ? chooser.getResults() : juce::Array<juce::File>();
 }
 
-SFileSpec SFileChooser::OpenOne(const juce::String& title, const juce::File& start, const SString& filterList,
-                                SFileSpec* remember)
+// A request for files: the box filters by the wildcard list made from the filter list.
+static SFileChooserRequest FileRequest(SFileChooserRequest::eKind kind, const juce::String& title,
+                                       const juce::File& start, const SString& filterList)
 {
     SFileChooserRequest request;
-    request.kind = SFileChooserRequest::kOpenFile;
+    request.kind = kind;
     request.title = title;
     request.start = start;
     request.filterList = filterList;
-    request.wildcard = FilterListToWildcard(filterList);
+    request.wildcard = SFileChooser::FilterListToWildcard(filterList);
+    return request;
+}
+
+SFileSpec SFileChooser::OpenOne(const juce::String& title, const juce::File& start, const SString& filterList,
+                                SFileSpec* remember)
+{
+    SFileChooserRequest request = FileRequest(SFileChooserRequest::kOpenFile, title, start, filterList);
     const auto results = Browse(request);
     if (results.isEmpty())
         return SFileSpec();
@@ -165,12 +173,8 @@ SFileSpec SFileChooser::OpenOne(const juce::String& title, const juce::File& sta
 
 bool SFileChooser::OpenSeveral(std::vector<SFileSpec>& files, const juce::String& title, const SString& filterList)
 {
-    SFileChooserRequest request;
-    request.kind = SFileChooserRequest::kOpenFiles;
-    request.title = title;
-    request.start = getDefaultAudioPathFile();
-    request.filterList = filterList;
-    request.wildcard = FilterListToWildcard(filterList);
+    SFileChooserRequest request =
+        FileRequest(SFileChooserRequest::kOpenFiles, title, getDefaultAudioPathFile(), filterList);
     files.clear();
     for (const auto& file : Browse(request)) {
         SFileSpec spec = FileSpecOf(file, false);
@@ -185,12 +189,7 @@ bool SFileChooser::OpenSeveral(std::vector<SFileSpec>& files, const juce::String
 SFileSpec SFileChooser::Save(const juce::String& title, const juce::File& start, const SString& filterList,
                              SFileSpec* remember)
 {
-    SFileChooserRequest request;
-    request.kind = SFileChooserRequest::kSaveFile;
-    request.title = title;
-    request.start = start;
-    request.filterList = filterList;
-    request.wildcard = FilterListToWildcard(filterList);
+    SFileChooserRequest request = FileRequest(SFileChooserRequest::kSaveFile, title, start, filterList);
     request.warnAboutOverwriting = true;
     const auto results = Browse(request);
     if (results.isEmpty())
