@@ -109,14 +109,15 @@ REVODatabase::REVODatabase(const SFileSpec* file)
 REVODatabase::REVODatabase(const REVODatabase& other)
     : REVOBase(other), m_pParser(other.m_pParser), m_pCreatedDocument(other.m_pCreatedDocument),
       m_pDocument(other.m_pDocument), m_pEvaluator(other.m_pEvaluator),
-      m_NodeOrderResultType(other.m_NodeOrderResultType), m_SavedCount(other.m_SavedCount),
-      m_ModifiedCount(other.m_ModifiedCount), m_bShowLoadErrors(other.m_bShowLoadErrors), m_bOpen(other.m_bOpen),
+      m_NodeOrderResultType(other.m_NodeOrderResultType), m_pErrorHandler(other.m_pErrorHandler),
+      m_SavedCount(other.m_SavedCount), m_ModifiedCount(other.m_ModifiedCount),
+      m_bShowLoadErrors(other.m_bShowLoadErrors), m_bOpen(other.m_bOpen),
       m_bCarriageReturnTranslation(other.m_bCarriageReturnTranslation), m_File(other.m_File)
 {
-    if (m_pParser) {
-        m_pErrorHandler = std::make_shared<ParseErrorHandler>(m_bShowLoadErrors);
-        m_pParser->setErrorHandler(m_pErrorHandler.get());
-    }
+    // The copy shares the parser and with it the parser's error handler, as an
+    // assigned copy does: re-pointing the shared parser at a handler of the copy's
+    // own would leave the original's parser with a freed handler once the copy goes.
+    // Every parse first points the parser at the parsing object's handler.
 }
 
 REVODatabase& REVODatabase::operator=(const REVODatabase& other)
