@@ -21,6 +21,12 @@ public:
     explicit QuickLock(int tries = 5, int intervalMs = 100) { SetWaitSchedule(tries, intervalMs); }
 };
 
+// A lock that renews its time stamp often, so that a test sees it within moments.
+class RefreshingLock : public SFileLock {
+public:
+    RefreshingLock() { SetRefreshInterval(20); }
+};
+
 // Reaches the exclusive creation step on its own.
 class CreationProbe : public SFileLock {
 public:
@@ -79,6 +85,28 @@ TEST(FileLock, StaleLocksAreTakenOverAndFreshOnesWaitedFor)
     EXPECT_TRUE(waiter.IsFileReadWritable(FileSpecOf(dir / "shared.xml")));
     release.join();
     EXPECT_FALSE(waiter.IsBlocked());
+}
+
+// A holder that keeps its lock past the stale age is still alive: its lock file
+// is renewed, so nobody takes it over and two holders never coexist.
+TEST(FileLock, ALiveHolderKeepsItsLockFresh)
+{
+    ScopedTempDir dir;
+    const fs::path lock = dir / "library.db.lck";
+    RefreshingLock holder;
+    ASSERT_TRUE(holder.IsFileReadWritable(FileSpecOf(dir / "library.db")));
+    const std::string token = ReadFileBytes(lock);
+    // As if the holder had held it for longer than the stale age.
+    SetAge(lock, 300);
+    const auto old = fs::last_write_time(lock);
+    for (int i = 0; i < 500 && fs::last_write_time(lock) == old; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(fs::last_write_time(lock), old) << "the holder renews its time stamp";
+
+    QuickLock other(3, 50);
+    EXPECT_FALSE(other.IsFileReadWritable(FileSpecOf(dir / "library.db")));
+    EXPECT_TRUE(other.IsBlocked());
+    EXPECT_EQ(ReadFileBytes(lock), token) << "the holder's lock file is untouched";
 }
 
 TEST(FileLock, CreationNeverTakesOverAnExistingPath)

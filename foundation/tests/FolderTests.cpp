@@ -95,6 +95,33 @@ TEST_F(FolderTest, LooksEntriesUpByIndexAndName)
     EXPECT_EQ(missing.CountEntries(true), 0u);
 }
 
+// A name that is not valid UTF-8 counts like any other, the lists tell that
+// they left it out, and deleting the tree removes it by its raw bytes.
+TEST_F(FolderTest, NamesThatAreNotUTF8AreCountedAndDeleted)
+{
+    const std::string bad = "take\xff\xfe.wav";
+    WriteFileBytes(m_Dir / bad, "x");
+    fs::create_directories(m_Dir / "bad\xc0" / "inner");
+    WriteFileBytes(m_Dir / "bad\xc0" / "inner" / "deep.wav", "x");
+    SFolder folder(FolderSpecOf(m_Dir.path()));
+    folder.SetFilter(u"wav");
+    EXPECT_EQ(folder.CountFiles(false), 3u);
+    EXPECT_EQ(folder.CountFolders(false), 2u);
+    EXPECT_EQ(folder.CountFiles(true), 5u);
+    std::vector<SFileSpec> files;
+    EXPECT_EQ(folder.GetFiles(files, false), 2u);
+    EXPECT_EQ(folder.GetUnnamedCount(), 2u) << "the file and the folder met on the way";
+    files.clear();
+    folder.GetFiles(files, true);
+    // The file, its folder, the folder inside and the file there: no path of those is UTF-8.
+    EXPECT_EQ(folder.GetUnnamedCount(), 4u);
+
+    int32_t budget = 100;
+    ASSERT_EQ(SFolderBase::DeleteAllRecursive(FolderSpecOf(m_Dir.path()), budget, false, nullptr), 0);
+    for (const auto& entry : fs::directory_iterator(m_Dir.path()))
+        EXPECT_EQ(entry.path().filename().string()[0], '.') << entry.path();
+}
+
 TEST_F(FolderTest, CreatePathToFolderMakesEveryMissingLevel)
 {
     EXPECT_TRUE(SFolder(FolderSpecOf(m_Dir / "d/x/y/z")).CreatePathToFolder());

@@ -272,3 +272,20 @@ TEST_F(REVOBaseTest, BindingAndGuards)
     m_Acc.Reset();
     EXPECT_FALSE(m_Acc.IsValid());
 }
+
+// Hostile queries through the accessors give their failure values, never a crash.
+TEST_F(REVOBaseTest, HostileQueriesGiveFailureValues)
+{
+    std::u16string sum = u"1";
+    std::u16string unions = u"Tracks";
+    for (int i = 0; i < 60000; ++i) {
+        sum += u"+1";
+        unions += u"|Tracks";
+    }
+    EXPECT_EQ(m_Acc.GetValueString(sum), SString());
+    EXPECT_EQ(m_Acc.GetCountOf(unions), 0u);
+    EXPECT_EQ(m_Acc.Query(unions), 0u);
+    EXPECT_EQ(m_Acc.FindOneOf(u"x:Tracks"), nullptr);
+    EXPECT_EQ(m_Acc.GetCountOf(u"ancestor:Tracks"), 0u);
+    EXPECT_EQ(m_Acc.GetCountOf(u"Tracks"), 1u) << "the accessor still works";
+}

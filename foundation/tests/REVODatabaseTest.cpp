@@ -5,6 +5,7 @@
 #include "REVOBase.h"
 #include "SDataBlock.h"
 #include "SLogFile.h"
+#include "SSafeDOMParser.h"
 #include "TestSupport.h"
 #include "XMLTestSupport.h"
 
@@ -259,6 +260,43 @@ TEST_F(REVODatabaseTest, MemoryFormsAndEncodings)
     EXPECT_TRUE(REVODatabase::TerminateXMLFramework());
     REVODatabase stillWorks;
     EXPECT_TRUE(stillWorks.CreateDocument(u"A"));
+}
+
+// Nesting deeper than the documented limit is refused while parsing, from memory
+// and from a file, with an error in the log: such a tree would make every walk
+// of it recurse that deep and its saved form grow with the square of its depth.
+TEST_F(REVODatabaseTest, DeepNestingIsRefusedAtParseTime)
+{
+    LogCollector collector;
+    const auto nested = [](size_t depth, const std::string& inner) {
+        std::string xml;
+        for (size_t i = 0; i < depth; ++i)
+            xml += "<a>";
+        xml += inner;
+        for (size_t i = 0; i < depth; ++i)
+            xml += "</a>";
+        return xml;
+    };
+    const size_t limit = SSafeDOMParser::kMaxElementDepth;
+    REVODatabase db;
+    ASSERT_TRUE(Import(db, nested(limit - 1, "<b/><b/>")));
+    EXPECT_EQ(db.GetCountOf(u"//b"), 2u);
+    REVODatabase again;
+    ASSERT_TRUE(Import(again, Export(db))) << "what was read can be written and read again";
+    EXPECT_EQ(again.GetCountOf(u"//b"), 2u);
+    EXPECT_TRUE(collector.Drain().empty());
+
+    for (const size_t depth : {limit + 1, size_t(200000)}) {
+        EXPECT_FALSE(Import(db, nested(depth, "x"))) << depth;
+        EXPECT_FALSE(db.IsDatabaseOpen());
+        Write("deep.xml", nested(depth, ""));
+        const SFileSpec deep = File("deep.xml");
+        EXPECT_FALSE(db.Open(&deep)) << depth;
+    }
+    // An empty element at the limit's depth counts too.
+    EXPECT_FALSE(Import(db, nested(limit, "<b/>")));
+    ASSERT_EQ(collector.Drain().size(), 5u);
+    EXPECT_NE(collector.texts[0].find("Elements are nested too deeply"), std::string::npos) << collector.texts[0];
 }
 
 TEST_F(REVODatabaseTest, ParseProblemsReachTheLogAndTheLogFile)

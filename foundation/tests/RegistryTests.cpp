@@ -397,7 +397,9 @@ TEST(SPrefsTest, AStoreWithoutAKeyOrWithoutWriteAccess)
             return false;
         TestPrefs stranger(kPrefDomainCurrentUser);
         TestPrefs hidden(kPrefDomainCurrentUser, SString(kProductKey) + SString(u"\\Hidden"));
+        // A rectangle that cannot be written is reported as such, not as written.
         return stranger.GetIntegerValue(u"i") == 3 && !stranger.SetIntegerValue(u"i", 4) &&
+               !stranger.SetRectValue(u"r", SRect(1, 2, 3, 4)) && stranger.GetRectValue(u"r") == SRect() &&
                !stranger.RegistryPathExists(SString(kProductKey)) && hidden.GetIntegerValue(u"i") == 0x7FFFFFFF &&
                !hidden.SetIntegerValue(u"i", 6);
     });

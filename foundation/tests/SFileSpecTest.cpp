@@ -1,4 +1,5 @@
 #include "SFileSpec.h"
+#include "SFileOps.h"
 #include "SRawFile.h"
 #include "SVolume.h"
 
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -293,6 +295,30 @@ TEST(SFileSpec, RenamesFilesInOneStep)
 
     EXPECT_EQ(SFileSpec(U(dir.str() + "none.wav")).Rename(SString(u"x.wav")), SFileSpec::kFileNotFound);
     EXPECT_EQ(SFileSpec(U(dir.str()), true).Rename(SString(u"x")), SFileSpec::kFileNotFound);
+}
+
+// Rename and DuplicateInPlace keep the file in its folder: a name that leads
+// elsewhere is refused and nothing moves.
+TEST(SFileSpec, NamesThatLeaveTheFolderAreRefused)
+{
+    tf::test::ScopedTempDir dir;
+    fs::create_directories(dir / "a/b");
+    tf::test::WriteFileBytes(dir / "a/b/take.wav", "take");
+    SFileSpec spec(U((dir / "a/b/take.wav").string()));
+    for (const char16_t* name :
+         {u"../../out.wav", u"../out.wav", u"sub/out.wav", u"/tmp/out.wav", u"..", u".", u"", u"..\\out.wav"}) {
+        EXPECT_EQ(spec.Rename(SString(name)), -1) << SString(name);
+        EXPECT_EQ(SFileOps(spec).DuplicateInPlace(SString(name)), -1) << SString(name);
+    }
+    EXPECT_EQ(spec.GetFileName(), u"take.wav");
+    std::vector<std::string> everything;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        everything.push_back(fs::relative(entry.path(), dir.path()).string());
+    std::sort(everything.begin(), everything.end());
+    EXPECT_EQ(everything, (std::vector<std::string>{"a", "a/b", "a/b/take.wav"}));
+    // Names with dots that stay in the folder are fine.
+    EXPECT_EQ(spec.Rename(SString(u"..take..wav")), 0);
+    EXPECT_TRUE(fs::exists(dir / "a/b/..take..wav"));
 }
 
 TEST(SFileSpec, HoldsFilesInExclusiveUse)

@@ -153,6 +153,18 @@ TEST(SJSONParser, WritesCompactAndIndentedText)
     EXPECT_EQ(SJSONParser("{}").GetAsText(true), "") << "an empty node gives no text";
 }
 
+TEST(SJSONParser, ARepeatedKeyMeansItsLastValueInLookupAndText)
+{
+    SJSONParser parser(R"({"price":"1.00","qty":2,"price":"9.99","nested":{"k":1},"nested":{"k":2}})");
+    ASSERT_TRUE(parser.IsReady());
+    EXPECT_EQ(parser.GetChildNamedAsString("price"), "9.99");
+    EXPECT_EQ(parser.GetChildNamedAsLong("k", parser.GetChildNamed("nested")), 2);
+    const std::string text = parser.GetAsText(true);
+    EXPECT_EQ(text, R"({"price":"9.99","qty":2,"nested":{"k":2}})");
+    SJSONParser reread(text.c_str());
+    EXPECT_EQ(reread.GetChildNamedAsString("price"), parser.GetChildNamedAsString("price"));
+}
+
 TEST(SJSONParser, BuildsRequestBodies)
 {
     SJSONParser parser;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using xercesc::DOMNode;
 
@@ -354,6 +356,11 @@ TEST_F(XPathTest, MalformedExpressionsFailCleanly)
         u"#",
         u"child::",
         u"processing-instruction(1)",
+        // No namespace resolver is ever given, so every prefix is unbound.
+        u"ancestor:Cue",
+        u"x:y",
+        u"//Cue/x:*",
+        u"@x:id",
     };
     for (const char16_t* text : bad)
         EXPECT_THROW(SXPathExpression::Compile(text), SXPathError) << testing::PrintToString(std::u16string(text));
@@ -367,6 +374,20 @@ TEST_F(XPathTest, MalformedExpressionsFailCleanly)
     for (int i = 0; i < 5000; ++i)
         predicates += u"[a";
     EXPECT_THROW(SXPathExpression::Compile(predicates), SXPathError);
+
+    // Long flat chains of operators build trees as deep as they are long: beyond
+    // the limit they are a syntax error, below it they evaluate.
+    const auto chain = [](const std::u16string& term, const std::u16string& op, int terms) {
+        std::u16string text = term;
+        for (int i = 1; i < terms; ++i)
+            text += op + term;
+        return text;
+    };
+    for (const auto& [term, op] : std::vector<std::pair<std::u16string, std::u16string>>{
+             {u"1", u"+"}, {u"a", u"|"}, {u"x=1", u" or "}, {u"1", u" * "}, {u"1", u"="}})
+        EXPECT_THROW(SXPathExpression::Compile(chain(term, op, 50000)), SXPathError) << testing::PrintToString(op);
+    DOMNode* numbers = Parse("<r><a/></r>");
+    EXPECT_EQ(SXPathExpression::Compile(chain(u"1", u"+", 1000))->Evaluate(numbers).number, 1000.0);
 
     // Well-formed but of the wrong type where nodes are wanted.
     DOMNode* doc = Parse("<r><a/></r>");

@@ -536,6 +536,14 @@ TEST_F(CueBlockingTest, LayerFilesAreStoredRelativeToTheBlockFile)
     EXPECT_EQ(back[1].m_File.GetPath(), inside.m_File.GetPath());
     EXPECT_EQ(N(back[1].m_Name), "Bass");
     EXPECT_EQ(back[1].m_Layer, 3);
+
+    // Folder names differ by case only: another folder, so the path stays whole.
+    const SFileSpec base(SString::FromUTF8(temp.str() + "Music/cues.pwx"));
+    SCueAudioFileInfo other;
+    other.m_File = SFileSpec(SString::FromUTF8(temp.str() + "MUSIC/b.wav"));
+    ASSERT_TRUE(cue->SetSoundFiles({other}, &base));
+    EXPECT_EQ(N(cue->GetValueString(SString(u"AudioFiles/AudioFile[1]"))), temp.str() + "MUSIC/b.wav");
+    EXPECT_EQ(N(cue->GetAttributeString(SString(u"relative"), SString(u"AudioFiles/AudioFile[1]"))), "No");
 }
 
 TEST_F(CueBlockingTest, EditsSurviveSaveAndReopen)

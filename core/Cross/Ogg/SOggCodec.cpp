@@ -3,6 +3,7 @@
 #include "SAppInfo.h"
 #include "SFileSpec.h"
 #include "SProgressBoxBase.h"
+#include "SSafeFileWriter.h"
 #include "SString.h"
 #include "SStringPak.h"
 #include "SText.h"
@@ -51,8 +52,9 @@ bool WriteAll(std::FILE* f, const void* data, size_t bytes)
     return bytes == 0 || std::fwrite(data, 1, bytes, f) == bytes;
 }
 
-// The output of one conversion: a temporary file beside the destination that
-// replaces the destination only through Commit. Dropping it unfinished removes it.
+// The output of one conversion, written through a stdio stream: a save of the
+// destination (SSafeFileWriter) that replaces it only through Commit. Dropping
+// it unfinished removes the temporary file.
 class TemporaryOutput {
 public:
     TemporaryOutput() = default;
@@ -62,45 +64,34 @@ public:
 
     bool Open(const std::string& destination)
     {
-        m_Destination = destination;
-        std::random_device rd;
-        for (int attempt = 0; attempt < 32 && !m_File; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".%08x.part", unsigned(rd()));
-            const std::string candidate = destination + suffix;
-            // 0666 less the umask, as an ordinary new file gets.
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST)
-                    continue;
-                return false;
-            }
-            m_File = ::fdopen(fd, "wb");
-            if (!m_File) {
+        if (m_Save.Begin(destination) != 0)
+            return false;
+        // The stream has a descriptor of its own, so that closing it leaves
+        // the save's descriptor (and its lock) open until the rename.
+        const int fd = ::dup(m_Save.Descriptor());
+        m_File = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        if (!m_File) {
+            if (fd >= 0)
                 ::close(fd);
-                ::unlink(candidate.c_str());
-                return false;
-            }
-            m_Path = candidate;
+            m_Save.Abandon();
+            return false;
         }
-        return m_File != nullptr;
+        return true;
     }
 
     std::FILE* File() const { return m_File; }
 
-    // Flushes the data to disk and renames the file over the destination.
+    // Flushes the stream and completes the save.
     bool Commit()
     {
         if (!m_File)
             return false;
-        bool ok = std::fflush(m_File) == 0 && ::fsync(::fileno(m_File)) == 0;
-        ok = (std::fclose(m_File) == 0) && ok;
+        const bool flushed = std::fflush(m_File) == 0;
+        const bool closed = std::fclose(m_File) == 0;
         m_File = nullptr;
-        ok = ok && std::rename(m_Path.c_str(), m_Destination.c_str()) == 0;
-        if (!ok)
-            ::unlink(m_Path.c_str());
-        m_Path.clear();
-        return ok;
+        if (!flushed || !closed)
+            m_Save.MarkFailed();
+        return m_Save.Commit() == 0;
     }
 
     void Discard()
@@ -109,15 +100,11 @@ public:
             std::fclose(m_File);
             m_File = nullptr;
         }
-        if (!m_Path.empty()) {
-            ::unlink(m_Path.c_str());
-            m_Path.clear();
-        }
+        m_Save.Abandon();
     }
 
 private:
-    std::string m_Destination;
-    std::string m_Path;
+    SSafeFileWriter m_Save;
     std::FILE* m_File = nullptr;
 };
 

@@ -49,6 +49,34 @@ SFileLock::~SFileLock()
 {
     if (!m_Blocked && !m_Token.empty())
         DeleteLockFile(m_LockSpec);
+    StopRefreshing();
+}
+
+void SFileLock::StartRefreshing(const std::string& path)
+{
+    StopRefreshing();
+    m_StopRefreshing = false;
+    m_Refresher = std::thread([this, path, token = m_Token, interval = m_RefreshIntervalMs] {
+        std::unique_lock<std::mutex> lock(m_RefreshMutex);
+        while (
+            !m_RefreshWake.wait_for(lock, std::chrono::milliseconds(interval), [this] { return m_StopRefreshing; })) {
+            // A lock file that no longer carries the token is someone else's.
+            if (ReadSmallFile(path) != token || ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0)
+                break;
+        }
+    });
+}
+
+void SFileLock::StopRefreshing()
+{
+    if (!m_Refresher.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_RefreshMutex);
+        m_StopRefreshing = true;
+    }
+    m_RefreshWake.notify_all();
+    m_Refresher.join();
 }
 
 void SFileLock::SetWaitSchedule(int32_t tries, int32_t intervalMs)
@@ -72,11 +100,13 @@ bool SFileLock::CreateLockFile(const SFileSpec& lock)
         return false;
     }
     m_Token = token;
+    StartRefreshing(path);
     return true;
 }
 
 bool SFileLock::DeleteLockFile(const SFileSpec& lock)
 {
+    StopRefreshing();
     const std::string path = lock.GetPath().ToUTF8();
     if (!m_Token.empty() && ReadSmallFile(path) == m_Token)
         ::unlink(path.c_str());
@@ -101,6 +131,8 @@ bool SFileLock::IsFileReadWritable(const SFileSpec& file)
     if (file.IsFolder())
         return false;
     m_LockSpec = SFileSpec(file.GetPath() + SString(u".lck"), false);
+    // A lock taken before by this object is left to age (see the header).
+    StopRefreshing();
     m_Token.clear();
     const std::string path = m_LockSpec.GetPath().ToUTF8();
 

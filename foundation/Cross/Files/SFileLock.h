@@ -1,8 +1,10 @@
 // Guards a shared file (one that several users or machines may open) with a
 // lock file beside it: the file's path followed by ".lck". Whoever creates the
 // lock file may read and write the guarded file; the holder's destruction
-// removes it. A lock file older than 180 seconds was left by a holder that
-// stopped and is taken over. The lock is advisory.
+// removes it. A holder keeps its lock file's time stamp fresh (a thread of the
+// holding object touches it every minute), so a lock file older than 180 seconds
+// was left by a holder that stopped and is taken over, and a live holder's lock
+// never is, however long it is held. The lock is advisory.
 //
 // The lock file is created exclusively (O_CREAT | O_EXCL), so two processes
 // testing at once cannot both take it, and it holds a token naming its
@@ -12,8 +14,11 @@
 
 #include "SFileSpec.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class SFileLock {
 public:
@@ -42,13 +47,26 @@ protected:
     bool DeleteLockFile(const SFileSpec& lock);
     // How long IsFileReadWritable waits for another holder: tries x interval.
     void SetWaitSchedule(int32_t tries, int32_t intervalMs);
+    // How often a held lock file's time stamp is renewed; applies to locks
+    // taken afterwards. Well below kStaleSeconds.
+    void SetRefreshInterval(int32_t intervalMs) { m_RefreshIntervalMs = intervalMs; }
 
 private:
     bool RemoveStaleLock(const std::string& path);
+    // Renews the time stamp of the lock file this object created, while it
+    // still carries its token, until StopRefreshing.
+    void StartRefreshing(const std::string& path);
+    void StopRefreshing();
 
     SFileSpec m_LockSpec;
     bool m_Blocked = false;
     std::string m_Token; // the content of the lock file this object created
     int32_t m_WaitTries = 10;
     int32_t m_WaitIntervalMs = 1000;
+    int32_t m_RefreshIntervalMs = 60000;
+
+    std::thread m_Refresher;
+    std::mutex m_RefreshMutex;
+    std::condition_variable m_RefreshWake;
+    bool m_StopRefreshing = false;
 };

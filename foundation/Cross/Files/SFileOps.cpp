@@ -69,6 +69,8 @@ int32_t SFileOps::DuplicateInPlace(const SString& newName)
 {
     if (m_List.empty())
         return 0;
+    if (!SFileSpec::IsNameWithinFolder(newName))
+        return -1;
     const SFileSpec& source = m_List.front();
     return CopyOne(source.GetPath(), source.GetPathNoFileName() + newName);
 }

@@ -23,7 +23,8 @@ public:
     int32_t CopyNoUI(const SFileSpec& destination) override;
     // Copies the first listed file to the destination path; 0 for an empty list.
     int32_t CopyRenameNoUI(const SFileSpec& destination) override;
-    // Copies the first listed file into its own folder under newName.
+    // Copies the first listed file into its own folder under newName; -1 for a
+    // name that would lead out of the folder (see SFileSpecBase::IsNameWithinFolder).
     int32_t DuplicateInPlace(const SString& newName) override;
     // With an owner and a folder destination: through the shell operation.
     // To a file destination: moves the first listed file to exactly that path.

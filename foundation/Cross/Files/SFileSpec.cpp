@@ -505,7 +505,7 @@ int32_t SFileSpec::Rename(const SString& newName)
     // Names are case-sensitive here: only the very same name is nothing to do.
     if (GetFileName() == newName)
         return 0;
-    if (IsURL())
+    if (IsURL() || !IsNameWithinFolder(newName))
         return -1;
     if (!Exists() || !IsFile())
         return kFileNotFound;

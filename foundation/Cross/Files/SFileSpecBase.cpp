@@ -121,6 +121,13 @@ bool SFileSpecBase::operator!=(const SFileSpec& other) const
     return !(*this == other);
 }
 
+bool SFileSpecBase::IsNameWithinFolder(const SString& name)
+{
+    const std::u16string_view text = name.View();
+    return !text.empty() && text != u"." && text != u".." &&
+           text.find_first_of(u"/\\", 0) == std::u16string_view::npos && text.find(u'\0') == std::u16string_view::npos;
+}
+
 SString SFileSpecBase::String2ValidFileName(const SString& text)
 {
     std::u16string out = text.Str();

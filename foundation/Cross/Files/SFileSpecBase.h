@@ -77,6 +77,10 @@ public:
 
     // The text with each of \ / : * ? " < > | replaced by "-".
     static SString String2ValidFileName(const SString& text);
+    // Whether name names an entry of a folder and nothing else: not empty, not
+    // "." or "..", and without a separator ("/" or "\") or a zero that could
+    // lead out of the folder. What renames and copies "within the folder" take.
+    static bool IsNameWithinFolder(const SString& name);
 
 protected:
     SFileSpecBase() = default;

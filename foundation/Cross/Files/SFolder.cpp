@@ -1,6 +1,7 @@
 #include "SFolder.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -16,28 +17,45 @@ struct DirCloser {
 void SFolder::Reset(bool recursive) const
 {
     m_Recursive = recursive;
-    m_EntryCount = m_FileCount = m_FolderCount = 0;
+    m_EntryCount = m_FileCount = m_FolderCount = m_UnnamedCount = 0;
     m_FolderTarget = m_FileTarget = nullptr;
 }
 
-void SFolder::IterateDir(const SString& folderPath) const
+bool SFolder::IsNamed(const char* name)
 {
-    if (folderPath.IsEmpty())
+    return !SString::FromUTF8(name).IsEmpty();
+}
+
+std::vector<std::string> SFolder::GetUnnamedNames(const std::string& folderPath)
+{
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folderPath.c_str()));
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir.get()))
+        if (entry->d_name[0] != '.' && !IsNamed(entry->d_name))
+            names.emplace_back(entry->d_name);
+    return names;
+}
+
+void SFolder::IterateDir(const std::string& folderPath) const
+{
+    if (folderPath.empty())
         return;
-    SString path(folderPath);
-    if (path.GetCharAtIndex(path.Length() - 1) != u'/')
-        path += u"/";
-    const std::string narrow = path.ToUTF8();
+    std::string narrow = folderPath;
+    if (narrow.back() != '/')
+        narrow += '/';
     std::unique_ptr<DIR, DirCloser> dir(::opendir(narrow.c_str()));
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (entry->d_name[0] == '.')
             continue;
-        const SString name = SString::FromUTF8(entry->d_name);
-        if (name.IsEmpty())
-            continue;
         const std::string entryPath = narrow + entry->d_name;
+        // A name that is no valid UTF-8 (here or in a folder above) cannot be
+        // named by an SString: it is counted and walked, but not listed.
+        const SString path = SString::FromUTF8(entryPath);
+        const bool named = !path.IsEmpty();
         struct stat st {};
         bool isFolder = entry->d_type == DT_DIR;
         bool isLink = entry->d_type == DT_LNK;
@@ -49,18 +67,25 @@ void SFolder::IterateDir(const SString& folderPath) const
             isFolder = S_ISDIR(lst.st_mode) || (isLink && ::stat(entryPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
         }
         if (isFolder) {
-            const SString sub = path + name;
-            if (m_FolderTarget)
-                m_FolderTarget->emplace_back(sub, true);
+            if (m_FolderTarget && named)
+                m_FolderTarget->emplace_back(path, true);
             ++m_FolderCount;
+            if (!named)
+                ++m_UnnamedCount;
             if (m_Recursive && !isLink)
-                IterateDir(sub);
-        } else {
-            SFileSpec file(path + name, false);
+                IterateDir(entryPath);
+        } else if (named) {
+            SFileSpec file(path, false);
             if (m_Filter.IsEmpty() || file.GetFileNameExtension().CompareIgnoreCase(m_Filter) == 0) {
                 if (m_FileTarget)
                     m_FileTarget->push_back(file);
                 ++m_FileCount;
+            }
+        } else {
+            const char* dot = std::strrchr(entry->d_name, '.');
+            if (m_Filter.IsEmpty() || (dot && SString::FromUTF8(dot + 1).CompareIgnoreCase(m_Filter) == 0)) {
+                ++m_FileCount;
+                ++m_UnnamedCount;
             }
         }
         ++m_EntryCount;
@@ -70,21 +95,21 @@ void SFolder::IterateDir(const SString& folderPath) const
 uint32_t SFolder::CountEntries(bool recursive) const
 {
     Reset(recursive);
-    IterateDir(m_Spec.GetPathNoFileName());
+    IterateDir(m_Spec.GetPathNoFileName().ToUTF8());
     return m_EntryCount;
 }
 
 uint32_t SFolder::CountFolders(bool recursive) const
 {
     Reset(recursive);
-    IterateDir(m_Spec.GetPathNoFileName());
+    IterateDir(m_Spec.GetPathNoFileName().ToUTF8());
     return m_FolderCount;
 }
 
 uint32_t SFolder::CountFiles(bool recursive) const
 {
     Reset(recursive);
-    IterateDir(m_Spec.GetPathNoFileName());
+    IterateDir(m_Spec.GetPathNoFileName().ToUTF8());
     return m_FileCount;
 }
 
@@ -93,8 +118,8 @@ uint32_t SFolder::Collect(std::vector<SFileSpec>& list, bool recursive, bool fol
     Reset(recursive);
     m_FolderTarget = folders ? &list : nullptr;
     m_FileTarget = files ? &list : nullptr;
-    IterateDir(m_Spec.GetPathNoFileName());
-    Reset(false);
+    IterateDir(m_Spec.GetPathNoFileName().ToUTF8());
+    m_FolderTarget = m_FileTarget = nullptr;
     return static_cast<uint32_t>(list.size());
 }
 

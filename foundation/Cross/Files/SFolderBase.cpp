@@ -92,6 +92,15 @@ int32_t SFolderBase::DeleteAllRecursive(const SFileSpec& folder, int32_t& budget
         return -1;
     failed |= SFileOps(files).Delete(owner) != 0;
 
+    // What no SFileSpec can name goes by its raw name, whole trees included.
+    for (const std::string& name : SFolder::GetUnnamedNames(path)) {
+        if (--budget <= 0)
+            return -1;
+        const std::string entry = (path.back() == '/' ? path : path + "/") + name;
+        failed |=
+            (WPosixFiles::IsRealFolder(entry) ? WPosixFiles::RemoveTree(entry) : WPosixFiles::RemoveFile(entry)) != 0;
+    }
+
     if (deleteItself && !failed)
         failed |= SFileOps(std::vector<SFileSpec>{folder}).DeleteIncludeDirectories(owner) != 0;
     return failed ? -1 : 0;

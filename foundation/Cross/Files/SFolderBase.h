@@ -4,7 +4,9 @@
 //
 // Names that begin with "." are neither listed nor counted. A symbolic link
 // to a folder is listed as a folder but never descended into. Entries whose
-// names are not valid UTF-8 cannot be named by an SString and are skipped.
+// names are not valid UTF-8 cannot be named by an SString: they are counted
+// but not listed (see SFolder::GetUnnamedCount), and deleted by their raw
+// names.
 // One thread at a time.
 #pragma once
 

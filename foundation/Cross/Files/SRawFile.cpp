@@ -1,5 +1,6 @@
 #include "SRawFile.h"
 
+#include "SSafeFileWriter.h"
 #include "WPosixFiles.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +15,8 @@
 
 struct SRawFile::Handle {
     int fd = -1;
-    // Whole-file writes: the temporary file and the target it replaces on close.
-    std::string tempPath;
-    std::string targetPath;
+    // Whole-file writes: the save that replaces the target on close.
+    SSafeFileWriter save;
     // Holds the shared lock on an existing target while it is being replaced.
     int guardFd = -1;
     bool failed = false;
@@ -27,20 +26,12 @@ struct SRawFile::Handle {
     // Closes the file; completes or abandons a whole-file write. True on success.
     bool Finish()
     {
-        if (fd < 0) {
-            if (guardFd >= 0)
-                ::close(guardFd);
-            guardFd = -1;
-            return false;
-        }
-        bool ok = true;
-        if (!tempPath.empty()) {
-            ok = !failed && ::fsync(fd) == 0;
-            ok = (::close(fd) == 0) && ok;
-            ok = ok && ::rename(tempPath.c_str(), targetPath.c_str()) == 0;
-            if (!ok)
-                ::unlink(tempPath.c_str());
-        } else {
+        bool ok = fd >= 0;
+        if (save.IsOpen()) {
+            if (failed)
+                save.Abandon();
+            ok = !failed && save.Commit() == 0;
+        } else if (fd >= 0) {
             ok = ::close(fd) == 0;
         }
         if (guardFd >= 0)
@@ -62,27 +53,6 @@ bool IsDirectory(int fd)
 {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Creates a new, empty temporary file beside the target, with the permissions a new
-// file gets (so the umask applies).
-int CreateTempBeside(const std::string& target, std::string& tempPath)
-{
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix;
-        for (int i = 0; i < 6; ++i)
-            suffix.push_back(kChars[random() % (sizeof kChars - 1)]);
-        tempPath = folder + "." + name + "." + suffix;
-        const int fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 } // namespace
@@ -135,7 +105,7 @@ bool SRawFile::Close()
 
 bool SRawFile::Discard()
 {
-    if (HasFileRef() && !m_pHandle->tempPath.empty()) {
+    if (HasFileRef() && m_pHandle->save.IsOpen()) {
         // Every copy shares the handle: the write is abandoned whoever closes last.
         m_pHandle->failed = true;
         Close();
@@ -172,23 +142,16 @@ void SRawFile::OpenFile()
             std::free(resolved);
         }
         struct stat old {};
-        const bool exists = ::stat(target.c_str(), &old) == 0;
-        if (exists) {
+        if (::stat(target.c_str(), &old) == 0) {
             if (S_ISDIR(old.st_mode) || (old.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)
                 return;
             handle->guardFd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (handle->guardFd < 0 || !LockShared(handle->guardFd))
                 return;
         }
-        std::string temp;
-        const int fd = CreateTempBeside(target, temp);
-        if (fd < 0)
+        if (handle->save.Begin(target) != 0)
             return;
-        if (exists)
-            ::fchmod(fd, old.st_mode & 07777);
-        handle->fd = fd;
-        handle->tempPath = temp;
-        handle->targetPath = target;
+        handle->fd = handle->save.Descriptor();
     } else {
         return;
     }

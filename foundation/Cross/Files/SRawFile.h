@@ -2,10 +2,10 @@
 //
 // Opening takes a shared advisory lock (flock) on the file, so that a file held in
 // exclusive use by an SFileSpec cannot be opened, and a file open here cannot be
-// taken into exclusive use. A whole-file write (access mode 2) writes a temporary
-// file beside the target ("." + name + ".XXXXXX") that Close renames over the target
-// after flushing it to disk; when any write failed, Close removes the temporary
-// file, leaves the target untouched and returns false. Discard abandons such a
+// taken into exclusive use. A whole-file write (access mode 2) is a save through
+// SSafeFileWriter: the bytes go to a temporary file beside the target that Close
+// renames over the target after flushing it to disk; when any write failed, Close
+// removes the temporary file, leaves the target untouched and returns false. Discard abandons such a
 // write on purpose (a cancelled or failed operation).
 //
 // Copies of an open SRawFile share its open file: it is closed (and a whole-file

@@ -52,9 +52,10 @@ JSONNode* JSONNode::ChildAt(size_t index) const
 
 JSONNode* JSONNode::ChildNamed(std::string_view name) const
 {
-    for (const auto& child : m_Children)
-        if (child->m_Name == name)
-            return child.get();
+    // The last of repeated keys, as the text output (ToJSON) and most readers of JSON take it.
+    for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it)
+        if ((*it)->m_Name == name)
+            return it->get();
     return nullptr;
 }
 

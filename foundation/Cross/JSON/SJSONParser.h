@@ -49,7 +49,8 @@ public:
 
     size_t Size() const { return m_Children.size(); }
     JSONNode* ChildAt(size_t index) const;
-    // The first child whose name equals name byte for byte.
+    // The child whose name equals name byte for byte; of an object's repeated keys the last, whose value
+    // the text output (ToJSON) keeps too.
     JSONNode* ChildNamed(std::string_view name) const;
     // Takes ownership; returns the child now in the tree. Only containers take children.
     JSONNode* AppendChild(std::unique_ptr<JSONNode> child);

@@ -4,7 +4,7 @@
 #include "SDataBlock.h"
 #include "SLog.h"
 #include "SSafeDOMParser.h"
-#include "SXMLFileWriter.h"
+#include "SSafeFileWriter.h"
 #include "SXPathEvaluator.h"
 #include "SXPathExpression.h"
 
@@ -382,7 +382,7 @@ bool REVODatabase::Save(const SFileSpec* file, bool onlyIfModified, bool wholeDo
     std::string bytes;
     if (!SerializeToString(wholeDocument, bytes))
         return false;
-    if (!SXMLFileWriter::WriteAtomically(m_File.GetPath().ToUTF8(), bytes))
+    if (SSafeFileWriter::WriteWhole(m_File.GetPath().ToUTF8(), bytes) != 0)
         return false;
     m_SavedCount = m_ModifiedCount;
     return true;
@@ -393,7 +393,8 @@ bool REVODatabase::ExportXMLString(SDataBlock& block) const
     if (!m_bOpen)
         return false;
     std::string bytes;
-    if (!SerializeToString(true, bytes))
+    // A block holds at most 4 GB: a larger text is a failure, never a cut one.
+    if (!SerializeToString(true, bytes) || bytes.size() > UINT32_MAX)
         return false;
     block.LoadFromPtr(bytes.data(), static_cast<uint32_t>(bytes.size()));
     return true;

@@ -10,7 +10,8 @@
 //
 // Outside XML is parsed without validation, without namespaces, without
 // loading external DTDs or entities, refusing entity declarations (so no
-// expansion attack gets through) and refusing files above kMaxDocumentBytes.
+// expansion attack gets through), refusing files above kMaxDocumentBytes and
+// elements nested deeper than SSafeDOMParser::kMaxElementDepth (256 levels).
 //
 // Copies are shallow: parser, document, evaluator and error handler are
 // shared (released once, after the last user), and the copy's accessor
@@ -68,7 +69,8 @@ public:
     // Parses bytes as UTF-8 whatever they declare.
     bool ImportXMLString(const uint8_t* bytes, uint32_t length);
     bool ImportXMLString(const SDataBlock& block);
-    // The whole document as UTF-8 with its declaration.
+    // The whole document as UTF-8 with its declaration; false when it cannot be
+    // made, also when it would not fit a block (4 GB).
     bool ExportXMLString(SDataBlock& block) const;
     // Replaces the document with a deep copy of the source's root element.
     bool Copy(const REVODatabase& source);

@@ -1,7 +1,7 @@
 #include "SXSLTProcessor.h"
 
 #include "SFileSpec.h"
-#include "SXMLFileWriter.h"
+#include "SSafeFileWriter.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -87,5 +87,5 @@ bool SXSLTProcessor::Process(const SFileSpec& xmlFile, const SFileSpec& styleshe
         return false;
     const std::string output(bytes ? reinterpret_cast<const char*>(bytes) : "", bytes ? length : 0);
     xmlFree(bytes);
-    return SXMLFileWriter::WriteAtomically(outputFile.GetPath().ToUTF8(), output);
+    return SSafeFileWriter::WriteWhole(outputFile.GetPath().ToUTF8(), output) == 0;
 }

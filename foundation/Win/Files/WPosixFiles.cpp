@@ -1,5 +1,6 @@
 #include "WPosixFiles.h"
 
+#include "SSafeFileWriter.h"
 #include "WMountTable.h"
 
 #include <cerrno>
@@ -32,13 +33,6 @@ std::string ParentOf(const std::string& path)
     if (slash == 0)
         return "/";
     return p.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const std::string p = WithoutTrailingSlash(path);
-    const auto slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
 std::string RealPath(const std::string& path)
@@ -204,40 +198,27 @@ int WPosixFiles::CopyFile(const std::string& from, const std::string& to)
     if (!S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
 
-    std::string temp = ParentOf(to) + "/." + NameOf(to) + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    Fd out(::mkostemp(name.data(), O_CLOEXEC));
-    if (out.get() < 0)
-        return errno;
-    temp = name.data();
-
-    int error = 0;
+    // The copy replaces the target itself, not what a link there points at.
+    SSafeFileWriter::Options options;
+    options.mode = static_cast<int>(st.st_mode & 07777);
+    options.followLink = false;
+    SSafeFileWriter out;
+    if (const int error = out.Begin(to, options))
+        return error;
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = errno;
-            break;
+            return errno; // out removes its temporary
         }
         if (n == 0)
             break;
-        if ((error = WPosixFiles::WriteAll(out.get(), buffer.data(), static_cast<size_t>(n))) != 0)
-            break;
+        if (const int error = out.Write(buffer.data(), static_cast<size_t>(n)))
+            return error;
     }
-    if (!error && ::fchmod(out.get(), st.st_mode & 07777) != 0)
-        error = errno;
-    if (!error && ::fsync(out.get()) != 0)
-        error = errno;
-    if (::close(out.release()) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(temp.c_str(), to.c_str()) != 0)
-        error = errno;
-    if (error)
-        ::unlink(temp.c_str());
-    return error;
+    return out.Commit();
 }
 
 int WPosixFiles::CopyAny(const std::string& from, const std::string& to)

@@ -234,13 +234,16 @@ bool SPrefs::RecurseSetRegistryPermissions(ePrefDomain root, const SString& path
 
 bool SPrefs::SetRectValue(const SString& name, const SRect& value)
 {
-    if (!OpenRegistryKey())
+    WRegKey* key = Key();
+    if (!key)
         return false;
-    SetIntegerValue(GetRectKey(name, kRectLeft), value.Left());
-    SetIntegerValue(GetRectKey(name, kRectTop), value.Top());
-    SetIntegerValue(GetRectKey(name, kRectRight), value.Right());
-    SetIntegerValue(GetRectKey(name, kRectBottom), value.Bottom());
-    return true;
+    // The four parts are one change, so that no crash leaves half a rectangle.
+    const std::vector<WRegValueWrite> parts = {
+        WRegValueWrite::Dword(GetRectKey(name, kRectLeft).Str(), static_cast<uint32_t>(value.Left())),
+        WRegValueWrite::Dword(GetRectKey(name, kRectTop).Str(), static_cast<uint32_t>(value.Top())),
+        WRegValueWrite::Dword(GetRectKey(name, kRectRight).Str(), static_cast<uint32_t>(value.Right())),
+        WRegValueWrite::Dword(GetRectKey(name, kRectBottom).Str(), static_cast<uint32_t>(value.Bottom()))};
+    return key->SetValues(parts) == WReg::kSuccess;
 }
 
 SRect SPrefs::GetRectValue(const SString& name) const

@@ -55,7 +55,7 @@ public:
     double GetDoubleValue(const SString& name) const override;
     bool SetBooleanValue(const SString& name, bool value) override;
     int16_t GetBooleanValue(const SString& name) const override;
-    // True once the key is open, whatever the four writes do.
+    // Writes the four parts as one change; false when it is not written.
     bool SetRectValue(const SString& name, const SRect& value) override;
     SRect GetRectValue(const SString& name) const override;
     bool SetStringValue(const SString& name, const SString& value) override;

@@ -1,7 +1,7 @@
 #include "WRegKey.h"
 
+#include "SSafeFileWriter.h"
 #include "SString.h"
-#include "WPosixFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -475,11 +475,6 @@ std::string Serialize(const ValueFile& file)
     return out;
 }
 
-bool WriteText(int fd, const std::string& bytes)
-{
-    return WPosixFiles::WriteAll(fd, bytes.data(), bytes.size()) == 0;
-}
-
 class FolderLock {
 public:
     explicit FolderLock(const fs::path& folder) : m_Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
@@ -515,17 +510,14 @@ int32_t ModifyValues(const WRegKeyNode& key, const std::function<int32_t(ValueFi
     if (result != WReg::kSuccess)
         return result;
 
-    std::string temp = (key.folder / ".values.txt.XXXXXX").string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return errno == EACCES ? WReg::kAccessDenied : WReg::kWriteFault;
-    const bool ok = ::fchmod(fd, FileMode(key.root)) == 0 && WriteText(fd, Serialize(file)) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!ok || !closed || ::rename(temp.c_str(), (key.folder / kValuesFile).c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return WReg::kWriteFault;
-    }
-    ::fsync(lock.Fd());
+    SSafeFileWriter::Options options;
+    options.mode = static_cast<int>(FileMode(key.root));
+    options.followLink = false;
+    const std::string bytes = Serialize(file);
+    const int error =
+        SSafeFileWriter::WriteWhole((key.folder / kValuesFile).string(), bytes.data(), bytes.size(), options);
+    if (error != 0)
+        return error == EACCES ? WReg::kAccessDenied : WReg::kWriteFault;
     return WReg::kSuccess;
 }
 
@@ -879,36 +871,51 @@ int32_t WRegKey::QueryMultiStringValue(const char16_t* name, char16_t* text, uin
 
 int32_t WRegKey::SetValue(const char16_t* name, uint32_t type, const void* data, uint32_t bytes)
 {
-    if (!m_hKey)
-        return WReg::kInvalidHandle;
-    RegValue value;
+    WRegValueWrite value;
     value.name = View(name);
-    std::string utf8;
-    if (!ToUtf8Exact(value.name, utf8))
-        return WReg::kInvalidParameter;
     value.type = type;
     if (bytes > 0 && data != nullptr) {
         const auto* p = static_cast<const uint8_t*>(data);
         value.data.assign(p, p + bytes);
     }
+    return SetValues({value});
+}
+
+int32_t WRegKey::SetValues(const std::vector<WRegValueWrite>& values)
+{
+    if (!m_hKey)
+        return WReg::kInvalidHandle;
+    std::string utf8;
+    for (const auto& value : values)
+        if (!ToUtf8Exact(value.name, utf8))
+            return WReg::kInvalidParameter;
     return ModifyValues(*m_hKey, [&](ValueFile& file) {
-        auto it = std::find_if(file.values.begin(), file.values.end(),
-                               [&](const RegValue& v) { return EqualIgnoreAsciiCase(v.name, value.name); });
-        if (it != file.values.end()) {
-            value.name = it->name; // the registry keeps the name as first written
-            *it = value;
-        } else {
-            file.values.push_back(value);
+        for (const auto& write : values) {
+            RegValue value{write.name, write.type, write.data};
+            auto it = std::find_if(file.values.begin(), file.values.end(),
+                                   [&](const RegValue& v) { return EqualIgnoreAsciiCase(v.name, value.name); });
+            if (it != file.values.end()) {
+                value.name = it->name; // the registry keeps the name as first written
+                *it = std::move(value);
+            } else {
+                file.values.push_back(std::move(value));
+            }
         }
         return WReg::kSuccess;
     });
 }
 
+WRegValueWrite WRegValueWrite::Dword(std::u16string name, uint32_t value)
+{
+    return {std::move(name),
+            WReg::kTypeDword,
+            {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+             static_cast<uint8_t>(value >> 24)}};
+}
+
 int32_t WRegKey::SetDWORDValue(const char16_t* name, uint32_t value)
 {
-    const uint8_t data[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    return SetValue(name, WReg::kTypeDword, data, 4);
+    return SetValues({WRegValueWrite::Dword(View(name), value)});
 }
 
 int32_t WRegKey::SetQWORDValue(const char16_t* name, uint64_t value)

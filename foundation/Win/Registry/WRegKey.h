@@ -39,9 +39,9 @@
 // first, and without regard to ASCII case when no exact match exists.
 //
 // Every change is atomic and serialised between processes: the writer takes an
-// exclusive advisory lock (flock) on the key's folder, reads the current file,
-// writes the new contents to a temporary file beside it, flushes it to disk
-// (fsync), renames it over "values.txt" and flushes the folder. Readers take no
+// exclusive advisory lock (flock) on the key's folder, reads the current file and
+// saves the new contents over "values.txt" through SSafeFileWriter (temporary
+// file, fsync, rename, folder flushed). Readers take no
 // lock and always see either the old or the new file. Per-user folders are
 // created 0700 and value files 0600; machine-wide folders 0755 and files 0644,
 // never writable by other users.
@@ -117,6 +117,15 @@ struct WRegGuid {
     bool operator==(const WRegGuid&) const = default;
 };
 
+// One value of a change that writes several values at once (WRegKey::SetValues).
+struct WRegValueWrite {
+    std::u16string name;
+    uint32_t type = WReg::kTypeNone;
+    std::vector<uint8_t> data;
+    // A 32-bit number (kTypeDword), stored little-endian.
+    static WRegValueWrite Dword(std::u16string name, uint32_t value);
+};
+
 class WRegKey {
 public:
     WRegKey() = default;
@@ -181,6 +190,9 @@ public:
     // The identifier as a braced text of upper-case digits (kTypeSz).
     int32_t SetGUIDValue(const char16_t* name, const WRegGuid& guid);
     int32_t SetValue(const char16_t* name, uint32_t type, const void* data, uint32_t bytes);
+    // Writes all the values as one change: another reader, or the file after a
+    // crash, holds either none of them or all of them.
+    int32_t SetValues(const std::vector<WRegValueWrite>& values);
     // Older forms: a 32-bit number; a text as kTypeSz or (multi) kTypeMultiSz with a
     // count of characters to store, -1 meaning the text's length and its zero (refused
     // with 87 for a multi-string).

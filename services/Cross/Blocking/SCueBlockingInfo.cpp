@@ -865,16 +865,14 @@ bool SCueBlockingInfo::SetSoundFiles(const std::vector<SCueAudioFileInfo>& files
 
     const SFileSpec baseFile = base ? *base : GetDatabase()->GetDatabasePath();
     const SString baseFolder = baseFile.GetPathNoFileName();
-    SString lowerBase = baseFolder;
-    lowerBase.MakeLower();
 
     for (const SCueAudioFileInfo& info : files) {
         const SString path = info.m_File.GetPath();
-        SString folder = info.m_File.GetPathNoFileName();
-        folder.MakeLower();
+        const SString folder = info.m_File.GetPathNoFileName();
         SString text = path;
         bool relative = false;
-        if (!lowerBase.IsEmpty() && folder.Find(lowerBase) == 0) {
+        // File names are case-sensitive here: "/x/MUSIC/" is not inside "/x/Music/".
+        if (!baseFolder.IsEmpty() && folder.Find(baseFolder) == 0) {
             text = path.Middle(baseFolder.Length(), 0);
             relative = true;
         } else {

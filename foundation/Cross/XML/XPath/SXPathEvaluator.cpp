@@ -163,13 +163,6 @@ bool TestNode(const DOMNode* n, const SXPathStep& step)
         return type == principal;
     case eXPathNodeTest::kName:
         return type == principal && NameEquals(n->getNodeName(), step.name);
-    case eXPathNodeTest::kPrefixName: {
-        if (type != principal)
-            return false;
-        const auto name = View(n->getNodeName());
-        return name.size() > step.name.size() && name.substr(0, step.name.size()) == step.name &&
-               name[step.name.size()] == u':';
-    }
     case eXPathNodeTest::kText:
         return type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE;
     case eXPathNodeTest::kComment:

@@ -34,13 +34,12 @@ enum class eXPathAxis {
 };
 
 enum class eXPathNodeTest {
-    kName,       // a QName, compared with the node name
-    kAnyName,    // *
-    kPrefixName, // prefix:*
-    kNode,       // node()
-    kText,       // text()
-    kComment,    // comment()
-    kPI          // processing-instruction() with an optional target
+    kName,    // a QName, compared with the node name
+    kAnyName, // *
+    kNode,    // node()
+    kText,    // text()
+    kComment, // comment()
+    kPI       // processing-instruction() with an optional target
 };
 
 enum class eXPathOp {
@@ -99,7 +98,7 @@ struct SXPathNode;
 struct SXPathStep {
     eXPathAxis axis = eXPathAxis::kChild;
     eXPathNodeTest test = eXPathNodeTest::kNode;
-    std::u16string name; // the QName, the prefix of prefix:* or the PI target
+    std::u16string name; // the name (never prefixed: no prefix is bound) or the PI target
     std::vector<std::unique_ptr<SXPathNode>> predicates;
     // Some predicate may select by position (a number, position(), last()):
     // the predicates then need the step's whole candidate list.

@@ -6,6 +6,9 @@
 namespace {
 
 constexpr int kMaxNesting = 200;
+// Binary operators in one expression. A chain of them is a tree as deep as it is
+// long, and evaluating and destroying a tree recurse over its depth.
+constexpr int kMaxOperators = 1000;
 
 struct FunctionInfo {
     const char16_t* name;
@@ -169,6 +172,8 @@ void SXPathParser::Expect(eXPathToken type, const char* what)
 std::unique_ptr<SXPathNode> SXPathParser::MakeBinary(eXPathOp op, std::unique_ptr<SXPathNode> left,
                                                      std::unique_ptr<SXPathNode> right)
 {
+    if (++m_Operators > kMaxOperators)
+        Fail("too many operators");
     auto n = std::make_unique<SXPathNode>();
     n->op = op;
     n->args.push_back(std::move(left));
@@ -384,11 +389,11 @@ SXPathStep SXPathParser::ParseStep()
         ++m_Pos;
         break;
     case eXPathToken::kPrefixStar:
-        step.test = eXPathNodeTest::kPrefixName;
-        step.name = t.text;
-        ++m_Pos;
-        break;
+        // No namespace resolver is ever given: every prefix is unbound.
+        Fail("namespace prefix not bound");
     case eXPathToken::kName:
+        if (t.text.find(u':') != std::u16string::npos)
+            Fail("namespace prefix not bound");
         step.test = eXPathNodeTest::kName;
         step.name = t.text;
         ++m_Pos;

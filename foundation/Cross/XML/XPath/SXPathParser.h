@@ -1,6 +1,8 @@
 // Compiles the text of an XPath 1.0 expression into an expression tree
 // (SXPathNode). Recursive descent over the tokens of SXPathTokenizer; nesting
-// is limited so that a hostile expression cannot exhaust the stack. Throws
+// (200 levels) and the binary operators of one expression (1000, so that no
+// chain such as 1+1+...+1 builds a tree too deep to evaluate or destroy) are
+// limited so that a hostile expression cannot exhaust the stack. Throws
 // SXPathError for anything that is not a complete, valid expression, including
 // variable references (no variables are ever bound) and unknown functions.
 //
@@ -44,8 +46,8 @@ private:
     bool StartsStep() const;
     [[noreturn]] void Fail(const char* what) const;
 
-    static std::unique_ptr<SXPathNode> MakeBinary(eXPathOp op, std::unique_ptr<SXPathNode> left,
-                                                  std::unique_ptr<SXPathNode> right);
+    std::unique_ptr<SXPathNode> MakeBinary(eXPathOp op, std::unique_ptr<SXPathNode> left,
+                                           std::unique_ptr<SXPathNode> right);
     static void OptimizeDescendantSteps(std::vector<SXPathStep>& steps);
 
     struct DepthGuard {
@@ -57,4 +59,5 @@ private:
     std::vector<SXPathToken> m_Tokens;
     size_t m_Pos = 0;
     int m_Depth = 0;
+    int m_Operators = 0;
 };
