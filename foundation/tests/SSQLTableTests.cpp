@@ -234,7 +234,23 @@ TEST_F(SSQLTableCopyTest, ConditionsAreNeverDropped)
     EXPECT_EQ(
         m_Table.CopyTableBase(u"ID,(SELECT 1),Note", u"ID,Name,Note", kTablePriorityReplace, SString(), SString()),
         SQLITE_MISUSE);
+    for (const char16_t* select : {u"ID,'a'' OR 1',Note", u"ID,lower(Name) || 'x',Note", u"ID,lower(Name;),Note",
+                                   u"ID,upper(Name),Note", u"ID,'',Note,"})
+        EXPECT_EQ(m_Table.CopyTableBase(select, u"ID,Name,Note", kTablePriorityReplace, SString(), SString()),
+                  SQLITE_MISUSE)
+            << SString(select);
     EXPECT_EQ(Count(), 4u);
+}
+
+TEST_F(SSQLTableCopyTest, SelectListTakesConstantsAndLowerOfAName)
+{
+    // Older layouts are copied with constants in place of missing columns and derived columns.
+    EXPECT_EQ(m_Table.CopyTableBase(u"ID,lower(Name),'2004-01-01'", u"ID,Name,Note", kTablePriorityReplace, SString(),
+                                    SString()),
+              SQLITE_OK);
+    SString note;
+    ASSERT_EQ(m_DB.Execute("SELECT Note FROM Favourites WHERE ID = 10", note, 0), SQLITE_OK);
+    EXPECT_EQ(note, u"2004-01-01");
 }
 
 } // namespace

@@ -13,6 +13,44 @@ bool IsColumnList(const SString& columns)
     return columns == u"*" || SSQLDatabase::IsValidNameList(columns);
 }
 
+// One item of a copy's select list besides a plain name: a text constant of letters, digits and "-"
+// ('2004-01-01'), or lower() of a plain name. Nothing else can reach a statement this way.
+bool IsSelectItem(std::u16string_view item)
+{
+    while (!item.empty() && (item.front() == u' ' || item.front() == u'\t'))
+        item.remove_prefix(1);
+    while (!item.empty() && (item.back() == u' ' || item.back() == u'\t'))
+        item.remove_suffix(1);
+    if (SSQLDatabase::IsValidName(SString(item)))
+        return true;
+    if (item.size() >= 2 && item.front() == u'\'' && item.back() == u'\'') {
+        for (const char16_t unit : item.substr(1, item.size() - 2))
+            if (!((unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+                  unit == u'-'))
+                return false;
+        return true;
+    }
+    constexpr std::u16string_view lower = u"lower(";
+    return item.size() > lower.size() + 1 && item.substr(0, lower.size()) == lower && item.back() == u')' &&
+           SSQLDatabase::IsValidName(SString(item.substr(lower.size(), item.size() - lower.size() - 1)));
+}
+
+// The select list of a copy: "*", or items as above separated by commas.
+bool IsSelectList(const SString& columns)
+{
+    if (columns == u"*")
+        return true;
+    std::u16string_view rest = columns.View();
+    for (;;) {
+        const size_t comma = rest.find(u',');
+        if (!IsSelectItem(rest.substr(0, comma)))
+            return false;
+        if (comma == std::u16string_view::npos)
+            return true;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
 } // namespace
 
 SSQLTable::SSQLTable(const SSQLDatabase& database) : m_pDatabase(&database) {}
@@ -127,7 +165,7 @@ long SSQLTable::CopyTableBase(const SString& selectColumns, const SString& inser
     long result = CheckedName(m_TableName);
     if (result == SQLITE_OK && !SSQLDatabase::IsValidName(source))
         result = SQLITE_MISUSE;
-    if (result == SQLITE_OK && (!IsColumnList(selectColumns) || !SSQLDatabase::IsValidNameList(insertColumns)))
+    if (result == SQLITE_OK && (!IsSelectList(selectColumns) || !SSQLDatabase::IsValidNameList(insertColumns)))
         result = SQLITE_MISUSE;
     if (result != SQLITE_OK)
         return result;

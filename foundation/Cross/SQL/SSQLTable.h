@@ -63,8 +63,10 @@ protected:
     // CreateTable with the given statements in place of the two virtual ones.
     long CreateTableBase(const SString& createStatement, const SString& indexStatement) const;
     // "INSERT <clause> INTO '<table>'(<insertColumns>) SELECT <selectColumns> FROM OTHER.<source> <tail>;"
-    // An empty source means this table's name. tail is SQL written by the program (a WHERE clause, or
-    // empty); values in it are "?" parameters given in tailParams, never part of its text.
+    // selectColumns holds plain names, text constants of letters, digits and "-" ('2004-01-01') or
+    // lower(name); anything else is refused with 21. An empty source means this table's name. tail is SQL written by
+    // the program (a WHERE clause, or empty); values in it are "?" parameters given in tailParams, never part of its
+    // text.
     long CopyTableBase(const SString& selectColumns, const SString& insertColumns, eTablePriority priority,
                        const SString& tail, const SString& sourceTable, const SSQLParams& tailParams = {}) const;
 

@@ -1,0 +1,133 @@
+// Library database files from outside (master and per-library catalogues that arrive with libraries and
+// updates, and a local file that something else damaged): any bytes, merged into a good local database or
+// opened as the local database itself, must neither crash nor lose the user's data. A merged file never
+// changes the user's tables; a local file that cannot be used is kept, byte for byte, beside the new one.
+#include "SLibSQLDatabase.h"
+#include "SSQLDatabase.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+SFileSpec Spec(const fs::path& path)
+{
+    return SFileSpec(SString::FromUTF8(path.string()));
+}
+
+void WriteBytes(const fs::path& path, const uint8_t* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The user's rows of a local database, in one text.
+std::string UserRows(const fs::path& local)
+{
+    SSQLDatabase db;
+    Check(db.Open(Spec(local)) == 0);
+    std::string rows;
+    for (const char* sql :
+         {"SELECT group_concat(CueID || IsFavorite || UserNotes || LocationID, ';') FROM UserCueInfo WHERE "
+          "UserNotes != ''",
+          "SELECT group_concat(LibID || IsOwned, ';') FROM UserLibInfo WHERE IsOwned = 1",
+          "SELECT group_concat(LocationID || Path || RefName, ';') FROM Locations",
+          "SELECT Data FROM Misc WHERE Code = 'DefaultLocation'", "SELECT group_concat(Name) FROM BlacklistDrivers"}) {
+        SString value;
+        Check(db.Execute(sql, value, 0) == 0);
+        rows += value.ToUTF8() + "|";
+    }
+    return rows;
+}
+
+// The bytes as a per-library database merged into a local database holding the user's data.
+void MergeAsCatalogue(const fs::path& folder, const uint8_t* data, size_t size)
+{
+    fs::create_directories(folder);
+    const fs::path local = folder / "Local.ovdb";
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    Check(db.OpenAndCheckStructure(Spec(local), rebuild));
+    Check(db.AddBlacklistDriver(u"Driver"));
+    SSQLDatabase user;
+    Check(user.Open(Spec(local)) == 0);
+    Check(user.ExecuteCallback("INSERT INTO UserCueInfo(CueID, IsFavorite, UserNotes, LocationID) VALUES(5, 1, "
+                               "'notes', 2); INSERT INTO UserLibInfo VALUES(3, 1); INSERT INTO Locations(LocationID, "
+                               "Path, RefName) VALUES(2, '/m/', 'M'); UPDATE Misc SET Data = '2' WHERE Code = "
+                               "'DefaultLocation';") == 0);
+    user.Close();
+    const std::string before = UserRows(local);
+
+    fs::create_directories(folder / "sub");
+    WriteBytes(folder / "sub" / "Library.ovdb", data, size);
+    db.Update(false);
+    db.ImportDatabase(Spec(folder / "sub" / "Library.ovdb"));
+    db.Update(true);
+    db.Close();
+    Check(UserRows(local) == before);
+}
+
+// The bytes as the local database itself.
+void OpenAsLocal(const fs::path& folder, const uint8_t* data, size_t size)
+{
+    fs::create_directories(folder);
+    const fs::path local = folder / "Local.ovdb";
+    WriteBytes(local, data, size);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    const bool opened = db.OpenAndCheckStructure(Spec(local), rebuild);
+    switch (db.GetOpenStatus()) {
+    case kLibDBOpenRecovered:
+        Check(opened && ReadBytes(db.GetMovedAsideFile().GetPath().ToUTF8()) == input);
+        break;
+    case kLibDBOpenBusy:
+    case kLibDBOpenFailed:
+        Check(!opened && fs::exists(local));
+        break;
+    default:
+        Check(opened);
+        break;
+    }
+    if (opened) {
+        db.Update(rebuild);
+        std::vector<SLocationInfo> locations;
+        db.QueryLocations(locations);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    char pattern[] = "/tmp/tf-libdb-fuzz-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 0;
+    const fs::path folder(pattern);
+    MergeAsCatalogue(folder / "merge", data, size);
+    OpenAsLocal(folder / "open", data, size);
+    std::error_code error;
+    fs::remove_all(folder, error);
+    return 0;
+}

@@ -1,0 +1,520 @@
+#include "SLibSQLDatabase.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include <sqlite3.h>
+
+#include "SFolder.h"
+
+namespace {
+
+constexpr const char16_t* kStructureCode = u"Structure";
+constexpr const char16_t* kMinorVersionCode = u"MinorVersion";
+constexpr const char16_t* kSignatureCode = u"Signature";
+constexpr const char16_t* kDatabaseExtension = u"ovdb";
+constexpr const char16_t* kLocalName = u"Local";
+constexpr const char16_t* kMasterName = u"Master";
+
+bool IsTransient(long code)
+{
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+bool SameNameIgnoringCase(const SString& a, const SString& b)
+{
+    return a.CompareIgnoreCase(b) == 0;
+}
+
+// The dated name under which an unreadable local file is kept: "Local-2026-12-13-225800.damaged", with
+// "-2", "-3", ... when that name is taken. Its extension keeps it out of every merge.
+std::filesystem::path DatedAsideName(const std::filesystem::path& file)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d-%H%M%S", &local);
+    const std::string stem = file.stem().string() + "-" + stamp;
+    std::error_code error;
+    for (int n = 1;; ++n) {
+        std::filesystem::path candidate =
+            file.parent_path() / (stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".damaged");
+        if (!std::filesystem::exists(candidate, error))
+            return candidate;
+    }
+}
+
+// The columns of the user's tables that a recovery carries over: only these names ever reach a statement.
+struct CarriedTable {
+    const char* name;
+    std::vector<const char*> columns;
+};
+
+const std::vector<CarriedTable>& CarriedTables()
+{
+    static const std::vector<CarriedTable> tables = {
+        {"UserCueInfo",
+         {"CueID", "IsFavorite", "UserNotes", "IsOwned", "IsSingle", "LocationID", "Path", "CueLicAgree"}},
+        {"UserLibInfo", {"LibID", "IsOwned"}},
+        {"Locations", {"LocationID", "Path", "RefName", "IsOnline", "IsWritable", "OldStyle", "Flags"}},
+        {"BlacklistDrivers", {"Name"}},
+    };
+    return tables;
+}
+
+} // namespace
+
+// What a database attached as OTHER says about itself, and what the local file says about it.
+struct SLibSQLDatabase::Identity {
+    long structure = 0;
+    SString signature;
+    SDateTime own;   // OTHER's date
+    SDateTime local; // the date the local file recorded for OTHER's signature
+};
+
+SLibSQLDatabase::SLibSQLDatabase()
+    : m_MiscTable(*this), m_CuesTable(*this), m_LibsTable(*this), m_LinksTable(*this), m_FilesTable(*this),
+      m_WordsTable(*this), m_WordLinksTable(*this), m_ContribsTable(*this), m_ContribLinksTable(*this),
+      m_PurchaseTable(*this), m_Purchase2Table(*this), m_PreviewSKUsTable(*this), m_UserCueInfoTable(*this),
+      m_UserLibInfoTable(*this), m_LocationsTable(*this), m_GroupingsTable(*this)
+{
+    SetRetryHigh();
+}
+
+SLibSQLDatabase::~SLibSQLDatabase() = default;
+
+std::vector<const SLibSQLTable*> SLibSQLDatabase::AllTables() const
+{
+    return {&m_MiscTable,        &m_CuesTable,        &m_LibsTable,      &m_LinksTable,
+            &m_WordsTable,       &m_WordLinksTable,   &m_ContribsTable,  &m_ContribLinksTable,
+            &m_FilesTable,       &m_PurchaseTable,    &m_Purchase2Table, &m_PreviewSKUsTable,
+            &m_UserCueInfoTable, &m_UserLibInfoTable, &m_LocationsTable, &m_GroupingsTable};
+}
+
+void SLibSQLDatabase::SetThreadMode(bool worker)
+{
+    m_WorkerThread = worker;
+    if (worker)
+        SetRetryLow();
+    else
+        SetRetryHigh();
+    SetBusyTimeout(worker ? 5000 : 1000);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Opening
+
+bool SLibSQLDatabase::OpenAndCheckStructure(const SFileSpec& file, bool& rebuild)
+{
+    m_ReadOnly = false;
+    m_MovedAside.Reset();
+    m_OpenStatus = kLibDBOpenFailed;
+    if (!file.Exists())
+        return CreateNew(file, rebuild);
+
+    // Another program may hold the file for a while (a merge, a copy): wait longer than a statement would.
+    SetRetryLow();
+    long structure = 0;
+    Readable readable = Readable::No;
+    const long opened = Open(file);
+    if (opened == SQLITE_OK) {
+        SetBusyTimeout(1000);
+        readable = CheckReadable(structure);
+    } else if (IsTransient(opened)) {
+        readable = Readable::Busy;
+    } else if (opened != SQLITE_NOTADB && opened != SQLITE_CORRUPT) {
+        // Neither held nor damaged (no permission, an I/O error): nothing may be moved.
+        SetThreadMode(m_WorkerThread);
+        return false;
+    }
+    SetThreadMode(m_WorkerThread);
+
+    if (readable == Readable::Busy) {
+        Close();
+        m_OpenStatus = kLibDBOpenBusy;
+        return false;
+    }
+    if (readable == Readable::No || structure < kOldestStructure)
+        return RecoverInto(file, rebuild);
+    if (structure > kStructureVersion) {
+        // A newer version's file: readable, never changed by this one.
+        ExecuteCallback("PRAGMA query_only = 1;");
+        m_ReadOnly = true;
+        m_OpenStatus = kLibDBOpenNewer;
+        return true;
+    }
+
+    if (structure < kStructureVersion) {
+        if (structure == 9)
+            m_FilesTable.DropAndCreateTable();
+        if (!m_GroupingsTable.TableExists())
+            m_GroupingsTable.CreateTable();
+        rebuild = true;
+        if (!UpdateTables(structure))
+            rebuild = true;
+    }
+    const long minor = GetMinorVersion();
+    if (GetStructureVersion() == kStructureVersion && minor >= 0 && minor < kMinorVersion)
+        UpgradeMinorVersion(minor, rebuild);
+    // Files upgraded by earlier versions may have lost the trigger with their old Libs table.
+    m_UserLibInfoTable.RestoreTriggerAndRows();
+    m_OpenStatus = kLibDBOpenOK;
+    return true;
+}
+
+SLibSQLDatabase::Readable SLibSQLDatabase::CheckReadable(long& structure) const
+{
+    structure = 0;
+    SString count;
+    long result =
+        Execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Misc'", SSQLParams{}, count, 0);
+    if (result == SQLITE_OK && count.GetLongValue() > 0) {
+        SString value;
+        result = m_MiscTable.Get(value, kStructureCode, false);
+        structure = value.GetLongValue();
+    }
+    if (result == SQLITE_OK) {
+        SString check;
+        result = Execute("PRAGMA quick_check(1);", check, 0);
+        if (result == SQLITE_OK && check != u"ok")
+            return Readable::No;
+    }
+    if (IsTransient(result))
+        return Readable::Busy;
+    return result == SQLITE_OK ? Readable::Yes : Readable::No;
+}
+
+bool SLibSQLDatabase::CreateNew(const SFileSpec& file, bool& rebuild)
+{
+    if (Create(file, false) != SQLITE_OK) {
+        m_OpenStatus = kLibDBOpenFailed;
+        return false;
+    }
+    SetThreadMode(m_WorkerThread);
+    if (!CreateTables()) {
+        Close();
+        m_OpenStatus = kLibDBOpenFailed;
+        return false;
+    }
+    rebuild = true;
+    m_OpenStatus = kLibDBOpenCreated;
+    return true;
+}
+
+bool SLibSQLDatabase::RecoverInto(const SFileSpec& file, bool& rebuild)
+{
+    Close();
+    const std::filesystem::path path(file.GetPath().ToUTF8());
+    const std::filesystem::path aside = DatedAsideName(path);
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (error) {
+        m_OpenStatus = kLibDBOpenFailed;
+        return false;
+    }
+    // A journal belongs to its file: SQLite finds it beside the new name and plays it back when it reads it.
+    for (const char* suffix : {"-journal", "-wal"}) {
+        std::filesystem::path part = path;
+        part += suffix;
+        if (std::filesystem::exists(part, error)) {
+            std::filesystem::path movedPart = aside;
+            movedPart += suffix;
+            std::filesystem::rename(part, movedPart, error);
+        }
+    }
+    m_MovedAside = SFileSpec(SString::FromUTF8(aside.string()));
+    if (!CreateNew(file, rebuild))
+        return false;
+    CarryUserTables(m_MovedAside);
+    m_OpenStatus = kLibDBOpenRecovered;
+    return true;
+}
+
+void SLibSQLDatabase::CarryUserTables(const SFileSpec& from) const
+{
+    if (Execute("ATTACH DATABASE ? AS OTHER;", {from.GetPath()}) != SQLITE_OK)
+        return;
+    for (const CarriedTable& table : CarriedTables()) {
+        // Only the columns both files know, by this program's own names.
+        SSQLRowList info;
+        const std::string pragma = std::string("PRAGMA OTHER.table_info(") + table.name + ");";
+        if (Execute(pragma.c_str(), info) != SQLITE_OK || info.empty())
+            continue;
+        std::string columns;
+        for (const char* column : table.columns)
+            for (const SSQLRow& row : info) {
+                const auto name = row.find(u"name");
+                if (name != row.end() && name->second.CompareIgnoreCase(SString::FromUTF8(column)) == 0) {
+                    columns += (columns.empty() ? "" : ",") + std::string(column);
+                    break;
+                }
+            }
+        if (columns.empty())
+            continue;
+        SStDatabaseTransaction transaction(this);
+        long result = transaction.GetBeginResult();
+        if (result == SQLITE_OK && std::string(table.name) == "BlacklistDrivers")
+            result = ExecuteCallback("CREATE TABLE IF NOT EXISTS BlacklistDrivers(Name TEXT UNIQUE);");
+        if (result == SQLITE_OK) {
+            const std::string sql = std::string("INSERT OR REPLACE INTO main.") + table.name + "(" + columns +
+                                    ") SELECT " + columns + " FROM OTHER." + table.name + ";";
+            result = ExecuteCallback(sql.c_str());
+        }
+        if (result == SQLITE_OK)
+            transaction.Commit();
+    }
+    Execute("INSERT OR REPLACE INTO main.Misc(Code,Data) SELECT Code,Data FROM OTHER.Misc WHERE Code = ?;",
+            {u"DefaultLocation"});
+    ExecuteCallback("DETACH DATABASE OTHER;");
+}
+
+void SLibSQLDatabase::UpgradeMinorVersion(long minor, bool& rebuild) const
+{
+    // Cues and Libs changed within structure 11; their rows come back with the merge that follows.
+    if (minor == 0)
+        m_Purchase2Table.CreateTable();
+    if (minor <= 2)
+        m_LibsTable.DropAndCreateTable();
+    m_UserCueInfoTable.AddLicenseColumn(minor);
+    m_CuesTable.DropAndCreateTable();
+    m_MiscTable.Set(u"4", kMinorVersionCode);
+    rebuild = true;
+}
+
+bool SLibSQLDatabase::CreateTables() const
+{
+    for (const SLibSQLTable* table : AllTables())
+        if (table->CreateTable() != SQLITE_OK)
+            return false;
+    return true;
+}
+
+bool SLibSQLDatabase::UpdateTables(long structure) const
+{
+    for (const SLibSQLTable* table : AllTables())
+        if (!table->UpdateTable(structure))
+            return false;
+    m_MiscTable.Set(u"11", kStructureCode);
+    return true;
+}
+
+bool SLibSQLDatabase::VerifyTables() const
+{
+    for (const SLibSQLTable* table : AllTables())
+        if (!table->VerifyTable())
+            return false;
+    return true;
+}
+
+void SLibSQLDatabase::ClearNonUserTables() const
+{
+    for (const SLibSQLTable* table :
+         {static_cast<const SLibSQLTable*>(&m_MiscTable), static_cast<const SLibSQLTable*>(&m_CuesTable),
+          static_cast<const SLibSQLTable*>(&m_LibsTable), static_cast<const SLibSQLTable*>(&m_LinksTable),
+          static_cast<const SLibSQLTable*>(&m_FilesTable), static_cast<const SLibSQLTable*>(&m_WordsTable),
+          static_cast<const SLibSQLTable*>(&m_WordLinksTable), static_cast<const SLibSQLTable*>(&m_ContribsTable),
+          static_cast<const SLibSQLTable*>(&m_ContribLinksTable), static_cast<const SLibSQLTable*>(&m_PurchaseTable),
+          static_cast<const SLibSQLTable*>(&m_Purchase2Table), static_cast<const SLibSQLTable*>(&m_PreviewSKUsTable),
+          static_cast<const SLibSQLTable*>(&m_GroupingsTable)})
+        table->DeleteDataFromTable();
+    Vacuum();
+}
+
+long SLibSQLDatabase::GetStructureVersion() const
+{
+    SString value;
+    m_MiscTable.Get(value, kStructureCode, false);
+    return value.GetLongValue();
+}
+
+long SLibSQLDatabase::GetMinorVersion() const
+{
+    SString value;
+    m_MiscTable.Get(value, kMinorVersionCode, false);
+    return value.GetLongValue();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Merging
+
+bool SLibSQLDatabase::Update(bool force)
+{
+    if (!IsDatabaseOpen())
+        return false;
+    if (m_ReadOnly)
+        return VerifyTables();
+    std::vector<SFileSpec> files;
+    GetDatabasesInFolder(GetDatabaseFile().GetSpecNoFileName(), files);
+    bool merged = false;
+    std::vector<SFileSpec> candidates = files;
+    if (force || NeedToUpdateDatabase(candidates))
+        merged = Merge(files);
+    if (VerifyTables())
+        return true;
+    // A catalogue that fails its check is built again from the files, never thrown away.
+    if (!merged) {
+        Merge(files);
+        return VerifyTables();
+    }
+    return false;
+}
+
+bool SLibSQLDatabase::Merge(const std::vector<SFileSpec>& files)
+{
+    ClearNonUserTables();
+    CopyDatabases(files);
+    Analyze(SString());
+    return true;
+}
+
+bool SLibSQLDatabase::ImportDatabase(const SFileSpec& file)
+{
+    return !m_ReadOnly && CopyDatabase(file) == SQLITE_OK;
+}
+
+bool SLibSQLDatabase::CopyDatabases(const std::vector<SFileSpec>& files)
+{
+    for (const SFileSpec& file : files)
+        CopyDatabase(file);
+    return true;
+}
+
+void SLibSQLDatabase::GetDatabasesInFolder(const SFileSpec& folder, std::vector<SFileSpec>& files) const
+{
+    files.clear();
+    if (!folder.IsFolder() || !folder.Exists())
+        return;
+    std::vector<SFileSpec> all;
+    SFolder(folder).GetFiles(all, true);
+    SFileSpec master;
+    for (const SFileSpec& file : all) {
+        if (!SameNameIgnoringCase(file.GetFileNameExtension(), kDatabaseExtension))
+            continue;
+        const SString stem = file.GetFileNameNoExtension();
+        if (SameNameIgnoringCase(stem, kLocalName))
+            continue;
+        if (SameNameIgnoringCase(stem, kMasterName)) {
+            master = file;
+            continue;
+        }
+        files.push_back(file);
+    }
+    if (master.IsValid() && !master.GetPath().IsEmpty())
+        files.insert(files.begin(), master);
+}
+
+void SLibSQLDatabase::ReadIdentity(Identity& identity) const
+{
+    SString value;
+    m_MiscTable.Get(value, kStructureCode, true);
+    identity.structure = value.GetLongValue();
+    m_MiscTable.Get(identity.signature, kSignatureCode, true);
+    const SString dateCode = identity.signature + u"-Date";
+    m_MiscTable.Get(value, dateCode, true);
+    identity.own.SetDBDate(value);
+    m_MiscTable.Get(value, dateCode, false);
+    identity.local.SetDBDate(value);
+}
+
+bool SLibSQLDatabase::NeedToUpdateDatabase(std::vector<SFileSpec>& files)
+{
+    bool need = false;
+    for (auto it = files.begin(); it != files.end();) {
+        if (!it->Exists() || Execute("ATTACH DATABASE ? AS OTHER;", {it->GetPath()}) != SQLITE_OK) {
+            it = files.erase(it);
+            continue;
+        }
+        Identity identity;
+        ReadIdentity(identity);
+        ExecuteCallback("DETACH DATABASE OTHER;");
+        if (identity.structure == 0 || !identity.own.IsValid()) {
+            it = files.erase(it);
+            continue;
+        }
+        if (!identity.local.IsValid() || identity.local < identity.own)
+            need = true;
+        ++it;
+    }
+    return need;
+}
+
+long SLibSQLDatabase::CopyDatabase(const SFileSpec& file)
+{
+    if (!IsDatabaseOpen() || m_ReadOnly || !file.Exists())
+        return SQLITE_ERROR;
+    long result = Execute("ATTACH DATABASE ? AS OTHER;", {file.GetPath()});
+    if (result != SQLITE_OK)
+        return result;
+    // A file that is no database, or whose schema cannot be read, is left out whole.
+    SString tables;
+    result = Execute("SELECT COUNT(*) FROM OTHER.sqlite_master;", SSQLParams{}, tables, 0);
+    if (result == SQLITE_OK) {
+        Identity identity;
+        ReadIdentity(identity);
+        if (SameNameIgnoringCase(file.GetFileNameNoExtension(), kMasterName))
+            m_MasterDate = identity.own;
+        const bool merged = identity.local.IsValid() && !(identity.local < identity.own);
+        if (!merged) {
+            const eTablePriority priority =
+                m_MasterDate.IsValid() && identity.own.IsValid() && identity.own > m_MasterDate ? kTablePriorityReplace
+                                                                                                : kTablePriorityIgnore;
+            const SLibSQLTable* order[] = {
+                &m_CuesTable,        &m_LibsTable,      &m_LinksTable,        &m_FilesTable,    &m_WordsTable,
+                &m_WordLinksTable,   &m_ContribsTable,  &m_ContribLinksTable, &m_PurchaseTable, &m_Purchase2Table,
+                &m_PreviewSKUsTable, &m_GroupingsTable, &m_MiscTable};
+            // All of the file or nothing: the date row (copied last) marks it merged only when all went in.
+            SStDatabaseTransaction transaction(this);
+            result = transaction.GetBeginResult();
+            for (const SLibSQLTable* table : order) {
+                if (result != SQLITE_OK)
+                    break;
+                result = table->CopyTable(identity.structure, priority);
+            }
+            if (result == SQLITE_OK)
+                result = transaction.Commit();
+            else
+                transaction.Rollback();
+        }
+    }
+    const long detached = ExecuteCallback("DETACH DATABASE OTHER;");
+    return result != SQLITE_OK ? result : detached;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Misc and the row callback
+
+long SLibSQLDatabase::QueryMiscByCode(SString& data, const SString& code) const
+{
+    return m_MiscTable.Get(data, code, false);
+}
+
+long SLibSQLDatabase::SetMiscByCode(const SString& value, const SString& code) const
+{
+    return m_MiscTable.Set(value, code);
+}
+
+int SLibSQLDatabase::Callback(void* context, int columnCount, char** values, char** columnNames)
+{
+    const auto* info = static_cast<const SLibSQLCallbackContext*>(context);
+    if (!info || !info->target || !values || !columnNames)
+        return 0;
+    if (info->kind == 2) {
+        if (columnCount > 0 && values[0])
+            static_cast<std::vector<long>*>(info->target)->push_back(std::atol(values[0]));
+        return 0;
+    }
+    if (info->kind == 3) {
+        SSQLRow row;
+        for (int i = 0; i < columnCount; ++i)
+            if (columnNames[i] && values[i])
+                row[SString::FromUTF8(columnNames[i])] = SString::FromUTF8(values[i]);
+        SLibraryInfo library;
+        library.SetID(0);
+        SetLibInfoValues(library, row);
+        static_cast<std::vector<SLibraryInfo>*>(info->target)->push_back(library);
+    }
+    return 0;
+}

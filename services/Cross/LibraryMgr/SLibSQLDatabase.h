@@ -1,0 +1,251 @@
+// SLibSQLDatabase: the library database, one SQLite file "Local.ovdb" in the library folder holding the
+// catalogue of every cue, library, file, word, contributor and purchase option, and the user's own data:
+// favourites, notes, ownership, licence codes, where each cue's files lie, the storage locations and the
+// blacklist of audio drivers.
+//
+// The catalogue is never edited by hand: Update rebuilds it by merging the "*.ovdb" files below the library
+// folder (Master.ovdb first, the per-library databases after it) into the local file. The user's tables
+// (UserCueInfo, UserLibInfo, Locations, the Misc row "DefaultLocation", BlacklistDrivers) survive every
+// rebuild, every upgrade and every failure to open:
+// - a file held by another program is waited for and then left alone (kLibDBOpenBusy);
+// - a file written by a newer version is opened read-only (kLibDBOpenNewer): queries work, changes fail
+//   with SQLite's result 8 (read-only), nothing is merged;
+// - a file that cannot be read, fails SQLite's check, or is not a library database this version can
+//   upgrade is moved aside under a dated name beside it (GetMovedAsideFile) and a new file is made, into which
+//   the user's tables are carried from the old one as far as they can be read (kLibDBOpenRecovered);
+// - a catalogue that fails verification is merged again, never deleted.
+//
+// Each merged file is copied in one transaction: a failure leaves the local file as it was, and only a file
+// merged completely records its date. The date rules: a file whose date the local file holds already is
+// skipped; a file newer than the master replaces rows with the same key; any other file only adds rows.
+//
+// Results: operations returning long give SQLite's result code of their last statement (0 success) and 1 for
+// a failed precondition (not open, a missing file, an id below 1). Every value from outside reaches SQLite as
+// a bound value, and ids go into statement texts only as formatted integers.
+//
+// Threads: each object is one connection used by one thread; the user interface's library manager and the
+// library worker each have their own, and SQLite's file locks with the retries of SetThreadMode arbitrate.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "SDateTime.h"
+#include "SFileSpec.h"
+#include "SLibSQLTables.h"
+#include "SLibraryInfo.h"
+#include "SLocationInfo.h"
+#include "SPurchaseInfo.h"
+#include "SSQLDatabase.h"
+#include "SString.h"
+
+// What the last OpenAndCheckStructure found.
+enum eLibDBOpenStatus {
+    kLibDBNotOpened = 0,
+    kLibDBOpenOK = 1,        // the file was usable (and is upgraded when it was older)
+    kLibDBOpenCreated = 2,   // there was no file: a new one was made
+    kLibDBOpenRecovered = 3, // the old file was moved aside and the user's tables carried into a new one
+    kLibDBOpenNewer = 4,     // written by a newer version: open read-only
+    kLibDBOpenBusy = 5,      // another program holds the file: nothing was changed, the database is closed
+    kLibDBOpenFailed = 6,    // the file could be neither opened nor made; nothing was deleted
+};
+
+// Contributor kinds of the contributor queries.
+enum eContributorType {
+    kContributorAll = 0,
+    kContributorComposer = 1,
+    kContributorPublisher = 2,
+};
+
+// Word kinds of the word queries.
+enum eWordType {
+    kWordAll = 0,
+    kWordInstrument = 1,
+    kWordKey = 2,
+    kWordStyle = 3,
+    kWordKeyOrStyle = 4,
+    kWordSeries = 5,
+    kWordProject = 6,
+};
+
+using SCueIdList = std::vector<long>;
+using SNameIdList = std::vector<std::pair<SString, long>>;
+
+class SLibSQLDatabase : protected SSQLDatabase {
+public:
+    static constexpr long kStructureVersion = 11;
+    static constexpr long kMinorVersion = 4;
+    static constexpr long kOldestStructure = 9;
+
+    SLibSQLDatabase();
+    ~SLibSQLDatabase() override;
+
+    using SSQLDatabase::BeginTransaction;
+    using SSQLDatabase::Close;
+    using SSQLDatabase::Create;
+    using SSQLDatabase::EndTransaction;
+    using SSQLDatabase::GetDatabaseFile;
+    using SSQLDatabase::GetLastError;
+    using SSQLDatabase::IsDatabaseOpen;
+    using SSQLDatabase::Open;
+    using SSQLDatabase::RollbackTransaction;
+
+    // Opens the local database, creating, upgrading or recovering it as the class comment says. rebuild is
+    // set to true when the catalogue must be merged anew (never to false). False when the database is not
+    // usable: busy, or neither openable nor creatable (GetOpenStatus tells which).
+    bool OpenAndCheckStructure(const SFileSpec& file, bool& rebuild);
+    eLibDBOpenStatus GetOpenStatus() const { return m_OpenStatus; }
+    // Where the last recovery put the old file; empty when none was moved.
+    SFileSpec GetMovedAsideFile() const { return m_MovedAside; }
+    bool IsReadOnly() const { return m_ReadOnly; }
+
+    // Merges the databases of the library folder (the folder of the local file) when force is true or one
+    // of them is newer than what was merged; then verifies the tables, merging once more when that fails.
+    // True when the tables verify.
+    bool Update(bool force);
+    // Merges one database file; true when it was merged (or had been already).
+    bool ImportDatabase(const SFileSpec& file);
+
+    // false: the user interface's connection (10 retries 10 ms apart, 1 s busy timeout); true: the worker's
+    // (5 retries 250 ms apart, 5 s).
+    void SetThreadMode(bool worker);
+    bool GetThreadMode() const { return m_WorkerThread; }
+
+    long QueryMiscByCode(SString& data, const SString& code) const;
+    long SetMiscByCode(const SString& value, const SString& code) const;
+
+    // ---- Libraries
+    long QueryLibById(SLibraryInfo& library, long id) const;
+    // Case-insensitive, exact (no wildcards): the name is a name, not a pattern.
+    long QueryLibByEnablerName(SLibraryInfo& library, const SString& name) const;
+    // Exact, then, when nothing was found and the name is longer than 8 characters, a volume name that
+    // begins with it.
+    long QueryLibByVolumeName(SLibraryInfo& library, const SString& name) const;
+    long QueryLibsOwned(std::vector<SLibraryInfo>& libraries, bool emptyFirst) const;
+    long SetLibOwned(long libraryId, bool owned) const;
+    // Ownership of libraries from the cues found owned (run by the library worker).
+    long SetLibsOwnedBasedOnCuesOwned() const;
+    long QueryLibsForCues(SNameIdList& libraries, const SCueIdList& cues) const;
+
+    // ---- Locations
+    long AddLocation(const SLocationInfo& location) const;
+    long UpdateLocation(const SLocationInfo& location) const;
+    long RemoveLocation(long locationId) const;
+    long RemoveLocation(const SLocationInfo& location) const { return RemoveLocation(location.GetID()); }
+    long ClearUserInfoPathForLocation(long locationId) const;
+    long SetDefaultLocation(long locationId) const;
+    long QueryLocationById(SLocationInfo& location, long id) const;
+    long QueryLocationByDefault(SLocationInfo& location) const;
+    long QueryLocationByPath(SLocationInfo& location, const SString& path) const;
+    // Case-insensitive, exact (no wildcards).
+    long QueryLocationByRefName(SLocationInfo& location, const SString& name) const;
+    long QueryLocations(std::vector<SLocationInfo>& locations) const;
+    long QueryLocationOnline(std::vector<SLocationInfo>& locations) const;
+    long QueryLocationByOldStyle(std::vector<SLocationInfo>& locations, bool oldStyle) const;
+    long QueryLocationByOldStyleOnline(std::vector<SLocationInfo>& locations, bool oldStyle) const;
+
+    // ---- The user's data per cue
+    long SetFavorite(long cueId, bool favorite) const;
+    long SetUserNotes(long cueId, const SString& notes) const;
+    long SetLicenseCode(long cueId, const SString& code) const;
+    // With a location above 0 the cue becomes owned (boughtSingly marks a cue bought on its own); otherwise
+    // clearOwnership clears both flags, or only the location and the path change.
+    long SetLocationIdAndPath(long cueId, long locationId, const SFileSpec& path, bool clearOwnership,
+                              bool boughtSingly = false) const;
+
+    // ---- Purchases (appended to the vector)
+    long QueryPurchaseById(std::vector<SPurchaseInfo>& offers, long cueId, double minimumPrice) const;
+    long QueryPurchase2ById(std::vector<SPurchaseInfo>& offers, long cueId, double minimumPrice) const;
+    long QueryPurchase2CueById(SPurchaseInfo& offer, long cueId) const;
+
+    // ---- Contributors
+    long QueryContributorsForCue(std::vector<long>& ids, eContributorType kind, long cueId) const;
+    long QueryContributorsForCue(std::vector<SString>& names, std::vector<SString>& affiliations,
+                                 std::vector<SString>& shares, eContributorType kind, long cueId) const;
+    // One line per contributor: name, " (affiliation)", " share\n".
+    long QueryContributorsForCue(SString& text, eContributorType kind, long cueId) const;
+    long QueryContributorsForCues(SNameIdList& contributors, eContributorType kind, const SCueIdList& cues) const;
+
+    // ---- Value lists of sets of cues
+    long QueryWordsForCues(SNameIdList& words, eWordType kind, const SCueIdList& cues) const;
+    long QueryIntensityForCues(std::vector<long>& intensities, const SCueIdList& cues) const;
+    long QueryTemposForCues(std::vector<long>& tempos, const SCueIdList& cues) const;
+
+    // ---- Audio drivers that failed
+    bool AddBlacklistDriver(const SString& name) const;
+    bool RemoveBlacklistDriver(const SString& name) const;
+    void ClearBlacklistDrivers() const;
+    bool QueryBlacklistDriverExists(const SString& name) const;
+    bool QueryBlacklistDrivers(std::vector<SString>& names) const;
+
+protected:
+    long CopyDatabase(const SFileSpec& file);
+    bool CopyDatabases(const std::vector<SFileSpec>& files);
+    void GetDatabasesInFolder(const SFileSpec& folder, std::vector<SFileSpec>& files) const;
+    bool NeedToUpdateDatabase(std::vector<SFileSpec>& files);
+    bool CreateTables() const;
+    bool UpdateTables(long structure) const;
+    bool VerifyTables() const;
+    void ClearNonUserTables() const;
+    long GetStructureVersion() const;
+    long GetMinorVersion() const;
+
+    // Row callback of ExecuteCallback; the context is a SLibSQLCallbackContext. Kind 2 appends the first
+    // value of each row to a std::vector<long>; kind 3 appends a library record per row to a
+    // std::vector<SLibraryInfo>.
+    static int Callback(void* context, int columnCount, char** values, char** columnNames);
+
+    // The tables in the order of creation, upgrade and verification.
+    std::vector<const SLibSQLTable*> AllTables() const;
+
+private:
+    struct Identity;
+    enum class Readable { Yes, Busy, No };
+
+    Readable CheckReadable(long& structure) const;
+    bool RecoverInto(const SFileSpec& file, bool& rebuild);
+    bool CreateNew(const SFileSpec& file, bool& rebuild);
+    void CarryUserTables(const SFileSpec& from) const;
+    void UpgradeMinorVersion(long minor, bool& rebuild) const;
+    void ReadIdentity(Identity& identity) const;
+    bool Merge(const std::vector<SFileSpec>& files);
+    long QueryLib(SLibraryInfo& library, const char* condition, const SSQLParams& params) const;
+    long QueryLocation(SLocationInfo& location, const char* sql, const SSQLParams& params) const;
+    long QueryLocationList(std::vector<SLocationInfo>& locations, const char* sql) const;
+    long RunPurchaseQuery(const char* sql, const SSQLParams& params, std::vector<SPurchaseInfo>& offers) const;
+    long QueryContributorRows(SSQLRowList& rows, eContributorType kind, long cueId) const;
+    long QueryContributorsForCue(SString* text, std::vector<SString>* names, std::vector<SString>* affiliations,
+                                 std::vector<SString>* shares, eContributorType kind, long cueId) const;
+    bool BlacklistTableExists() const;
+
+    static void SetLibInfoValues(SLibraryInfo& library, const SSQLRow& row);
+    static void SetLocationInfoValues(SLocationInfo& location, const SSQLRow& row);
+
+    SMiscTable m_MiscTable;
+    SCuesTable m_CuesTable;
+    SLibsTable m_LibsTable;
+    SLinksTable m_LinksTable;
+    SFilesTable m_FilesTable;
+    SWordsTable m_WordsTable;
+    SWordLinksTable m_WordLinksTable;
+    SContribsTable m_ContribsTable;
+    SContribLinksTable m_ContribLinksTable;
+    SPurchaseTable m_PurchaseTable;
+    SPurchase2Table m_Purchase2Table;
+    SPreviewSKUsTable m_PreviewSKUsTable;
+    SUserCueInfoTable m_UserCueInfoTable;
+    SUserLibInfoTable m_UserLibInfoTable;
+    SLocationsTable m_LocationsTable;
+    SGroupingsTable m_GroupingsTable;
+    SDateTime m_MasterDate;
+    bool m_WorkerThread = false;
+    bool m_ReadOnly = false;
+    eLibDBOpenStatus m_OpenStatus = kLibDBNotOpened;
+    SFileSpec m_MovedAside;
+};
+
+// The context of SLibSQLDatabase::Callback.
+struct SLibSQLCallbackContext {
+    int kind = 0;
+    void* target = nullptr;
+};

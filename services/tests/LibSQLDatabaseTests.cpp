@@ -1,0 +1,435 @@
+// The library database's life: creation, upgrade of older files, merging the catalogues by their dates, and
+// keeping the user's tables through every file that cannot be used as it is.
+#include "LibraryDatabaseTestSupport.h"
+#include "SLibSQLDatabase.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace tf::test;
+
+namespace {
+
+constexpr const char* kLibTrigger = "CREATE TRIGGER AddUserLibInfo INSERT ON Libs BEGIN INSERT OR IGNORE INTO "
+                                    "UserLibInfo(LibID,IsOwned) VALUES (NEW.LibID,0); END;";
+
+class LibSQLDatabaseTest : public ::testing::Test {
+protected:
+    std::filesystem::path Folder() const { return m_Dir.path(); }
+    std::filesystem::path Local() const { return m_Dir / "Local.ovdb"; }
+
+    // The files of the folder besides the local file.
+    std::vector<std::filesystem::path> OtherFiles() const
+    {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+            if (entry.path() != Local())
+                files.push_back(entry.path());
+        return files;
+    }
+
+    // A master with two cues in library 1, and the texts a merge must or must not bring.
+    void MakeMaster(const char* date = "2020-06-01")
+    {
+        LibraryFile master(Folder() / "Master.ovdb", "MASTER", date);
+        master.AddLib(1, "Lib One");
+        master.AddCue(1, "Master One");
+        master.AddCue(2, "Master Two");
+        master.Link(1, 1);
+        master.Link(2, 1);
+        master.AddMinimumRows(1);
+        master.Set("Lic-L", "master licence");
+        master.Set("DefaultLocation", "99");
+        master.Set("MinorVersion", "2");
+        master.Set("StructureNote", "x");
+    }
+
+    SString LocalValue(const std::string& sql, const SSQLParams& params = {})
+    {
+        SSQLDatabase db;
+        EXPECT_EQ(db.Open(Spec(Local())), 0);
+        SString value;
+        db.Execute(sql.c_str(), params, value, 0);
+        return value;
+    }
+
+    ScopedTempDir m_Dir;
+};
+
+TEST_F(LibSQLDatabaseTest, NewDatabaseHasDefaultRowsAndFailsVerificationUntilMerged)
+{
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    EXPECT_TRUE(rebuild);
+    EXPECT_EQ(db.GetOpenStatus(), kLibDBOpenCreated);
+    SString value;
+    EXPECT_EQ(db.QueryMiscByCode(value, u"Structure"), 0);
+    EXPECT_EQ(value, u"11");
+    EXPECT_EQ(db.QueryMiscByCode(value, u"MinorVersion"), 0);
+    EXPECT_EQ(value, u"4");
+    EXPECT_EQ(db.QueryMiscByCode(value, u"DefaultLocation"), 0);
+    EXPECT_EQ(value, u"1");
+    EXPECT_EQ(db.QueryMiscByCode(value, u"Signature"), 0);
+    EXPECT_TRUE(value.IsEmpty());
+
+    SLocationInfo common;
+    ASSERT_EQ(db.QueryLocationByDefault(common), 0);
+    EXPECT_EQ(common.GetID(), 1);
+    EXPECT_TRUE(common.IsOnline());
+    EXPECT_TRUE(common.IsWritable());
+    EXPECT_FALSE(common.IsOldStyle());
+    EXPECT_FALSE(common.IsTemporary());
+    // Nothing to merge: the empty catalogue does not verify.
+    EXPECT_FALSE(db.Update(true));
+}
+
+TEST_F(LibSQLDatabaseTest, MergeFollowsTheDateRulesAndKeepsTheUsersData)
+{
+    MakeMaster();
+    std::filesystem::create_directories(Folder() / "sub" / "deep");
+    {
+        LibraryFile newer(Folder() / "sub" / "Newer.ovdb", "NEWER", "2021-01-01");
+        newer.AddCue(1, "Newer One");
+        newer.AddCue(3, "Newer Three");
+        newer.Link(3, 1);
+        newer.Set("Lic-N", "newer licence");
+        newer.Set("LicLink-N", "https://example.org/n");
+        LibraryFile older(Folder() / "sub" / "Older.ovdb", "OLDER", "2019-01-01");
+        older.AddCue(2, "Older Two");
+        older.AddCue(4, "Older Four");
+        older.AddLib(2, "Lib Two", "", "", 1);
+        older.Link(4, 2);
+        // A file named like the local one is never merged, wherever it lies.
+        LibraryFile stray(Folder() / "sub" / "deep" / "LOCAL.ovdb", "STRAY", "2030-01-01");
+        stray.AddCue(99, "Stray");
+    }
+
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    ASSERT_TRUE(db.Update(rebuild));
+    ASSERT_EQ(db.SetFavorite(1, true), 0);
+    ASSERT_EQ(db.SetUserNotes(1, u"keep me"), 0);
+
+    // Newer than the master replaces; older only adds.
+    EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 1"), u"Newer One");
+    EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 2"), u"Master Two");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Cues"), u"4");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM UserLibInfo WHERE IsOwned = 0"), u"2");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Cues WHERE CueID = 99"), u"0");
+    // Main files have no order number; the lower-case name is computed.
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Files WHERE OrderNum IS NULL AND FilenameLower = 'a.kds'"), u"1");
+
+    // Misc takes only each file's date row and its licence texts.
+    SString value;
+    for (const char16_t* code : {u"MASTER-Date", u"NEWER-Date", u"OLDER-Date"}) {
+        EXPECT_EQ(db.QueryMiscByCode(value, code), 0);
+        EXPECT_FALSE(value.IsEmpty()) << SString(code);
+    }
+    db.QueryMiscByCode(value, u"Lic-L");
+    EXPECT_EQ(value, u"master licence");
+    db.QueryMiscByCode(value, u"LicLink-N");
+    EXPECT_EQ(value, u"https://example.org/n");
+    db.QueryMiscByCode(value, u"DefaultLocation");
+    EXPECT_EQ(value, u"1");
+    db.QueryMiscByCode(value, u"MinorVersion");
+    EXPECT_EQ(value, u"4");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Misc WHERE Code IN ('Signature', 'StructureNote')"), u"0");
+
+    // Nothing newer: no merge, only the check (a change made by hand stays).
+    {
+        SSQLDatabase hand;
+        ASSERT_EQ(hand.Open(Spec(Local())), 0);
+        ASSERT_EQ(hand.Execute("UPDATE Cues SET CueName = 'By hand' WHERE CueID = 2", SSQLParams{}), 0);
+    }
+    EXPECT_TRUE(db.Update(false));
+    EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 2"), u"By hand");
+
+    // A file with a later date than recorded: everything is merged anew, the user's rows stay.
+    {
+        LibraryFile older(Folder() / "sub" / "Older.ovdb");
+        older.Set("OLDER-Date", "2019-02-01");
+    }
+    EXPECT_TRUE(db.Update(false));
+    EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 2"), u"Master Two");
+    EXPECT_EQ(LocalValue("SELECT UserNotes FROM UserCueInfo WHERE CueID = 1 AND IsFavorite = 1"), u"keep me");
+}
+
+TEST_F(LibSQLDatabaseTest, FailedCheckMergesAgainInsteadOfDeleting)
+{
+    MakeMaster();
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    ASSERT_TRUE(db.Update(true));
+    ASSERT_EQ(db.SetUserNotes(2, u"notes"), 0);
+    {
+        SSQLDatabase hand;
+        ASSERT_EQ(hand.Open(Spec(Local())), 0);
+        ASSERT_EQ(hand.Execute("DELETE FROM Cues", SSQLParams{}), 0);
+    }
+    EXPECT_TRUE(db.Update(false));
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Cues"), u"2");
+    EXPECT_EQ(LocalValue("SELECT UserNotes FROM UserCueInfo WHERE CueID = 2"), u"notes");
+}
+
+TEST_F(LibSQLDatabaseTest, FileThatFailsHalfWayIsNotMergedAtAll)
+{
+    MakeMaster();
+    {
+        LibraryFile broken(Folder() / "Broken.ovdb", "BROKEN", "2022-01-01");
+        broken.AddCue(50, "Half");
+        // Its purchases cannot be copied: the cue copied before them must go too.
+        broken.Run("DROP TABLE Purchase");
+        broken.Run("CREATE TABLE Purchase(CueID INTEGER)");
+        broken.Run("INSERT INTO Purchase VALUES(50)");
+    }
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    EXPECT_TRUE(db.Update(true));
+    EXPECT_FALSE(db.ImportDatabase(Spec(Folder() / "Broken.ovdb")));
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Cues WHERE CueID = 50"), u"0");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Misc WHERE Code = 'BROKEN-Date'"), u"0");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Cues"), u"2");
+    EXPECT_FALSE(db.ImportDatabase(Spec(Folder() / "Missing.ovdb")));
+}
+
+// Older local files: the structure and minor version a file claims, and what it lacks accordingly.
+struct UpgradeCase {
+    int structure;
+    int minor; // -1: no minor version recorded
+};
+
+class LibSQLDatabaseUpgradeTest : public LibSQLDatabaseTest, public ::testing::WithParamInterface<UpgradeCase> {};
+
+TEST_P(LibSQLDatabaseUpgradeTest, UpgradeKeepsEveryUserTableAndTheTrigger)
+{
+    const UpgradeCase c = GetParam();
+    const int minor = c.minor < 0 ? 0 : c.minor;
+    {
+        LibraryFile local(Local());
+        AddUserData(local);
+        local.AddLib(3, "Owned library");
+        local.AddCue(7, "Favourite");
+        if (c.structure < 11) {
+            local.Run("DROP TABLE Groupings");
+            local.Run("ALTER TABLE Locations DROP COLUMN Flags");
+        }
+        if (c.structure == 9) {
+            local.Run("DROP TABLE Files");
+            local.Run("CREATE TABLE Files(CueID INTEGER, Filename TEXT)");
+        }
+        if (minor == 0)
+            local.Run("DROP TABLE Purchase2");
+        if (minor < 3)
+            local.Run("ALTER TABLE UserCueInfo DROP COLUMN CueLicAgree");
+        if (minor <= 2) {
+            // The older Libs, with the trigger that the older version had on it.
+            local.Run("DROP TABLE Libs");
+            local.Run("CREATE TABLE Libs(LibID INTEGER PRIMARY KEY, LibName TEXT, VolName TEXT)");
+            local.Run(kLibTrigger);
+        }
+        local.Set("Structure", std::to_string(c.structure));
+        if (c.minor < 0)
+            local.Run("DELETE FROM Misc WHERE Code = 'MinorVersion'");
+        else
+            local.Set("MinorVersion", std::to_string(c.minor));
+    }
+    MakeMaster();
+
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    EXPECT_EQ(db.GetOpenStatus(), kLibDBOpenOK);
+    EXPECT_TRUE(rebuild);
+    EXPECT_TRUE(OtherFiles().size() == 1u) << "nothing may be moved aside";
+    SString value;
+    db.QueryMiscByCode(value, u"Structure");
+    EXPECT_EQ(value, u"11");
+    db.QueryMiscByCode(value, u"MinorVersion");
+    EXPECT_EQ(value, u"4");
+    ASSERT_TRUE(db.Update(rebuild));
+    ASSERT_EQ(db.SetLicenseCode(7, u"CODE"), 0);
+    // The new library got its user row through the trigger.
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM UserLibInfo WHERE LibID = 1 AND IsOwned = 0"), u"1");
+    db.Close();
+
+    ExpectUserData(Local());
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN ('AddUserLibInfo', "
+                         "'AddUserCueInfo')"),
+              u"2");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Groupings', "
+                         "'Purchase2')"),
+              u"2");
+    EXPECT_EQ(LocalValue("SELECT Flags FROM Locations WHERE LocationID = 2"), u"0");
+    EXPECT_EQ(LocalValue("SELECT CueLicAgree FROM UserCueInfo WHERE CueID = 7"), u"CODE");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Files WHERE FilenameLower = 'a.kds'"), u"1");
+}
+
+INSTANTIATE_TEST_SUITE_P(OlderFiles, LibSQLDatabaseUpgradeTest,
+                         ::testing::Values(UpgradeCase{9, -1}, UpgradeCase{10, -1}, UpgradeCase{10, 2},
+                                           UpgradeCase{11, 0}, UpgradeCase{11, 1}, UpgradeCase{11, 2},
+                                           UpgradeCase{11, 3}));
+
+TEST_F(LibSQLDatabaseTest, LostLibraryTriggerIsRestoredAndRowsBackFilled)
+{
+    {
+        LibraryFile local(Local());
+        local.Run("DROP TRIGGER AddUserLibInfo");
+        local.AddLib(5, "Without row");
+    }
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM UserLibInfo WHERE LibID = 5"), u"1");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM sqlite_master WHERE name = 'AddUserLibInfo'"), u"1");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Files that cannot be used as they are
+
+TEST_F(LibSQLDatabaseTest, LockedFileIsWaitedForAndNeverReplaced)
+{
+    {
+        LibraryFile local(Local());
+        AddUserData(local);
+    }
+    const std::string before = ReadBytes(Local());
+    SSQLDatabase holder;
+    ASSERT_EQ(holder.Open(Spec(Local())), 0);
+    ASSERT_EQ(holder.ExecuteCallback("BEGIN EXCLUSIVE;"), 0);
+    ASSERT_EQ(
+        holder.Execute("UPDATE UserCueInfo SET UserNotes = 'changed by the holder' WHERE CueID = 7", SSQLParams{}), 0);
+    {
+        SLibSQLDatabase db;
+        bool rebuild = false;
+        EXPECT_FALSE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+        EXPECT_EQ(db.GetOpenStatus(), kLibDBOpenBusy);
+        EXPECT_FALSE(db.IsDatabaseOpen());
+        EXPECT_FALSE(rebuild);
+    }
+    ASSERT_EQ(holder.ExecuteCallback("ROLLBACK;"), 0);
+    holder.Close();
+    EXPECT_EQ(ReadBytes(Local()), before);
+    EXPECT_TRUE(OtherFiles().empty());
+
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    EXPECT_EQ(db.GetOpenStatus(), kLibDBOpenOK);
+    db.Close();
+    ExpectUserData(Local());
+}
+
+TEST_F(LibSQLDatabaseTest, NewerFileIsOpenedReadOnly)
+{
+    {
+        LibraryFile local(Local());
+        AddUserData(local);
+        local.AddCue(7, "Seven");
+        local.Set("Structure", "12");
+    }
+    MakeMaster();
+    const std::string before = ReadBytes(Local());
+    {
+        SLibSQLDatabase db;
+        bool rebuild = false;
+        ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+        EXPECT_EQ(db.GetOpenStatus(), kLibDBOpenNewer);
+        EXPECT_TRUE(db.IsReadOnly());
+        EXPECT_FALSE(rebuild);
+        SLocationInfo location;
+        ASSERT_EQ(db.QueryLocationByDefault(location), 0);
+        EXPECT_EQ(location.GetID(), 2);
+        EXPECT_EQ(db.SetFavorite(7, false), 8); // SQLite: read-only
+        db.Update(true);
+        EXPECT_FALSE(db.ImportDatabase(Spec(Folder() / "Master.ovdb")));
+    }
+    EXPECT_EQ(ReadBytes(Local()), before);
+    ExpectUserData(Local());
+}
+
+// A damaged file is moved aside whole; what can be read of the user's tables is carried over.
+enum class Damage { Header, CataloguePage, TruncatedTail };
+
+class LibSQLDatabaseDamageTest : public LibSQLDatabaseTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(LibSQLDatabaseDamageTest, DamagedFileIsMovedAsideAndUserTablesCarried)
+{
+    long pageSize = 0;
+    long cuesRoot = 0;
+    {
+        LibraryFile local(Local());
+        AddUserData(local);
+        local.AddCue(7, "Seven");
+        // Enough catalogue to fill the file's last pages.
+        local.Run("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO "
+                  "Words(WordID, Word, Type) SELECT i, printf('%.200c', 'w') || i, 'Style' FROM n");
+        pageSize = local.Value("PRAGMA page_size").GetLongValue();
+        cuesRoot = local.Value("SELECT rootpage FROM sqlite_master WHERE name = 'Cues'").GetLongValue();
+    }
+    std::string bytes = ReadBytes(Local());
+    const bool userTablesReadable = GetParam() != Damage::Header;
+    switch (GetParam()) {
+    case Damage::Header:
+        bytes.replace(0, 100, std::string(100, 'X'));
+        break;
+    case Damage::CataloguePage:
+        bytes.replace(static_cast<size_t>((cuesRoot - 1) * pageSize), static_cast<size_t>(pageSize),
+                      std::string(static_cast<size_t>(pageSize), '\x5A'));
+        break;
+    case Damage::TruncatedTail:
+        bytes.resize(bytes.size() - bytes.size() / 4);
+        break;
+    }
+    WriteBytes(Local(), bytes);
+
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    EXPECT_EQ(db.GetOpenStatus(), kLibDBOpenRecovered);
+    EXPECT_TRUE(rebuild);
+    // The damaged file is kept, byte for byte, under a dated name that no merge takes.
+    const std::filesystem::path aside(db.GetMovedAsideFile().GetPath().ToUTF8());
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    EXPECT_EQ(ReadBytes(aside), bytes);
+    EXPECT_EQ(aside.extension(), ".damaged");
+    EXPECT_EQ(aside.parent_path(), Folder());
+    db.Close();
+    if (userTablesReadable)
+        ExpectUserData(Local());
+    else
+        EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Locations"), u"1");
+    // A second start finds a good file and moves nothing.
+    SLibSQLDatabase again;
+    ASSERT_TRUE(again.OpenAndCheckStructure(Spec(Local()), rebuild));
+    EXPECT_EQ(again.GetOpenStatus(), kLibDBOpenOK);
+    EXPECT_EQ(OtherFiles().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, LibSQLDatabaseDamageTest,
+                         ::testing::Values(Damage::Header, Damage::CataloguePage, Damage::TruncatedTail));
+
+TEST_F(LibSQLDatabaseTest, UnknownOlderStructureIsMovedAsideNotDeleted)
+{
+    {
+        LibraryFile local(Local());
+        AddUserData(local);
+        local.Set("Structure", "8");
+    }
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    EXPECT_EQ(db.GetOpenStatus(), kLibDBOpenRecovered);
+    EXPECT_TRUE(std::filesystem::exists(db.GetMovedAsideFile().GetPath().ToUTF8()));
+    db.Close();
+    ExpectUserData(Local());
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// Library database files made by the tests: the local file with the user's data, and master and per-library
+// catalogues with a signature, a date and the rows a test needs.
+#pragma once
+
+#include "SLibSQLDatabase.h"
+#include "SSQLDatabase.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// Sets the fields of a location as the library manager would.
+class SLocationInfoTestAccess {
+public:
+    static void Set(SLocationInfo& location, long id, const SString& folder, const SString& refName, bool online,
+                    bool writable, bool oldStyle, bool temporary)
+    {
+        location.SetID(id);
+        location.SetFolderNoCheck(SFileSpec(folder, true));
+        location.SetRefName(refName);
+        location.SetOnline(online);
+        location.SetWritable(writable);
+        location.SetOldStyle(oldStyle);
+        location.SetTemporary(temporary);
+    }
+    static void SetFolder(SLocationInfo& location, const SString& folder)
+    {
+        location.SetFolder(SFileSpec(folder, true));
+    }
+};
+
+namespace tf::test {
+
+inline SFileSpec Spec(const std::filesystem::path& path)
+{
+    return SFileSpec(SString::FromUTF8(path.string()));
+}
+
+inline std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// An open connection on a library database file with helpers to fill it. Made with the full schema of this
+// version; a catalogue (signature not empty) gets its identity rows and loses the local file's default rows.
+class LibraryFile {
+public:
+    LibraryFile(const std::filesystem::path& path, const char* signature = nullptr, const char* date = nullptr)
+        : m_Path(path)
+    {
+        {
+            SLibSQLDatabase schema;
+            bool rebuild = false;
+            EXPECT_TRUE(schema.OpenAndCheckStructure(Spec(path), rebuild));
+        }
+        EXPECT_EQ(m_DB.Open(Spec(path)), 0);
+        if (signature) {
+            Run("DELETE FROM Misc WHERE Code = 'DefaultLocation'");
+            Run("DELETE FROM Locations");
+            Set("Signature", signature);
+            Set(std::string(signature) + "-Date", date ? date : "2020-01-01");
+        }
+    }
+
+    void Run(const std::string& sql, const SSQLParams& params = {})
+    {
+        EXPECT_EQ(m_DB.Execute(sql.c_str(), params), 0) << sql << ": " << m_DB.GetLastError().ToUTF8();
+    }
+    void Set(const std::string& code, const std::string& value)
+    {
+        Run("INSERT OR REPLACE INTO Misc(Code, Data) VALUES(?, ?)", {code, value});
+    }
+    void AddCue(long id, const std::string& name, double tempo = 100.0, long intensity = 3)
+    {
+        Run("INSERT INTO Cues(CueID, CueName, Type, Tempo, Tempo2, Intensity, IsMLM) VALUES(?, ?, 'Music', ?, ?, ?, 1)",
+            {id, name, tempo, tempo, intensity});
+    }
+    void AddLib(long id, const std::string& name, const std::string& volume = "", const std::string& enabler = "",
+                int hidden = 0)
+    {
+        Run("INSERT INTO Libs(LibID, LibName, VolName, BlockingFilename, Hidden, LicAgree) VALUES(?, ?, ?, ?, ?, 'L')",
+            {id, name, volume, enabler, hidden});
+    }
+    void Link(long cue, long lib) { Run("INSERT INTO Links(LinkCueID, LinkLibID) VALUES(?, ?)", {cue, lib}); }
+    // A row in every table whose minimum is one, so that the merged catalogue verifies.
+    void AddMinimumRows(long cue)
+    {
+        Run("INSERT OR IGNORE INTO Files VALUES(?, 'Disc', 'A.kds', 'a.kds', NULL, 0, 48)", {cue});
+        Run("INSERT OR IGNORE INTO Words VALUES(1, 'Piano', 'Instrument')");
+        Run("INSERT OR IGNORE INTO WordLinks VALUES(?, 1)", {cue});
+        Run("INSERT OR IGNORE INTO Contribs VALUES(1, 'Ann', 'Lee', 'Composer')");
+        Run("INSERT OR IGNORE INTO ContribLinks VALUES(?, 1, 'ASCAP', 100, 0)", {cue});
+        Run("INSERT OR IGNORE INTO Purchase VALUES(?, NULL, 'Cue', ?, '', 1.5)", {cue, "SKU" + std::to_string(cue)});
+        Run("INSERT OR IGNORE INTO Purchase2 VALUES(?, NULL, 'Cue', ?, '', 1.5)", {cue, "SKU" + std::to_string(cue)});
+    }
+    SString Value(const std::string& sql, const SSQLParams& params = {})
+    {
+        SString value;
+        m_DB.Execute(sql.c_str(), params, value, 0);
+        return value;
+    }
+    long Count(const std::string& sql, const SSQLParams& params = {})
+    {
+        return static_cast<long>(m_DB.QueryRowCount(sql.c_str(), params));
+    }
+    void Close() { m_DB.Close(); }
+    SSQLDatabase& DB() { return m_DB; }
+
+private:
+    std::filesystem::path m_Path;
+    SSQLDatabase m_DB;
+};
+
+// The user's data that every test of survival checks: a favourite with notes, an owned library, a second
+// location chosen as default, and a blacklisted driver.
+inline void AddUserData(LibraryFile& file)
+{
+    file.Run("INSERT OR REPLACE INTO UserCueInfo(CueID, IsFavorite, UserNotes, IsOwned, IsSingle, LocationID, Path) "
+             "VALUES(7, 1, 'my notes', 1, 0, 2, '/music/seven.kds')");
+    file.Run("INSERT OR REPLACE INTO UserLibInfo(LibID, IsOwned) VALUES(3, 1)");
+    file.Run("INSERT INTO Locations(LocationID, Path, RefName, IsOnline, IsWritable, OldStyle) VALUES(2, '/music/', "
+             "'Music', 1, 1, 0)");
+    file.Run("INSERT OR REPLACE INTO Misc(Code, Data) VALUES('DefaultLocation', '2')");
+    file.Run("CREATE TABLE IF NOT EXISTS BlacklistDrivers(Name TEXT UNIQUE)");
+    file.Run("INSERT INTO BlacklistDrivers(Name) VALUES('Bad Driver')");
+}
+
+// Checks the data of AddUserData through a plain connection on the file.
+inline void ExpectUserData(const std::filesystem::path& path)
+{
+    SSQLDatabase db;
+    ASSERT_EQ(db.Open(Spec(path)), 0);
+    SString notes;
+    EXPECT_EQ(db.Execute("SELECT UserNotes FROM UserCueInfo WHERE CueID = 7 AND IsFavorite = 1 AND IsOwned = 1 AND "
+                         "LocationID = 2 AND Path = '/music/seven.kds'",
+                         notes, 0),
+              0);
+    EXPECT_EQ(notes, u"my notes");
+    EXPECT_EQ(db.QueryRowCount("SELECT COUNT(*) FROM UserLibInfo WHERE LibID = 3 AND IsOwned = 1", {}), 1u);
+    EXPECT_EQ(db.QueryRowCount("SELECT COUNT(*) FROM Locations WHERE LocationID = 2 AND Path = '/music/'", {}), 1u);
+    SString defaultLocation;
+    db.Execute("SELECT Data FROM Misc WHERE Code = 'DefaultLocation'", defaultLocation, 0);
+    EXPECT_EQ(defaultLocation, u"2");
+    EXPECT_EQ(db.QueryRowCount("SELECT COUNT(*) FROM BlacklistDrivers WHERE Name = 'Bad Driver'", {}), 1u);
+}
+
+} // namespace tf::test
