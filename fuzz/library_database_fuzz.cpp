@@ -73,11 +73,23 @@ void MergeAsCatalogue(const fs::path& folder, const uint8_t* data, size_t size)
     SSQLDatabase user;
     Check(user.Open(Spec(local)) == 0);
     Check(user.ExecuteCallback("INSERT INTO UserCueInfo(CueID, IsFavorite, UserNotes, LocationID) VALUES(5, 1, "
-                               "'notes', 2); INSERT INTO UserLibInfo VALUES(3, 1); INSERT INTO Locations(LocationID, "
+                               "'notes', 2); INSERT INTO UserLibInfo VALUES(1, 1); INSERT INTO Locations(LocationID, "
                                "Path, RefName) VALUES(2, '/m/', 'M'); UPDATE Misc SET Data = '2' WHERE Code = "
                                "'DefaultLocation';") == 0);
     user.Close();
     const std::string before = UserRows(local);
+
+    // An old master that holds the user's cue and library, so that a newer file replaces their rows.
+    {
+        SLibSQLDatabase schema;
+        Check(schema.OpenAndCheckStructure(Spec(folder / "Master.ovdb"), rebuild));
+    }
+    SSQLDatabase master;
+    Check(master.Open(Spec(folder / "Master.ovdb")) == 0);
+    Check(master.ExecuteCallback("INSERT INTO Misc VALUES('Signature', 'M'); INSERT INTO Misc VALUES('M-Date', "
+                                 "'2000-01-01'); INSERT INTO Cues(CueID, CueName) VALUES(5, 'Five'); INSERT INTO "
+                                 "Libs(LibID, LibName) VALUES(1, 'One');") == 0);
+    master.Close();
 
     fs::create_directories(folder / "sub");
     WriteBytes(folder / "sub" / "Library.ovdb", data, size);

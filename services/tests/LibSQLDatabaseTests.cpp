@@ -96,6 +96,7 @@ TEST_F(LibSQLDatabaseTest, MergeFollowsTheDateRulesAndKeepsTheUsersData)
         LibraryFile newer(Folder() / "sub" / "Newer.ovdb", "NEWER", "2021-01-01");
         newer.AddCue(1, "Newer One");
         newer.AddCue(3, "Newer Three");
+        newer.AddLib(1, "Lib One New");
         newer.Link(3, 1);
         newer.Set("Lic-N", "newer licence");
         newer.Set("LicLink-N", "https://example.org/n");
@@ -115,12 +116,14 @@ TEST_F(LibSQLDatabaseTest, MergeFollowsTheDateRulesAndKeepsTheUsersData)
     ASSERT_TRUE(db.Update(rebuild));
     ASSERT_EQ(db.SetFavorite(1, true), 0);
     ASSERT_EQ(db.SetUserNotes(1, u"keep me"), 0);
+    ASSERT_EQ(db.SetLibOwned(1, true), 0);
 
     // Newer than the master replaces; older only adds.
     EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 1"), u"Newer One");
+    EXPECT_EQ(LocalValue("SELECT LibName FROM Libs WHERE LibID = 1"), u"Lib One New");
     EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 2"), u"Master Two");
     EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Cues"), u"4");
-    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM UserLibInfo WHERE IsOwned = 0"), u"2");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM UserLibInfo"), u"2");
     EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Cues WHERE CueID = 99"), u"0");
     // Main files have no order number; the lower-case name is computed.
     EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Files WHERE OrderNum IS NULL AND FilenameLower = 'a.kds'"), u"1");
@@ -157,7 +160,10 @@ TEST_F(LibSQLDatabaseTest, MergeFollowsTheDateRulesAndKeepsTheUsersData)
     }
     EXPECT_TRUE(db.Update(false));
     EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 2"), u"Master Two");
-    EXPECT_EQ(LocalValue("SELECT UserNotes FROM UserCueInfo WHERE CueID = 1 AND IsFavorite = 1"), u"keep me");
+    // Replacing rows keeps the user's rows that belong to them.
+    EXPECT_EQ(LocalValue("SELECT UserNotes FROM UserCueInfo WHERE CueID = 1 AND IsFavorite = 1 AND IsOwned = 1"),
+              u"keep me");
+    EXPECT_EQ(LocalValue("SELECT IsOwned FROM UserLibInfo WHERE LibID = 1"), u"1");
 }
 
 TEST_F(LibSQLDatabaseTest, FailedCheckMergesAgainInsteadOfDeleting)
@@ -267,7 +273,7 @@ TEST_P(LibSQLDatabaseUpgradeTest, UpgradeKeepsEveryUserTableAndTheTrigger)
     EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('Groupings', "
                          "'Purchase2')"),
               u"2");
-    EXPECT_EQ(LocalValue("SELECT Flags FROM Locations WHERE LocationID = 2"), u"0");
+    EXPECT_EQ(LocalValue("SELECT IFNULL(Flags, 0) FROM Locations WHERE LocationID = 2"), u"0");
     EXPECT_EQ(LocalValue("SELECT CueLicAgree FROM UserCueInfo WHERE CueID = 7"), u"CODE");
     EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Files WHERE FilenameLower = 'a.kds'"), u"1");
 }

@@ -235,8 +235,12 @@ bool SLibSQLDatabase::RecoverInto(const SFileSpec& file, bool& rebuild)
 
 void SLibSQLDatabase::CarryUserTables(const SFileSpec& from) const
 {
-    if (Execute("ATTACH DATABASE ? AS OTHER;", {from.GetPath()}) != SQLITE_OK)
+    // Lets SQLite read a file shorter than its header says, as far as it goes; nothing here writes a schema.
+    ExecuteCallback("PRAGMA writable_schema = ON;");
+    if (Execute("ATTACH DATABASE ? AS OTHER;", {from.GetPath()}) != SQLITE_OK) {
+        ExecuteCallback("PRAGMA writable_schema = OFF;");
         return;
+    }
     for (const CarriedTable& table : CarriedTables()) {
         // Only the columns both files know, by this program's own names.
         SSQLRowList info;
@@ -269,6 +273,7 @@ void SLibSQLDatabase::CarryUserTables(const SFileSpec& from) const
     Execute("INSERT OR REPLACE INTO main.Misc(Code,Data) SELECT Code,Data FROM OTHER.Misc WHERE Code = ?;",
             {u"DefaultLocation"});
     ExecuteCallback("DETACH DATABASE OTHER;");
+    ExecuteCallback("PRAGMA writable_schema = OFF;");
 }
 
 void SLibSQLDatabase::UpgradeMinorVersion(long minor, bool& rebuild) const

@@ -75,6 +75,20 @@ constexpr const char* kGroupingsIndex =
 
 constexpr const char16_t* kDefaultLocationCode = u"DefaultLocation";
 
+// A replacing copy of a table with a trigger that makes the user's row: SQLite runs a trigger's statements
+// with the outer statement's conflict clause, so "INSERT OR REPLACE" would turn the trigger's "OR IGNORE"
+// into a replace and reset the user's row. The rows to be replaced are deleted first (deleting fires no
+// trigger) and the copy then only adds. Returns the priority for the copy.
+eTablePriority ClearRowsToReplace(const SSQLDatabase& database, const char* deleteStatement, eTablePriority priority,
+                                  long& result)
+{
+    result = SQLITE_OK;
+    if (priority != kTablePriorityReplace)
+        return priority;
+    result = database.ExecuteCallback(deleteStatement);
+    return kTablePriorityIgnore;
+}
+
 // Structures before 8 lack columns that later ones have.
 bool IsOldestStructure(long structure)
 {
@@ -184,7 +198,11 @@ long SCuesTable::CopyTable(long, eTablePriority priority) const
 {
     if (!OtherHasTable(GetTableName()))
         return SQLITE_OK;
-    long result = CopyTableBase(GetColumns(), GetColumns(), priority, SString(), SString());
+    long result = SQLITE_OK;
+    priority = ClearRowsToReplace(GetDatabase(), "DELETE FROM Cues WHERE CueID IN (SELECT CueID FROM OTHER.Cues);",
+                                  priority, result);
+    if (result == SQLITE_OK)
+        result = CopyTableBase(GetColumns(), GetColumns(), priority, SString(), SString());
     if (result == SQLITE_OK)
         result = GetDatabase().ExecuteCallback("UPDATE Cues SET IsMLM = 0 WHERE IsMLM = ''");
     return result;
@@ -206,6 +224,10 @@ long SLibsTable::CopyTable(long otherStructure, eTablePriority priority) const
         u"LibID,LibName,Description,Company,VolName,Series,IsMLM,BlockingFilename,BlockingURL,LicAgree,LicenseFree,"
         u"Hidden,ReleaseDate";
     long result = SQLITE_OK;
+    priority = ClearRowsToReplace(GetDatabase(), "DELETE FROM Libs WHERE LibID IN (SELECT LibID FROM OTHER.Libs);",
+                                  priority, result);
+    if (result != SQLITE_OK)
+        return result;
     if (IsOldestStructure(otherStructure))
         result = CopyTableBase(u"LibID,LibName,Description,Company,VolName,Series,IsMLM,BlockingFilename,BlockingURL,"
                                u"LicAgree,LicenseFree,0,'2004-01-01'",

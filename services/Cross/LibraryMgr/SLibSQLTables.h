@@ -47,6 +47,7 @@ public:
 class SCuesTable : public SLibSQLTable {
 public:
     explicit SCuesTable(const SSQLDatabase& database);
+    // Replacing rows are deleted and added, so that the user's rows made by the trigger stay as they are.
     long CopyTable(long otherStructure, eTablePriority priority) const override;
 };
 
