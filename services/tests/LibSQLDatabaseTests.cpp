@@ -206,6 +206,43 @@ TEST_F(LibSQLDatabaseTest, FileThatFailsHalfWayIsNotMergedAtAll)
     EXPECT_FALSE(db.ImportDatabase(Spec(Folder() / "Missing.ovdb")));
 }
 
+TEST_F(LibSQLDatabaseTest, OlderCatalogueLayoutsAreMergedWithTheirDefaults)
+{
+    MakeMaster();
+    {
+        LibraryFile old(Folder() / "Old.ovdb", "OLD", "2004-02-01");
+        old.Set("Structure", "4");
+        old.Run("DROP TABLE Libs");
+        old.Run("CREATE TABLE Libs(LibID INTEGER PRIMARY KEY, LibName TEXT, Description TEXT, Company TEXT, VolName "
+                "TEXT, Series TEXT, IsMLM INTEGER, BlockingFilename TEXT, BlockingURL TEXT, LicAgree TEXT, LicenseFree "
+                "INTEGER)");
+        old.Run("INSERT INTO Libs(LibID, LibName) VALUES(8, 'Old library')");
+        old.Run("DROP TABLE ContribLinks");
+        old.Run("CREATE TABLE ContribLinks(LinkCueID INTEGER, LinkContribID INTEGER, Afil TEXT, Percent FLOAT)");
+        old.Run("INSERT INTO ContribLinks VALUES(8, 1, '', 50)");
+        old.Run("DROP TABLE Files");
+        old.Run("CREATE TABLE OldFiles(CueID INTEGER, CDPath TEXT, Filename TEXT, FilenameLower TEXT, LayerName TEXT, "
+                "OrderNum INTEGER, Rate INTEGER)");
+        old.Run("INSERT INTO OldFiles VALUES(8, 'Disc', 'OLD.KDS', NULL, 'Bass', 2, 22)");
+        old.Run("DROP TABLE Purchase");
+        old.Run("CREATE TABLE AppPurchase(CueID INTEGER, LibID INTEGER, Description TEXT, SKU TEXT, URL TEXT, Price "
+                "FLOAT)");
+        old.Run("INSERT INTO AppPurchase VALUES(NULL, 8, 'Old offer', 'OLD', '', 3)");
+        old.AddCue(8, "Old cue");
+    }
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    ASSERT_TRUE(db.Update(rebuild));
+    EXPECT_EQ(LocalValue("SELECT Hidden || ' ' || ReleaseDate || ' ' || IFNULL(LicAgreePurchase, 'null') FROM Libs "
+                         "WHERE LibID = 8"),
+              u"0 2004-01-01 null");
+    EXPECT_EQ(LocalValue("SELECT IsArranger FROM ContribLinks WHERE LinkCueID = 8"), u"0");
+    EXPECT_EQ(LocalValue("SELECT FilenameLower || OrderNum FROM Files WHERE CueID = 8"), u"old.kds2");
+    EXPECT_EQ(LocalValue("SELECT Description FROM Purchase WHERE LibID = 8"), u"Old offer");
+    EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM UserLibInfo WHERE LibID = 8"), u"1");
+}
+
 // Older local files: the structure and minor version a file claims, and what it lacks accordingly.
 struct UpgradeCase {
     int structure;

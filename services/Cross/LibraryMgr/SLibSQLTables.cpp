@@ -125,6 +125,22 @@ long SLibSQLTable::CopyTable(long otherStructure, eTablePriority priority) const
     return SSQLTable::CopyTable(otherStructure, priority);
 }
 
+long SLibSQLTable::CopyFromOlderThenOwn(const SString& selectColumns, const SString& olderSource,
+                                        eTablePriority priority, bool& ownCopied) const
+{
+    ownCopied = false;
+    if (OtherHasTable(olderSource)) {
+        const long result = CopyTableBase(selectColumns, GetColumns(), priority, SString(), olderSource);
+        if (result != SQLITE_OK)
+            return result;
+    }
+    if (!OtherHasTable(GetTableName()))
+        return SQLITE_OK;
+    const long result = CopyTableBase(selectColumns, GetColumns(), priority, SString(), SString());
+    ownCopied = result == SQLITE_OK;
+    return result;
+}
+
 bool SLibSQLTable::OtherHasTable(const SString& name) const
 {
     return GetDatabase().QueryRowCount(
@@ -259,16 +275,10 @@ SFilesTable::SFilesTable(const SSQLDatabase& database)
 
 long SFilesTable::CopyTable(long, eTablePriority priority) const
 {
-    static constexpr const char16_t* kSelect = u"CueID,CDPath,Filename,lower(Filename),LayerName,OrderNum,Rate";
-    if (OtherHasTable(u"OldFiles")) {
-        const long result = CopyTableBase(kSelect, GetColumns(), priority, SString(), u"OldFiles");
-        if (result != SQLITE_OK)
-            return result;
-    }
-    if (!OtherHasTable(GetTableName()))
-        return SQLITE_OK;
-    long result = CopyTableBase(kSelect, GetColumns(), priority, SString(), SString());
-    if (result == SQLITE_OK)
+    bool ownCopied = false;
+    long result = CopyFromOlderThenOwn(u"CueID,CDPath,Filename,lower(Filename),LayerName,OrderNum,Rate", u"OldFiles",
+                                       priority, ownCopied);
+    if (result == SQLITE_OK && ownCopied)
         result = GetDatabase().ExecuteCallback("UPDATE Files SET OrderNum = NULL WHERE OrderNum = '' OR OrderNum = 0");
     return result;
 }
@@ -319,14 +329,8 @@ SPurchaseTable::SPurchaseTable(const SSQLDatabase& database, const char16_t* nam
 
 long SPurchaseTable::CopyTable(long, eTablePriority priority) const
 {
-    if (OtherHasTable(u"AppPurchase")) {
-        const long result = CopyTableBase(GetColumns(), GetColumns(), priority, SString(), u"AppPurchase");
-        if (result != SQLITE_OK)
-            return result;
-    }
-    if (!OtherHasTable(GetTableName()))
-        return SQLITE_OK;
-    return CopyTableBase(GetColumns(), GetColumns(), priority, SString(), SString());
+    bool ownCopied = false;
+    return CopyFromOlderThenOwn(GetColumns(), u"AppPurchase", priority, ownCopied);
 }
 
 SPurchase2Table::SPurchase2Table(const SSQLDatabase& database)

@@ -22,6 +22,10 @@ public:
 protected:
     // Whether the attached database OTHER holds a table (not a view) of that name.
     bool OtherHasTable(const SString& name) const;
+    // Copies from the table an older layout kept these rows in, then from the table of this name, each when
+    // OTHER has it; ownCopied tells whether the second copy ran and succeeded.
+    long CopyFromOlderThenOwn(const SString& selectColumns, const SString& olderSource, eTablePriority priority,
+                              bool& ownCopied) const;
 
 private:
     const char* m_CreateText;
