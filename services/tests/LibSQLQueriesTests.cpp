@@ -396,10 +396,19 @@ TEST_P(LibHostileTextTest, TextIsDataNeverSQL)
     EXPECT_EQ(File().Value("SELECT Data FROM Misc WHERE Code = 'DefaultLocation'"), u"1");
 }
 
+// Names of letters only: the texts themselves would make unusable test names.
+std::string HostileTextName(const ::testing::TestParamInfo<std::u16string>& info)
+{
+    static const char* const kNames[] = {"Quotes",        "OrTrue", "QuotedOrTrue", "Percent",     "Underscore",
+                                         "PrefixPattern", "Nul",    "Statement",    "TenKilobytes"};
+    return kNames[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, LibHostileTextTest,
                          ::testing::Values(std::u16string(u"O'Brien's \"quoted\""), std::u16string(u"1 OR 1=1"),
                                            std::u16string(u"x' OR '1'='1"), std::u16string(u"%"), std::u16string(u"_"),
                                            std::u16string(u"Plain%"), std::u16string(u"a\0b", 3),
-                                           std::u16string(u"'); DROP TABLE Cues; --"), std::u16string(10240, u'\'')));
+                                           std::u16string(u"'); DROP TABLE Cues; --"), std::u16string(10240, u'\'')),
+                         HostileTextName);
 
 } // namespace
