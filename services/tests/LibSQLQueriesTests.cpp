@@ -388,6 +388,18 @@ TEST_P(LibHostileTextTest, TextIsDataNeverSQL)
     std::vector<SString> names;
     EXPECT_TRUE(m_DB.QueryBlacklistDrivers(names));
     EXPECT_EQ(names, std::vector<SString>{text});
+    ASSERT_TRUE(m_DB.AddBlacklistDriver(u"Plain"));
+    EXPECT_TRUE(m_DB.RemoveBlacklistDriver(text));
+    EXPECT_TRUE(m_DB.QueryBlacklistDrivers(names));
+    EXPECT_EQ(names, std::vector<SString>{u"Plain"});
+    const SFileSpec path(SString(u"/plain/") + text);
+    ASSERT_EQ(m_DB.SetLocationIdAndPath(1, 3, path, false), 0);
+    EXPECT_EQ(File().Value("SELECT Path FROM UserCueInfo WHERE CueID = 1 AND LocationID = 3"), path.GetPath());
+    SLocationInfoTestAccess::Set(hostile, 3, u"/plain/updated/", text + u"2", true, true, false, false);
+    ASSERT_EQ(m_DB.UpdateLocation(hostile), 0);
+    ASSERT_EQ(m_DB.QueryLocationByRefName(location, text + u"2"), 0);
+    EXPECT_EQ(location.GetID(), 3);
+    EXPECT_EQ(location.GetRefName(), text + u"2");
     ASSERT_EQ(m_DB.SetMiscByCode(text, text), 0);
     ASSERT_EQ(m_DB.QueryMiscByCode(misc, text), 0);
     EXPECT_EQ(misc, text);
