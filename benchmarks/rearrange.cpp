@@ -11,9 +11,12 @@
 //   bench_rearrange --cues N --seed S --step T   other grids
 //
 // The cues come from the seeded block file generator (10 to 200 blocks each),
-// so every run measures the same cues. Counters: median and worst
-// milliseconds per search and per fit, the searches that reached the limit
-// (all and on cues of up to 60 blocks) and the fits that found no version.
+// so every run measures the same cues. Counters: search steps per second by
+// cue size (steps_per_s_upto60, steps_per_s_61to149, steps_per_s_150plus:
+// the steps of all searches on such cues over their time), median, p99 and
+// worst milliseconds per search and per fit, the searches that reached the
+// limit (all and on cues of up to 60 blocks) and the fits that found no
+// version.
 #include <benchmark/benchmark.h>
 
 #include "../testsupport/BlockFileGenerator.h"
@@ -78,34 +81,75 @@ double Median(std::vector<double> values)
     return values[middle];
 }
 
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
+}
+
+double Worst(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+// Search steps and the time they took, for the cues of one size class.
+struct StepRate {
+    double steps = 0.0;
+    double ms = 0.0;
+    double PerSecond() const { return ms > 0.0 ? steps / ms * 1000.0 : 0.0; }
+};
+
+// One search: its time, its steps and whether it reached the limit.
+struct Search {
+    double ms = 0.0;
+    int64_t steps = 0;
+    bool found = false;
+    bool atLimit = false;
+};
+
+Search RunSearch(const SCueBlockingInfo& cue, int32_t start, int length)
+{
+    KIRU engine;
+    const auto begin = std::chrono::steady_clock::now();
+    Search s;
+    s.found = engine.Initialize(SKiruID(&cue, start, STime(length)), STime(0.0));
+    s.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    s.steps = engine.GetSearchSteps();
+    s.atLimit = engine.WasSearchTimedOut();
+    benchmark::DoNotOptimize(s.found);
+    return s;
+}
+
 void BM_FitGeneratedCues(benchmark::State& state)
 {
     Cues cues;
     std::vector<double> searches, fits;
     int64_t timeouts = 0, timeoutsSmall = 0, empty = 0;
+    StepRate small, middle, large;
     for (auto _ : state) {
         searches.clear();
         fits.clear();
         timeouts = timeoutsSmall = empty = 0;
+        small = middle = large = StepRate();
         for (const auto& cue : cues.cues) {
             const uint32_t count = cue->GetNumBlocks();
+            StepRate& rate = count <= 60 ? small : count >= 150 ? large : middle;
             for (int length = 5; length <= 600; length += g_Options.step) {
                 double fit = 0.0;
                 int versions = 0;
                 for (uint32_t b = 1; b <= count; ++b) {
                     if (!cue->Get(b)->IsBeginning())
                         continue;
-                    KIRU engine;
-                    const auto start = std::chrono::steady_clock::now();
-                    const bool found =
-                        engine.Initialize(SKiruID(cue.get(), static_cast<int32_t>(b), STime(length)), STime(0.0));
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                    benchmark::DoNotOptimize(found);
-                    searches.push_back(ms);
-                    fit += ms;
-                    versions += found ? 1 : 0;
-                    if (engine.WasSearchTimedOut()) {
+                    const Search s = RunSearch(*cue, static_cast<int32_t>(b), length);
+                    searches.push_back(s.ms);
+                    fit += s.ms;
+                    versions += s.found ? 1 : 0;
+                    rate.steps += static_cast<double>(s.steps);
+                    rate.ms += s.ms;
+                    if (s.atLimit) {
                         ++timeouts;
                         if (count <= 60)
                             ++timeoutsSmall;
@@ -122,10 +166,15 @@ void BM_FitGeneratedCues(benchmark::State& state)
     }
     state.counters["cues"] = static_cast<double>(cues.cues.size());
     state.counters["searches"] = static_cast<double>(searches.size());
+    state.counters["steps_per_s_upto60"] = small.PerSecond();
+    state.counters["steps_per_s_61to149"] = middle.PerSecond();
+    state.counters["steps_per_s_150plus"] = large.PerSecond();
     state.counters["search_median_ms"] = Median(searches);
-    state.counters["search_worst_ms"] = searches.empty() ? 0.0 : *std::max_element(searches.begin(), searches.end());
+    state.counters["search_p99_ms"] = Percentile(searches, 0.99);
+    state.counters["search_worst_ms"] = Worst(searches);
     state.counters["fit_median_ms"] = Median(fits);
-    state.counters["fit_worst_ms"] = fits.empty() ? 0.0 : *std::max_element(fits.begin(), fits.end());
+    state.counters["fit_p99_ms"] = Percentile(fits, 0.99);
+    state.counters["fit_worst_ms"] = Worst(fits);
     state.counters["at_limit"] = static_cast<double>(timeouts);
     state.counters["at_limit_upto60"] = static_cast<double>(timeoutsSmall);
     state.counters["fits_without_version"] = static_cast<double>(empty);

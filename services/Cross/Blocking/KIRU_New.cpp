@@ -3,8 +3,10 @@
 #include "REVOBase.h"
 #include "SBlockInfo.h"
 #include "SCueBlockingInfo.h"
+#include "SCueSearchForm.h"
 
 #include <cmath>
+#include <memory>
 
 using xercesc::DOMNode;
 
@@ -25,6 +27,43 @@ const STime kDefaultOriginal(150.0);
 const STime kSegmentFrom(60.0);
 const STime kSegmentTo(64.0);
 
+// One working slot of a search run: its block and first try as the slot
+// array would hold them, and the block last put there with the slot range it
+// got (a slot keeps its ranges when its block is pulled).
+struct SearchSlot {
+    int32_t block;
+    int32_t firstTry;
+    int32_t placed; // 0: nothing put here in this run
+    double start;   // seconds, as the slot range holds them
+    double end;
+};
+
+// The working slots of the search runs of this thread, deep enough for the
+// deepest search; pages are touched only as deep as a search goes.
+SearchSlot* ScratchSlots()
+{
+    thread_local std::unique_ptr<SearchSlot[]> slots(new SearchSlot[KIRU_New::kMaxSearchSlots + 2]);
+    return slots.get();
+}
+
+enum class Closing { No, Ends, Cut };
+
+// How a version closes with block c just placed in a slot that begins at
+// start, once the running length is above lower: in loop mode when c leads
+// back to the first block; else on an ending block within upper, or by a cut
+// of a fadeable block that begins more than the fade length before upper.
+Closing ClosesWith(const SCueSearchForm& form, int32_t c, bool loop, int32_t first, const STime& running,
+                   const STime& start, const STime& upper)
+{
+    if (loop)
+        return form.IsCompatible(c, first) ? Closing::Ends : Closing::No;
+    if (running <= upper && form.Is(c, SCueSearchForm::kEnding))
+        return Closing::Ends;
+    if (!form.Is(c, SCueSearchForm::kFadeable) || !(upper - start > KIRU_New::s_FadeLength))
+        return Closing::No;
+    return Closing::Cut;
+}
+
 } // namespace
 
 const STime KIRU_New::s_FadeLength(2.0);
@@ -42,6 +81,7 @@ KIRU_New::KIRU_New(const KIRU_New& other) : SSlotArray()
     m_bNoLoopDampers = other.m_bNoLoopDampers;
     m_Name = other.m_Name;
     m_TimeSource = other.m_TimeSource;
+    m_SearchSteps = other.m_SearchSteps;
 }
 
 KIRU_New& KIRU_New::operator=(const KIRU_New& other)
@@ -57,6 +97,7 @@ KIRU_New& KIRU_New::operator=(const KIRU_New& other)
         m_bNoLoopDampers = other.m_bNoLoopDampers;
         m_TimeSource = other.m_TimeSource;
         m_bTimedOut = other.m_bTimedOut;
+        m_SearchSteps = other.m_SearchSteps;
     }
     return *this;
 }
@@ -194,9 +235,10 @@ STime KIRU_New::PutBlockInCurrentSlot(int32_t block)
     const int32_t current = GetCurrentSlot();
     const STime running = EndOfSlot(current - 1);
     STime start, length;
-    if (const SBlockInfo* info = GetBlockInfo(block)) {
-        start = info->GetStart();
-        length = info->GetLength();
+    if (IsCueBlock(block)) {
+        const SCueSearchForm& form = m_pBlocking->GetSearchForm();
+        start = STime(form.Start(block));
+        length = STime(form.Length(block));
     }
     SKiruSlot& slot = GetSlotRef(current);
     slot.m_BlockNum = block;
@@ -251,18 +293,6 @@ bool KIRU_New::BlockIsCompatible(int32_t block) const
     return previous && previous->IsCompatible(block);
 }
 
-bool KIRU_New::BlockIsEnding() const
-{
-    const SBlockInfo* block = GetBlockInfoForSlot(GetCurrentSlot());
-    return block && block->IsEnding();
-}
-
-bool KIRU_New::BlockIsFadeable() const
-{
-    const SBlockInfo* block = GetBlockInfoForSlot(GetCurrentSlot());
-    return block && block->IsFadeable();
-}
-
 bool KIRU_New::BlockNotDuplicate(int32_t block) const
 {
     // Two slots before the cursor are enough to make a third the same.
@@ -276,31 +306,17 @@ bool KIRU_New::BlockNotDuplicate(int32_t block) const
 
 int32_t KIRU_New::NextBlockToTry(int32_t previous)
 {
-    const int32_t n = m_BlockCount;
-    if (n <= 0)
+    if (m_BlockCount <= 0 || !m_pBlocking)
         return -1;
     GrowToCursor();
-    SKiruSlot& slot = GetSlotRef();
-    if (slot.m_FirstTry != -1 && (slot.m_FirstTry < 1 || slot.m_FirstTry > n))
-        slot.m_FirstTry = -1;
-    for (;;) {
-        int32_t c = previous + 1;
-        if (c > n)
-            c -= n;
-        if (c < 1 || c > n)
-            c = 1;
-        if (c == slot.m_FirstTry)
-            return -1;
-        if (slot.m_FirstTry == -1)
-            slot.m_FirstTry = c;
-        previous = c;
-        const SBlockInfo* block = GetBlockInfo(c);
-        if (!block || block->IsUnused())
-            continue;
-        if (!BlockIsCompatible(c) || !BlockNotDuplicate(c))
-            continue;
-        return c;
-    }
+    const SCueSearchForm& form = m_pBlocking->GetSearchForm();
+    const int32_t current = GetCurrentSlot();
+    // The candidates: any block in slot 0, else the successors of the block
+    // before the cursor, less the one that would be a third in a row.
+    const int32_t before = current > 0 ? GetSlotRef(current - 1).m_BlockNum : 0;
+    const uint64_t* row = current <= 0 ? form.AnyRow() : form.SuccessorRow(IsCueBlock(before) ? before : 0);
+    const int32_t skip = current > 0 && !BlockNotDuplicate(before) ? before : 0;
+    return form.NextCandidate(row, m_BlockCount, previous, GetSlotRef().m_FirstTry, skip);
 }
 
 bool KIRU_New::CheckForEnding(STime lower, STime upper)
@@ -312,18 +328,18 @@ bool KIRU_New::CheckForEnding(STime lower, STime upper)
     const SBlockInfo* block = GetBlockInfoForSlot(GetCurrentSlot());
     if (!block)
         return false;
-    if (m_bLoopMode) {
-        const SBlockInfo* first = GetBlockInfoForSlot(0);
-        return first && block->IsCompatible(first->GetBlockNum());
-    }
-    if (running <= upper && block->IsEnding())
-        return true;
-    if (!block->IsFadeable())
-        return false;
+    const SBlockInfo* first = GetBlockInfoForSlot(0);
     SKiruSlot& slot = GetSlotRef();
     const STime start = slot.m_SlotRange.GetStart();
-    if (!(upper - start > s_FadeLength))
+    switch (ClosesWith(m_pBlocking->GetSearchForm(), block->GetBlockNum(), m_bLoopMode,
+                       first ? first->GetBlockNum() : 0, running, start, upper)) {
+    case Closing::No:
         return false;
+    case Closing::Ends:
+        return true;
+    case Closing::Cut:
+        break;
+    }
     STime cut = (lower + upper) * STime(0.5) - start;
     if (cut < s_FadeLength)
         cut = s_FadeLength;
@@ -337,51 +353,136 @@ bool KIRU_New::CheckForEnding(STime lower, STime upper)
     return true;
 }
 
+// The search runs on working slots (ScratchSlots, index k for slot
+// firstSlot + k) and on the flat form of the cue; every step does what
+// NextBlockToTry, PutBlockInCurrentSlot, PullBlockFromCurrentSlot and
+// PrimeNextSlot do to the slot array, which receives the working slots when
+// the run ends (Finish).
 bool KIRU_New::K_I_R_U_X(int32_t start, int32_t end, STime lower, STime upper)
 {
+    const bool ownClock = static_cast<bool>(m_TimeSource);
     const STimer stopwatch(m_TimeSource);
+    const STime limit(kSearchTimeLimit);
     m_bTimedOut = false;
-    const SBlockInfo* startBlock = GetBlockInfo(start);
-    if (!startBlock)
+    if (!IsCueBlock(start))
         return false;
-    m_bNoLoopDampers = startBlock->NoLoopDampers();
+    const SCueSearchForm& form = m_pBlocking->GetSearchForm();
+    m_bNoLoopDampers = form.Is(start, SCueSearchForm::kNoLoopDampers);
 
     PutBlockInCurrentSlot(start);
     const int32_t firstSlot = GetCurrentSlot();
     if (end == 0 && CheckForEnding(lower, upper))
         return true;
     PrimeNextSlot();
+
+    const int32_t n = m_BlockCount;
+    const bool loop = m_bLoopMode;
+    const bool noDampers = m_bNoLoopDampers;
+    const SBlockInfo* firstInfo = GetBlockInfoForSlot(0);
+    const int32_t first = firstInfo ? firstInfo->GetBlockNum() : 0;
+    const int32_t beforeFirst = firstSlot > 0 ? GetSlotRef(firstSlot - 1).m_BlockNum : -1;
+    // Where the slot before the cursor ends, for k = 0 and k = -1.
+    const STime endOfFirst = GetSlotRef(firstSlot).m_SlotRange.GetEnd();
+    const STime endBeforeFirst = EndOfSlot(firstSlot - 1);
+
+    SearchSlot* const w = ScratchSlots();
+    w[0] = {start, GetSlotRef(firstSlot).m_FirstTry, 0, 0.0, endOfFirst.GetDoubleValue()};
+    w[1] = {-1, -1, 0, 0.0, 0.0};
+    int32_t deepest = 1; // the deepest working slot touched
+    int32_t k = 1;       // the cursor, as firstSlot + k
+    int32_t used = firstSlot + 1;
+    STime running = endOfFirst;
     int32_t previous = start;
+    int64_t steps = 0;
+
+    // Hands the working slots to the slot array: the cursor, the used count,
+    // the running length and every slot the run touched.
+    auto finish = [&] {
+        GrowToHold(firstSlot + deepest);
+        for (int32_t i = 1; i <= deepest; ++i) {
+            const SearchSlot& ws = w[i];
+            SKiruSlot& slot = GetSlotRef(firstSlot + i);
+            slot.m_BlockNum = ws.block;
+            slot.m_FirstTry = ws.firstTry;
+            if (ws.placed > 0) {
+                const STime blockStart(form.Start(ws.placed));
+                slot.m_SourceRange.SetStart(blockStart);
+                slot.m_SourceRange.SetEnd(blockStart + STime(form.Length(ws.placed)));
+                slot.m_SlotRange.SetStart(STime(ws.start));
+                slot.m_SlotRange.SetEnd(STime(ws.end));
+            }
+        }
+        SetCurrentSlot(firstSlot + k);
+        SetSlotsUsed(used);
+        SetCurrLength(running);
+        m_SearchSteps += steps;
+    };
 
     for (;;) {
+        ++steps;
         bool exhausted = false;
-        const int32_t c = GetCurrentSlot() < kMaxSearchSlots ? NextBlockToTry(previous) : -1;
+        const int32_t current = firstSlot + k;
+        int32_t c = -1;
+        if (current < kMaxSearchSlots) {
+            const int32_t before = w[k - 1].block;
+            const int32_t twoBefore = k >= 2 ? w[k - 2].block : beforeFirst;
+            const int32_t skip = !noDampers && current >= 2 && before == twoBefore ? before : 0;
+            c = form.NextCandidate(form.SuccessorRow(before), n, previous, w[k].firstTry, skip);
+        }
         if (c == -1) {
-            PullBlockFromCurrentSlot();
-            previous = GetBlockNum();
-            exhausted = GetCurrentSlot() <= firstSlot;
+            // Pull back: the slot under the cursor offers its next alternative.
+            w[k].block = -1;
+            w[k].firstTry = -1;
+            --k;
+            used = firstSlot + k + 1;
+            running = k >= 1 ? STime(w[k - 1].end) : endBeforeFirst;
+            previous = w[k].block;
+            exhausted = k <= 0;
         } else {
-            PutBlockInCurrentSlot(c);
-            const STime b = end > 0 ? GetBlockInfo(c)->GetLength() : STime(0.0);
-            if (end == 0 && CheckForEnding(lower + b, upper + b))
-                return true;
-            const STime running = GetCurrLength();
+            SearchSlot& ws = w[k];
+            const STime slotStart(w[k - 1].end);
+            const STime length(form.Length(c));
+            running = slotStart + length;
+            ws.block = c;
+            ws.placed = c;
+            ws.start = slotStart.GetDoubleValue();
+            ws.end = running.GetDoubleValue();
+            used = firstSlot + k + 1;
+            const STime b = end > 0 ? length : STime(0.0);
+            if (end == 0 && running > lower) {
+                m_FadeableLength.Reset();
+                if (ClosesWith(form, c, loop, first, running, slotStart, upper) != Closing::No) {
+                    finish();
+                    return CheckForEnding(lower, upper);
+                }
+            }
             if (c == end && running > lower + b && running < upper + b) {
+                finish();
                 LogSlots();
                 return true;
             }
             previous = c;
-            if (running < upper + b)
-                PrimeNextSlot();
-            else
-                SetCurrLength(EndOfSlot(GetCurrentSlot() - 1));
+            if (running < upper + b) {
+                ++k;
+                if (k > deepest) {
+                    deepest = k;
+                    w[k].placed = 0;
+                }
+                w[k].block = -1;
+                w[k].firstTry = -1;
+            } else {
+                running = slotStart;
+            }
         }
-        if (stopwatch.GetElapsedSeconds() > STime(kSearchTimeLimit)) {
+        if ((ownClock || (steps & (kClockStride - 1)) == 0) && stopwatch.GetElapsedSeconds() > limit) {
+            finish();
             m_bTimedOut = true;
             return false;
         }
-        if (exhausted)
+        if (exhausted) {
+            finish();
             return false;
+        }
     }
 }
 
@@ -395,6 +496,7 @@ bool KIRU_New::Initialize(const SKiruID& id, STime wanted)
     SetCurrLength(STime(0.0));
     SetCurrentSlot(0);
     m_bTimedOut = false;
+    m_SearchSteps = 0;
     if (wanted == STime(0.0))
         wanted = id.m_Length + kHalfSecond;
     const SBlockInfo* start = GetBlockInfo(id.m_StartBlock);
@@ -475,6 +577,7 @@ bool KIRU_New::SegmentSearch(int32_t start, int32_t end, STime from, STime to, i
     // Every window is searched from the same slot: a run that ran out of time
     // must not leave the next one starting deeper in the arrangement.
     const int32_t startSlot = GetCurrentSlot();
+    m_SearchSteps = 0;
     auto window = [&](const STime& lower, const STime& upper) {
         SetCurrentSlot(startSlot);
         return K_I_R_U_X(start, end, lower, upper);

@@ -10,6 +10,13 @@
 // builds the cue in its own block order (BuildOriginalLength) and re-fills
 // stretches of an existing arrangement (SegmentSearch, BasicSegment).
 //
+// The search reads the cue from its flat form (SCueSearchForm, owned by the
+// blocking) and keeps its working slots in a per-thread scratch array while
+// it runs; the slot array receives them when the run ends, exactly as if each
+// step had been made on it. With a clock of its own (SetSearchTimeSource) the
+// stopwatch is read after every step; with the process-wide clock after every
+// kClockStride steps, which keeps the clock out of the cost of a step.
+//
 // Times are seconds (STime, compared with its tolerance). Block numbers are
 // 1-based; N is the number of blocks counted when the blocking was set. Every
 // block number that comes from a slot is checked against 1..N before a block
@@ -53,6 +60,8 @@ public:
     // A search never goes deeper than this many slots (blocks of no length
     // could otherwise make it grow its storage without bound).
     static constexpr int32_t kMaxSearchSlots = 20000;
+    // Steps between two readings of the process-wide clock (a power of 2).
+    static constexpr int64_t kClockStride = 64;
 
     KIRU_New();
     KIRU_New(const KIRU_New& other);
@@ -85,6 +94,8 @@ public:
     void SetSearchTimeSource(STimer::TimeSource source) { m_TimeSource = std::move(source); }
     // The last search run stopped on its stopwatch, not on its result.
     bool WasSearchTimedOut() const { return m_bTimedOut; }
+    // Candidate steps of the last Initialize or segment search (all its runs).
+    int64_t GetSearchSteps() const { return m_SearchSteps; }
 
     // Queries.
     STime GetLength() const { return GetCurrLength(); }
@@ -120,9 +131,9 @@ private:
     STime ReplaceBlockInSlot(int32_t index, int32_t block);
     void PrimeNextSlot();
     bool BlockIsCompatible(int32_t block) const;
-    bool BlockIsEnding() const;
-    bool BlockIsFadeable() const;
     bool BlockNotDuplicate(int32_t block) const;
+    // Block b is a block of the cue (1..N and in the blocking).
+    bool IsCueBlock(int32_t block) const { return GetBlockInfo(block) != nullptr; }
     // End of slot i's slot range; 0 before slot 0.
     STime EndOfSlot(int32_t index) const;
 
@@ -135,6 +146,7 @@ private:
     bool m_bNoLoopDampers = false;
     STimer::TimeSource m_TimeSource;
     bool m_bTimedOut = false;
+    int64_t m_SearchSteps = 0;
 };
 
 // The engine every part of the system creates.

@@ -44,6 +44,7 @@ bool ClampWalk(uint32_t first, uint32_t last, int32_t& low, int32_t& high)
 
 std::recursive_mutex SBlockInfo::m_Mutex;
 std::atomic<bool> SBlockInfo::m_bUseMutex{false};
+std::atomic<uint64_t> SBlockInfo::s_EditCount{0};
 
 // Holds the shared block mutex while locking is switched on.
 class SBlockInfo::Lock {
@@ -79,6 +80,7 @@ SBlockInfo& SBlockInfo::operator=(const SBlockInfo& other)
     if (this == &other)
         return *this;
     REVOBase::operator=(other);
+    NoteEdit();
     m_bSectionStart = other.m_bSectionStart;
     m_SectionNumber = other.m_SectionNumber;
     m_BlockNumber = other.m_BlockNumber;
@@ -168,6 +170,7 @@ bool SBlockInfo::SetStart(const STime& start)
 
 bool SBlockInfo::SetStart_Private(const STime& start)
 {
+    NoteEdit();
     SetAttributeLong(kStartSamples, start.GetTimeValue(kSampleRate));
     return SetAttributeDouble(kStartSeconds, start.GetDoubleValue());
 }
@@ -197,6 +200,7 @@ bool SBlockInfo::SetLength(const STime& length)
 
 bool SBlockInfo::SetLength_Private(const STime& length)
 {
+    NoteEdit();
     m_Length = length;
     SetAttributeLong(kLengthSamples, length.GetTimeValue(kSampleRate));
     return SetAttributeDouble(kLengthSeconds, length.GetDoubleValue());
@@ -318,6 +322,7 @@ bool SBlockInfo::GetBlockingFlag(eBlockFlag flag) const
 
 bool SBlockInfo::SetBlockingFlag(bool on, eBlockFlag flag)
 {
+    NoteEdit();
     CacheBlockingFlag();
     m_Flags = on ? (m_Flags | flag) : (m_Flags & ~static_cast<uint32_t>(flag));
     return SetValueUnsignedLong(m_Flags, kFlags);
@@ -366,6 +371,7 @@ bool SBlockInfo::SetBlockingFlags(uint32_t flags)
 
 bool SBlockInfo::SetBlockingFlags_Private(uint32_t flags)
 {
+    NoteEdit();
     m_Flags = flags;
     return SetValueUnsignedLong(flags, kFlags);
 }
@@ -392,6 +398,7 @@ void SBlockInfo::SetBit(Words& words, int32_t number, bool on)
 
 void SBlockInfo::ClearCacheSwitches() const
 {
+    NoteEdit();
     m_bCompatWordsRead = false;
     m_bRefWordsBuilt = false;
     m_bCompatListBuilt = false;

@@ -182,12 +182,22 @@ public:
 
     static void SetMutexReadWrite(bool on) { m_bUseMutex = on; }
 
+    // Counts the changes of any block record that the re-arrangement search
+    // depends on (number, start, length, flags, successors, a record assigned
+    // anew), so that forms built from the records know when they are stale.
+    static uint64_t GetEditCount() { return s_EditCount.load(std::memory_order_relaxed); }
+
 private:
     using Words = std::array<uint32_t, kSetWords>;
     class Lock;
 
     int32_t GetBlockNum_Private() const { return m_BlockNumber; }
-    void SetBlockNum_Private(int32_t number) { m_BlockNumber = number; }
+    void SetBlockNum_Private(int32_t number)
+    {
+        m_BlockNumber = number;
+        NoteEdit();
+    }
+    static void NoteEdit() { s_EditCount.fetch_add(1, std::memory_order_relaxed); }
     bool IsFirstBlock_Private() const { return m_BlockNumber == 1; }
     SString GetName_Private() const;
     bool SetName_Private(const SString& name);
@@ -265,4 +275,5 @@ private:
 
     static std::recursive_mutex m_Mutex;
     static std::atomic<bool> m_bUseMutex;
+    static std::atomic<uint64_t> s_EditCount;
 };

@@ -116,6 +116,7 @@ SCueBlockingInfo::~SCueBlockingInfo() = default;
 
 void SCueBlockingInfo::CopyBlocksFrom(const SCueBlockingInfo& other)
 {
+    m_SearchForm = SCueSearchForm();
     m_Blocks.clear();
     for (const auto& block : other.m_Blocks)
         m_Blocks.push_back(std::make_unique<SBlockInfo>(*block));
@@ -278,6 +279,15 @@ void SCueBlockingInfo::CacheBlocks() const
         m_Blocks.push_back(std::move(block));
     }
     m_bBlocksBuilt = true;
+}
+
+const SCueSearchForm& SCueBlockingInfo::GetSearchForm() const
+{
+    CacheBlocks();
+    const uint64_t edits = SBlockInfo::GetEditCount();
+    if (!m_SearchForm.IsCurrent(edits, static_cast<int32_t>(m_Blocks.size())))
+        m_SearchForm.Build(*this, edits);
+    return m_SearchForm;
 }
 
 void SCueBlockingInfo::RenumberBlocks() const

@@ -24,6 +24,7 @@
 #include "REVOBase.h"
 #include "SBlockInfo.h"
 #include "SCueAudioFileInfo.h"
+#include "SCueSearchForm.h"
 #include "SString.h"
 #include "STime.h"
 #include "pvector.h"
@@ -103,6 +104,10 @@ public:
     int32_t GetBlocks(pvector<SBlockInfo>& blocks) const;
     SBlockInfo* GetBlockAtTime(const STime& t) const;
     SBlockInfo* GetNearestBlockAtTime(const STime& t) const;
+    // The blocks in the flat form the re-arrangement search reads; built on
+    // first use and again after any block record has changed. The reference
+    // stays valid until the next call.
+    const SCueSearchForm& GetSearchForm() const;
     // End of the last block; 0 without blocks.
     STime GetLength() const;
 
@@ -158,6 +163,7 @@ private:
     mutable std::vector<std::unique_ptr<SBlockInfo>> m_Blocks;
     mutable bool m_bBlocksBuilt = false;
     mutable bool m_bDamaged = false;
+    mutable SCueSearchForm m_SearchForm;
     pvector<SBlockInfo> m_Sections{false};
     SSoundFile* m_pSoundFile = nullptr;
     mutable int32_t m_PreviewStartBlock = -1;

@@ -56,6 +56,13 @@ void SSlotArray::GrowToCursor()
         m_Slots.resize(static_cast<size_t>(m_CurrentSlot) + kSlotIncrement);
 }
 
+void SSlotArray::GrowToHold(int32_t index)
+{
+    GrowToCursor();
+    while (index >= StorageSize())
+        m_Slots.resize(static_cast<size_t>(StorageSize()) + kSlotIncrement);
+}
+
 int32_t SSlotArray::SetCurrentSlot(int32_t index)
 {
     m_CurrentSlot = index;

@@ -96,6 +96,9 @@ protected:
     int32_t StorageSize() const { return static_cast<int32_t>(m_Slots.size()); }
     // Grows the storage to hold the cursor (by the storage rule).
     void GrowToCursor();
+    // Grows the storage as the cursor would, had it walked one slot at a time
+    // from where it is to index.
+    void GrowToHold(int32_t index);
     void SetSlotsUsed(int32_t used) { m_SlotsUsed = used; }
     void SetCurrLength(const STime& length) { m_CurrLength = length; }
 
