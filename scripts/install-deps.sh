@@ -16,7 +16,7 @@ PACKAGES=(
   libminizip-dev libcrypto++-dev libsoundtouch-dev libresample1-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libvlc-dev
   libsecret-1-dev
-  xvfb xauth x11-utils jackd2 python3 openssl fonts-dejavu-core
+  xvfb xauth x11-utils jackd2 python3 openssl fonts-dejavu-core ffmpeg
 )
 
 SUDO=""

@@ -4,6 +4,7 @@
 #include "SString.h"
 
 #include "OggTestAudio.h"
+#include "RecordingProgress.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,45 +57,6 @@ double Decibels(double ratio)
 {
     return 20.0 * std::log10(ratio);
 }
-
-// A progress box that records what it is told and cancels at a chosen value.
-class RecordingProgress : public SProgressBoxBase {
-public:
-    explicit RecordingProgress(long cancelAt = -1) : m_CancelAt(cancelAt) {}
-    void SetTitle(const SString& text) override { calls.push_back("SetTitle " + text.ToUTF8()); }
-    void SetTaskMessage(const SString& text) override { calls.push_back("SetTaskMessage " + text.ToUTF8()); }
-    void SetCanCancel(bool canCancel) override
-    {
-        calls.push_back("SetCanCancel");
-        SProgressBoxBase::SetCanCancel(canCancel);
-    }
-    void SetProgressMessage(const SString&) override {}
-    void SetMaximumValue(long value) override { maximum = value; }
-    void SetCurrentValue(long value) override
-    {
-        values.push_back(value);
-        if (m_CancelAt >= 0 && value >= m_CancelAt)
-            SetUserCanceled(true);
-    }
-    void StepCurrentValue() override {}
-    long GetCurrentValue() const override { return values.empty() ? 0 : values.back(); }
-    void SetBytesTransferred(double bytes) override
-    {
-        transferred.push_back(bytes);
-        if (m_CancelAt >= 0 && bytes >= double(m_CancelAt))
-            SetUserCanceled(true);
-    }
-    void Begin() override { calls.push_back("Begin"); }
-    void Finish() override { calls.push_back("Finish"); }
-
-    std::vector<std::string> calls;
-    long maximum = 0;
-    std::vector<long> values;
-    std::vector<double> transferred;
-
-private:
-    long m_CancelAt;
-};
 
 struct RoundTripCase {
     int rate;

@@ -33,7 +33,29 @@ public:
         }
         return *this;
     }
+    // Adopts h: owned, it takes over the caller's reference; not owned, it views it.
+    SHandleWrapper(T** h, bool owns) { Set(h, owns); }
     virtual ~SHandleWrapper() { Dispose(); }
+
+    // Lets go of the current handle, then adopts h as above.
+    void Set(T** h, bool owns)
+    {
+        char** raw = reinterpret_cast<char**>(h);
+        if (raw && !owns)
+            SMemoryHandle::Retain(raw);
+        Dispose();
+        m_Handle = raw;
+        m_Owns = owns && raw != nullptr;
+    }
+    // Gives up ownership and returns the handle: the caller now holds a
+    // reference of its own (released with SMemoryHandle::Release), so the
+    // handle outlives this wrapper.
+    T** TakeHandle()
+    {
+        SMemoryHandle::Retain(Raw());
+        m_Owns = false;
+        return GetHandle();
+    }
 
     // A new owned handle of one item (n items); an earlier handle is let go first.
     bool New() { return NewArray(1); }
@@ -105,4 +127,17 @@ private:
 };
 
 // A handle of 16-bit samples.
-class SBufferShorts : public SHandleWrapper<short> {};
+class SBufferShorts : public SHandleWrapper<short> {
+public:
+    SBufferShorts() = default;
+    SBufferShorts(short** handle, bool owns) : SHandleWrapper(handle, owns) {}
+};
+
+// A handle of bytes: a new one holds 255 bytes; one given to the constructor
+// is adopted and owned.
+class SQTHandle : public SHandleWrapper<unsigned char> {
+public:
+    static constexpr long kDefaultSize = 255;
+    SQTHandle() { NewArray(kDefaultSize); }
+    explicit SQTHandle(char** handle) : SHandleWrapper(reinterpret_cast<unsigned char**>(handle), true) {}
+};

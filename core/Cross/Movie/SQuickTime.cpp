@@ -1,0 +1,180 @@
+#include "SQuickTime.h"
+
+#include "SAppInfo.h"
+#include "SFileSpec.h"
+#include "SMemoryHandle.h"
+#include "SMessageDialog.h"
+#include "SMovieErrors.h"
+#include "SProgressBoxBase.h"
+#include "SText.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include <cstring>
+#include <memory>
+
+bool SQuickTime::s_bInitialized = false;
+long SQuickTime::s_nVersion = 0;
+long SQuickTime::s_nMovieCreateCount = 0;
+SProgressBoxBase* SQuickTime::s_pProgressBox = nullptr;
+bool SQuickTime::s_bProgressProcInstalled = false;
+SString SQuickTime::s_sProgressString;
+bool SQuickTime::s_bUseQTExportBox = true;
+
+namespace {
+
+constexpr uint32_t Code(const char (&c)[5])
+{
+    return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
+           uint32_t(uint8_t(c[3]));
+}
+
+// The muxer and the encoder that stand for an export component's subtype.
+struct Exporter {
+    uint32_t subtype;
+    const char* muxer;
+    AVCodecID encoder;
+};
+
+constexpr Exporter kExporters[] = {
+    {Code("WAVE"), "wav", AV_CODEC_ID_PCM_S16LE}, {Code("AIFF"), "aiff", AV_CODEC_ID_PCM_S16BE},
+    {Code("MooV"), "mov", AV_CODEC_ID_PCM_S16BE}, {Code("mpg4"), "mp4", AV_CODEC_ID_AAC},
+    {Code("OggS"), "ogg", AV_CODEC_ID_VORBIS},    {Code("snd "), "s16le", AV_CODEC_ID_PCM_S16LE},
+};
+
+void ShowStartError(bool show, long code, const char16_t* context)
+{
+    if (show)
+        if (SMessageDialog* dialog = SMessageDialog::Get())
+            dialog->ShowError(code, SString(context));
+}
+
+// The platform layer is there when its libraries answer.
+bool StartPlatformLayer()
+{
+    return avformat_version() != 0 && avcodec_version() != 0 && swresample_version() != 0;
+}
+
+} // namespace
+
+bool SQuickTime::Initialize_QuickTime(bool showErrors, long minimumVersion, bool /*thirdFlag*/)
+{
+    if (s_bInitialized)
+        return true;
+    if (!StartPlatformLayer()) {
+        ShowStartError(showErrors, 201, u"NoQT");
+        return false;
+    }
+    s_bInitialized = true;
+    QuickTimeVersion();
+    if (s_nVersion < minimumVersion) {
+        ShowStartError(showErrors, 202, u"OLQT");
+        s_bInitialized = false;
+    }
+    bool result = s_bInitialized;
+    if (!NecessaryComponentsAreAvailable()) {
+        ShowStartError(showErrors, 203, u"QTNE");
+        result = false;
+    }
+    s_bInitialized = result;
+    return result;
+}
+
+void SQuickTime::Terminate_QuickTime()
+{
+    s_pProgressBox = nullptr;
+    s_bProgressProcInstalled = false;
+    s_bInitialized = false;
+}
+
+long SQuickTime::QuickTimeVersion()
+{
+    if (s_nVersion == 0 && s_bInitialized) {
+        const unsigned version = avformat_version();
+        s_nVersion = long(((version >> 16) & 0xFF) << 24 | ((version >> 8) & 0xFF) << 16 | (version & 0xFF) << 8);
+    }
+    return s_nVersion;
+}
+
+bool SQuickTime::NecessaryComponentsAreAvailable()
+{
+    return IsComponentAvailable(kExportComponentType, Code("WAVE"), kSoundManufacturer, 0) != nullptr &&
+           IsComponentAvailable(kExportComponentType, Code("snd "), kSoundManufacturer, 8) != nullptr;
+}
+
+const void* SQuickTime::IsComponentAvailable(uint32_t type, uint32_t subtype, uint32_t manufacturer, long /*flags*/)
+{
+    if (type != kExportComponentType || manufacturer != kSoundManufacturer)
+        return nullptr;
+    for (const Exporter& exporter : kExporters)
+        if (exporter.subtype == subtype) {
+            const AVOutputFormat* muxer = av_guess_format(exporter.muxer, nullptr, nullptr);
+            return muxer && avcodec_find_encoder(exporter.encoder) ? muxer : nullptr;
+        }
+    return nullptr;
+}
+
+void SQuickTime::RegisterProgressBox(SProgressBoxBase* box)
+{
+    if (box == s_pProgressBox)
+        return;
+    s_pProgressBox = box;
+    s_bProgressProcInstalled = box != nullptr;
+}
+
+void SQuickTime::UseProgressBox(Movie movie, bool canCancel)
+{
+    if (movie && s_pProgressBox)
+        s_pProgressBox->SetCanCancel(canCancel);
+}
+
+short SQuickTime::CustomProgressProc(Movie /*movie*/, short message, short operation, int32_t percentDone, long refCon)
+{
+    SProgressBoxBase* box = s_pProgressBox;
+    if (!box)
+        return SMovieErrors::kNoErr;
+    box->SetRefCon(refCon);
+    box->SetOperation(operation);
+    if (s_sProgressString.IsEmpty())
+        if (const auto strings = SText::Get()->GetStringPak("Cross\\Movie\\QTstuff"))
+            s_sProgressString = strings->GetString("DEFAULT_PROGRESS_MESSAGE");
+    switch (message) {
+    case kProgressOpen:
+        box->Begin();
+        if (const SAppInfo* info = SAppInfo::Get())
+            box->SetTitle(info->GetName());
+        box->SetTaskMessage(s_sProgressString);
+        box->SetMaximumValue(100);
+        break;
+    case kProgressUpdate:
+        box->SetCurrentValue(long((int64_t(percentDone) * 100) >> 16));
+        if (box->UserHasCanceled())
+            return SMovieErrors::kUserCanceledErr;
+        break;
+    case kProgressClose:
+        box->Finish();
+        break;
+    default:
+        break;
+    }
+    return SMovieErrors::kNoErr;
+}
+
+char** SQuickTime::CopyCStringHandle(const SString& text)
+{
+    const size_t length = text.Length();
+    char** handle = SMemoryHandle::New(length + 1);
+    if (handle)
+        std::memcpy(*handle, text.GetCString(), length);
+    return handle;
+}
+
+bool SQuickTime::IsQuickTimeSupportedFile(const SFileSpec& file)
+{
+    std::unique_ptr<SMovieMedia> movie;
+    return SMovieMedia::Open(file, movie) == SMovieErrors::kNoErr;
+}

@@ -1,0 +1,102 @@
+// Movies made at test time: a WAV file of known samples written here, turned
+// into MOV and MP4 files by the ffmpeg command.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace movietest {
+
+// Runs a program found on PATH with the arguments (no shell); true when it
+// exits with 0.
+inline bool Run(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Left sample of frame i; the right one is its negation.
+inline int16_t Ramp(long i)
+{
+    return int16_t((i % 20000) - 10000);
+}
+
+// A 16-bit WAV file whose frames follow Ramp.
+inline void WriteRampWav(const std::filesystem::path& path, long frames, int channels, int rate)
+{
+    std::vector<int16_t> samples;
+    for (long i = 0; i < frames; ++i) {
+        samples.push_back(Ramp(i));
+        if (channels == 2)
+            samples.push_back(int16_t(-Ramp(i)));
+    }
+    const auto dataBytes = uint32_t(samples.size() * 2);
+    std::ofstream out(path, std::ios::binary);
+    const auto put32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto put16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    put32(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    put32(16);
+    put16(1);
+    put16(uint16_t(channels));
+    put32(uint32_t(rate));
+    put32(uint32_t(rate * channels * 2));
+    put16(uint16_t(channels * 2));
+    put16(16);
+    out.write("data", 4);
+    put32(dataBytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(dataBytes));
+}
+
+// Converts a sound file with ffmpeg, the extra arguments placed before the output.
+inline bool Convert(const std::filesystem::path& in, const std::filesystem::path& out,
+                    const std::vector<std::string>& options)
+{
+    std::vector<std::string> args{"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", in.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(out.string());
+    return Run(args);
+}
+
+// A movie of a sine tone made by ffmpeg's own generator.
+inline bool MakeTone(const std::filesystem::path& out, double frequency, double seconds,
+                     const std::vector<std::string>& options)
+{
+    std::vector<std::string> args{"ffmpeg",
+                                  "-nostdin",
+                                  "-y",
+                                  "-v",
+                                  "error",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=frequency=" + std::to_string(frequency) +
+                                      ":sample_rate=44100:duration=" + std::to_string(seconds)};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(out.string());
+    return Run(args);
+}
+
+} // namespace movietest
