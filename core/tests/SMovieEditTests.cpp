@@ -230,6 +230,7 @@ TEST_F(MovieFiles, DamagedBoxesAreRefused)
         {"track part past the track", [&](std::string& b) { Put32(b, tkhd, 0x10000); }},
         {"track smaller than its header", [&](std::string& b) { Put32(b, trak, 7); }},
         {"first box past the end", [&](std::string& b) { Put32(b, 0, 0xFFFFFFF0); }},
+        {"two movie boxes", [&](std::string& b) { b += b.substr(moov.offset, moov.size); }},
     };
     for (const auto& [what, damage] : damages) {
         std::string bytes = good;

@@ -131,10 +131,12 @@ short SMovieFile::ReadMovieBox(const SFileSpec& file, std::vector<uint8_t>& movi
         m_Boxes.push_back(box);
         offset += box.size;
     }
+    // A movie file holds exactly one movie box.
     for (const Box& box : m_Boxes)
         if (box.type == kMovieBox) {
+            if (movie)
+                return SMovieErrors::kBadPublicMovieAtomErr;
             movie = &box;
-            break;
         }
     if (!movie || movie->size > kMaxMovieBoxSize)
         return SMovieErrors::kBadPublicMovieAtomErr;

@@ -52,7 +52,7 @@ public:
     static bool ParseMovieBox(const uint8_t* bytes, size_t size, SUserData& userData, std::vector<Track>& tracks);
 
     // Reads the file's boxes and its movie box: 0, -43 for a missing file,
-    // -2002 for damaged boxes or a file without a movie box.
+    // -2002 for damaged boxes or a file without exactly one movie box.
     short Read(const SFileSpec& file);
     const SUserData& UserData() const { return m_UserData; }
     const std::vector<Track>& Tracks() const { return m_Tracks; }

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libswresample/swresample.h>
 }
 
@@ -44,7 +45,13 @@ constexpr AVRational kTicks{1, int(SMovieMedia::kTimeScale)};
 FormatPtr OpenFormat(const std::string& path)
 {
     AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
+    // A movie is read from its own file only: playlists and other indirect
+    // formats in a file never make the reader fetch from the network.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&context, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return nullptr;
     FormatPtr format(context);
     if (avformat_find_stream_info(context, nullptr) < 0)
