@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -52,12 +53,18 @@ protected:
             movietest::Convert(wav, Path("ramp.mov"), {"-c:a", "pcm_s16le", "-f", "mov"}) &&
             movietest::Convert(wav, Path("faststart.mov"),
                                {"-c:a", "pcm_s16le", "-movflags", "+faststart", "-f", "mov"}) &&
-            movietest::Convert(wav, Path("ramp.mp4"), {"-c:a", "alac", "-f", "mp4"}) &&
+            movietest::Convert(wav, Path("ramp.mp4"), {"-c:a", "alac", "-f", "mp4"}) && MakeRamp48k() &&
             movietest::MakeTone(Path("tone.mp4"), 1000.0, 2.0, {"-ac", "2", "-c:a", "aac", "-b:a", "192k"}) &&
             movietest::Run({"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", wav.string(), "-i", wav.string(), "-map",
                             "0", "-map", "1", "-c:a", "pcm_s16le", "-f", "mov", Path("twotracks.mov").string()});
     }
     static void TearDownTestSuite() { s_Dir.reset(); }
+    static bool MakeRamp48k()
+    {
+        const fs::path wav = Path("ramp48.wav");
+        movietest::WriteRampWav(wav, 3 * 48000, 2, 48000);
+        return movietest::Convert(wav, Path("ramp48.mov"), {"-c:a", "pcm_s16le", "-f", "mov"});
+    }
     void SetUp() override { ASSERT_TRUE(s_Made) << "the ffmpeg command could not make the test movies"; }
 
     static fs::path Path(const std::string& name) { return s_Dir->path() / name; }
@@ -339,6 +346,31 @@ TEST_F(MovieFiles, LoadSoundBufferGivesTheFramesOfTheRange)
                   (std::vector<uint8_t>{0, 0, 0, 2, 0xAC, 0x44, 0, 0})); // two channels at 44,100 Hz
         EXPECT_EQ(header[40], 0xFF);                                     // an extended sound header
     }
+}
+
+TEST_F(MovieFiles, LoadSoundBufferConvertsTheRateInPlace)
+{
+    SMovieEdit edit;
+    ASSERT_EQ(edit.Open(Spec(Path("ramp48.mov")), true), 0);
+    SSoundPackage package;
+    EXPECT_EQ(edit.LoadSoundBuffer(SRangeTime(STime(1.0), STime(2.0)), package, nullptr).GetTimeValue(44100), 44100);
+    ASSERT_EQ(package.NumFrames(), 44100);
+    // Frame k holds the ramp at 48 kHz source frame (1 s + k / 44100) * 48000. The ramp rises by one a source
+    // frame, so frames placed one output frame late or early would be off by 1.09 on average. Frames near the
+    // ramp's wrap ring and are left out.
+    double sum = 0.0, worst = 0.0;
+    long counted = 0;
+    for (long k = 0; k < package.NumFrames(); ++k) {
+        const double phase = std::fmod((1.0 + double(k) / 44100.0) * 48000.0, 20000.0);
+        if (phase < 100.0 || phase > 19900.0)
+            continue;
+        const double error = double(package.GetFrame(k, 0)) - (phase - 10000.0);
+        sum += error;
+        worst = std::max(worst, std::abs(error));
+        ++counted;
+    }
+    EXPECT_LT(std::abs(sum / double(counted)), 0.3);
+    EXPECT_LE(worst, 2.0);
 }
 
 TEST_F(MovieFiles, LoadSoundBufferMixesAllSoundTracksWithoutATrack)
