@@ -17,6 +17,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libvlc-dev
   libsecret-1-dev
   xvfb xauth x11-utils jackd2 python3 openssl fonts-dejavu-core ffmpeg
+  sox
 )
 
 SUDO=""

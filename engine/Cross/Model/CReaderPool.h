@@ -1,0 +1,65 @@
+// The readers of a session's audio files, one per path, shared by every region
+// that plays from that file.
+//
+// Paths are compared exactly (Linux paths are case-sensitive). The pool owns
+// its readers and deletes them when it is destroyed; regions hold plain
+// pointers and never close them. Readers come from the engine's format
+// manager: first by the file's extension, then by content.
+//
+// Library audio files (".kds") are RIFF WAVE files whose first four bytes say
+// "KDSS". They are never written: they are read through a stream that shows
+// "RIFF" in place of the tag, so shared and read-only libraries stay as they
+// are.
+//
+// No lock of its own: readers are requested while the session is built (under
+// the session lock, on the interface thread) and used by the thread that reads
+// the session, one read after another.
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <vector>
+
+class CReaderPool {
+public:
+    CReaderPool() = default;
+    virtual ~CReaderPool();
+    CReaderPool(const CReaderPool&) = delete;
+    CReaderPool& operator=(const CReaderPool&) = delete;
+
+    // The reader of the file, opened on first request; null when no format
+    // reads it (nothing is entered then).
+    juce::AudioFormatReader* readerForFile(const juce::String& path);
+
+    // Deletes every reader, last first.
+    void destroy();
+
+    int numReaders() const { return int(m_Entries.size()); }
+
+    // Whether the first four bytes of the stream are the library tag "KDSS".
+    static bool hasLibraryTag(juce::InputStream& stream);
+
+private:
+    struct Entry {
+        juce::String path;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+    };
+    std::vector<Entry> m_Entries;
+};
+
+// A read-only stream over a library audio file that shows "RIFF" where the
+// file holds "KDSS"; every other byte is the file's own.
+class CLibraryAudioInputStream : public juce::InputStream {
+public:
+    explicit CLibraryAudioInputStream(std::unique_ptr<juce::InputStream> source);
+
+    juce::int64 getTotalLength() override { return m_Source->getTotalLength(); }
+    bool isExhausted() override { return m_Source->isExhausted(); }
+    int read(void* destBuffer, int maxBytesToRead) override;
+    juce::int64 getPosition() override { return m_Source->getPosition(); }
+    bool setPosition(juce::int64 newPosition) override { return m_Source->setPosition(newPosition); }
+
+private:
+    std::unique_ptr<juce::InputStream> m_Source;
+};

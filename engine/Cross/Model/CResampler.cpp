@@ -1,0 +1,118 @@
+#include "CResampler.h"
+
+#include <libresample.h>
+
+#include <algorithm>
+#include <cmath>
+
+CResampler::~CResampler()
+{
+    closeHandles();
+}
+
+void CResampler::closeHandles()
+{
+    for (void* h : m_Handles)
+        if (h)
+            resample_close(h);
+    m_Handles.clear();
+}
+
+bool CResampler::openHandles()
+{
+    for (auto& h : m_Handles) {
+        if (h)
+            resample_close(h);
+        // Standard quality: libresample's fast filter.
+        h = resample_open(0, m_Factor, m_Factor);
+        if (!h) {
+            closeHandles();
+            return false;
+        }
+    }
+    m_Fresh = true;
+    return true;
+}
+
+bool CResampler::matches(int numChannels, double factor, int inputBlock) const
+{
+    return isPrepared() && numChannels == this->numChannels() && factor == m_Factor &&
+           inputBlock == m_Input.getNumSamples();
+}
+
+bool CResampler::prepare(int numChannels, double factor, int inputBlock)
+{
+    closeHandles();
+    if (numChannels < 1 || inputBlock < 1 || !(factor > 0.0))
+        return false;
+    m_Factor = factor;
+    m_Handles.assign(size_t(numChannels), nullptr);
+    if (!openHandles())
+        return false;
+    m_Input.setSize(numChannels, inputBlock, false, true, false);
+    // One step yields about inputBlock * factor frames; the margin takes what
+    // libresample held back from the step before.
+    m_Output.setSize(numChannels, int(std::ceil(inputBlock * factor)) + 256, false, true, false);
+    m_InputFill = m_InputUsed = m_OutputStart = m_OutputEnd = 0;
+    return true;
+}
+
+void CResampler::restart()
+{
+    m_InputFill = m_InputUsed = m_OutputStart = m_OutputEnd = 0;
+    if (!m_Fresh)
+        openHandles();
+}
+
+bool CResampler::convertStep(Source& source)
+{
+    if (m_InputUsed >= m_InputFill) {
+        source.fill(m_Input.getArrayOfWritePointers(), m_Input.getNumSamples());
+        m_InputFill = m_Input.getNumSamples();
+        m_InputUsed = 0;
+    }
+    int used = 0;
+    int made = 0;
+    for (int c = 0; c < numChannels(); ++c) {
+        int usedHere = 0;
+        const int madeHere = resample_process(m_Handles[size_t(c)], m_Factor, m_Input.getWritePointer(c) + m_InputUsed,
+                                              m_InputFill - m_InputUsed, 0, &usedHere, m_Output.getWritePointer(c),
+                                              m_Output.getNumSamples());
+        // Every channel has seen the same amount of input, so every channel
+        // consumes and yields the same amount.
+        if (c == 0) {
+            used = usedHere;
+            made = madeHere;
+        }
+    }
+    m_Fresh = false;
+    m_InputUsed += used;
+    m_OutputStart = 0;
+    m_OutputEnd = std::max(made, 0);
+    return used > 0 || made > 0;
+}
+
+int CResampler::pull(float* const* dest, int numDest, int frames, Source& source)
+{
+    if (!isPrepared())
+        return 0;
+    int done = 0;
+    int idleSteps = 0;
+    while (done < frames) {
+        if (m_OutputEnd > m_OutputStart) {
+            const int n = std::min(frames - done, m_OutputEnd - m_OutputStart);
+            for (int d = 0; d < numDest; ++d) {
+                const int c = std::min(d, numChannels() - 1);
+                std::copy_n(m_Output.getReadPointer(c) + m_OutputStart, n, dest[d] + done);
+            }
+            m_OutputStart += n;
+            done += n;
+            continue;
+        }
+        if (convertStep(source))
+            idleSteps = 0;
+        else if (++idleSteps > 2)
+            break;
+    }
+    return done;
+}

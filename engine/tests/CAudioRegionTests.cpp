@@ -1,0 +1,207 @@
+#include "CAudioRegion.h"
+#include "CAudioSession.h"
+#include "EngineTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tf::test;
+
+namespace {
+
+// Reads [from, from + total) in blocks of `block` frames, as a track would.
+std::vector<std::vector<float>> readBlocks(CAudioRegion& region, int channels, std::uint64_t from, std::uint64_t total,
+                                           int block, std::uint64_t* produced = nullptr)
+{
+    std::vector<std::vector<float>> out(size_t(channels), std::vector<float>(total, 0.0f));
+    std::uint64_t got = 0;
+    for (std::uint64_t done = 0; done < total;) {
+        const auto n = std::min<std::uint64_t>(block, total - done);
+        std::vector<float*> ptrs;
+        for (auto& ch : out)
+            ptrs.push_back(ch.data() + done);
+        std::uint64_t advance = 0;
+        int error = 0;
+        got += region.readSamples(from + done, ptrs.data(), channels, (unsigned long)n, advance, error);
+        done += n;
+    }
+    if (produced)
+        *produced = got;
+    return out;
+}
+
+struct FormatCase {
+    const char* name;
+    const char* format;
+    int bits;
+    int channels;
+};
+
+class RegionFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(RegionFormatTest, ReadsItsStretchOfTheFileSampleForSample)
+{
+    const auto& p = GetParam();
+    ScopedTempDir dir;
+    const auto data = makeNoise(p.channels, 5000, 48000, p.bits, 11);
+    const auto path = dir / (std::string("cue.") + p.format);
+    writeAudioFile(path, data, p.format);
+
+    CAudioSession session;
+    CAudioRegion region(&session);
+    int error = 0;
+    ASSERT_TRUE(region.setSampleRate(48000, error));
+    region.setBlockSize(333);
+    ASSERT_TRUE(region.setFilepath(jpath(path), error));
+    EXPECT_EQ(region.bitDepth(), unsigned(p.bits));
+    region.setFileStart(100, error);
+    region.setTrackStart(1000, error);
+    ASSERT_TRUE(region.setLen(2000, error));
+    EXPECT_EQ(region.len(), 2000u);
+
+    std::uint64_t produced = 0;
+    // Two output channels: a mono file plays on both.
+    const auto out = readBlocks(region, 2, 1000, 2500, 333, &produced);
+    EXPECT_EQ(produced, 2000u);
+    for (int c = 0; c < 2; ++c)
+        for (std::uint64_t i = 0; i < 2000; ++i)
+            ASSERT_EQ(out[size_t(c)][i], float(data.sample(c, 100 + i))) << "channel " << c << " frame " << i;
+    // Nothing past the region's end.
+    for (std::uint64_t i = 2000; i < 2500; ++i)
+        ASSERT_EQ(out[0][i], 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RegionFormatTest,
+                         ::testing::Values(FormatCase{"Wav16Mono", "wav", 16, 1},
+                                           FormatCase{"Wav24Stereo", "wav", 24, 2},
+                                           FormatCase{"Aiff16Stereo", "aiff", 16, 2},
+                                           FormatCase{"Aiff24Mono", "aiff", 24, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CAudioRegionTest, FadesRampFromTheGainOfTheFirstFrameReadWhereverAReadStarts)
+{
+    ScopedTempDir dir;
+    const auto data = makeNoise(2, 4000, 44100, 16, 5);
+    writeAudioFile(dir / "cue.wav", data, "wav");
+    CAudioSession session;
+    CAudioRegion region(&session);
+    int error = 0;
+    ASSERT_TRUE(region.setSampleRate(44100, error));
+    ASSERT_TRUE(region.setFilepath(jpath(dir / "cue.wav"), error));
+    region.setFileStart(50, error);
+    region.setTrackStart(500, error);
+    region.setLen(3000, error);
+    region.setFadeInLen(700, error);
+    region.setFadeOutLen(900, error);
+
+    for (int block : {37, 1000, 3000}) {
+        const auto out = readBlocks(region, 2, 500, 3000, block);
+        for (int c = 0; c < 2; ++c)
+            for (std::uint64_t i = 0; i < 3000; ++i) {
+                double gain = 1.0;
+                if (i < 700)
+                    gain *= double(i) / 700.0;
+                if (i >= 3000 - 900)
+                    gain *= double(3000 - i) / 900.0;
+                ASSERT_NEAR(out[size_t(c)][i], data.sample(c, 50 + i) * gain, 1e-6)
+                    << "block " << block << " channel " << c << " frame " << i;
+            }
+    }
+}
+
+TEST(CAudioRegionTest, LengthsAndFadesAreLimitedByTheFile)
+{
+    ScopedTempDir dir;
+    writeAudioFile(dir / "cue.wav", makeNoise(1, 3000, 44100, 16, 5), "wav");
+    CAudioSession session;
+    CAudioRegion region(&session);
+    int error = 0;
+    EXPECT_FALSE(region.setSampleRate(22050, error));
+    EXPECT_EQ(error, 4);
+    ASSERT_TRUE(region.setFilepath(jpath(dir / "cue.wav"), error));
+    EXPECT_EQ(region.playRate(), 44100); // taken from the file
+    EXPECT_TRUE(region.setLen(2000, error));
+    EXPECT_FALSE(region.setLen(3001, error));
+    EXPECT_EQ(region.storedLength(), 3000u);
+    region.setFadeOutLen(900, error);
+    region.setFadeInLen(5000, error);
+    EXPECT_EQ(region.fadeInLen(), 2100u);
+}
+
+struct RateCase {
+    const char* name;
+    int fileRate;
+    int playRate;
+    int block;
+};
+
+class ResampledRegionTest : public ::testing::TestWithParam<RateCase> {};
+
+// A second of sine at the file's rate comes out as exactly a second at the
+// play rate, continuous across every block: a dropped or repeated input
+// sample would shift the phase of everything after it.
+TEST_P(ResampledRegionTest, ASecondOfSineGivesASecondAtThePlayRateWithoutABreak)
+{
+    const auto& p = GetParam();
+    ScopedTempDir dir;
+    const double frequency = 441.0;
+    writeAudioFile(dir / "sine.wav", makeSine(std::uint64_t(p.fileRate), p.fileRate, frequency, 0.5), "wav");
+    CAudioSession session;
+    CAudioRegion region(&session);
+    int error = 0;
+    ASSERT_TRUE(region.setSampleRate(p.playRate, error));
+    region.setBlockSize(unsigned(p.block));
+    ASSERT_TRUE(region.setFilepath(jpath(dir / "sine.wav"), error));
+    ASSERT_EQ(region.len(), std::uint64_t(p.playRate));
+
+    std::uint64_t produced = 0;
+    const auto out = readBlocks(region, 1, 0, std::uint64_t(p.playRate) + 1000, p.block, &produced);
+    EXPECT_EQ(produced, std::uint64_t(p.playRate));
+    std::uint64_t advance = 0;
+    float* none[1] = {nullptr};
+    EXPECT_EQ(region.readSamples(std::uint64_t(p.playRate), none, 1, 100, advance, error), 0u);
+
+    const double pi = std::acos(-1.0);
+    double worst = 0;
+    // The converter's filter starts from silence and sees the file end:
+    // leave its width at both ends.
+    for (int i = 100; i < p.playRate - 100; ++i)
+        worst = std::max(worst, std::abs(out[0][size_t(i)] - 0.5 * std::sin(2 * pi * frequency * i / p.playRate)));
+    EXPECT_LT(worst, 2e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ResampledRegionTest,
+                         ::testing::Values(RateCase{"Down48To44k1Block512", 48000, 44100, 512},
+                                           RateCase{"Down48To44k1Block1000", 48000, 44100, 1000},
+                                           RateCase{"Up44k1To48Block4096", 44100, 48000, 4096},
+                                           RateCase{"Up32To96Block777", 32000, 96000, 777}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CAudioRegionTest, AResampledReadThatSeeksStartsAtTheMatchingFileSample)
+{
+    ScopedTempDir dir;
+    const double frequency = 300.0;
+    writeAudioFile(dir / "sine.wav", makeSine(96000, 48000, frequency, 0.5), "wav");
+    CAudioSession session;
+    CAudioRegion region(&session);
+    int error = 0;
+    region.setSampleRate(44100, error);
+    region.setBlockSize(512);
+    ASSERT_TRUE(region.setFilepath(jpath(dir / "sine.wav"), error));
+    region.setFileStart(4800, error); // 0.1 s into the file
+    region.setTrackStart(1000, error);
+
+    const double pi = std::acos(-1.0);
+    // Positions whose file sample is whole (147 play frames = 160 file frames).
+    for (std::uint64_t at : {std::uint64_t(30400), std::uint64_t(4969), std::uint64_t(59800)}) {
+        const auto out = readBlocks(region, 1, at, 4096, 512);
+        for (int i = 200; i < 4096; ++i) {
+            const double seconds = 0.1 + double(at + std::uint64_t(i) - 1000) / 44100.0;
+            ASSERT_NEAR(out[0][size_t(i)], 0.5 * std::sin(2 * pi * frequency * seconds), 2e-3)
+                << "seek to " << at << " frame " << i;
+        }
+    }
+}
+
+} // namespace
