@@ -134,48 +134,53 @@ struct RateCase {
     int fileRate;
     int playRate;
     int block;
+    int seconds;
 };
 
 class ResampledRegionTest : public ::testing::TestWithParam<RateCase> {};
 
-// A second of sine at the file's rate comes out as exactly a second at the
-// play rate, continuous across every block: a dropped or repeated input
-// sample would shift the phase of everything after it.
-TEST_P(ResampledRegionTest, ASecondOfSineGivesASecondAtThePlayRateWithoutABreak)
+// Seconds of sine at the file's rate come out as exactly as many seconds at
+// the play rate, continuous across every block: a dropped or repeated input
+// sample would shift the phase of everything after it. (libresample leaves
+// part of a 4096-frame input block only after some 150 blocks.)
+TEST_P(ResampledRegionTest, SecondsOfSineGiveAsManySecondsAtThePlayRateWithoutABreak)
 {
     const auto& p = GetParam();
     ScopedTempDir dir;
     const double frequency = 441.0;
-    writeAudioFile(dir / "sine.wav", makeSine(std::uint64_t(p.fileRate), p.fileRate, frequency, 0.5), "wav");
+    const auto fileFrames = std::uint64_t(p.fileRate) * std::uint64_t(p.seconds);
+    const auto playFrames = std::uint64_t(p.playRate) * std::uint64_t(p.seconds);
+    writeAudioFile(dir / "sine.wav", makeSine(fileFrames, p.fileRate, frequency, 0.5), "wav");
     CAudioSession session;
     CAudioRegion region(&session);
     int error = 0;
     ASSERT_TRUE(region.setSampleRate(p.playRate, error));
     region.setBlockSize(unsigned(p.block));
     ASSERT_TRUE(region.setFilepath(jpath(dir / "sine.wav"), error));
-    ASSERT_EQ(region.len(), std::uint64_t(p.playRate));
+    ASSERT_EQ(region.len(), playFrames);
 
     std::uint64_t produced = 0;
-    const auto out = readBlocks(region, 1, 0, std::uint64_t(p.playRate) + 1000, p.block, &produced);
-    EXPECT_EQ(produced, std::uint64_t(p.playRate));
+    const auto out = readBlocks(region, 1, 0, playFrames + 1000, p.block, &produced);
+    EXPECT_EQ(produced, playFrames);
     std::uint64_t advance = 0;
     float* none[1] = {nullptr};
-    EXPECT_EQ(region.readSamples(std::uint64_t(p.playRate), none, 1, 100, advance, error), 0u);
+    EXPECT_EQ(region.readSamples(playFrames, none, 1, 100, advance, error), 0u);
 
     const double pi = std::acos(-1.0);
     double worst = 0;
     // The converter's filter starts from silence and sees the file end:
     // leave its width at both ends.
-    for (int i = 100; i < p.playRate - 100; ++i)
+    for (int i = 100; i < int(playFrames) - 100; ++i)
         worst = std::max(worst, std::abs(out[0][size_t(i)] - 0.5 * std::sin(2 * pi * frequency * i / p.playRate)));
     EXPECT_LT(worst, 2e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResampledRegionTest,
-                         ::testing::Values(RateCase{"Down48To44k1Block512", 48000, 44100, 512},
-                                           RateCase{"Down48To44k1Block1000", 48000, 44100, 1000},
-                                           RateCase{"Up44k1To48Block4096", 44100, 48000, 4096},
-                                           RateCase{"Up32To96Block777", 32000, 96000, 777}),
+                         ::testing::Values(RateCase{"Down48To44k1Block512", 48000, 44100, 512, 1},
+                                           RateCase{"Down48To44k1Block1000", 48000, 44100, 1000, 1},
+                                           RateCase{"Down48To44k1Block4096", 48000, 44100, 4096, 16},
+                                           RateCase{"Up44k1To48Block4096", 44100, 48000, 4096, 16},
+                                           RateCase{"Up32To96Block777", 32000, 96000, 777, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CAudioRegionTest, AResampledReadThatSeeksStartsAtTheMatchingFileSample)

@@ -50,9 +50,10 @@ bool CResampler::prepare(int numChannels, double factor, int inputBlock)
     if (!openHandles())
         return false;
     m_Input.setSize(numChannels, inputBlock, false, true, false);
-    // One step yields about inputBlock * factor frames; the margin takes what
-    // libresample held back from the step before.
-    m_Output.setSize(numChannels, int(std::ceil(inputBlock * factor)) + 256, false, true, false);
+    // One step yields about inputBlock * factor frames. When libresample
+    // still holds frames of the step before, it fills this and leaves part
+    // of the input block for the next step.
+    m_Output.setSize(numChannels, std::max(1, int(inputBlock * factor)), false, true, false);
     m_InputFill = m_InputUsed = m_OutputStart = m_OutputEnd = 0;
     return true;
 }
