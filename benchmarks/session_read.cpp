@@ -35,7 +35,7 @@ struct Fixture {
         juce::WavAudioFormat wav;
         std::uint32_t state = 1;
         const int frames = kRate * kSeconds;
-        std::vector<int> left(size_t(kRate)), right(size_t(kRate));
+        std::vector<int> left(static_cast<size_t>(kRate)), right(static_cast<size_t>(kRate));
         for (int t = 0; t < kTracks; ++t) {
             files.push_back(folder / ("track" + std::to_string(t) + ".wav"));
             auto stream = juce::File(files.back().string()).createOutputStream();

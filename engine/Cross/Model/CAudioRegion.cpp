@@ -207,18 +207,33 @@ void CAudioRegion::readDirect(std::uint64_t filePosition, float* const* buffers,
     readFrames(*m_Reader, buffers, numBuffers, filePosition, frames);
 }
 
+void CAudioRegion::seekConverter(std::uint64_t position)
+{
+    // The converter starts afresh at the matching file sample.
+    m_Converter.restart();
+    const std::uint64_t into = position > m_TrackStart ? position - m_TrackStart : 0;
+    m_ConverterFilePosition = m_FileStart + into * std::uint64_t(m_FileRate) / std::uint64_t(m_PlayRate);
+    m_ConverterCursor = position;
+}
+
+void CAudioRegion::resetPlayback(std::uint64_t position)
+{
+    if (!needsConversion())
+        return;
+    if (!m_Converter.isPrepared())
+        prepareConverter();
+    if (m_Converter.isPrepared())
+        seekConverter(std::max(position, m_TrackStart));
+}
+
 void CAudioRegion::readConverted(std::uint64_t position, float* const* buffers, int numBuffers, int frames)
 {
     if (!m_Converter.isPrepared())
         prepareConverter();
     int got = 0;
     if (m_Converter.isPrepared()) {
-        if (position != m_ConverterCursor) {
-            // A seek: the converter starts afresh at the matching file sample.
-            m_Converter.restart();
-            m_ConverterFilePosition =
-                m_FileStart + (position - m_TrackStart) * std::uint64_t(m_FileRate) / std::uint64_t(m_PlayRate);
-        }
+        if (position != m_ConverterCursor)
+            seekConverter(position);
         FileSource source(*this);
         got = m_Converter.pull(buffers, numBuffers, frames, source);
     }

@@ -13,8 +13,9 @@
 // The file is opened through the session's reader pool, which owns the
 // reader. Built on the interface thread; read by the thread that reads the
 // session, under the session lock. After preparation (play rate, block size
-// and file set) reading allocates nothing, except that a seek of a converted
-// region reopens its libresample handles.
+// and file set) reading allocates nothing, except that a read that does not
+// continue the previous one (a seek) of a converted region reopens its
+// libresample handles; resetPlayback() does that ahead of the read.
 #pragma once
 
 #include "CResampler.h"
@@ -96,7 +97,9 @@ public:
     // produced (never past the region's end); advance receives the same.
     unsigned long readSamples(std::uint64_t position, float* const* buffers, int numBuffers, unsigned long count,
                               std::uint64_t& advance, int& error);
-    void resetPlayback(std::uint64_t) {}
+    // Makes a converted region ready to read from position without
+    // allocating: its converter restarts here, on the caller's thread.
+    void resetPlayback(std::uint64_t position);
 
     void* tnrRegion() const { return m_Owner; }
     void setTnrRegion(void* owner) { m_Owner = owner; }
@@ -113,6 +116,7 @@ private:
     void invalidateConverter();
     void readDirect(std::uint64_t filePosition, float* const* buffers, int numBuffers, int frames);
     void readConverted(std::uint64_t position, float* const* buffers, int numBuffers, int frames);
+    void seekConverter(std::uint64_t position);
     void applyFades(std::uint64_t position, float* const* buffers, int numBuffers, int frames) const;
 
     CAudioSession* m_Session;

@@ -73,9 +73,11 @@ void CAudioTrack::setNumChannels()
         ensureScratch(m_Scratch, int(m_NumChannels), int(std::min<unsigned>(m_BlockSize, kLargestRead)));
 }
 
-void CAudioTrack::resetPlayback(std::uint64_t)
+void CAudioTrack::resetPlayback(std::uint64_t position)
 {
     setNumChannels();
+    for (auto* region : m_Regions)
+        region->resetPlayback(position);
 }
 
 void CAudioTrack::readRegions(std::uint64_t position, float* const* buffers, int numChannels, int count, int& error)
