@@ -5,10 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int kLargestRead = 1 << 16;
-} // namespace
-
 CAudioGroupTrack::CAudioGroupTrack(CAudioSession* session) : CAudioTrack(session) {}
 
 CAudioGroupTrack::~CAudioGroupTrack()
@@ -19,26 +15,19 @@ CAudioGroupTrack::~CAudioGroupTrack()
 bool CAudioGroupTrack::setSampleRate(int rate, int& error)
 {
     m_SampleRate = rate;
-    for (auto* track : m_Tracks)
-        if (!track->setSampleRate(rate, error))
-            return false;
-    return true;
+    return CTrackList::setSampleRate(m_Tracks, rate, error);
 }
 
 void CAudioGroupTrack::setBlockSize(unsigned frames)
 {
     m_BlockSize = frames;
-    for (auto* track : m_Tracks)
-        track->setBlockSize(frames);
+    CTrackList::setBlockSize(m_Tracks, frames);
     setNumChannels();
 }
 
 std::uint64_t CAudioGroupTrack::numSamples() const
 {
-    std::uint64_t longest = 0;
-    for (const auto* track : m_Tracks)
-        longest = std::max(longest, track->numSamples());
-    return longest;
+    return CTrackList::numSamples(m_Tracks);
 }
 
 unsigned CAudioGroupTrack::numChannels()
@@ -203,22 +192,10 @@ bool CAudioGroupTrack::loadElement(const juce::XmlElement& element, int& error, 
     readFlags(element);
     bool result = true;
     for (const auto* child : element.getChildWithTagNameIterator("AudioTrack")) {
-        auto track = std::make_unique<CAudioTrack>(m_Session);
-        track->setAssetDirectory(m_AssetDirectory);
         // The layers of a group take the group's default cross-fade length.
-        track->setDefaultXFadeLen(m_DefaultXFadeLen);
-        int trackError = 0;
-        if (!track->setSampleRate(m_SampleRate, trackError)) {
-            error = trackError;
+        if (!CTrackList::load(m_Tracks, std::make_unique<CAudioTrack>(m_Session), *child, m_AssetDirectory,
+                              m_DefaultXFadeLen, m_SampleRate, m_BlockSize, error, missingFiles))
             result = false;
-            continue;
-        }
-        track->setBlockSize(m_BlockSize);
-        if (!track->loadElement(*child, trackError, missingFiles)) {
-            error = trackError;
-            result = false;
-        }
-        m_Tracks.add(track.release());
         setNumChannels();
     }
     if (!loadVolumePoints(element, m_VolumeCurve))

@@ -18,25 +18,18 @@ CAudioSession::~CAudioSession()
 bool CAudioSession::setSampleRate(int rate, int& error)
 {
     m_SampleRate = rate;
-    for (auto* track : m_Tracks)
-        if (!track->setSampleRate(rate, error))
-            return false;
-    return true;
+    return CTrackList::setSampleRate(m_Tracks, rate, error);
 }
 
 void CAudioSession::setBlockSize(unsigned frames)
 {
     m_BlockSize = frames;
-    for (auto* track : m_Tracks)
-        track->setBlockSize(frames);
+    CTrackList::setBlockSize(m_Tracks, frames);
 }
 
 std::uint64_t CAudioSession::numSamples() const
 {
-    std::uint64_t longest = 0;
-    for (const auto* track : m_Tracks)
-        longest = std::max(longest, track->numSamples());
-    return longest;
+    return CTrackList::numSamples(m_Tracks);
 }
 
 unsigned CAudioSession::numChannels()
@@ -188,22 +181,9 @@ bool CAudioSession::loadXml(const juce::String& text, int& error, juce::StringAr
     // Group tracks come first, then plain tracks, each in document order.
     auto loadTracks = [&](const char* tag, auto make) {
         for (const auto* child : root->getChildWithTagNameIterator(tag)) {
-            std::unique_ptr<CAudioTrack> track(make());
-            track->setAssetDirectory(m_AssetDirectory);
-            track->setDefaultXFadeLen(defaultXFadeSamples());
-            int trackError = 0;
-            if (!track->setSampleRate(m_SampleRate, trackError)) {
-                error = trackError;
+            if (!CTrackList::load(m_Tracks, std::unique_ptr<CAudioTrack>(make()), *child, m_AssetDirectory,
+                                  defaultXFadeSamples(), m_SampleRate, m_BlockSize, error, missingFiles))
                 result = false;
-                continue;
-            }
-            track->setBlockSize(m_BlockSize);
-            // A track that lost regions to missing files keeps the others.
-            if (!track->loadElement(*child, trackError, missingFiles)) {
-                error = trackError;
-                result = false;
-            }
-            m_Tracks.add(track.release());
         }
     };
     loadTracks("AudioGroupTrack", [this] { return new CAudioGroupTrack(this); });

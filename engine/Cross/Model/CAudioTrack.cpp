@@ -7,10 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int kLargestRead = 1 << 16;
-} // namespace
-
 CAudioTrack::CAudioTrack(CAudioSession* session) : m_Session(session) {}
 
 CAudioTrack::~CAudioTrack()
@@ -261,4 +257,45 @@ bool CAudioTrack::loadElement(const juce::XmlElement& element, int& error, juce:
         result = false;
     setDefaultXFades();
     return result;
+}
+
+bool CTrackList::setSampleRate(CAudioTrackList& tracks, int rate, int& error)
+{
+    for (auto* track : tracks)
+        if (!track->setSampleRate(rate, error))
+            return false;
+    return true;
+}
+
+void CTrackList::setBlockSize(CAudioTrackList& tracks, unsigned frames)
+{
+    for (auto* track : tracks)
+        track->setBlockSize(frames);
+}
+
+std::uint64_t CTrackList::numSamples(const CAudioTrackList& tracks)
+{
+    std::uint64_t longest = 0;
+    for (const auto* track : tracks)
+        longest = std::max(longest, track->numSamples());
+    return longest;
+}
+
+bool CTrackList::load(CAudioTrackList& tracks, std::unique_ptr<CAudioTrack> track, const juce::XmlElement& element,
+                      const juce::String& assetDirectory, int defaultXFadeLen, int rate, unsigned blockSize, int& error,
+                      juce::StringArray& missingFiles)
+{
+    track->setAssetDirectory(assetDirectory);
+    track->setDefaultXFadeLen(defaultXFadeLen);
+    int trackError = 0;
+    if (!track->setSampleRate(rate, trackError)) {
+        error = trackError;
+        return false;
+    }
+    track->setBlockSize(blockSize);
+    const bool loaded = track->loadElement(element, trackError, missingFiles);
+    if (!loaded)
+        error = trackError;
+    tracks.add(track.release());
+    return loaded;
 }

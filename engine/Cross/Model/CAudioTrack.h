@@ -82,6 +82,9 @@ public:
     virtual std::unique_ptr<juce::XmlElement> toXml() const;
     virtual bool loadElement(const juce::XmlElement& element, int& error, juce::StringArray& missingFiles);
 
+    // The most frames one pass of a read handles; longer reads are cut up.
+    static constexpr int kLargestRead = 1 << 16;
+
 protected:
     // Makes the scratch buffer hold channels x frames without shrinking.
     static void ensureScratch(juce::AudioBuffer<float>& scratch, int channels, int frames);
@@ -107,3 +110,20 @@ private:
     // Where a region meets others in the window it is read here and added.
     juce::AudioBuffer<float> m_Scratch;
 };
+
+// What a session and a group track do to the list of tracks they own.
+using CAudioTrackList = juce::OwnedArray<CAudioTrack>;
+namespace CTrackList {
+// Hands the rate to each track in order, stopping at the first refusal.
+bool setSampleRate(CAudioTrackList& tracks, int rate, int& error);
+void setBlockSize(CAudioTrackList& tracks, unsigned frames);
+// The latest end of any track; 0 without tracks.
+std::uint64_t numSamples(const CAudioTrackList& tracks);
+// Loads element into track and appends it. The track first takes the folder,
+// default cross-fade length (samples), rate and block size. One that refuses
+// the rate is left out; one that lost regions to missing files is kept with
+// the others. False, with error set, for either.
+bool load(CAudioTrackList& tracks, std::unique_ptr<CAudioTrack> track, const juce::XmlElement& element,
+          const juce::String& assetDirectory, int defaultXFadeLen, int rate, unsigned blockSize, int& error,
+          juce::StringArray& missingFiles);
+} // namespace CTrackList
