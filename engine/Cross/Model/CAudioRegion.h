@@ -104,7 +104,7 @@ public:
     void* tnrRegion() const { return m_Owner; }
     void setTnrRegion(void* owner) { m_Owner = owner; }
 
-    // Fills element with the "AudioRegion" children.
+    // The "AudioRegion" element of this region.
     std::unique_ptr<juce::XmlElement> toXml() const;
     bool loadElement(const juce::XmlElement& element, int& error, juce::StringArray& missingFiles);
 
