@@ -1,0 +1,165 @@
+// SBroadcast: the process-wide broadcaster by which every subsystem learns of
+// changes.
+//
+// A sender posts a numbered message (eBroadcastMessage) with a source id and
+// two parameters. An immediate post is delivered to the listeners before the
+// call returns (and first removes an equal queued message). A deferred post is
+// queued: the queue is kept in order (by message number; change records by
+// their objects' flags at insertion; equal keys in order of arrival) and an
+// equal message (all four fields) is queued once, so any number of posts of
+// one message between two ticks deliver it once. BroadcastAllWaiting, the
+// tick, delivers the queue; it is called by whoever owns the message loop (the
+// program's 100 ms timer; tests call it directly).
+//
+// Two messages never reach listeners: a change record (1) with an object runs
+// that object's change event, and a cross-thread request (7) runs the request.
+// The change messages 5, 6 and 12 go out with the object's accumulated flags
+// in param2, after which the object is clean again.
+//
+// Ownership: the broadcaster owns its queue, not what the messages point to.
+// Listeners are not owned. Get creates the singleton on first use; Destroy
+// (at shutdown) drops the queue undelivered (waiting cross-thread requests are
+// abandoned) and a later Get makes a new, empty broadcaster.
+//
+// Threads: posting, deleting and the tick take the class-wide recursive
+// mutex s_BroadcastMutex, held for each queue operation, for each immediate
+// delivery and for a whole tick, so a handler may post from inside a delivery
+// and another thread may post deferred messages at any time. Deliveries and
+// change tracking belong to the interface thread: another thread only posts
+// deferred messages (a cross-thread request, SCrossThreadRequestBase, is the
+// way to have work done there). The ignore and hold flags are set on the
+// interface thread and read by any poster.
+#pragma once
+
+#include "SBroadcastBase.h"
+#include "SBroadcastMessage.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+class SChanges;
+class SCrossThreadRequestBase;
+
+class SBroadcast : public SBroadcastBase {
+public:
+    // Never null; creates the broadcaster on first use.
+    static SBroadcast* Get();
+    // Whether a broadcaster exists (does not create one).
+    static bool IsInstance();
+    static void Destroy();
+
+    ~SBroadcast() override;
+
+    // Deferral by DeferrableMessage.
+    void Broadcast(int32_t message, SMessageId* id, void* param1, void* param2);
+    void Broadcast(int32_t message, bool defer, SMessageId* id, void* param1, void* param2);
+    void BroadcastGlobal(int32_t message, void* param1, void* param2);
+    void BroadcastGlobal(int32_t message, bool defer, void* param1, void* param2);
+    // With the active id; nothing is sent while none is set.
+    void BroadcastWithCurId(int32_t message, void* param1, void* param2);
+    void BroadcastWithCurId(int32_t message, bool defer, void* param1, void* param2);
+    // A message naming a change object in param1 (param2 0).
+    void BroadcastSChanges(int32_t message, SMessageId* id, SChanges* changes);
+    void BroadcastSChanges(int32_t message, SMessageId* id, bool defer, SChanges* changes);
+
+    // Delivers the queue (the tick); true when at least one message went out.
+    // Messages queued during the tick are delivered in it when their turn
+    // comes. Nothing goes out while deliveries are held.
+    bool BroadcastAllWaiting();
+
+    // Removes every queued message equal to the given one.
+    void Delete(int32_t message, SMessageId* id, void* param1, void* param2);
+    // The same with a null id; does nothing while new messages are ignored.
+    void DeleteGlobal(int32_t message, void* param1, void* param2);
+    // Removes every queued message of that number naming the object, whatever
+    // its id.
+    void DeleteSChanges(int32_t message, SMessageId* id, SChanges* changes);
+    // Removes every queued message whose param1 is the pointer (a change
+    // object that dies calls it, also while its change message is delivered).
+    void DeleteMsgsHavingParam1(void* param1);
+
+    // While set, every posting call and DeleteGlobal do nothing.
+    void IgnoreNewMessages(bool ignore) { m_bIgnoreNewMessages.store(ignore, std::memory_order_relaxed); }
+    bool IsIgnoringNewMessages() const { return m_bIgnoreNewMessages.load(std::memory_order_relaxed); }
+    // While set, BroadcastAllWaiting delivers nothing and the queue stays.
+    void HoldDeferredMessaages(bool hold) { m_bHoldDeferred.store(hold, std::memory_order_relaxed); }
+    bool GetHoldDeferredFlag() const { return m_bHoldDeferred.load(std::memory_order_relaxed); }
+
+    size_t NumStoredMessages() const;
+
+    // The id of the active document (interface thread).
+    void SetActiveMessageId(SMessageId* id) { m_pActiveId = id; }
+    void ResetActiveMessageId() { m_pActiveId = nullptr; }
+    SMessageId* GetActiveMessageId() const { return m_pActiveId; }
+
+    // Whether a message is queued by default (the table of message numbers).
+    static bool DeferrableMessage(int32_t message);
+
+protected:
+    SBroadcast() = default;
+
+    void DoBroadcast(int32_t message, SMessageId* id, void* param1, void* param2);
+    void DoBroadcast(const SBroadcastMessage* message);
+    // Consumes change records and cross-thread requests; false for anything
+    // that goes on to the listeners.
+    virtual bool PerformTask(int32_t message, SMessageId* id, void* param1, void* param2);
+
+private:
+    friend class SCrossThreadRequestBase;
+
+    // Queues message 7 for the request; false when new messages are ignored.
+    bool QueueRequest(SCrossThreadRequestBase* request);
+
+    // The queue key: number, change flags of a change record, arrival.
+    struct Key {
+        int32_t message;
+        uint32_t order;
+        uint64_t arrival;
+        bool operator<(const Key& o) const
+        {
+            if (message != o.message)
+                return message < o.message;
+            if (order != o.order)
+                return order < o.order;
+            return arrival < o.arrival;
+        }
+    };
+    using Queue = std::map<Key, SBroadcastMessage>;
+
+    void AddMessage(const SBroadcastMessage& message);
+    bool MessageExists(const SBroadcastMessage& message) const;
+    bool RemoveMessage(const SBroadcastMessage& message);
+    void Erase(Queue::iterator it);
+    // Removes the queued messages naming the pointer in param1 whose number
+    // passes the filter (0: any number).
+    void RemoveHavingParam1(void* param1, int32_t onlyMessage);
+
+    static SBroadcast* s_pInstance;
+    static std::recursive_mutex s_BroadcastMutex;
+
+    SMessageId* m_pActiveId = nullptr;
+    Queue m_Queue;
+    // Every queued message, for coalescing and deletion by value.
+    std::unordered_map<SBroadcastMessage, Queue::iterator, SBroadcastMessageHash> m_Index;
+    // Queued messages by param1 (null param1 not indexed).
+    std::unordered_multimap<void*, Queue::iterator> m_ByParam1;
+    // The change objects whose change message is being delivered, innermost
+    // last; an entry becomes null when its object dies during the delivery.
+    std::vector<void*> m_Delivering;
+    uint64_t m_NextArrival = 0;
+    std::atomic<bool> m_bIgnoreNewMessages{false};
+    std::atomic<bool> m_bHoldDeferred{false};
+};
+
+// Ignores new messages for its lifetime. It does not nest: the end of an inner
+// suspender lets messages through again.
+class SBroadcastSuspender {
+public:
+    SBroadcastSuspender() { SBroadcast::Get()->IgnoreNewMessages(true); }
+    ~SBroadcastSuspender() { SBroadcast::Get()->IgnoreNewMessages(false); }
+    SBroadcastSuspender(const SBroadcastSuspender&) = delete;
+    SBroadcastSuspender& operator=(const SBroadcastSuspender&) = delete;
+};

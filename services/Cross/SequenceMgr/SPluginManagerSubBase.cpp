@@ -1,0 +1,3 @@
+#include "SPluginManagerSubBase.h"
+
+SPluginManagerSubBase* SPluginManagerSubBase::s_pSubBaseInstance = nullptr;
