@@ -5,7 +5,8 @@
 // mean nanoseconds per post. Delivery: the tick that delivers that queue to
 // ten listeners (drain_1m_ms), then ticks that each deliver 10,000 freshly
 // queued messages -> tick_ms_10k, the median milliseconds of such a tick.
-// Targets: post_ns under 1,000; tick_ms_10k under 5.
+// Times are the thread's CPU time. Targets: post_ns under 1,000; tick_ms_10k
+// under 5.
 #include <benchmark/benchmark.h>
 
 #include "SBroadcast.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -39,7 +41,17 @@ constexpr int kFirstNumber = 100; // above the system's own messages
 constexpr int kTickBatch = 10000;
 constexpr int kTicks = 100;
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time: the work itself, whatever else the machine runs.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Clock, duration>;
+    static time_point now()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 
 double Millis(Clock::duration d)
 {

@@ -29,14 +29,19 @@ void SBroadcast::Destroy()
     s_pInstance = nullptr;
 }
 
+SBroadcast::SBroadcast()
+{
+    m_Index.reserve(1024);
+}
+
 SBroadcast::~SBroadcast()
 {
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
     // The queue goes undelivered: a worker waiting for a queued request must
     // not wait for ever.
-    for (auto& entry : m_Queue) {
-        if (entry.second.m_Message == kMsgCrossThreadRequest && entry.second.m_pParam1 != nullptr)
-            static_cast<SCrossThreadRequestBase*>(entry.second.m_pParam1)->Abandon();
+    for (const auto& [message, node] : m_Index) {
+        if (message.m_Message == kMsgCrossThreadRequest && message.m_pParam1 != nullptr)
+            static_cast<SCrossThreadRequestBase*>(message.m_pParam1)->Abandon();
     }
 }
 
@@ -132,8 +137,8 @@ bool SBroadcast::BroadcastAllWaiting()
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
     bool delivered = false;
     while (!m_Queue.empty() && !GetHoldDeferredFlag()) {
-        const SBroadcastMessage record = m_Queue.begin()->second;
-        Erase(m_Queue.begin());
+        const SBroadcastMessage record = *m_Queue.begin()->second.first->message;
+        RemoveMessage(record);
         DoBroadcast(&record);
         delivered = true;
     }
@@ -165,12 +170,13 @@ void SBroadcast::DeleteMsgsHavingParam1(void* param1)
 {
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
     if (param1 == nullptr) {
-        for (auto it = m_Queue.begin(); it != m_Queue.end();) {
-            auto next = std::next(it);
-            if (it->second.m_pParam1 == nullptr)
-                Erase(it);
-            it = next;
+        std::vector<SBroadcastMessage> doomed;
+        for (const auto& [message, node] : m_Index) {
+            if (message.m_pParam1 == nullptr)
+                doomed.push_back(message);
         }
+        for (const SBroadcastMessage& message : doomed)
+            RemoveMessage(message);
         return;
     }
     RemoveHavingParam1(param1, kMsgNone);
@@ -183,7 +189,7 @@ void SBroadcast::DeleteMsgsHavingParam1(void* param1)
 size_t SBroadcast::NumStoredMessages() const
 {
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
-    return m_Queue.size();
+    return m_Index.size();
 }
 
 void SBroadcast::DoBroadcast(const SBroadcastMessage* message)
@@ -236,11 +242,19 @@ bool SBroadcast::PerformTask(int32_t message, SMessageId* /*id*/, void* param1, 
 
 void SBroadcast::AddMessage(const SBroadcastMessage& message)
 {
-    const Key key{message.m_Message, message.OrderKey(), m_NextArrival++};
-    auto it = m_Queue.emplace_hint(m_Queue.end(), key, message);
-    m_Index.emplace(message, it);
+    auto entry = m_Index.try_emplace(message).first;
+    Node& node = entry->second;
+    node.message = &entry->first;
+    node.bucket = m_Queue.try_emplace(Key{message.m_Message, message.OrderKey()}).first;
+    Bucket& bucket = node.bucket->second;
+    node.previous = bucket.last;
+    if (bucket.last != nullptr)
+        bucket.last->next = &node;
+    else
+        bucket.first = &node;
+    bucket.last = &node;
     if (message.m_pParam1 != nullptr)
-        m_ByParam1.emplace(message.m_pParam1, it);
+        m_ByParam1.emplace(message.m_pParam1, message);
 }
 
 bool SBroadcast::MessageExists(const SBroadcastMessage& message) const
@@ -253,34 +267,39 @@ bool SBroadcast::RemoveMessage(const SBroadcastMessage& message)
     auto found = m_Index.find(message);
     if (found == m_Index.end())
         return false;
-    Erase(found->second);
+    Erase(found);
     return true;
 }
 
-void SBroadcast::Erase(Queue::iterator it)
+void SBroadcast::Erase(Index::iterator found)
 {
-    const SBroadcastMessage& message = it->second;
-    m_Index.erase(message);
+    const SBroadcastMessage message = found->first;
+    Node& node = found->second;
+    Bucket& bucket = node.bucket->second;
+    (node.previous != nullptr ? node.previous->next : bucket.first) = node.next;
+    (node.next != nullptr ? node.next->previous : bucket.last) = node.previous;
+    if (bucket.first == nullptr)
+        m_Queue.erase(node.bucket);
+    m_Index.erase(found);
     if (message.m_pParam1 != nullptr) {
         auto range = m_ByParam1.equal_range(message.m_pParam1);
         for (auto r = range.first; r != range.second; ++r) {
-            if (r->second == it) {
+            if (r->second == message) {
                 m_ByParam1.erase(r);
                 break;
             }
         }
     }
-    m_Queue.erase(it);
 }
 
 void SBroadcast::RemoveHavingParam1(void* param1, int32_t onlyMessage)
 {
     auto range = m_ByParam1.equal_range(param1);
-    std::vector<Queue::iterator> doomed;
+    std::vector<SBroadcastMessage> doomed;
     for (auto r = range.first; r != range.second; ++r) {
-        if (onlyMessage == kMsgNone || r->second->second.m_Message == onlyMessage)
+        if (onlyMessage == kMsgNone || r->second.m_Message == onlyMessage)
             doomed.push_back(r->second);
     }
-    for (auto it : doomed)
-        Erase(it);
+    for (const SBroadcastMessage& message : doomed)
+        RemoveMessage(message);
 }

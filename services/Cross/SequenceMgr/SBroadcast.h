@@ -99,7 +99,7 @@ public:
     static bool DeferrableMessage(int32_t message);
 
 protected:
-    SBroadcast() = default;
+    SBroadcast();
 
     void DoBroadcast(int32_t message, SMessageId* id, void* param1, void* param2);
     void DoBroadcast(const SBroadcastMessage* message);
@@ -113,43 +113,49 @@ private:
     // Queues message 7 for the request; false when new messages are ignored.
     bool QueueRequest(SCrossThreadRequestBase* request);
 
-    // The queue key: number, change flags of a change record, arrival.
+    // The queue: buckets of one key (the number; for a change record also
+    // its object's flags at insertion), in key order, each a chain of its
+    // messages in order of arrival. The chain links live in the index entry of
+    // each message (entries of an unordered map keep their address).
     struct Key {
         int32_t message;
         uint32_t order;
-        uint64_t arrival;
-        bool operator<(const Key& o) const
-        {
-            if (message != o.message)
-                return message < o.message;
-            if (order != o.order)
-                return order < o.order;
-            return arrival < o.arrival;
-        }
+        bool operator<(const Key& o) const { return message != o.message ? message < o.message : order < o.order; }
     };
-    using Queue = std::map<Key, SBroadcastMessage>;
+    struct Node;
+    struct Bucket {
+        Node* first = nullptr;
+        Node* last = nullptr;
+    };
+    using Buckets = std::map<Key, Bucket>;
+    struct Node {
+        const SBroadcastMessage* message = nullptr; // the index entry's key
+        Buckets::iterator bucket;
+        Node* previous = nullptr;
+        Node* next = nullptr;
+    };
+    using Index = std::unordered_map<SBroadcastMessage, Node, SBroadcastMessageHash>;
 
     void AddMessage(const SBroadcastMessage& message);
     bool MessageExists(const SBroadcastMessage& message) const;
     bool RemoveMessage(const SBroadcastMessage& message);
-    void Erase(Queue::iterator it);
+    void Erase(Index::iterator found);
     // Removes the queued messages naming the pointer in param1 whose number
-    // passes the filter (0: any number).
+    // passes the filter (kMsgNone: any number).
     void RemoveHavingParam1(void* param1, int32_t onlyMessage);
 
     static SBroadcast* s_pInstance;
     static std::recursive_mutex s_BroadcastMutex;
 
     SMessageId* m_pActiveId = nullptr;
-    Queue m_Queue;
-    // Every queued message, for coalescing and deletion by value.
-    std::unordered_map<SBroadcastMessage, Queue::iterator, SBroadcastMessageHash> m_Index;
+    Buckets m_Queue;
+    // Every queued message with its place in the queue.
+    Index m_Index;
     // Queued messages by param1 (null param1 not indexed).
-    std::unordered_multimap<void*, Queue::iterator> m_ByParam1;
+    std::unordered_multimap<void*, SBroadcastMessage> m_ByParam1;
     // The change objects whose change message is being delivered, innermost
     // last; an entry becomes null when its object dies during the delivery.
     std::vector<void*> m_Delivering;
-    uint64_t m_NextArrival = 0;
     std::atomic<bool> m_bIgnoreNewMessages{false};
     std::atomic<bool> m_bHoldDeferred{false};
 };
