@@ -78,31 +78,28 @@ void SSeqTrackBase::HandleChange()
     // project class takes changes from its tracks.
 }
 
+bool SSeqTrackBase::SetState(bool& state, bool value, uint32_t changeFlag)
+{
+    if (state == value)
+        return false;
+    state = value;
+    Changed(changeFlag, true);
+    return true;
+}
+
 bool SSeqTrackBase::SetEnabled(bool enabled)
 {
-    if (m_bEnabled == enabled)
-        return false;
-    m_bEnabled = enabled;
-    Changed(kTrackEnabledChanged, true);
-    return true;
+    return SetState(m_bEnabled, enabled, kTrackEnabledChanged);
 }
 
 bool SSeqTrackBase::SetLocked(bool locked)
 {
-    if (m_bLocked == locked)
-        return false;
-    m_bLocked = locked;
-    Changed(kTrackNameChanged, true);
-    return true;
+    return SetState(m_bLocked, locked, kTrackNameChanged);
 }
 
 bool SSeqTrackBase::SetSelected(bool selected)
 {
-    if (m_bSelected == selected)
-        return false;
-    m_bSelected = selected;
-    Changed(kTrackSelectedChanged, true);
-    return true;
+    return SetState(m_bSelected, selected, kTrackSelectedChanged);
 }
 
 bool SSeqTrackBase::SetName(const SString& name)

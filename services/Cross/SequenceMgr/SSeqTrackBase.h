@@ -171,6 +171,8 @@ protected:
     void DisposeViewExtras();
 
 private:
+    // Stores a state that differs and marks the change (deferred).
+    bool SetState(bool& state, bool value, uint32_t changeFlag);
     bool SerializeUsage(bool read, REVOBase* xml, int32_t version);
 
     bool m_bUsingDefaultName = true;
