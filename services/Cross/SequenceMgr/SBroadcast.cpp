@@ -31,7 +31,7 @@ void SBroadcast::Destroy()
 
 SBroadcast::SBroadcast()
 {
-    m_Index.reserve(1024);
+    m_Index.reserve(kIndexStartSize);
 }
 
 SBroadcast::~SBroadcast()
@@ -82,8 +82,7 @@ void SBroadcast::Broadcast(int32_t message, bool defer, SMessageId* id, void* pa
     const SBroadcastMessage record(message, id, param1, param2);
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
     if (defer) {
-        if (!MessageExists(record))
-            AddMessage(record);
+        AddMessage(record);
         return;
     }
     RemoveMessage(record);
@@ -127,8 +126,7 @@ bool SBroadcast::QueueRequest(SCrossThreadRequestBase* request)
     if (IsIgnoringNewMessages())
         return false;
     const SBroadcastMessage record(kMsgCrossThreadRequest, nullptr, request, nullptr);
-    if (!MessageExists(record))
-        AddMessage(record);
+    AddMessage(record);
     return true;
 }
 
@@ -141,6 +139,13 @@ bool SBroadcast::BroadcastAllWaiting()
         RemoveMessage(record);
         DoBroadcast(&record);
         delivered = true;
+    }
+    // After a burst the empty index keeps the burst's bucket array, and every
+    // later lookup pays for its size in cache misses: start small again.
+    if (m_Index.empty() && m_Index.bucket_count() > kIndexShrinkBuckets) {
+        Index().swap(m_Index);
+        m_Index.reserve(kIndexStartSize);
+        decltype(m_ByParam1)().swap(m_ByParam1);
     }
     return delivered;
 }
@@ -240,9 +245,13 @@ bool SBroadcast::PerformTask(int32_t message, SMessageId* /*id*/, void* param1, 
     return false;
 }
 
-void SBroadcast::AddMessage(const SBroadcastMessage& message)
+bool SBroadcast::AddMessage(const SBroadcastMessage& message)
 {
-    auto entry = m_Index.try_emplace(message).first;
+    // One lookup decides and inserts: an equal message queued already stays
+    // where it is.
+    auto [entry, inserted] = m_Index.try_emplace(message);
+    if (!inserted)
+        return false;
     Node& node = entry->second;
     node.message = &entry->first;
     node.bucket = m_Queue.try_emplace(Key{message.m_Message, message.OrderKey()}).first;
@@ -255,11 +264,7 @@ void SBroadcast::AddMessage(const SBroadcastMessage& message)
     bucket.last = &node;
     if (message.m_pParam1 != nullptr)
         m_ByParam1.emplace(message.m_pParam1, message);
-}
-
-bool SBroadcast::MessageExists(const SBroadcastMessage& message) const
-{
-    return m_Index.find(message) != m_Index.end();
+    return true;
 }
 
 bool SBroadcast::RemoveMessage(const SBroadcastMessage& message)

@@ -135,9 +135,11 @@ private:
         Node* next = nullptr;
     };
     using Index = std::unordered_map<SBroadcastMessage, Node, SBroadcastMessageHash>;
+    static constexpr size_t kIndexStartSize = 1024;
+    static constexpr size_t kIndexShrinkBuckets = 65536;
 
-    void AddMessage(const SBroadcastMessage& message);
-    bool MessageExists(const SBroadcastMessage& message) const;
+    // Queues the message unless an equal one is queued; true when queued.
+    bool AddMessage(const SBroadcastMessage& message);
     bool RemoveMessage(const SBroadcastMessage& message);
     void Erase(Index::iterator found);
     // Removes the queued messages naming the pointer in param1 whose number

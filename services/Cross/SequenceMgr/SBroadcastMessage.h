@@ -91,6 +91,19 @@ public:
     void* m_pParam2 = nullptr;
 };
 
+// Mixes the four fields (pointers differ mostly in their middle bits).
 struct SBroadcastMessageHash {
-    size_t operator()(const SBroadcastMessage& m) const noexcept;
+    size_t operator()(const SBroadcastMessage& m) const noexcept
+    {
+        size_t h = static_cast<size_t>(static_cast<uint32_t>(m.m_Message));
+        h = Mix(h, reinterpret_cast<size_t>(m.m_pId));
+        h = Mix(h, reinterpret_cast<size_t>(m.m_pParam1));
+        h = Mix(h, reinterpret_cast<size_t>(m.m_pParam2));
+        return h ^ (h >> 31);
+    }
+    static size_t Mix(size_t h, size_t v) noexcept
+    {
+        v *= 0x9E3779B97F4A7C15ull;
+        return (h ^ (v >> 29) ^ v) * 0xBF58476D1CE4E5B9ull;
+    }
 };
