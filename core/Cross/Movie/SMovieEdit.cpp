@@ -3,8 +3,14 @@
 #include "SBigEndian.h"
 #include "SFileSpec.h"
 #include "SMovieErrors.h"
+#include "SMovieExport.h"
+#include "SOggCodec.h"
+#include "SProgressBoxBase.h"
+#include "SQTExportComponent.h"
 #include "SQuickTime.h"
+#include "SSafeFileWriter.h"
 #include "SSoundPackage.h"
+#include "SText.h"
 #include "STrackSound.h"
 
 #include <algorithm>
@@ -206,4 +212,246 @@ long SMovieEdit::LocateCompatibleSoundTrack(Track track, const STime& at) const
     if (!STrackSound(track).SoundDescription(desc))
         return -1;
     return LocateCompatibleSoundTrack(desc, at);
+}
+
+Track SMovieEdit::GetTrackAtTime(const STime& t, uint32_t mediaType) const
+{
+    long index = 0;
+    while (Track track = GetNextTrack(&index, mediaType))
+        if (STrack(track).IsTimeBusyInTrack(t))
+            return track;
+    return nullptr;
+}
+
+short SMovieEdit::DeleteSegment(const SRangeTime& range)
+{
+    m_err = m_Movie ? m_Movie->DeleteTime(Ticks(range.GetStart()), Ticks(range.GetLength()))
+                    : short(SMovieErrors::kInvalidMovieErr);
+    return m_err;
+}
+
+short SMovieEdit::ClearSegment(const SRangeTime& range)
+{
+    if (DeleteSegment(range) == SMovieErrors::kNoErr)
+        InsertSegment(range);
+    return m_err;
+}
+
+short SMovieEdit::InsertSegment(const SRangeTime& range)
+{
+    m_err = m_Movie ? m_Movie->InsertEmptyTime(Ticks(range.GetStart()), Ticks(range.GetLength()))
+                    : short(SMovieErrors::kInvalidMovieErr);
+    return m_err;
+}
+
+short SMovieEdit::InsertMediaSegment(const SRangeTime& source, const STime& at)
+{
+    m_err = m_Movie ? m_Movie->InsertMediaTime(Ticks(at), Ticks(source.GetStart()), Ticks(source.GetLength()))
+                    : short(SMovieErrors::kInvalidMovieErr);
+    return m_err;
+}
+
+short SMovieEdit::ScaleSegment(const SRangeTime& range, const STime& newLength)
+{
+    m_err = m_Movie ? m_Movie->ScaleTime(Ticks(range.GetStart()), Ticks(range.GetLength()), Ticks(newLength))
+                    : short(SMovieErrors::kInvalidMovieErr);
+    return m_err;
+}
+
+STime SMovieEdit::GetTime() const
+{
+    if (!m_Movie)
+        return STime(0.0);
+    int64_t t = m_Time;
+    if (m_Playing) {
+        const auto elapsed = std::chrono::steady_clock::now() - m_PlayStarted;
+        t += std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * kStandardTimeScale / 1000000;
+    }
+    return MovieTime2STime(long(std::min(t, m_Movie->GetDuration())));
+}
+
+void SMovieEdit::SetTime(const STime& t)
+{
+    if (!m_Movie)
+        return;
+    m_Time = std::clamp<int64_t>(Ticks(t), 0, m_Movie->GetDuration());
+    if (m_Playing)
+        m_PlayStarted = std::chrono::steady_clock::now();
+}
+
+void SMovieEdit::SetSelection(const STime& start, const STime& length)
+{
+    m_SelectionStart = Ticks(start);
+    m_SelectionLength = std::max(0L, Ticks(length));
+}
+
+void SMovieEdit::GetSelection(SRangeTime& range) const
+{
+    range.SetStart(MovieTime2STime(long(m_SelectionStart)));
+    range.SetLength(MovieTime2STime(long(m_SelectionLength)));
+}
+
+void SMovieEdit::Stop()
+{
+    if (!m_Playing)
+        return;
+    const STime now = GetTime();
+    m_Playing = false;
+    m_Time = Ticks(now);
+}
+
+void SMovieEdit::Play(const STime& from, const STime& /*to*/)
+{
+    if (!m_Movie)
+        return;
+    if (from >= STime(0.0))
+        SetTime(from);
+    else
+        m_Time = Ticks(GetTime());
+    m_Playing = true;
+    m_PlayStarted = std::chrono::steady_clock::now();
+}
+
+bool SMovieEdit::IsPlaying() const
+{
+    return m_Movie && m_Playing && Ticks(GetTime()) < m_Movie->GetDuration();
+}
+
+void SMovieEdit::ValidateFileExtension(SFileSpec& file, uint32_t fileType)
+{
+    static const struct {
+        uint32_t type;
+        const char16_t* extension;
+    } kExtensions[] = {
+        {MakeFourCharCode("WAVE"), u"wav"}, {MakeFourCharCode("AIFF"), u"aif"}, {MakeFourCharCode("MooV"), u"mov"},
+        {MakeFourCharCode("mpg4"), u"mp4"}, {MakeFourCharCode("OggS"), u"ogg"}, {MakeFourCharCode("snd "), u"raw"},
+    };
+    for (const auto& entry : kExtensions)
+        if (entry.type == fileType) {
+            if (file.GetFileNameExtension().CompareIgnoreCase(SString(entry.extension)) != 0)
+                file.SetFileNameExtension(SString(entry.extension));
+            return;
+        }
+}
+
+SMovieEdit::ExportBox& SMovieEdit::ExportBoxFunction()
+{
+    static ExportBox box;
+    return box;
+}
+
+void SMovieEdit::EnableProgressBox(bool enable, bool canCancel)
+{
+    m_ReportProgress = enable;
+    if (enable)
+        SQuickTime::UseProgressBox(m_Movie, canCancel);
+}
+
+short SMovieEdit::Export(SFileSpec& dest, bool showDialog, uint32_t fileType, SQTExportComponent* exporter)
+{
+    if (!m_Movie)
+        return SMovieErrors::kInvalidMovieErr;
+    ValidateFileExtension(dest, fileType);
+    SQTExportComponent own;
+    const bool qtBox = showDialog && SQuickTime::GetUseQTExportBox();
+    if (showDialog && !qtBox) {
+        if (const ExportBox& box = ExportBoxFunction(); box && !box(dest, fileType))
+            return SMovieErrors::kUserCanceledErr;
+        ValidateFileExtension(dest, fileType);
+    }
+    if (!exporter || !exporter->IsOpen() || exporter->GetSubtype() != fileType) {
+        if (!own.Open(fileType))
+            return SMovieErrors::kParamErr;
+        exporter = &own;
+    }
+    if (qtBox && !exporter->ShowUserBox(dest.GetFileName()))
+        return SMovieErrors::kUserCanceledErr;
+
+    if (const auto strings = SText::Get() ? SText::Get()->GetStringPak("Cross\\Movie\\SMovie") : nullptr)
+        SQuickTime::SetProgressString(qtBox ? strings->GetString("EXPORT_SAVING_FILE")
+                                            : strings->GetString("EXPORT_SAVING") + dest.GetFileName());
+    if (m_ReportProgress)
+        SQuickTime::CustomProgressProc(m_Movie, SQuickTime::kProgressOpen, 0, 0, 0);
+    const short result = ExportThrough(dest, fileType, *exporter);
+    if (m_ReportProgress)
+        SQuickTime::CustomProgressProc(m_Movie, SQuickTime::kProgressClose, 0, 0x10000, 0);
+    return result;
+}
+
+short SMovieEdit::ExportThrough(const SFileSpec& dest, uint32_t fileType, SQTExportComponent& exporter)
+{
+    const SQTExporterInstance& instance = *exporter.GetInstance();
+    const bool ogg = fileType == MakeFourCharCode("OggS");
+    // An Ogg file is the Ogg codec's encoding of a WAV file written first.
+    SMovieExportSettings settings;
+    settings.subtype = ogg ? MakeFourCharCode("WAVE") : fileType;
+    settings.soundFormat = ogg ? MakeFourCharCode("sowt") : instance.dataFormat;
+    settings.sampleRate = instance.sampleRate;
+    settings.channels = instance.channels;
+
+    SSafeFileWriter writer;
+    if (writer.Begin(dest.GetPath().ToUTF8()) != 0)
+        return SMovieErrors::kWritErr;
+    const Movie movie = m_Movie;
+    const bool report = m_ReportProgress;
+    const auto progress = [movie, report](double done) {
+        return !report ||
+               SQuickTime::CustomProgressProc(movie, SQuickTime::kProgressUpdate, 0,
+                                              int32_t(std::clamp(done, 0.0, 1.0) * 65536.0), 0) == SMovieErrors::kNoErr;
+    };
+    short result = SMovieExportTo(*m_Movie, settings, writer.Descriptor(), progress);
+    if (result != SMovieErrors::kNoErr) {
+        writer.Abandon();
+        return result;
+    }
+    if (!ogg)
+        return writer.Commit() == 0 ? SMovieErrors::kNoErr : SMovieErrors::kWritErr;
+
+    // The WAV file stays the writer's temporary, removed whatever happens;
+    // the Ogg codec writes the destination under its own temporary name.
+    SOggCodec codec;
+    codec.SetVorbisQuality(float(instance.vorbisQuality) / 100.0f);
+    result = codec.EncodeFile(SOggCodec::kOutputQualitySource, SFileSpec(SString::FromUTF8(writer.TemporaryPath())),
+                              dest, report ? SQuickTime::GetRegisteredProgressBox() : nullptr);
+    writer.Abandon();
+    return result;
+}
+
+void SMovieClip::Init()
+{
+    SetRange(STime(-1.0), STime(0.0));
+    m_TrackID = 0;
+    m_Movie = nullptr;
+}
+
+void SMovieClip::SetClip(SMovieEdit& movie, const SRangeTime& range)
+{
+    SetRange(range.GetStart(), range.GetEnd());
+    m_Movie = &movie;
+}
+
+void SMovieClip::CopyClip(const SMovieClip& other)
+{
+    SetRange(other.GetStart(), other.GetEnd());
+    m_Movie = other.m_Movie;
+}
+
+StMoviePlayState::StMoviePlayState(SMovieEdit& movie, long mode) : m_Mode(mode)
+{
+    if (!movie.ValidateMovie())
+        return;
+    m_Movie = &movie;
+    m_SavedTime = movie.GetTime();
+    m_WasPlaying = movie.IsPlaying();
+    if (m_WasPlaying)
+        movie.Stop();
+}
+
+StMoviePlayState::~StMoviePlayState()
+{
+    if (!m_Movie || !m_Movie->ValidateMovie())
+        return;
+    m_Movie->SetTime(m_SavedTime);
+    if ((m_Mode == kAlwaysResume || (m_Mode == kResumeIfPlaying && m_WasPlaying)) && !m_Movie->IsPlaying())
+        m_Movie->Play(STime(-1.0), STime(0.0));
 }

@@ -5,13 +5,20 @@
 // An owning wrapper disposes its movie when the movie is replaced or the
 // wrapper goes, and counts it among the engine's open movies meanwhile
 // (SQuickTime's movie count); a viewing wrapper leaves the movie alone.
-// m_err keeps the last result of Open. One thread at a time.
+// Segment edits change the movie's edit list in memory, never its file;
+// Export writes the movie as edited to a new file through an export
+// component (SQTExportComponent). m_err keeps the last result of Open and of
+// the segment edits. One thread at a time.
 #pragma once
 
 #include "SRangeTime.h"
 #include "STrack.h"
 
+#include <chrono>
+#include <functional>
+
 class SFileSpec;
+class SQTExportComponent;
 class SSoundDesc;
 class SSoundPackage;
 
@@ -27,6 +34,10 @@ public:
     SMovieEdit(const SMovieEdit&) = delete;
     SMovieEdit& operator=(const SMovieEdit&) = delete;
     ~SMovieEdit() override;
+
+    // The application's own export box: it may change the destination and
+    // the file type; false when the user cancelled. Installed by the interface.
+    using ExportBox = std::function<bool(SFileSpec& destination, uint32_t& fileType)>;
 
     long GetTimeScale() const override { return kStandardTimeScale; }
     SUserData* TheUserData() const override { return m_Movie ? &m_Movie->UserData() : nullptr; }
@@ -56,6 +67,65 @@ public:
     Track GetNextTrack(long* index, uint32_t mediaType) const;
     Track GetIndTrack(long index) const { return m_Movie ? m_Movie->TrackAt(index) : nullptr; }
     Track GetMovieTrack(long trackID) const { return m_Movie ? m_Movie->TrackByID(trackID) : nullptr; }
+    Track GetTrack(long index) const { return GetIndTrack(index); }
+    Track GetTrackByID(long id) const { return GetMovieTrack(id); }
+    Track GetFirstSoundTrack() const { return GetNextTrack(nullptr, STrack::kSoundMedia); }
+    Track GetFirstVideoTrack() const { return GetNextTrack(nullptr, STrack::kVideoMedia); }
+    // The first track of the media type (0: any) with media at t; null when none.
+    Track GetTrackAtTime(const STime& t, uint32_t mediaType) const;
+    bool HasSound() const { return NumTracks(STrack::kSoundMedia) > 0; }
+    bool HasText() const { return NumTracks(STrack::kTextMedia) > 0; }
+    bool HasVideo() const { return NumTracks(STrack::kVideoMedia) + NumTracks(STrack::kMpegMedia) > 0; }
+
+    // The movie's length as edited; 0 without a movie.
+    STime GetLength() const { return GetDuration(); }
+    // Segment edits on the movie's edit list (results also in m_err): 0, or
+    // -2010 without a movie, -50 for a range outside the movie.
+    // Removes the range's time; what follows moves up.
+    short DeleteSegment(const SRangeTime& range);
+    // Removes the range's time and puts empty time of its length in its
+    // place, so that what follows keeps its time.
+    short ClearSegment(const SRangeTime& range);
+    // Inserts empty time of the range's length at its start.
+    short InsertSegment(const SRangeTime& range);
+    // Inserts the movie's own media of `source` at `at`.
+    short InsertMediaSegment(const SRangeTime& source, const STime& at);
+    // Gives the range the new length; only empty time can be scaled (-50
+    // for a range holding media).
+    short ScaleSegment(const SRangeTime& range, const STime& newLength);
+
+    // The movie's current time and selection (a range of the movie), and a
+    // time base that runs from the current time at rate 1 while playing. No
+    // picture or sound is output here: that is the movie controller's work.
+    virtual STime GetTime() const;
+    virtual void SetTime(const STime& t);
+    virtual void SetSelection(const STime& start, const STime& length);
+    void GetSelection(SRangeTime& range) const;
+    virtual void Stop();
+    // Starts the time base at `from` (a negative start: the current time);
+    // a positive `to` is ignored.
+    virtual void Play(const STime& from, const STime& to);
+    virtual bool IsPlaying() const;
+
+    // The file's extension made right for the file type ('WAVE' wav, 'AIFF'
+    // aif, 'MooV' mov, 'mpg4' mp4, 'OggS' ogg, 'snd ' raw); other types
+    // leave it.
+    static void ValidateFileExtension(SFileSpec& file, uint32_t fileType);
+    static void SetNonQTExportBox(ExportBox box) { ExportBoxFunction() = std::move(box); }
+    // Reports a long operation's progress to the registered progress box;
+    // without enable the movie reports none.
+    void EnableProgressBox(bool enable, bool canCancel);
+    // Writes the movie as edited to dest as the file type, through the
+    // exporter (its sound description and settings; null: a fresh one of the
+    // file type). With showDialog the exporter's settings box is shown when
+    // SQuickTime::GetUseQTExportBox() is true, else the application's export
+    // box. The file is written beside dest under a temporary name and
+    // replaces dest only when the export succeeded; a failed or cancelled
+    // export leaves dest as it was and no file behind. 0; -128 cancelled
+    // (box or progress); -2010 without a movie; -50 for a file type no
+    // exporter takes; the exporter's codes otherwise (SMovieExport.h), and
+    // the Ogg codec's for 'OggS'.
+    short Export(SFileSpec& dest, bool showDialog, uint32_t fileType, SQTExportComponent* exporter);
 
     // Reads the sound of the range (with 100 ticks of margin each side) in
     // the package's format (16-bit, one or two channels, its rate) into the
@@ -70,6 +140,60 @@ public:
     long LocateCompatibleSoundTrack(Track track, const STime& at) const;
 
 private:
+    static ExportBox& ExportBoxFunction();
+    short ExportThrough(const SFileSpec& dest, uint32_t fileType, SQTExportComponent& exporter);
+    long Ticks(const STime& t) const { return STime2MovieTime(t); }
+
     Movie m_Movie = nullptr;
     bool m_OwnsMovie = false;
+    bool m_ReportProgress = false;
+    int64_t m_Time = 0; // ticks
+    int64_t m_SelectionStart = 0;
+    int64_t m_SelectionLength = 0;
+    bool m_Playing = false;
+    std::chrono::steady_clock::time_point m_PlayStarted;
+};
+
+// A time range of one movie (not owned), with a track ID.
+class SMovieClip : public SRangeTime {
+public:
+    SMovieClip() { Init(); }
+    SMovieClip(const SMovieClip& other) : SRangeTime(other) { CopyClip(other); }
+    SMovieClip& operator=(const SMovieClip& other)
+    {
+        SRangeTime::operator=(other);
+        m_Movie = other.m_Movie;
+        m_TrackID = other.m_TrackID;
+        return *this;
+    }
+    ~SMovieClip() override = default;
+
+    void Init();
+    void SetClip(SMovieEdit& movie, const SRangeTime& range);
+    void CopyClip(const SMovieClip& other);
+    long GetTrackID() const { return m_TrackID; }
+    void SetTrackID(long id) { m_TrackID = id; }
+    SMovieEdit* GetMovie() const { return m_Movie; }
+
+private:
+    long m_TrackID = 0;
+    SMovieEdit* m_Movie = nullptr;
+};
+
+// Stops a movie for the length of a scope and puts back its time, and its
+// playing by the mode: 0 always resume, 1 never, 2 only if it was playing.
+class StMoviePlayState {
+public:
+    enum : long { kAlwaysResume = 0, kNeverResume = 1, kResumeIfPlaying = 2 };
+
+    StMoviePlayState(SMovieEdit& movie, long mode);
+    StMoviePlayState(const StMoviePlayState&) = delete;
+    StMoviePlayState& operator=(const StMoviePlayState&) = delete;
+    virtual ~StMoviePlayState();
+
+private:
+    bool m_WasPlaying = false;
+    long m_Mode;
+    STime m_SavedTime;
+    SMovieEdit* m_Movie = nullptr;
 };

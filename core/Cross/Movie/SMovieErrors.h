@@ -8,6 +8,7 @@ namespace SMovieErrors {
 
 enum : short {
     kNoErr = 0,
+    kWritErr = -20,
     kFileNotFoundErr = -43,
     kParamErr = -50,
     kMemFullErr = -108,

@@ -6,58 +6,17 @@
 #include "SSoundDesc.h"
 #include "SString.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/dict.h>
-#include <libswresample/swresample.h>
-}
+#include "SFFmpegSupport.h"
+#include "SMovieSoundReader.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct SwrFreer {
-    void operator()(SwrContext* c) const { swr_free(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using SwrPtr = std::unique_ptr<SwrContext, SwrFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using namespace ffmpeg;
 
 constexpr AVRational kTicks{1, int(SMovieMedia::kTimeScale)};
-
-FormatPtr OpenFormat(const std::string& path)
-{
-    AVFormatContext* context = nullptr;
-    // A movie is read from its own file only: playlists and other indirect
-    // formats in a file never make the reader fetch from the network.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&context, path.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return nullptr;
-    FormatPtr format(context);
-    if (avformat_find_stream_info(context, nullptr) < 0)
-        return nullptr;
-    return format;
-}
 
 bool IsQuickTimeFamily(const AVFormatContext& format)
 {
@@ -176,6 +135,8 @@ short SMovieMedia::Open(const SFileSpec& file, std::unique_ptr<SMovieMedia>& mov
         media->m_Duration = std::max(media->m_Duration, track->offset + track->duration);
         media->m_Tracks.push_back(std::move(track));
     }
+    if (media->m_Duration > 0)
+        media->m_Edits.push_back(Segment{0, media->m_Duration, false});
     movie = std::move(media);
     return SMovieErrors::kNoErr;
 }
@@ -208,87 +169,88 @@ short SMovieMedia::DecodeSound(const TrackMedia& track, int64_t from, long frame
     out.assign(size_t(std::max(0L, frames)) * size_t(std::max(0, channels)), 0);
     if (frames <= 0)
         return SMovieErrors::kNoErr;
-    if (rate <= 0 || channels < 1 || channels > 2 || track.mediaType != MakeFourCharCode("soun"))
+    SMovieSoundReader reader(track, rate, channels);
+    short result = reader.Start(from);
+    if (result == SMovieErrors::kNoErr)
+        result = reader.Read(frames, out.data());
+    return result;
+}
+
+int64_t SMovieMedia::GetDuration() const
+{
+    int64_t total = 0;
+    for (const Segment& segment : m_Edits)
+        total += segment.duration;
+    return total;
+}
+
+size_t SMovieMedia::SplitAt(int64_t t)
+{
+    int64_t start = 0;
+    for (size_t i = 0; i < m_Edits.size(); ++i) {
+        Segment& segment = m_Edits[i];
+        if (t == start)
+            return i;
+        if (t < start + segment.duration) {
+            Segment tail = segment;
+            const int64_t head = t - start;
+            segment.duration = head;
+            tail.duration -= head;
+            if (!tail.empty)
+                tail.source += head;
+            m_Edits.insert(m_Edits.begin() + long(i) + 1, tail);
+            return i + 1;
+        }
+        start += segment.duration;
+    }
+    return m_Edits.size();
+}
+
+short SMovieMedia::DeleteTime(int64_t at, int64_t length)
+{
+    if (at < 0 || length < 0 || at + length > GetDuration())
         return SMovieErrors::kParamErr;
-    const FormatPtr format = OpenFormat(m_Path);
-    if (!format || track.streamIndex >= int(format->nb_streams))
-        return SMovieErrors::kCantFindHandlerErr;
-    AVStream* stream = format->streams[track.streamIndex];
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        format->streams[i]->discard = int(i) == track.streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    CodecPtr codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0 ||
-        avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return SMovieErrors::kCantFindHandlerErr;
-
-    AVChannelLayout inLayout{};
-    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&codec->ch_layout) == 0)
-        av_channel_layout_default(&inLayout, std::max(1, codec->ch_layout.nb_channels));
-    else
-        av_channel_layout_copy(&inLayout, &codec->ch_layout);
-    AVChannelLayout outLayout{};
-    av_channel_layout_default(&outLayout, channels);
-    SwrContext* rawSwr = nullptr;
-    const int made = swr_alloc_set_opts2(&rawSwr, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout, codec->sample_fmt,
-                                         codec->sample_rate, 0, nullptr);
-    SwrPtr swr(rawSwr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    if (made < 0 || !swr || swr_init(swr.get()) < 0)
-        return SMovieErrors::kCantFindHandlerErr;
-
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    if (!packet || !frame)
-        return SMovieErrors::kMemFullErr;
-
-    // Output frame positions in the movie, at the output rate.
-    const int64_t first = av_rescale(from, rate, kTimeScale);
-    const int64_t end = first + frames;
-    int64_t position = av_rescale(track.offset, rate, kTimeScale);
-    std::vector<int16_t> piece;
-    const auto place = [&](int got) {
-        for (int k = 0; k < got; ++k, ++position)
-            if (position >= first && position < end)
-                std::memcpy(&out[size_t(position - first) * size_t(channels)], &piece[size_t(k) * size_t(channels)],
-                            sizeof(int16_t) * size_t(channels));
-    };
-    const auto convert = [&](const AVFrame* input) {
-        const int inSamples = input ? input->nb_samples : 0;
-        const int room = swr_get_out_samples(swr.get(), inSamples);
-        if (room <= 0)
-            return 0;
-        piece.resize(size_t(room) * size_t(channels));
-        auto* target = reinterpret_cast<uint8_t*>(piece.data());
-        const int got = swr_convert(swr.get(), &target, room,
-                                    input ? const_cast<const uint8_t**>(input->extended_data) : nullptr, inSamples);
-        if (got > 0)
-            place(got);
-        return got;
-    };
-    const auto drain = [&]() {
-        while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
-            convert(frame.get());
-            av_frame_unref(frame.get());
-        }
-    };
-
-    bool flushed = false;
-    while (position < end && !flushed) {
-        const int read = av_read_frame(format.get(), packet.get());
-        if (read < 0) {
-            avcodec_send_packet(codec.get(), nullptr);
-            flushed = true;
-        } else {
-            if (packet->stream_index == track.streamIndex)
-                avcodec_send_packet(codec.get(), packet.get()); // a damaged packet is skipped
-            av_packet_unref(packet.get());
-        }
-        drain();
-    }
-    while (position < end && convert(nullptr) > 0) {
-    }
+    if (length == 0)
+        return SMovieErrors::kNoErr;
+    const size_t first = SplitAt(at);
+    const size_t end = SplitAt(at + length);
+    m_Edits.erase(m_Edits.begin() + long(first), m_Edits.begin() + long(end));
+    m_Edited = true;
     return SMovieErrors::kNoErr;
+}
+
+short SMovieMedia::InsertEmptyTime(int64_t at, int64_t length)
+{
+    if (at < 0 || length < 0 || at > GetDuration())
+        return SMovieErrors::kParamErr;
+    if (length == 0)
+        return SMovieErrors::kNoErr;
+    m_Edits.insert(m_Edits.begin() + long(SplitAt(at)), Segment{0, length, true});
+    m_Edited = true;
+    return SMovieErrors::kNoErr;
+}
+
+short SMovieMedia::InsertMediaTime(int64_t at, int64_t source, int64_t length)
+{
+    if (at < 0 || length < 0 || at > GetDuration() || source < 0 || source + length > m_Duration)
+        return SMovieErrors::kParamErr;
+    if (length == 0)
+        return SMovieErrors::kNoErr;
+    m_Edits.insert(m_Edits.begin() + long(SplitAt(at)), Segment{source, length, false});
+    m_Edited = true;
+    return SMovieErrors::kNoErr;
+}
+
+short SMovieMedia::ScaleTime(int64_t at, int64_t length, int64_t newLength)
+{
+    if (at < 0 || length < 0 || newLength < 0 || at + length > GetDuration())
+        return SMovieErrors::kParamErr;
+    int64_t start = 0;
+    for (const Segment& segment : m_Edits) {
+        if (!segment.empty && start < at + length && start + segment.duration > at)
+            return SMovieErrors::kParamErr;
+        start += segment.duration;
+    }
+    const short removed = DeleteTime(at, length);
+    return removed == SMovieErrors::kNoErr ? InsertEmptyTime(at, newLength) : removed;
 }

@@ -23,6 +23,14 @@ class SMovieMedia {
 public:
     static constexpr long kTimeScale = 44100;
 
+    // One piece of the movie's edit list: `duration` ticks of the file's own
+    // timeline from `source` on, or empty time (silence, no picture).
+    struct Segment {
+        int64_t source = 0;
+        int64_t duration = 0;
+        bool empty = false;
+    };
+
     // One stream.
     struct TrackMedia {
         SMovieMedia* movie = nullptr;
@@ -49,7 +57,26 @@ public:
     static short Open(const SFileSpec& file, std::unique_ptr<SMovieMedia>& movie);
 
     const std::string& GetPath() const { return m_Path; }
-    int64_t GetDuration() const { return m_Duration; }
+    // The length of the movie as edited.
+    int64_t GetDuration() const;
+    // The length of the file's own media.
+    int64_t GetMediaDuration() const { return m_Duration; }
+
+    // The edit list: the movie is its segments one after the other. A movie
+    // opens with one segment holding the whole file. Edits change only this
+    // list, never the file.
+    const std::vector<Segment>& Edits() const { return m_Edits; }
+    bool IsEdited() const { return m_Edited; }
+    // Removes `length` ticks from `at` on. 0, or -50 for a range outside the movie.
+    short DeleteTime(int64_t at, int64_t length);
+    // Inserts `length` ticks of empty time at `at` (at most the duration).
+    short InsertEmptyTime(int64_t at, int64_t length);
+    // Inserts `length` ticks of the file's own media from `source` at `at`.
+    short InsertMediaTime(int64_t at, int64_t source, int64_t length);
+    // Stretches or squeezes the stretch [at, at + length) to newLength ticks.
+    // Only empty time can change its length: a stretch holding media gives
+    // -50 (the export has no time-stretching).
+    short ScaleTime(int64_t at, int64_t length, int64_t newLength);
     SUserData& UserData() { return m_UserData; }
     long TrackCount() const { return long(m_Tracks.size()); }
     // 1-based position; null when out of range.
@@ -66,9 +93,14 @@ public:
 
 private:
     SMovieMedia() = default;
+    // The index of the segment that starts at t, splitting one when t falls
+    // inside it; the segment count when t is the end.
+    size_t SplitAt(int64_t t);
 
     std::string m_Path;
     int64_t m_Duration = 0;
+    std::vector<Segment> m_Edits;
+    bool m_Edited = false;
     SUserData m_UserData;
     std::vector<std::unique_ptr<TrackMedia>> m_Tracks;
     std::vector<std::unique_ptr<TrackMedia>> m_Disposed;

@@ -4,8 +4,10 @@
 #include "SFileSpec.h"
 #include "SMemoryHandle.h"
 #include "SMessageDialog.h"
+#include "SMovieEdit.h"
 #include "SMovieErrors.h"
 #include "SProgressBoxBase.h"
+#include "SQTExportComponent.h"
 #include "SText.h"
 
 extern "C" {
@@ -26,6 +28,12 @@ SString SQuickTime::s_sProgressString;
 bool SQuickTime::s_bUseQTExportBox = true;
 
 namespace {
+
+std::unique_ptr<SAtomContainer>& MP4PreviewSettings()
+{
+    static std::unique_ptr<SAtomContainer> settings;
+    return settings;
+}
 
 constexpr uint32_t Code(const char (&c)[5])
 {
@@ -106,9 +114,18 @@ bool SQuickTime::NecessaryComponentsAreAvailable()
            IsComponentAvailable(kExportComponentType, Code("snd "), kSoundManufacturer, 8) != nullptr;
 }
 
-const void* SQuickTime::IsComponentAvailable(uint32_t type, uint32_t subtype, uint32_t manufacturer, long /*flags*/)
+long SQuickTime::GetExporterFlags(uint32_t subtype)
 {
-    if (type != kExportComponentType || manufacturer != kSoundManufacturer)
+    for (const Exporter& exporter : kExporters)
+        if (exporter.subtype == subtype)
+            return subtype == Code("snd ") ? 8 : 16 | 32;
+    return 0;
+}
+
+const void* SQuickTime::IsComponentAvailable(uint32_t type, uint32_t subtype, uint32_t manufacturer, long flags)
+{
+    if (type != kExportComponentType || manufacturer != kSoundManufacturer ||
+        (GetExporterFlags(subtype) & flags) != flags)
         return nullptr;
     for (const Exporter& exporter : kExporters)
         if (exporter.subtype == subtype) {
@@ -177,4 +194,48 @@ bool SQuickTime::IsQuickTimeSupportedFile(const SFileSpec& file)
 {
     std::unique_ptr<SMovieMedia> movie;
     return SMovieMedia::Open(file, movie) == SMovieErrors::kNoErr;
+}
+
+const SAtomContainer* SQuickTime::GetMP4PreviewSettings()
+{
+    return MP4PreviewSettings().get();
+}
+
+short SQuickTime::BA_Compress_MP4_Previews(SMovieEdit& movie, SFileSpec& dest)
+{
+    movie.EnableProgressBox(true, false);
+    SQTExportComponent exporter;
+    if (!exporter.Open(Code("mpg4")))
+        return SMovieErrors::kCantFindHandlerErr;
+    std::unique_ptr<SAtomContainer>& held = MP4PreviewSettings();
+    if (held)
+        exporter.SetSettings(*held);
+    const short result = movie.Export(dest, true, Code("mpg4"), &exporter);
+    if (result == SMovieErrors::kNoErr && !held)
+        held = exporter.GetSettings();
+    exporter.Close();
+    return result;
+}
+
+short SQuickTime::BA_Compress_OGG_Singles(SMovieEdit& movie, SFileSpec& dest)
+{
+    constexpr uint32_t kVorbis = Code("Vrbs");
+    constexpr uint32_t kQuality = Code("QUAL");
+    movie.EnableProgressBox(true, false);
+    SQTExportComponent exporter;
+    if (!exporter.Open(Code("OggS")))
+        return SMovieErrors::kCantFindHandlerErr;
+    std::unique_ptr<SAtomContainer> settings = exporter.GetSettings();
+    const QTAtom vorbis = settings ? settings->FindChildByIndex(0, kVorbis, 1) : 0;
+    if (!vorbis)
+        return SMovieErrors::kInvalidAtomErr;
+    if (const QTAtom quality = settings->FindChildByIndex(vorbis, kQuality, 1))
+        settings->RemoveAtom(quality);
+    const uint8_t fifty[4] = {0, 0, 0, 50};
+    short result = settings->InsertChild(vorbis, kQuality, 1, 0, fifty, 4, nullptr);
+    if (result == SMovieErrors::kNoErr)
+        result = exporter.SetSettings(*settings);
+    if (result == SMovieErrors::kNoErr)
+        result = movie.Export(dest, false, Code("OggS"), &exporter);
+    return result;
 }

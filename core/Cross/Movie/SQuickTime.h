@@ -18,7 +18,9 @@
 
 #include <cstdint>
 
+class SAtomContainer;
 class SFileSpec;
+class SMovieEdit;
 class SProgressBoxBase;
 
 class SQuickTime {
@@ -40,9 +42,14 @@ public:
     static long QuickTimeVersion();
     // A WAVE exporter and a sound exporter are both there.
     static bool NecessaryComponentsAreAvailable();
-    // The first component of that type, subtype and manufacturer; null when
-    // there is none. Flags are accepted and ignored: FFmpeg's muxers carry none.
+    // The first component of that type, subtype and manufacturer whose
+    // registered flags hold all of `flags`; null when there is none.
     static const void* IsComponentAvailable(uint32_t type, uint32_t subtype, uint32_t manufacturer, long flags);
+
+    // The registered flags of an export component: 8 for the sound exporter
+    // 'snd ', 16 (a movie exporter) | 32 (it has a settings box) for the
+    // others; 0 for an unknown subtype.
+    static long GetExporterFlags(uint32_t subtype);
 
     static void IncrementMovieCount() { ++s_nMovieCreateCount; }
     static void DecrementMovieCount() { --s_nMovieCreateCount; }
@@ -63,6 +70,18 @@ public:
     // What a long movie operation reports: open, update (percentDone a 16.16
     // fraction) and close. -128 when the user cancelled in the box, else 0.
     static short CustomProgressProc(Movie movie, short message, short operation, int32_t percentDone, long refCon);
+
+    // The preset conversions. An MP4 preview (AAC sound, the picture copied
+    // or re-encoded) through the 'mpg4' exporter, its settings box shown when
+    // GetUseQTExportBox() is true; the settings of the first successful run
+    // are kept for the rest of the process and start every later one. An Ogg
+    // Vorbis single at Vorbis quality 50 through the 'OggS' exporter, without
+    // a box. Both report to the progress box without Cancel. The result is
+    // SMovieEdit::Export's.
+    static short BA_Compress_MP4_Previews(SMovieEdit& movie, SFileSpec& dest);
+    static short BA_Compress_OGG_Singles(SMovieEdit& movie, SFileSpec& dest);
+    // The settings kept by the MP4 previews; null before the first success.
+    static const SAtomContainer* GetMP4PreviewSettings();
 
     // A new memory handle (SMemoryHandle, owned by the caller) holding the
     // text's 8-bit form and a terminating zero.

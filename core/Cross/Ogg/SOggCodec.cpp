@@ -418,7 +418,7 @@ short SOggCodec::Encode(const char* sourcePath, const char* destinationPath, SPr
     VorbisEncoder enc;
     vorbis_info_init(&enc.info);
     enc.infoReady = true;
-    if (vorbis_encode_init_vbr(&enc.info, channels, rate, 0.5f) != 0)
+    if (vorbis_encode_init_vbr(&enc.info, channels, rate, m_fVorbisQuality) != 0)
         return kCodecRefusedErr;
     vorbis_comment_init(&enc.comment);
     enc.commentReady = true;

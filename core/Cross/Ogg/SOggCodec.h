@@ -3,7 +3,8 @@
 // Decoding turns an Ogg Vorbis file (the music of update packages) into a WAV
 // file with the source's channel count, optionally halving 44.1 kHz to
 // 22.05 kHz or doubling 22.05 kHz to 44.1 kHz. Encoding turns an 8- or 16-bit
-// PCM WAV file into Ogg Vorbis at quality 0.5 with the source's channels and rate.
+// PCM WAV file into Ogg Vorbis at quality 0.5 (unless set otherwise) with the
+// source's channels and rate.
 //
 // Both run on the calling thread and report progress to an optional progress box,
 // whose cancel button is polled after each block. The output is written to a
@@ -44,13 +45,20 @@ public:
 
     SOggCodec() = default;
 
-    // The quality is consulted by decoding only: the encoder always uses Vorbis
-    // quality 0.5 and the source's channels and rate.
+    // The quality is consulted by decoding only: the encoder uses the Vorbis
+    // quality set below (0.5 unless set) and the source's channels and rate.
     // Local files only: a URL gives -43.
     short DecodeFile(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
                      SProgressBoxBase* progress);
     short EncodeFile(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
                      SProgressBoxBase* progress);
+
+    // Vorbis quality of encodings, -0.1 to 1.0 (clamped).
+    void SetVorbisQuality(float quality)
+    {
+        m_fVorbisQuality = quality < -0.1f ? -0.1f : quality > 1.0f ? 1.0f : quality;
+    }
+    float GetVorbisQuality() const { return m_fVorbisQuality; }
 
     // What callers use: a codec object and the progress box (the one passed, else
     // the default one) prepared with the task text "saving <file name>", then the
@@ -79,6 +87,7 @@ private:
     short RewriteHeader(std::FILE* file, uint32_t dataBytes);
 
     unsigned char m_Header[44] = {};
+    float m_fVorbisQuality = 0.5f;
 
     static inline SProgressBoxBase* s_pProgressBox = nullptr;
 };

@@ -1,0 +1,545 @@
+#include "SMovieExport.h"
+
+#include "SFFmpegSupport.h"
+#include "SMovieErrors.h"
+#include "SMovieSoundReader.h"
+#include "SSoundDesc.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace ffmpeg;
+
+namespace {
+
+constexpr AVRational kTicks{1, int(SMovieMedia::kTimeScale)};
+constexpr long kBlockFrames = 4096;
+
+struct OutputCloser {
+    void operator()(AVFormatContext* c) const { avformat_free_context(c); }
+};
+struct IoCloser {
+    void operator()(AVIOContext* c) const
+    {
+        if (c)
+            av_freep(&c->buffer);
+        avio_context_free(&c);
+    }
+};
+struct SwsFreer {
+    void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
+using IoPtr = std::unique_ptr<AVIOContext, IoCloser>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
+
+// The descriptor as FFmpeg's output: writes at the current offset, seeks for
+// the headers the muxers complete at the end.
+struct Sink {
+    int fd = -1;
+    bool failed = false;
+};
+
+int WriteToSink(void* opaque, uint8_t* data, int size)
+{
+    auto* sink = static_cast<Sink*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(sink->fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            sink->failed = true;
+            return AVERROR(EIO);
+        }
+        done += int(n);
+    }
+    return size;
+}
+
+int64_t SeekInSink(void* opaque, int64_t offset, int whence)
+{
+    auto* sink = static_cast<Sink*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st {};
+        return fstat(sink->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = lseek(sink->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+struct Target {
+    const char* muxer;
+    AVCodecID sound;
+    bool picture;
+};
+
+bool ChooseTarget(const SMovieExportSettings& settings, Target& target)
+{
+    const bool ima = settings.soundFormat == MakeFourCharCode("ima4");
+    const bool little = settings.soundFormat == MakeFourCharCode("sowt");
+    if (settings.subtype == MakeFourCharCode("WAVE"))
+        target = {"wav", ima ? AV_CODEC_ID_ADPCM_IMA_WAV : AV_CODEC_ID_PCM_S16LE, false};
+    else if (settings.subtype == MakeFourCharCode("AIFF"))
+        target = {"aiff",
+                  ima      ? AV_CODEC_ID_ADPCM_IMA_QT
+                  : little ? AV_CODEC_ID_PCM_S16LE
+                           : AV_CODEC_ID_PCM_S16BE,
+                  false};
+    else if (settings.subtype == MakeFourCharCode("MooV"))
+        target = {"mov", ima ? AV_CODEC_ID_ADPCM_IMA_QT : little ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_PCM_S16BE, true};
+    else if (settings.subtype == MakeFourCharCode("mpg4"))
+        target = {"mp4", AV_CODEC_ID_AAC, true};
+    else if (settings.subtype == MakeFourCharCode("snd "))
+        target = {"s16le", AV_CODEC_ID_PCM_S16LE, false};
+    else
+        return false;
+    return settings.sampleRate >= 8000 && settings.sampleRate <= 192000 &&
+           (settings.channels == 1 || settings.channels == 2);
+}
+
+// Sends a frame (null: the end) to an encoder and writes what comes out.
+int EncodeAndWrite(AVCodecContext& codec, AVFrame* frame, AVFormatContext& output, AVStream& stream, AVPacket& packet)
+{
+    int result = avcodec_send_frame(&codec, frame);
+    if (result < 0)
+        return result;
+    while ((result = avcodec_receive_packet(&codec, &packet)) == 0) {
+        av_packet_rescale_ts(&packet, codec.time_base, stream.time_base);
+        packet.stream_index = stream.index;
+        result = av_interleaved_write_frame(&output, &packet);
+        if (result < 0)
+            return result;
+    }
+    return result == AVERROR(EAGAIN) || result == AVERROR_EOF ? 0 : result;
+}
+
+// The movie's mixed sound, segment by segment, encoded into one stream.
+class SoundPump {
+public:
+    SoundPump(const SMovieMedia& movie, const SMovieExportSettings& settings) : m_Movie(movie), m_Settings(settings) {}
+
+    short Setup(AVFormatContext& output, AVCodecID id)
+    {
+        const AVCodec* encoder = avcodec_find_encoder(id);
+        m_Codec.reset(encoder ? avcodec_alloc_context3(encoder) : nullptr);
+        m_Stream = avformat_new_stream(&output, nullptr);
+        if (!m_Codec || !m_Stream || !encoder->sample_fmts)
+            return SMovieErrors::kNoCodecErr;
+        AVCodecContext& codec = *m_Codec;
+        codec.sample_fmt = encoder->sample_fmts[0];
+        codec.sample_rate = int(m_Settings.sampleRate);
+        av_channel_layout_default(&codec.ch_layout, m_Settings.channels);
+        codec.time_base = AVRational{1, codec.sample_rate};
+        if (id == AV_CODEC_ID_AAC)
+            codec.bit_rate = 96000L * m_Settings.channels;
+        if (output.oformat->flags & AVFMT_GLOBALHEADER)
+            codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(&codec, encoder, nullptr) < 0 ||
+            avcodec_parameters_from_context(m_Stream->codecpar, &codec) < 0)
+            return SMovieErrors::kNoCodecErr;
+        m_Stream->time_base = codec.time_base;
+        m_FrameSize = codec.frame_size > 0 ? codec.frame_size : int(kBlockFrames);
+        m_PadLast = codec.frame_size > 0 &&
+                    !(encoder->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
+
+        SwrContext* raw = nullptr;
+        if (swr_alloc_set_opts2(&raw, &codec.ch_layout, codec.sample_fmt, codec.sample_rate, &codec.ch_layout,
+                                AV_SAMPLE_FMT_S16, codec.sample_rate, 0, nullptr) < 0)
+            return SMovieErrors::kNoCodecErr;
+        m_Swr.reset(raw);
+        m_Frame.reset(av_frame_alloc());
+        m_Packet.reset(av_packet_alloc());
+        if (swr_init(m_Swr.get()) < 0 || !m_Frame || !m_Packet)
+            return SMovieErrors::kMemFullErr;
+
+        long index = 0;
+        while (const SMovieMedia::TrackMedia* track = m_Movie.TrackAt(++index))
+            if (track->mediaType == MakeFourCharCode("soun") && track->enabled)
+                m_Readers.push_back(
+                    std::make_unique<SMovieSoundReader>(*track, codec.sample_rate, m_Settings.channels));
+        m_Total = FrameAt(m_Movie.GetDuration());
+        return SMovieErrors::kNoErr;
+    }
+
+    int64_t Total() const { return m_Total; }
+    int64_t Done() const { return m_Done; }
+    // The movie time reached.
+    int64_t TickReached() const { return av_rescale(m_Done, SMovieMedia::kTimeScale, m_Settings.sampleRate); }
+    bool Finished() const { return m_Done >= m_Total; }
+
+    // Encodes the next block of the movie.
+    short Step(AVFormatContext& output)
+    {
+        const std::vector<SMovieMedia::Segment>& edits = m_Movie.Edits();
+        while (m_Segment < edits.size() && FrameAt(m_SegmentStart + edits[m_Segment].duration) <= m_Done) {
+            m_SegmentStart += edits[m_Segment].duration;
+            ++m_Segment;
+            m_Started = false;
+        }
+        if (m_Segment >= edits.size())
+            return Finish(output);
+        const SMovieMedia::Segment& segment = edits[m_Segment];
+        const int64_t segmentEnd = FrameAt(m_SegmentStart + segment.duration);
+        const long frames = long(std::min<int64_t>(kBlockFrames, segmentEnd - m_Done));
+        const size_t width = size_t(m_Settings.channels);
+        const size_t base = m_Fifo.size();
+        m_Fifo.resize(base + size_t(frames) * width, 0);
+        if (!segment.empty && !m_Readers.empty()) {
+            if (!m_Started) {
+                // Where this block starts in the file's own timeline.
+                const int64_t into = m_Done - FrameAt(m_SegmentStart);
+                const int64_t from = segment.source + av_rescale(into, SMovieMedia::kTimeScale, m_Settings.sampleRate);
+                for (auto& reader : m_Readers)
+                    if (const short started = reader->Start(from); started != SMovieErrors::kNoErr)
+                        return started;
+                m_Started = true;
+            }
+            std::vector<int32_t> mix(size_t(frames) * width, 0);
+            m_Read.resize(mix.size());
+            for (auto& reader : m_Readers) {
+                if (const short read = reader->Read(frames, m_Read.data()); read != SMovieErrors::kNoErr)
+                    return read;
+                for (size_t s = 0; s < mix.size(); ++s)
+                    mix[s] += m_Read[s];
+            }
+            for (size_t s = 0; s < mix.size(); ++s)
+                m_Fifo[base + s] = int16_t(std::clamp(mix[s], -32768, 32767));
+        }
+        m_Done += frames;
+        return Encode(output, false);
+    }
+
+private:
+    int64_t FrameAt(int64_t tick) const { return av_rescale(tick, m_Settings.sampleRate, SMovieMedia::kTimeScale); }
+
+    short Finish(AVFormatContext& output)
+    {
+        const short encoded = Encode(output, true);
+        if (encoded != SMovieErrors::kNoErr)
+            return encoded;
+        return EncodeAndWrite(*m_Codec, nullptr, output, *m_Stream, *m_Packet) < 0 ? SMovieErrors::kWritErr
+                                                                                   : SMovieErrors::kNoErr;
+    }
+
+    // Encodes whole encoder frames from the FIFO (and at the end its rest).
+    short Encode(AVFormatContext& output, bool last)
+    {
+        const size_t width = size_t(m_Settings.channels);
+        size_t used = 0;
+        while (true) {
+            long count = long((m_Fifo.size() - used) / width);
+            if (count == 0 || (count < m_FrameSize && !last))
+                break;
+            count = std::min<long>(count, m_FrameSize);
+            const int samples = m_PadLast ? m_FrameSize : int(count);
+            AVFrame& frame = *m_Frame;
+            av_frame_unref(&frame);
+            frame.nb_samples = samples;
+            frame.format = m_Codec->sample_fmt;
+            frame.sample_rate = m_Codec->sample_rate;
+            if (av_channel_layout_copy(&frame.ch_layout, &m_Codec->ch_layout) < 0 || av_frame_get_buffer(&frame, 0) < 0)
+                return SMovieErrors::kMemFullErr;
+            std::vector<int16_t> block(m_Fifo.begin() + long(used),
+                                       m_Fifo.begin() + long(used + size_t(count) * width));
+            block.resize(size_t(samples) * width, 0);
+            const uint8_t* in = reinterpret_cast<const uint8_t*>(block.data());
+            if (swr_convert(m_Swr.get(), frame.extended_data, samples, &in, samples) != samples)
+                return SMovieErrors::kNoCodecErr;
+            frame.pts = m_Pts;
+            m_Pts += samples;
+            if (EncodeAndWrite(*m_Codec, &frame, output, *m_Stream, *m_Packet) < 0)
+                return SMovieErrors::kWritErr;
+            used += size_t(count) * width;
+        }
+        m_Fifo.erase(m_Fifo.begin(), m_Fifo.begin() + long(used));
+        return SMovieErrors::kNoErr;
+    }
+
+    const SMovieMedia& m_Movie;
+    const SMovieExportSettings& m_Settings;
+    CodecPtr m_Codec;
+    AVStream* m_Stream = nullptr;
+    SwrPtr m_Swr;
+    FramePtr m_Frame;
+    PacketPtr m_Packet;
+    int m_FrameSize = int(kBlockFrames);
+    bool m_PadLast = false;
+    std::vector<std::unique_ptr<SMovieSoundReader>> m_Readers;
+    std::vector<int16_t> m_Read;
+    std::vector<int16_t> m_Fifo;
+    int64_t m_Total = 0;
+    int64_t m_Done = 0;
+    int64_t m_Pts = 0;
+    size_t m_Segment = 0;
+    int64_t m_SegmentStart = 0; // movie tick of the segment's start
+    bool m_Started = false;
+};
+
+// The movie's first enabled picture track, copied or re-encoded segment by
+// segment, written up to a movie time at a time so that it interleaves with
+// the sound.
+class PicturePump {
+public:
+    explicit PicturePump(const SMovieMedia& movie) : m_Movie(movie) {}
+
+    // False when the movie has no picture track.
+    bool Find()
+    {
+        long index = 0;
+        while (const SMovieMedia::TrackMedia* track = m_Movie.TrackAt(++index))
+            if (track->mediaType == MakeFourCharCode("vide") && track->enabled) {
+                m_Track = track;
+                return true;
+            }
+        return false;
+    }
+
+    short Setup(AVFormatContext& output)
+    {
+        FormatPtr probe = OpenFormat(m_Movie.GetPath());
+        if (!probe || m_Track->streamIndex >= int(probe->nb_streams))
+            return SMovieErrors::kCantFindHandlerErr;
+        const AVStream& source = *probe->streams[m_Track->streamIndex];
+        m_SourceBase = source.time_base;
+        m_Packet.reset(av_packet_alloc());
+        m_Frame.reset(av_frame_alloc());
+        m_Stream = avformat_new_stream(&output, nullptr);
+        if (!m_Packet || !m_Frame || !m_Stream)
+            return SMovieErrors::kMemFullErr;
+        m_Copy = !m_Movie.IsEdited() &&
+                 avformat_query_codec(output.oformat, source.codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1;
+        if (m_Copy) {
+            if (avcodec_parameters_copy(m_Stream->codecpar, source.codecpar) < 0)
+                return SMovieErrors::kMemFullErr;
+            m_Stream->codecpar->codec_tag = 0;
+            m_Stream->time_base = source.time_base;
+            return SMovieErrors::kNoErr;
+        }
+        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+        m_Encoder.reset(encoder ? avcodec_alloc_context3(encoder) : nullptr);
+        if (!m_Encoder || source.codecpar->width <= 0 || source.codecpar->height <= 0)
+            return SMovieErrors::kNoCodecErr;
+        AVCodecContext& codec = *m_Encoder;
+        codec.width = source.codecpar->width;
+        codec.height = source.codecpar->height;
+        codec.pix_fmt = AV_PIX_FMT_YUV420P;
+        codec.time_base = kTicks;
+        codec.framerate = source.avg_frame_rate;
+        codec.gop_size = 12;
+        codec.bit_rate = 2000000;
+        if (output.oformat->flags & AVFMT_GLOBALHEADER)
+            codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(&codec, encoder, nullptr) < 0 ||
+            avcodec_parameters_from_context(m_Stream->codecpar, &codec) < 0)
+            return SMovieErrors::kNoCodecErr;
+        m_Stream->time_base = kTicks;
+        m_Scaled.reset(av_frame_alloc());
+        if (!m_Scaled)
+            return SMovieErrors::kMemFullErr;
+        m_Scaled->format = codec.pix_fmt;
+        m_Scaled->width = codec.width;
+        m_Scaled->height = codec.height;
+        return av_frame_get_buffer(m_Scaled.get(), 0) < 0 ? SMovieErrors::kMemFullErr : SMovieErrors::kNoErr;
+    }
+
+    // Writes the pictures of the movie before the tick `until` (all that is
+    // left with the end flag).
+    short Advance(AVFormatContext& output, int64_t until, bool end)
+    {
+        const std::vector<SMovieMedia::Segment>& edits = m_Movie.Edits();
+        while (!m_Finished && (end || m_Reached < until)) {
+            if (m_Segment >= edits.size() || (m_Copy && m_Segment > 0))
+                return Finish(output);
+            const SMovieMedia::Segment& segment = edits[m_Segment];
+            if (segment.empty) {
+                NextSegment(segment);
+                continue;
+            }
+            if (!m_Input) {
+                m_Input = OpenFormat(m_Movie.GetPath());
+                if (!m_Input)
+                    return SMovieErrors::kCantFindHandlerErr;
+                for (unsigned i = 0; i < m_Input->nb_streams; ++i)
+                    m_Input->streams[i]->discard = int(i) == m_Track->streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+                if (!m_Copy && !(m_Decoder = OpenDecoder(*m_Input->streams[m_Track->streamIndex])))
+                    return SMovieErrors::kCantFindHandlerErr;
+                m_InputEnded = false;
+            }
+            const short stepped = m_Copy ? CopyStep(output) : DecodeStep(output, segment);
+            if (stepped != SMovieErrors::kNoErr)
+                return stepped;
+            if (m_InputEnded)
+                NextSegment(segment);
+        }
+        return SMovieErrors::kNoErr;
+    }
+
+private:
+    void NextSegment(const SMovieMedia::Segment& segment)
+    {
+        m_SegmentStart += segment.duration;
+        m_Reached = std::max(m_Reached, m_SegmentStart);
+        ++m_Segment;
+        m_Input.reset();
+        m_Decoder.reset();
+    }
+
+    short CopyStep(AVFormatContext& output)
+    {
+        AVPacket& packet = *m_Packet;
+        if (av_read_frame(m_Input.get(), &packet) < 0) {
+            m_InputEnded = true;
+            return SMovieErrors::kNoErr;
+        }
+        if (packet.stream_index != m_Track->streamIndex) {
+            av_packet_unref(&packet);
+            return SMovieErrors::kNoErr;
+        }
+        const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+        if (stamp != AV_NOPTS_VALUE)
+            m_Reached = std::max(m_Reached, av_rescale_q(stamp, m_SourceBase, kTicks));
+        av_packet_rescale_ts(&packet, m_SourceBase, m_Stream->time_base);
+        packet.stream_index = m_Stream->index;
+        packet.pos = -1;
+        return av_interleaved_write_frame(&output, &packet) < 0 ? SMovieErrors::kWritErr : SMovieErrors::kNoErr;
+    }
+
+    short DecodeStep(AVFormatContext& output, const SMovieMedia::Segment& segment)
+    {
+        AVPacket& packet = *m_Packet;
+        const int read = av_read_frame(m_Input.get(), &packet);
+        if (read < 0) {
+            avcodec_send_packet(m_Decoder.get(), nullptr);
+        } else {
+            if (packet.stream_index == m_Track->streamIndex)
+                avcodec_send_packet(m_Decoder.get(), &packet); // a damaged packet is skipped
+            av_packet_unref(&packet);
+        }
+        bool past = false;
+        while (avcodec_receive_frame(m_Decoder.get(), m_Frame.get()) == 0) {
+            AVFrame& frame = *m_Frame;
+            const int64_t stamp = frame.best_effort_timestamp;
+            const int64_t source = stamp == AV_NOPTS_VALUE ? 0 : av_rescale_q(stamp, m_SourceBase, kTicks);
+            if (source >= segment.source + segment.duration)
+                past = true;
+            if (!past && source >= segment.source) {
+                const short written = WritePicture(output, frame, m_SegmentStart + source - segment.source);
+                if (written != SMovieErrors::kNoErr)
+                    return written;
+            }
+            av_frame_unref(&frame);
+        }
+        m_InputEnded = read < 0 || past;
+        return SMovieErrors::kNoErr;
+    }
+
+    short WritePicture(AVFormatContext& output, const AVFrame& frame, int64_t tick)
+    {
+        if (tick <= m_LastPts)
+            return SMovieErrors::kNoErr;
+        m_Sws.reset(sws_getCachedContext(m_Sws.release(), frame.width, frame.height, AVPixelFormat(frame.format),
+                                         m_Scaled->width, m_Scaled->height, AVPixelFormat(m_Scaled->format),
+                                         SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!m_Sws || av_frame_make_writable(m_Scaled.get()) < 0)
+            return SMovieErrors::kNoCodecErr;
+        sws_scale(m_Sws.get(), frame.data, frame.linesize, 0, frame.height, m_Scaled->data, m_Scaled->linesize);
+        m_Scaled->pts = tick;
+        m_LastPts = tick;
+        m_Reached = std::max(m_Reached, tick);
+        return EncodeAndWrite(*m_Encoder, m_Scaled.get(), output, *m_Stream, *m_Packet) < 0 ? SMovieErrors::kWritErr
+                                                                                            : SMovieErrors::kNoErr;
+    }
+
+    short Finish(AVFormatContext& output)
+    {
+        m_Finished = true;
+        m_Input.reset();
+        if (m_Encoder && EncodeAndWrite(*m_Encoder, nullptr, output, *m_Stream, *m_Packet) < 0)
+            return SMovieErrors::kWritErr;
+        return SMovieErrors::kNoErr;
+    }
+
+    const SMovieMedia& m_Movie;
+    const SMovieMedia::TrackMedia* m_Track = nullptr;
+    AVRational m_SourceBase{1, 1};
+    AVStream* m_Stream = nullptr;
+    bool m_Copy = false;
+    CodecPtr m_Encoder;
+    CodecPtr m_Decoder;
+    FormatPtr m_Input;
+    bool m_InputEnded = false;
+    SwsPtr m_Sws;
+    FramePtr m_Frame;
+    FramePtr m_Scaled;
+    PacketPtr m_Packet;
+    size_t m_Segment = 0;
+    int64_t m_SegmentStart = 0;
+    int64_t m_Reached = 0;
+    int64_t m_LastPts = -1;
+    bool m_Finished = false;
+};
+
+} // namespace
+
+short SMovieExportTo(const SMovieMedia& movie, const SMovieExportSettings& settings, int descriptor,
+                     const SMovieExportProgress& progress)
+{
+    Target target{};
+    if (descriptor < 0 || !ChooseTarget(settings, target))
+        return SMovieErrors::kParamErr;
+    const AVOutputFormat* muxer = av_guess_format(target.muxer, nullptr, nullptr);
+    AVFormatContext* raw = nullptr;
+    if (!muxer || avformat_alloc_output_context2(&raw, muxer, nullptr, nullptr) < 0 || !raw)
+        return SMovieErrors::kNoCodecErr;
+    OutputPtr output(raw);
+
+    Sink sink{descriptor, false};
+    constexpr int kIoBuffer = 65536;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+    IoPtr io(buffer ? avio_alloc_context(buffer, kIoBuffer, 1, &sink, nullptr, WriteToSink, SeekInSink) : nullptr);
+    if (!io) {
+        av_free(buffer);
+        return SMovieErrors::kMemFullErr;
+    }
+    output->pb = io.get();
+    output->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    SoundPump sound(movie, settings);
+    PicturePump picture(movie);
+    const bool withPicture = target.picture && picture.Find();
+    short result = sound.Setup(*output, target.sound);
+    if (result == SMovieErrors::kNoErr && withPicture)
+        result = picture.Setup(*output);
+    if (result != SMovieErrors::kNoErr)
+        return result;
+    if (avformat_write_header(output.get(), nullptr) < 0)
+        return sink.failed ? SMovieErrors::kWritErr : SMovieErrors::kNoCodecErr;
+
+    while (!sound.Finished()) {
+        result = sound.Step(*output);
+        if (result == SMovieErrors::kNoErr && withPicture)
+            result = picture.Advance(*output, sound.TickReached(), false);
+        if (result != SMovieErrors::kNoErr)
+            return result;
+        if (progress && !progress(sound.Total() > 0 ? double(sound.Done()) / double(sound.Total()) : 1.0))
+            return SMovieErrors::kUserCanceledErr;
+    }
+    result = sound.Step(*output); // the encoder's rest
+    if (result == SMovieErrors::kNoErr && withPicture)
+        result = picture.Advance(*output, 0, true);
+    if (result != SMovieErrors::kNoErr)
+        return result;
+    if (av_write_trailer(output.get()) < 0 || sink.failed)
+        return SMovieErrors::kWritErr;
+    avio_flush(io.get());
+    return sink.failed ? SMovieErrors::kWritErr : SMovieErrors::kNoErr;
+}

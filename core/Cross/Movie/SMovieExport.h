@@ -1,0 +1,36 @@
+// Writes a movie as edited (SMovieMedia's edit list) into a new file through
+// FFmpeg: the sound of its enabled sound tracks mixed into one stream of the
+// chosen format, and for the movie formats its first enabled picture track.
+// A picture track is copied packet by packet when the movie is unedited and
+// the container takes its codec, and re-encoded (MPEG-4 part 2) otherwise.
+// Empty time is silence and no picture.
+//
+// The file is written through a descriptor the caller opened (the safe
+// writer's temporary), so that the caller decides whether it replaces the
+// destination. One thread at a time.
+#pragma once
+
+#include "SMovieMedia.h"
+
+#include <cstdint>
+#include <functional>
+
+struct SMovieExportSettings {
+    // The export component's subtype: 'WAVE', 'AIFF', 'MooV', 'mpg4' or 'snd '
+    // (raw 16-bit little-endian frames).
+    uint32_t subtype = 0;
+    // The sound's data format: 'twos' and 'sowt' (16-bit PCM, in the byte
+    // order the container needs), 'ima4' (IMA ADPCM). 'mpg4' always takes AAC.
+    uint32_t soundFormat = 0;
+    long sampleRate = 44100;
+    int channels = 2;
+};
+
+// Told the fraction done (0 to 1) after each block; returns false to cancel.
+using SMovieExportProgress = std::function<bool(double)>;
+
+// 0; -128 when cancelled; -50 for settings no export component takes; -2003
+// when a track cannot be decoded; -8961 when an encoder is missing or refuses
+// the settings; -20 when writing fails.
+short SMovieExportTo(const SMovieMedia& movie, const SMovieExportSettings& settings, int descriptor,
+                     const SMovieExportProgress& progress);
