@@ -18,8 +18,8 @@ extern char** environ;
 namespace movietest {
 
 // Runs a program found on PATH with the arguments (no shell); true when it
-// exits with 0.
-inline bool Run(std::vector<std::string> args)
+// exits with 0. Its output goes to the file `output` when given.
+inline bool Run(std::vector<std::string> args, const std::string& output = "/dev/null")
 {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -27,7 +27,7 @@ inline bool Run(std::vector<std::string> args)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -97,6 +97,49 @@ inline bool MakeTone(const std::filesystem::path& out, double frequency, double 
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(out.string());
     return Run(args);
+}
+
+// What ffprobe says of one stream of a file.
+struct ProbedStream {
+    std::string type;  // audio, video
+    std::string codec; // FFmpeg's codec name
+    long sampleRate = 0;
+    long channels = 0;
+    double duration = -1;
+};
+
+// The streams of a file as ffprobe reads them; empty when it fails.
+inline std::vector<ProbedStream> Probe(const std::filesystem::path& file, const std::filesystem::path& scratch)
+{
+    std::vector<ProbedStream> streams;
+    if (!Run({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,codec_type,sample_rate,channels,duration",
+              "-of", "default=nw=1", file.string()},
+             scratch.string()))
+        return streams;
+    std::ifstream in(scratch);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "codec_name")
+            streams.emplace_back();
+        if (streams.empty() || value == "N/A")
+            continue;
+        ProbedStream& s = streams.back();
+        if (key == "codec_name")
+            s.codec = value;
+        else if (key == "codec_type")
+            s.type = value;
+        else if (key == "sample_rate")
+            s.sampleRate = std::stol(value);
+        else if (key == "channels")
+            s.channels = std::stol(value);
+        else if (key == "duration")
+            s.duration = std::stod(value);
+    }
+    return streams;
 }
 
 } // namespace movietest

@@ -13,6 +13,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 }
 
@@ -78,6 +79,7 @@ bool SQuickTime::Initialize_QuickTime(bool showErrors, long minimumVersion, bool
         return false;
     }
     s_bInitialized = true;
+    av_log_set_level(AV_LOG_ERROR); // the codecs' chatter stays out of the program's output
     QuickTimeVersion();
     if (s_nVersion < minimumVersion) {
         ShowStartError(showErrors, 202, u"OLQT");
