@@ -1,11 +1,13 @@
 #include "SAtomParams.h"
 #include "SFileSpec.h"
+#include "SLanguageTypes.h"
 #include "SMovieEdit.h"
 #include "SMovieErrors.h"
 #include "SQTExportComponent.h"
 #include "SQuickTime.h"
 #include "SSoundDesc.h"
 #include "SString.h"
+#include "SText.h"
 
 #include "MovieTestSupport.h"
 #include "RecordingProgress.h"
@@ -102,12 +104,14 @@ protected:
         ASSERT_TRUE(s_Made) << "the ffmpeg command could not make the test movie";
         m_Out = std::make_unique<tf::test::ScopedTempDir>();
         SQuickTime::Initialize_QuickTime(false, 0, false);
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
     }
     void TearDown() override
     {
         SQuickTime::RegisterProgressBox(nullptr);
         SQTExportComponent::SetUserBox(nullptr);
         SMovieEdit::SetNonQTExportBox(nullptr);
+        SText::Destroy();
     }
 
     fs::path Out(const std::string& name) const { return m_Out->path() / name; }
@@ -376,6 +380,8 @@ TEST_F(MovieExport, ProgressIsReportedAndCancelLeavesEverythingAsItWas)
         EXPECT_EQ(watching.values.back(), 100);
         EXPECT_NE(std::find(watching.calls.begin(), watching.calls.end(), "Begin"), watching.calls.end());
         EXPECT_EQ(watching.calls.back(), "Finish");
+        const std::string saving = "SetTaskMessage Saving " + fs::path(dest.GetPath().ToUTF8()).filename().string();
+        EXPECT_NE(std::find(watching.calls.begin(), watching.calls.end(), saving), watching.calls.end());
         EXPECT_EQ(ReadAll(Out("unrelated.txt")), "unrelated");
         SQuickTime::RegisterProgressBox(nullptr);
     }
@@ -524,6 +530,28 @@ TEST(SQTExportComponent, OpeningFindsTheComponentByItsFlags)
     EXPECT_EQ(wave.GetSubtype(), T("mpg4"));
     copy.Close();
     EXPECT_TRUE(wave.IsOpen());
+}
+
+TEST(SQTExportComponent, TheSharedSoundExporterTakesTheDescription)
+{
+    SQuickTime::Initialize_QuickTime(false, 0, false);
+    SSoundDesc desc;
+    ASSERT_TRUE(desc.New());
+    desc.SetSampleRate(22050);
+    desc.SetNumChannels(1);
+    SQTExporterInstance* first = SQuickTime::GetSoundExporter(desc);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->subtype, T("snd "));
+    EXPECT_EQ(first->sampleRate, 22050);
+    EXPECT_EQ(first->channels, 1);
+    // Opened afresh each time: the first instance is closed.
+    desc.SetSampleRate(48000);
+    SQTExporterInstance* second = SQuickTime::GetSoundExporter(desc);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->sampleRate, 48000);
+    desc.SetDataFormat(T("alac"));
+    EXPECT_EQ(SQuickTime::GetSoundExporter(desc), nullptr);
+    SQuickTime::CloseSoundExporter();
 }
 
 TEST(SQTExportComponent, SettingsRoundTripAndDamagedOnesAreRefused)

@@ -139,10 +139,13 @@ Track SMovieEdit::GetNextTrack(long* index, uint32_t mediaType) const
 
 STime SMovieEdit::LoadSoundBuffer(const SRangeTime& range, SSoundPackage& package, Track track)
 {
-    const long rate = package.GetSampleRate();
-    const long channels = package.GetNumChannels();
-    if (!m_Movie || rate <= 0 || (channels != 1 && channels != 2) || !package.Is_16Bit())
+    // The shared sound exporter, set to the package's description, gives the
+    // format the sound is read in.
+    const SQTExporterInstance* exporter = package.Is_16Bit() ? SQuickTime::GetSoundExporter(package) : nullptr;
+    if (!m_Movie || !exporter)
         return Failed(package);
+    const long rate = exporter->sampleRate;
+    const long channels = exporter->channels;
     std::vector<Track> tracks;
     if (track) {
         tracks.push_back(track);

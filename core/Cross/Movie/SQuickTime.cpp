@@ -27,6 +27,7 @@ SProgressBoxBase* SQuickTime::s_pProgressBox = nullptr;
 bool SQuickTime::s_bProgressProcInstalled = false;
 SString SQuickTime::s_sProgressString;
 bool SQuickTime::s_bUseQTExportBox = true;
+SQTExportComponent SQuickTime::s_SoundExport;
 
 namespace {
 
@@ -96,6 +97,7 @@ bool SQuickTime::Initialize_QuickTime(bool showErrors, long minimumVersion, bool
 
 void SQuickTime::Terminate_QuickTime()
 {
+    CloseSoundExporter();
     s_pProgressBox = nullptr;
     s_bProgressProcInstalled = false;
     s_bInitialized = false;
@@ -240,4 +242,16 @@ short SQuickTime::BA_Compress_OGG_Singles(SMovieEdit& movie, SFileSpec& dest)
     if (result == SMovieErrors::kNoErr)
         result = movie.Export(dest, false, Code("OggS"), &exporter);
     return result;
+}
+
+SQTExporterInstance* SQuickTime::GetSoundExporter(const SSoundDesc& desc)
+{
+    if (!s_SoundExport.Open(Code("snd ")) || s_SoundExport.SetSoundDescription(desc) != SMovieErrors::kNoErr)
+        return nullptr;
+    return s_SoundExport.GetInstance();
+}
+
+void SQuickTime::CloseSoundExporter()
+{
+    s_SoundExport.Close();
 }

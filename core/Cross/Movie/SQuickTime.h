@@ -22,6 +22,9 @@ class SAtomContainer;
 class SFileSpec;
 class SMovieEdit;
 class SProgressBoxBase;
+class SQTExportComponent;
+class SSoundDesc;
+struct SQTExporterInstance;
 
 class SQuickTime {
 public:
@@ -71,6 +74,12 @@ public:
     // fraction) and close. -128 when the user cancelled in the box, else 0.
     static short CustomProgressProc(Movie movie, short message, short operation, int32_t percentDone, long refCon);
 
+    // The shared sound exporter: opened (afresh) on subtype 'snd ' with desc
+    // as its sound description; null when it cannot be opened or refuses
+    // desc. It stays open until CloseSoundExporter or Terminate_QuickTime.
+    static SQTExporterInstance* GetSoundExporter(const SSoundDesc& desc);
+    static void CloseSoundExporter();
+
     // The preset conversions. An MP4 preview (AAC sound, the picture copied
     // or re-encoded) through the 'mpg4' exporter, its settings box shown when
     // GetUseQTExportBox() is true; the settings of the first successful run
@@ -97,6 +106,7 @@ private:
     static bool s_bProgressProcInstalled;
     static SString s_sProgressString;
     static bool s_bUseQTExportBox;
+    static SQTExportComponent s_SoundExport;
 };
 
 // Sets whether exports use the platform's own settings dialog for the
