@@ -70,33 +70,34 @@ inline void WriteRampWav(const std::filesystem::path& path, long frames, int cha
     out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(dataBytes));
 }
 
+// Runs ffmpeg quietly, overwriting the output, with the arguments.
+inline bool Ffmpeg(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args{"ffmpeg", "-nostdin", "-y", "-v", "error"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    return Run(args);
+}
+
 // Converts a sound file with ffmpeg, the extra arguments placed before the output.
 inline bool Convert(const std::filesystem::path& in, const std::filesystem::path& out,
                     const std::vector<std::string>& options)
 {
-    std::vector<std::string> args{"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", in.string()};
+    std::vector<std::string> args{"-i", in.string()};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(out.string());
-    return Run(args);
+    return Ffmpeg(args);
 }
 
 // A movie of a sine tone made by ffmpeg's own generator.
 inline bool MakeTone(const std::filesystem::path& out, double frequency, double seconds,
                      const std::vector<std::string>& options)
 {
-    std::vector<std::string> args{"ffmpeg",
-                                  "-nostdin",
-                                  "-y",
-                                  "-v",
-                                  "error",
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
+    std::vector<std::string> args{"-f", "lavfi", "-i",
                                   "sine=frequency=" + std::to_string(frequency) +
                                       ":sample_rate=44100:duration=" + std::to_string(seconds)};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(out.string());
-    return Run(args);
+    return Ffmpeg(args);
 }
 
 // What ffprobe says of one stream of a file.

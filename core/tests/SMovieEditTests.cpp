@@ -49,14 +49,13 @@ protected:
         s_Dir = std::make_unique<tf::test::ScopedTempDir>();
         const fs::path wav = Path("ramp.wav");
         movietest::WriteRampWav(wav, kRampFrames, 2, 44100);
-        s_Made =
-            movietest::Convert(wav, Path("ramp.mov"), {"-c:a", "pcm_s16le", "-f", "mov"}) &&
-            movietest::Convert(wav, Path("faststart.mov"),
-                               {"-c:a", "pcm_s16le", "-movflags", "+faststart", "-f", "mov"}) &&
-            movietest::Convert(wav, Path("ramp.mp4"), {"-c:a", "alac", "-f", "mp4"}) && MakeRamp48k() &&
-            movietest::MakeTone(Path("tone.mp4"), 1000.0, 2.0, {"-ac", "2", "-c:a", "aac", "-b:a", "192k"}) &&
-            movietest::Run({"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", wav.string(), "-i", wav.string(), "-map",
-                            "0", "-map", "1", "-c:a", "pcm_s16le", "-f", "mov", Path("twotracks.mov").string()});
+        s_Made = movietest::Convert(wav, Path("ramp.mov"), {"-c:a", "pcm_s16le", "-f", "mov"}) &&
+                 movietest::Convert(wav, Path("faststart.mov"),
+                                    {"-c:a", "pcm_s16le", "-movflags", "+faststart", "-f", "mov"}) &&
+                 movietest::Convert(wav, Path("ramp.mp4"), {"-c:a", "alac", "-f", "mp4"}) && MakeRamp48k() &&
+                 movietest::MakeTone(Path("tone.mp4"), 1000.0, 2.0, {"-ac", "2", "-c:a", "aac", "-b:a", "192k"}) &&
+                 movietest::Ffmpeg({"-i", wav.string(), "-i", wav.string(), "-map", "0", "-map", "1", "-c:a",
+                                    "pcm_s16le", "-f", "mov", Path("twotracks.mov").string()});
     }
     static void TearDownTestSuite() { s_Dir.reset(); }
     static bool MakeRamp48k()

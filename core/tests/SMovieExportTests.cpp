@@ -75,26 +75,9 @@ protected:
         s_Dir = std::make_unique<tf::test::ScopedTempDir>();
         const fs::path wav = s_Dir->path() / "ramp.wav";
         movietest::WriteRampWav(wav, kSeconds * kRate, 2, int(kRate));
-        s_Made = movietest::Run({"ffmpeg",
-                                 "-nostdin",
-                                 "-y",
-                                 "-v",
-                                 "error",
-                                 "-f",
-                                 "lavfi",
-                                 "-i",
-                                 "testsrc=size=160x120:rate=25:duration=" + std::to_string(kSeconds),
-                                 "-i",
-                                 wav.string(),
-                                 "-c:v",
-                                 "mpeg4",
-                                 "-pix_fmt",
-                                 "yuv420p",
-                                 "-c:a",
-                                 "alac",
-                                 "-f",
-                                 "mp4",
-                                 Source().string()});
+        s_Made = movietest::Ffmpeg(
+            {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=" + std::to_string(kSeconds), "-i",
+             wav.string(), "-c:v", "mpeg4", "-pix_fmt", "yuv420p", "-c:a", "alac", "-f", "mp4", Source().string()});
     }
     static void TearDownTestSuite() { s_Dir.reset(); }
     static fs::path Source() { return s_Dir->path() / "source.mp4"; }
