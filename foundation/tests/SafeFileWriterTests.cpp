@@ -53,15 +53,27 @@ TEST(SafeFileWriterTest, SavesKilledAtAnyPointLeaveAWholeFile)
     std::mt19937 random(12345);
     size_t killedMidSave = 0;
     for (int round = 0; round < 30; ++round) {
+        // The child says when its first save has begun, so that a slow start on a busy machine never
+        // turns every kill into a kill before any save.
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(started[0]);
             // Saves without end, each version one letter repeated, in pieces.
             const std::string piece(64 * 1024, static_cast<char>('B' + round % 20));
             for (;;) {
                 SSafeFileWriter save;
                 if (save.Begin(target.string()) != 0)
                     ::_exit(2);
+                if (started[1] >= 0) {
+                    const char one = 1;
+                    if (::write(started[1], &one, 1) != 1)
+                        ::_exit(5);
+                    ::close(started[1]);
+                    started[1] = -1;
+                }
                 for (size_t done = 0; done < kSize; done += piece.size())
                     if (save.Write(piece.data(), piece.size()) != 0)
                         ::_exit(3);
@@ -69,11 +81,16 @@ TEST(SafeFileWriterTest, SavesKilledAtAnyPointLeaveAWholeFile)
                     ::_exit(4);
             }
         }
+        ::close(started[1]);
+        char one = 0;
+        const ssize_t got = ::read(started[0], &one, 1);
+        ::close(started[0]);
         ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed with " << WEXITSTATUS(status);
+        ASSERT_EQ(got, 1) << "the saving child never began a save";
 
         const std::string bytes = ReadFileBytes(target);
         ASSERT_EQ(bytes.size(), kSize) << "round " << round;
