@@ -2,6 +2,7 @@
 // the chunk appender. Besides not crashing, an append that reports success must
 // have grown the file by exactly the new chunk (and its leading pad byte) and
 // left the container size on disk equal to the one the object kept.
+#include "FuzzScratch.h"
 #include "SChunkFile.h"
 
 #include <cstdint>
@@ -9,19 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 const std::string& ScratchPath()
 {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string p =
-            std::string(tmp && *tmp ? tmp : "/tmp") + "/tf-chunks-fuzz-" + std::to_string(::getpid()) + ".wav";
-        std::atexit([] { std::remove(ScratchPath().c_str()); });
-        return p;
-    }();
+    static const std::string path = (tf::fuzz::ScratchFolder::Get() / "input.wav").string();
     return path;
 }
 

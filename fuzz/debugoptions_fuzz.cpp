@@ -1,5 +1,6 @@
 // "debugoptions.txt" as anyone may have written it: reading must hold for any bytes
 // and leave a known server kind.
+#include "FuzzScratch.h"
 #include "SDebugOptions.h"
 #include "SFolder.h"
 #include "SLocation.h"
@@ -13,11 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string file = [] {
-        char pattern[] = "/tmp/tf-debugoptions-fuzz-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (dir == nullptr)
-            std::abort();
-        setenv("XDG_DATA_HOME", dir, 1);
+        setenv("XDG_DATA_HOME", tf::fuzz::ScratchFolder::Get().c_str(), 1);
         const SFileSpec common = SLocation::Get()->GetFolder(kFolderCommonData);
         SFolder(common).CreatePathToFolder();
         return common.GetPath().ToUTF8() + "debugoptions.txt";

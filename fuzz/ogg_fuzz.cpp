@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the Ogg Vorbis decoder (and, as a WAV file, to the
 // encoder) and checks that a conversion either succeeds with a complete output
 // file or fails leaving no file behind.
+#include "FuzzScratch.h"
 #include "SFileSpec.h"
 #include "SOggCodec.h"
 #include "SString.h"
@@ -18,13 +19,7 @@ namespace fs = std::filesystem;
 
 const fs::path& WorkFolder()
 {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "ogg_fuzz.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        return fs::path(pattern);
-    }();
-    return folder;
+    return tf::fuzz::ScratchFolder::Get();
 }
 
 void Check(bool condition)

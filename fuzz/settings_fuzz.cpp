@@ -1,6 +1,7 @@
 // The value file of a settings key, as another program or an older version may
 // have left it: reading must hold for any bytes, and rewriting the file after a
 // change must keep every value it held, type and data alike.
+#include "FuzzScratch.h"
 #include "WRegKey.h"
 
 #include <cstddef>
@@ -47,12 +48,9 @@ std::vector<Value> ReadAll(const WRegKey& key)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string home = [] {
-        char pattern[] = "/tmp/tf-settings-fuzz-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (dir == nullptr)
-            std::abort();
-        setenv("XDG_CONFIG_HOME", dir, 1);
-        return std::string(dir);
+        const std::string dir = tf::fuzz::ScratchFolder::Get().string();
+        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        return dir;
     }();
     const char16_t* keyPath = u"SOFTWARE\\Orvalon Software\\Fuzz";
     WRegKey key;

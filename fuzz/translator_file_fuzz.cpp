@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "SStringFields.h"
 #include "SText.h"
 
@@ -19,9 +19,7 @@ struct Setup {
     std::filesystem::path input;
     Setup()
     {
-        folder =
-            std::filesystem::temp_directory_path() / ("tf-fuzz-translator-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(folder);
+        folder = tf::fuzz::ScratchFolder::Get();
         input = folder / "returned.txt";
         const auto database = folder / "Fuzz.kxl";
         std::ofstream(database) << "<Strings language=\"en\"><Package name=\"Fuzz\" group=\"G\" platform=\"Cross\">"
@@ -35,12 +33,7 @@ struct Setup {
             __builtin_trap();
         SText::SetWarningHandler([](const SString&) {});
     }
-    ~Setup()
-    {
-        SText::Destroy();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~Setup() { SText::Destroy(); }
 };
 
 } // namespace

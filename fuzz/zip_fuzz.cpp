@@ -1,6 +1,7 @@
 // ZIP archives from the network (update packages, block files): expanding any
 // archive must neither crash nor write outside the destination folder, and entry
 // names must split into plain parts below it.
+#include "FuzzScratch.h"
 #include "SFileDecompressor.h"
 
 #include <cstddef>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -37,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Entry names as they may stand in an archive.
     CheckName(std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 512)));
 
-    static const fs::path root = [] {
-        const fs::path base = fs::temp_directory_path() / ("zip_fuzz." + std::to_string(::getpid()));
-        fs::create_directories(base);
-        return base;
-    }();
+    const fs::path& root = tf::fuzz::ScratchFolder::Get();
     const fs::path archive = root / "input.zip";
     const fs::path destination = root / "work" / "dest";
     fs::remove_all(root / "work");

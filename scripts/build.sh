@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures and builds the whole project into
-# build/ (or $TF_BUILD_DIR). Extra arguments go to CMake's configure step.
+# build/ (or $TF_BUILD_DIR); only the targets in $TF_BUILD_TARGETS (separated by
+# spaces) if it is set. Extra arguments go to CMake's configure step.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TF_BUILD_DIR:-$root/build}"
@@ -18,4 +19,6 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 
 cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
 jobs="${TF_JOBS:-$(nproc)}"
-cmake --build "$build" --parallel "$jobs"
+targets=()
+for t in ${TF_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" --parallel "$jobs" "${targets[@]}"

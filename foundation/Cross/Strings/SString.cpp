@@ -141,8 +141,16 @@ bool ParseUnsigned(std::u16string_view t, uint64_t limit, bool& negative, uint64
 
 SFormatArg::SFormatArg(const SString& v) : kind(kText), text(v.View()) {}
 
-// Constant-initialised, so that it is usable by static initialisers of any library.
+// Ready before any static initialiser of any library runs, so that they may use it.
+// GCC evaluates std::u16string's constructor at compile time, so the string is
+// constant-initialised. Clang (14) cannot with GCC's library; there it is the
+// first dynamic initialiser of this library, and every library that uses it is
+// loaded, and initialised, after this one.
+#if defined(__clang__)
+[[gnu::init_priority(101)]] const SString SString::s_BlankString;
+#else
 constinit const SString SString::s_BlankString;
+#endif
 
 SString::SString(const SString& other) : SStringBase(), m_Text(other.m_Text) {}
 SString::SString(SString&& other) noexcept : SStringBase(), m_Text(std::move(other.m_Text)) {}

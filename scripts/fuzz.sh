@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# scripts/fuzz.sh [seconds]
+#
+# Builds every fuzz target (each fuzz/<name>_fuzz.cpp) with clang into
+# build-fuzz/ (or $TF_BUILD_DIR), runs them side by side for the given time
+# (60 seconds unless told), merges what each found into fuzz/corpus/<name>/
+# (only inputs that add coverage: libFuzzer's -merge=1), and prints a table of
+# executions, coverage and findings per target. Crashing inputs are kept under
+# <build>/fuzz-runs/<name>/findings/, the full output in <build>/fuzz-runs/<name>.log.
+#
+# Each target's flags come from fuzz/<name>.options, one "flag=value" a line
+# (passed to libFuzzer as -flag=value); "dict=" names files of fuzz/dict/, which
+# are joined into the target's dictionary.
+#
+# Environment:
+#   TF_FUZZ_JOBS     fuzzers running at once (default: all targets)
+#   TF_FUZZ_RUNS     stop each target after this many executions (default: no limit)
+#   TF_FUZZ_TARGETS  names of the targets to run, separated by spaces (default: all)
+#   TF_FUZZ_NO_BUILD 1 to run what is built without building first
+#   TF_JOBS, TF_SKIP_DEPS, TF_BUILD_DIR as for scripts/build.sh
+# Exits with 1 when any target found something.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TF_BUILD_DIR:-$root/build-fuzz}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+seconds="${1:-60}"
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
+  echo "usage: $0 [seconds]" >&2
+  exit 2
+fi
+
+# The targets are what the fuzz folder holds, found the way its CMakeLists.txt finds them.
+names=()
+for src in "$root"/fuzz/*_fuzz.cpp; do
+  name="$(basename "$src" _fuzz.cpp)"
+  if [ -n "${TF_FUZZ_TARGETS:-}" ] && [[ " $TF_FUZZ_TARGETS " != *" $name "* ]]; then
+    continue
+  fi
+  names+=("$name")
+done
+if [ ${#names[@]} -eq 0 ]; then
+  echo "no fuzz targets" >&2
+  exit 2
+fi
+
+if [ "${TF_FUZZ_NO_BUILD:-0}" != "1" ]; then
+  targets=""
+  for name in "${names[@]}"; do targets+="${name}_fuzz "; done
+  TF_BUILD_DIR="$build" TF_BUILD_TARGETS="$targets" bash "$root/scripts/build.sh" \
+    -DTF_FUZZ=ON -DTF_TESTS=OFF -DTF_BENCHMARKS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+fi
+
+runs="$build/fuzz-runs"
+mkdir -p "$runs"
+# Undefined behaviour is fatal in this build; have it say where it happened.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# Prints the libFuzzer flags of one target, one a line.
+flags_of() {
+  local name="$1" work="$2" options="$root/fuzz/$1.options" line key value dict
+  [ -f "$options" ] || return 0
+  while IFS= read -r line || [ -n "$line" ]; do
+    line="${line%%#*}"
+    line="$(sed 's/^[[:space:]]*//;s/[[:space:]]*$//' <<<"$line")"
+    [ -n "$line" ] || continue
+    key="${line%%=*}"
+    value="${line#*=}"
+    if [ "$key" = dict ]; then
+      dict="$work/$name.dict"
+      : >"$dict"
+      for f in $value; do cat "$root/fuzz/dict/$f" >>"$dict"; done
+      echo "-dict=$dict"
+    else
+      echo "-$key=$value"
+    fi
+  done <"$options"
+}
+
+# Fuzzes one target, then merges its new inputs into its corpus.
+run_one() {
+  local name="$1" work="$runs/$1" corpus="$root/fuzz/corpus/$1" bin="$build/bin/$1_fuzz"
+  rm -rf "$work/new" "$work/tmp" "$work/merge-tmp"
+  mkdir -p "$work/new" "$work/tmp" "$work/merge-tmp" "$work/findings" "$corpus"
+  local -a flags
+  mapfile -t flags < <(flags_of "$name" "$work")
+  [ -z "${TF_FUZZ_RUNS:-}" ] || flags+=("-runs=$TF_FUZZ_RUNS")
+  ls "$corpus" | wc -l >"$work/corpus-before"
+  # New inputs go to the first folder, the committed corpus is only read.
+  # The harnesses put their scratch files below TMPDIR, removed with it here.
+  local status=0
+  TMPDIR="$work/tmp" "$bin" "${flags[@]}" -max_total_time="$seconds" -timeout=25 \
+    -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/new" "$corpus" \
+    >"$work/$name.log" 2>&1 || status=$?
+  echo "$status" >"$work/status"
+  if [ -n "$(ls -A "$work/new")" ]; then
+    TMPDIR="$work/merge-tmp" "$bin" "${flags[@]}" -merge=1 -timeout=25 "$corpus" "$work/new" \
+      >"$work/merge.log" 2>&1 || echo "merge failed, see $work/merge.log" >>"$work/$name.log"
+  fi
+  ls "$corpus" | wc -l >"$work/corpus-after"
+  mv "$work/$name.log" "$runs/$name.log"
+  rm -rf "$work/new" "$work/tmp" "$work/merge-tmp"
+}
+
+jobs_max="${TF_FUZZ_JOBS:-${#names[@]}}"
+echo "Fuzzing ${#names[@]} targets for ${seconds}s each, $jobs_max at a time"
+for name in "${names[@]}"; do
+  if [ ! -x "$build/bin/${name}_fuzz" ]; then
+    echo "missing $build/bin/${name}_fuzz" >&2
+    exit 2
+  fi
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  run_one "$name" &
+done
+wait
+
+# The table: libFuzzer's final figures and the last coverage line of each run.
+found=0
+printf '%-18s %12s %9s %7s %8s %13s  %s\n' target executions exec/s cov features corpus findings
+for name in "${names[@]}"; do
+  log="$runs/$name.log"
+  work="$runs/$name"
+  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
+  cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)"
+  ft="$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)"
+  findings="$(find "$work/findings" -type f -newer "$work/corpus-before" | wc -l)"
+  result="none"
+  if [ "$findings" -gt 0 ]; then
+    result="$findings in $work/findings"
+    found=1
+  elif [ "$(cat "$work/status")" != 0 ]; then
+    result="exit $(cat "$work/status"), see $log"
+    found=1
+  fi
+  printf '%-18s %12s %9s %7s %8s %13s  %s\n' "$name" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" \
+    "$(cat "$work/corpus-before") -> $(cat "$work/corpus-after")" "$result"
+done
+exit $found
