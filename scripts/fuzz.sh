@@ -52,6 +52,12 @@ fi
 
 runs="$build/fuzz-runs"
 mkdir -p "$runs"
+# The harnesses write their inputs to files below TMPDIR: on a memory file system
+# (where syncing a file costs nothing) that runs ten times as fast.
+scratch_base="$runs"
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch_base=/dev/shm; fi
+scratch="$(mktemp -d "$scratch_base/tf-fuzz.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
 # Undefined behaviour is fatal in this build; have it say where it happened.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
@@ -79,8 +85,8 @@ flags_of() {
 # Fuzzes one target, then merges its new inputs into its corpus.
 run_one() {
   local name="$1" work="$runs/$1" corpus="$root/fuzz/corpus/$1" bin="$build/bin/$1_fuzz"
-  rm -rf "$work/new" "$work/tmp" "$work/merge-tmp"
-  mkdir -p "$work/new" "$work/tmp" "$work/merge-tmp" "$work/findings" "$corpus"
+  local temp="$scratch/$1"
+  mkdir -p "$temp/new" "$temp/tmp" "$temp/merge-tmp" "$work/findings" "$corpus"
   local -a flags
   mapfile -t flags < <(flags_of "$name" "$work")
   [ -z "${TF_FUZZ_RUNS:-}" ] || flags+=("-runs=$TF_FUZZ_RUNS")
@@ -88,17 +94,17 @@ run_one() {
   # New inputs go to the first folder, the committed corpus is only read.
   # The harnesses put their scratch files below TMPDIR, removed with it here.
   local status=0
-  TMPDIR="$work/tmp" "$bin" "${flags[@]}" -max_total_time="$seconds" -timeout=25 \
-    -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/new" "$corpus" \
+  TMPDIR="$temp/tmp" "$bin" "${flags[@]}" -max_total_time="$seconds" -timeout=25 \
+    -print_final_stats=1 -artifact_prefix="$work/findings/" "$temp/new" "$corpus" \
     >"$work/$name.log" 2>&1 || status=$?
   echo "$status" >"$work/status"
-  if [ -n "$(ls -A "$work/new")" ]; then
-    TMPDIR="$work/merge-tmp" "$bin" "${flags[@]}" -merge=1 -timeout=25 "$corpus" "$work/new" \
+  if [ -n "$(ls -A "$temp/new")" ]; then
+    TMPDIR="$temp/merge-tmp" "$bin" "${flags[@]}" -merge=1 -timeout=25 "$corpus" "$temp/new" \
       >"$work/merge.log" 2>&1 || echo "merge failed, see $work/merge.log" >>"$work/$name.log"
   fi
   ls "$corpus" | wc -l >"$work/corpus-after"
   mv "$work/$name.log" "$runs/$name.log"
-  rm -rf "$work/new" "$work/tmp" "$work/merge-tmp"
+  rm -rf "$temp"
 }
 
 jobs_max="${TF_FUZZ_JOBS:-${#names[@]}}"
