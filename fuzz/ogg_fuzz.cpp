@@ -69,6 +69,16 @@ void Convert(bool decode, const uint8_t* data, size_t size, int quality)
 
 } // namespace
 
+// libvorbisfile (1.3.7) loses the list of stream serial numbers it has read so
+// far when the headers of a stream turn out to be broken (ov_open fails, and
+// frees all else): 8 bytes a file, inside the library. Leaks are recorded with
+// the short stacks of a library built without frame pointers, so the library
+// is named rather than its function. Leaks of our own code still count.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Convert(true, data, size, 1 + int(size % 3));
