@@ -4,7 +4,7 @@
 # Builds every fuzz target (each fuzz/<name>_fuzz.cpp) with clang into
 # build-fuzz/ (or $TF_BUILD_DIR), runs them side by side for the given time
 # (60 seconds unless told), merges what each found into fuzz/corpus/<name>/
-# (only inputs that add coverage: libFuzzer's -merge=1), and prints a table of
+# (minimised with libFuzzer's -merge=1), and prints a table of
 # executions, coverage and findings per target. Crashing inputs are kept under
 # <build>/fuzz-runs/<name>/findings/, the full output in <build>/fuzz-runs/<name>.log.
 #
@@ -82,25 +82,39 @@ flags_of() {
   done <"$options"
 }
 
-# Fuzzes one target, then merges its new inputs into its corpus.
+# Fuzzes one target, then rebuilds its corpus: the named inputs (seeds and
+# regression inputs) stay as they are; of the inputs named by their SHA-1 (what
+# libFuzzer found, earlier and now) only those that add coverage to the named
+# ones and to each other are kept.
 run_one() {
   local name="$1" work="$runs/$1" corpus="$root/fuzz/corpus/$1" bin="$build/bin/$1_fuzz"
   local temp="$scratch/$1"
-  mkdir -p "$temp/new" "$temp/tmp" "$temp/merge-tmp" "$work/findings" "$corpus"
+  mkdir -p "$temp/new" "$temp/tmp" "$temp/kept" "$temp/pool" "$work/findings" "$corpus"
   local -a flags
   mapfile -t flags < <(flags_of "$name" "$work")
-  [ -z "${TF_FUZZ_RUNS:-}" ] || flags+=("-runs=$TF_FUZZ_RUNS")
   ls "$corpus" | wc -l >"$work/corpus-before"
   # New inputs go to the first folder, the committed corpus is only read.
   # The harnesses put their scratch files below TMPDIR, removed with it here.
   local status=0
-  TMPDIR="$temp/tmp" "$bin" "${flags[@]}" -max_total_time="$seconds" -timeout=25 \
-    -print_final_stats=1 -artifact_prefix="$work/findings/" "$temp/new" "$corpus" \
+  TMPDIR="$temp/tmp" "$bin" "${flags[@]}" ${TF_FUZZ_RUNS:+-runs=$TF_FUZZ_RUNS} -max_total_time="$seconds" \
+    -timeout=25 -print_final_stats=1 -artifact_prefix="$work/findings/" "$temp/new" "$corpus" \
     >"$work/$name.log" 2>&1 || status=$?
   echo "$status" >"$work/status"
-  if [ -n "$(ls -A "$temp/new")" ]; then
-    TMPDIR="$temp/merge-tmp" "$bin" "${flags[@]}" -merge=1 -timeout=25 "$corpus" "$temp/new" \
-      >"$work/merge.log" 2>&1 || echo "merge failed, see $work/merge.log" >>"$work/$name.log"
+
+  local hashed=(-maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}')
+  local named=(-maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}')
+  find "$corpus" "${hashed[@]}" -exec cp -t "$temp/pool" {} +
+  find "$corpus" "${named[@]}" -exec cp -t "$temp/kept" {} +
+  find "$temp/new" -type f -exec cp -t "$temp/pool" {} +
+  rm -rf "$temp/tmp" && mkdir "$temp/tmp"
+  if TMPDIR="$temp/tmp" "$bin" "${flags[@]}" -merge=1 -timeout=25 "$temp/kept" "$temp/pool" \
+    >"$work/merge.log" 2>&1; then
+    find "$corpus" "${hashed[@]}" -delete
+    find "$temp/kept" "${hashed[@]}" -exec cp -t "$corpus" {} +
+    # A named input chosen again comes back under its hash: it is there already.
+    find "$corpus" "${named[@]}" -exec sha1sum {} + | while read -r sum _; do rm -f "$corpus/$sum"; done
+  else
+    echo "merge failed, see $work/merge.log" >>"$work/$name.log"
   fi
   ls "$corpus" | wc -l >"$work/corpus-after"
   mv "$work/$name.log" "$runs/$name.log"
