@@ -2,6 +2,7 @@
 // container, as the contents of a user-data list, as the contents of a movie
 // box and as a whole movie file. Every reader either refuses the bytes or
 // gives a structure that writes back to bytes it reads again unchanged.
+#include "FuzzScratch.h"
 #include "SAtomParams.h"
 #include "SFileSpec.h"
 #include "SMemoryHandle.h"
@@ -29,12 +30,7 @@ void Check(bool condition)
 
 const fs::path& WorkFile()
 {
-    static const fs::path file = [] {
-        std::string pattern = (fs::temp_directory_path() / "atoms_fuzz.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        return fs::path(pattern) / "input.mov";
-    }();
+    static const fs::path file = tf::fuzz::ScratchFolder::Get() / "input.mov";
     return file;
 }
 

@@ -2,6 +2,7 @@
 // updates, and a local file that something else damaged): any bytes, merged into a good local database or
 // opened as the local database itself, must neither crash nor lose the user's data. A merged file never
 // changes the user's tables; a local file that cannot be used is kept, byte for byte, beside the new one.
+#include "FuzzScratch.h"
 #include "SLibSQLDatabase.h"
 #include "SSQLDatabase.h"
 
@@ -133,10 +134,7 @@ void OpenAsLocal(const fs::path& folder, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    char pattern[] = "/tmp/tf-libdb-fuzz-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 0;
-    const fs::path folder(pattern);
+    const fs::path folder = tf::fuzz::ScratchFolder::Get() / "run";
     MergeAsCatalogue(folder / "merge", data, size);
     OpenAsLocal(folder / "open", data, size);
     std::error_code error;
