@@ -1,47 +1,11 @@
 // Reading a prepared session allocates nothing, so that the next layer can
 // read it on a real-time thread. Every malloc of the process is counted while
-// a read runs (glibc's own allocator stays underneath).
+// a read runs.
 #include "SessionReference.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define TF_COUNT_ALLOCATIONS 1
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-} // namespace
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-
-void* malloc(size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-void* calloc(size_t count, size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* pointer, size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(pointer, size);
-}
-}
-#endif
+#include "AllocationHooks.h"
 
 using namespace tf::test;
 
@@ -89,12 +53,12 @@ TEST(ReadAllocationTest, APreparedSessionReadsWithoutAllocating)
         for (;;) {
             buffer.clear();
             std::uint64_t advance = 0;
-            g_allocations = 0;
-            g_counting = true;
+            tf::test::hooks::allocations = 0;
+            tf::test::hooks::countAllAllocations = true;
             const auto got =
                 session.readSamples(position, buffer.getArrayOfWritePointers(), block, advance, error, individual);
-            g_counting = false;
-            allocations += g_allocations;
+            tf::test::hooks::countAllAllocations = false;
+            allocations += tf::test::hooks::allocations;
             if (got == 0)
                 break;
             position += advance;

@@ -26,3 +26,40 @@ bool CSoundEngineUtil::isSupportedSampleRate(int rate)
         return false;
     }
 }
+
+namespace {
+juce::ApplicationProperties& applicationProperties()
+{
+    static juce::ApplicationProperties properties;
+    return properties;
+}
+bool g_Started = false;
+} // namespace
+
+void CSoundEngineUtil::startApp()
+{
+    if (g_Started)
+        return;
+    g_Started = true;
+    juce::PropertiesFile::Options options;
+    options.applicationName = "OrvalonEngine";
+    options.filenameSuffix = "settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    applicationProperties().setStorageParameters(options);
+    audioFormatManager();
+}
+
+void CSoundEngineUtil::closeApp()
+{
+    applicationProperties().closeFiles();
+    g_Started = false;
+}
+
+juce::PropertiesFile& CSoundEngineUtil::settings()
+{
+    startApp();
+    // The user's own file: the all-users one would be a system folder here,
+    // and the device choice is the user's.
+    return *applicationProperties().getUserSettings();
+}

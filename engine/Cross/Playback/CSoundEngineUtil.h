@@ -2,6 +2,7 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 class CSoundEngineUtil {
 public:
@@ -9,6 +10,15 @@ public:
     // basic formats (WAV, AIFF, FLAC, Ogg Vorbis, ...) registered on first use.
     // Safe to call from any thread; the manager itself is only read afterwards.
     static juce::AudioFormatManager& audioFormatManager();
+
+    // Sets up the engine settings file and the format manager; runs once per
+    // process (the first mixer runs it when the embedder has not).
+    static void startApp();
+    // Forgets the formats and closes the settings file, at shutdown.
+    static void closeApp();
+    // The engine settings ("OrvalonEngine.settings" in the user's
+    // ".OrvalonEngine" folder): "audioDeviceState", "mixerBufferSizeMultiplier".
+    static juce::PropertiesFile& settings();
 
     // The sample rates a session, track or region accepts.
     static bool isSupportedSampleRate(int rate);

@@ -1,0 +1,222 @@
+#include "CDeviceManager.h"
+
+#include "CMixer.h"
+#include "CSoundEngineUtil.h"
+
+#include <algorithm>
+
+namespace {
+juce::AudioDeviceManager* g_AudioDeviceManager = nullptr;
+
+juce::StringArray& extraTypeNames()
+{
+    static juce::StringArray names;
+    return names;
+}
+
+void log(const char* line)
+{
+    juce::Logger::writeToLog(line);
+}
+
+} // namespace
+
+CDevice::CDevice(juce::AudioIODevice& device, CDeviceManager* manager)
+    : m_Manager(manager), m_Name(device.getName()), m_Type(device.getTypeName())
+{
+    const auto channels = device.getOutputChannelNames();
+    for (int i = 0; i < channels.size(); i += 2)
+        m_OutputNames.add(channels[i] + " & " + (i + 1 < channels.size() ? channels[i + 1] : juce::String()));
+    for (double rate : device.getAvailableSampleRates())
+        m_SampleRates.push_back(int(rate));
+    for (int size : device.getAvailableBufferSizes())
+        m_BufferSizes.push_back(size);
+    m_DefaultBufferSize = device.getDefaultBufferSize();
+}
+
+int CDevice::currentSampleRate() const
+{
+    if (g_AudioDeviceManager != nullptr)
+        if (auto* open = g_AudioDeviceManager->getCurrentAudioDevice())
+            return int(open->getCurrentSampleRate());
+    return m_SampleRate;
+}
+
+int CDevice::currentBufferSize() const
+{
+    if (g_AudioDeviceManager != nullptr)
+        if (auto* open = g_AudioDeviceManager->getCurrentAudioDevice())
+            return open->getCurrentBufferSizeSamples();
+    return m_BufferSize;
+}
+
+CDeviceManager::CDeviceManager(CMixer* mixer) : m_Mixer(mixer) {}
+
+CDeviceManager::~CDeviceManager()
+{
+    destroyDevices();
+}
+
+juce::AudioDeviceManager& CDeviceManager::audioDeviceManager()
+{
+    if (g_AudioDeviceManager == nullptr)
+        g_AudioDeviceManager = new juce::AudioDeviceManager();
+    return *g_AudioDeviceManager;
+}
+
+void CDeviceManager::Destroy()
+{
+    delete g_AudioDeviceManager;
+    g_AudioDeviceManager = nullptr;
+}
+
+void CDeviceManager::addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type)
+{
+    extraTypeNames().addIfNotAlreadyThere(type->getTypeName());
+    audioDeviceManager().addAudioDeviceType(std::move(type));
+}
+
+juce::StringArray CDeviceManager::offeredTypeNames()
+{
+    juce::StringArray names{"JACK", "ALSA"};
+    names.addArray(extraTypeNames());
+    return names;
+}
+
+void CDeviceManager::destroyDevices()
+{
+    m_Devices.clear();
+    m_Current = nullptr;
+}
+
+bool CDeviceManager::init(int& error)
+{
+    log("Device Manager init...");
+    destroyDevices();
+    auto& manager = audioDeviceManager();
+    manager.closeAudioDevice();
+
+    log("Device Manager init create audio devices...");
+    const auto offered = offeredTypeNames();
+    juce::String preferredName, preferredType;
+    for (auto* type : manager.getAvailableDeviceTypes()) {
+        if (!offered.contains(type->getTypeName()))
+            continue;
+        log("Device Manager init scan for devices");
+        type->scanForDevices();
+        for (const auto& name : type->getDeviceNames(false)) {
+            if (m_Blacklist != nullptr) {
+                if (m_Blacklist->DriverExists(name))
+                    continue;
+                // Held while the driver is probed: a crash leaves it here.
+                m_Blacklist->AddDriver(name);
+            }
+            std::unique_ptr<juce::AudioIODevice> device(type->createDevice(name, {}));
+            if (device != nullptr && device->getOutputChannelNames().size() > 0) {
+                log("Device Manager init found device");
+                if (preferredName.isEmpty() && type->getTypeName() == "JACK") {
+                    preferredName = name;
+                    preferredType = "JACK";
+                }
+                log("Device Manager init new device");
+                auto entry = std::make_unique<CDevice>(*device, this);
+                entry->setMixerBufferSizeMultiplier(m_Mixer != nullptr ? m_Mixer->mixerBufferSizeMultiplier() : 4);
+                m_Devices.push_back(std::move(entry));
+            } else {
+                log("Device Manager no output device");
+            }
+            log("Device Manager cleanup found device...");
+            device.reset();
+            log("Device Manager cleanup found device done");
+            if (m_Blacklist != nullptr)
+                m_Blacklist->RemoveDriver(name);
+        }
+    }
+    log("Device Manager init create audio devices...done");
+
+    auto saved = juce::parseXML(CSoundEngineUtil::settings().getValue("audioDeviceState"));
+    log("Device Manager saved audio state check");
+    juce::String failure;
+    if (saved != nullptr) {
+        log("Device Manager init save audio state");
+        failure = manager.initialise(0, 2, saved.get(), true);
+    } else {
+        log("Device Manager init config audio state");
+        failure = manager.initialise(0, 2, nullptr, true);
+        if (preferredName.isNotEmpty()) {
+            manager.setCurrentAudioDeviceType(preferredType, true);
+            auto setup = manager.getAudioDeviceSetup();
+            setup.outputDeviceName = preferredName;
+            setup.inputDeviceName = {};
+            setup.bufferSize = 512;
+            failure = manager.setAudioDeviceSetup(setup, true);
+        }
+    }
+    if (m_Devices.empty()) {
+        log("Device Manager init no output devices");
+        error = 5;
+    } else {
+        log("Device Manager init found output devices");
+        error = 0;
+    }
+    log("Device Manager init done");
+    return failure.isEmpty() || !m_Devices.empty();
+}
+
+CDevice* CDeviceManager::currentDevice() const
+{
+    auto* open = audioDeviceManager().getCurrentAudioDevice();
+    if (open == nullptr)
+        return nullptr;
+    for (const auto& device : m_Devices)
+        if (device->name() == open->getName() && device->type() == open->getTypeName())
+            return device.get();
+    return nullptr;
+}
+
+void CDeviceManager::setChannels(int pair, juce::AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels.clear();
+    setup.outputChannels.setRange(2 * pair, 2, true);
+}
+
+bool CDeviceManager::setCurrentDevice(CDevice* device, int& error, juce::String& errorText)
+{
+    m_Current = device;
+    if (m_Mixer != nullptr)
+        m_Mixer->clearEngine(true);
+    if (device == nullptr)
+        return true;
+    auto& manager = audioDeviceManager();
+    manager.setCurrentAudioDeviceType(device->type(), true);
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = device->name();
+    setup.inputDeviceName = {};
+    setup.bufferSize = device->userPreferenceBufferSize();
+    setup.sampleRate = device->userPreferenceSampleRate();
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear();
+    setChannels(device->userPreferenceOutputChannelId(), setup);
+    errorText = manager.setAudioDeviceSetup(setup, true);
+    if (errorText.isEmpty() && manager.getCurrentAudioDevice() == nullptr)
+        errorText = "The audio device could not be opened.";
+    if (errorText.isNotEmpty()) {
+        m_Current = nullptr;
+        error = 4;
+        return false;
+    }
+    saveState();
+    if (m_Mixer == nullptr)
+        return true;
+    m_Mixer->setMixerBufferSizeMultiplier(device->mixerBufferSizeMultiplier());
+    return m_Mixer->reinit(true);
+}
+
+void CDeviceManager::saveState()
+{
+    auto& settings = CSoundEngineUtil::settings();
+    if (auto state = audioDeviceManager().createStateXml())
+        settings.setValue("audioDeviceState", state.get());
+    settings.saveIfNeeded();
+}

@@ -1,0 +1,107 @@
+// The engine's side of the sound card: the list of output devices it offers,
+// the current device, and the guard against drivers that crash the process
+// while they are probed (a blacklist that holds a driver's name for as long as
+// it is being probed: a probe that crashed leaves the name behind, and the
+// driver is skipped on the next start).
+//
+// All mixers of a process share one juce::AudioDeviceManager. The device
+// types offered are JACK (preferred: low latency) and ALSA, and any type an
+// embedder registers with addDeviceType. Everything runs on the message thread.
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+#include <vector>
+
+class CMixer;
+class CDeviceManager;
+
+// Kept by the embedder (in the library database); the engine only asks it.
+class SBlacklistDriverBase {
+public:
+    virtual bool AddDriver(const juce::String& name) = 0;
+    virtual bool RemoveDriver(const juce::String& name) = 0;
+    virtual bool DriverExists(const juce::String& name) = 0;
+
+protected:
+    ~SBlacklistDriverBase() = default;
+};
+
+class CDevice {
+public:
+    CDevice(juce::AudioIODevice& device, CDeviceManager* manager);
+    virtual ~CDevice() = default;
+
+    const juce::String& name() const { return m_Name; }
+    const juce::String& type() const { return m_Type; }
+    const juce::StringArray& outputNames() const { return m_OutputNames; }
+    const std::vector<int>& sampleRatesSupported() const { return m_SampleRates; }
+    const std::vector<int>& bufferSizesSupported() const { return m_BufferSizes; }
+    int defaultBufferSize() const { return m_DefaultBufferSize; }
+    int userPreferenceBufferSize() const { return m_BufferSize; }
+    void setBufferSize(int frames) { m_BufferSize = frames; }
+    int userPreferenceSampleRate() const { return m_SampleRate; }
+    void setSampleRate(int rate) { m_SampleRate = rate; }
+    int userPreferenceOutputChannelId() const { return m_OutputPair; }
+    int currentOutputChannelId() const { return m_OutputPair; }
+    void setOutputChannelId(int pair) { m_OutputPair = pair; }
+    int mixerBufferSizeMultiplier() const { return m_Multiplier; }
+    void setMixerBufferSizeMultiplier(int multiplier) { m_Multiplier = multiplier; }
+    // The open device's rate or buffer size when one is open, else the wanted one.
+    int currentSampleRate() const;
+    int currentBufferSize() const;
+
+private:
+    CDeviceManager* m_Manager;
+    int m_BufferSize = 512;
+    int m_Multiplier = 4;
+    int m_SampleRate = 48000;
+    int m_OutputPair = 0;
+    juce::String m_Name;
+    juce::String m_Type;
+    juce::StringArray m_OutputNames;
+    std::vector<int> m_SampleRates;
+    std::vector<int> m_BufferSizes;
+    int m_DefaultBufferSize = 0;
+};
+
+class CDeviceManager {
+public:
+    explicit CDeviceManager(CMixer* mixer);
+    virtual ~CDeviceManager();
+    CDeviceManager(const CDeviceManager&) = delete;
+    CDeviceManager& operator=(const CDeviceManager&) = delete;
+
+    // Lists the devices (with the crash guard) and opens the saved or the
+    // default device. error = 5 when no output device was found. False when
+    // the audio device manager could not be initialised.
+    bool init(int& error);
+    const std::vector<std::unique_ptr<CDevice>>& devices() const { return m_Devices; }
+    CDevice* currentDeviceInternal() const { return m_Current; }
+    // The listed device that is open in the audio device manager, or nullptr.
+    CDevice* currentDevice() const;
+    // Opens device (on its output pair, at its wanted buffer size) and
+    // rebuilds the mixer. False with JUCE's error text when it will not open.
+    bool setCurrentDevice(CDevice* device, int& error, juce::String& errorText);
+    void SetBlacklistDrivers(SBlacklistDriverBase* blacklist) { m_Blacklist = blacklist; }
+
+    static juce::AudioDeviceManager& audioDeviceManager();
+    static void Destroy();
+    // Registers a further device type with the shared audio device manager
+    // and offers its devices.
+    static void addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type);
+    // The names of the device types whose devices are offered.
+    static juce::StringArray offeredTypeNames();
+    // Stereo output pair `pair` alone, over setup's 256 channels.
+    static void setChannels(int pair, juce::AudioDeviceManager::AudioDeviceSetup& setup);
+
+private:
+    void destroyDevices();
+    void saveState();
+
+    CMixer* m_Mixer;
+    std::vector<std::unique_ptr<CDevice>> m_Devices;
+    CDevice* m_Current = nullptr;
+    SBlacklistDriverBase* m_Blacklist = nullptr;
+};

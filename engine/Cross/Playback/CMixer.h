@@ -1,0 +1,143 @@
+// The root object of the sound engine: plays the sessions it is given on the
+// process's audio output device.
+//
+// The real-time road: the file-read thread reads the sessions at the session
+// rate into four input rings; the mixer thread mixes them to stereo with solo,
+// mute and master volume, converts to the device rate when the rates differ,
+// and fills four device rings; the device callback drains those and wakes the
+// mixer thread. The callback counts the frames played; the mixer turns that
+// count into the play position, and once the position passes the end the
+// mixer stops (or starts again at 0 when looping).
+//
+// Public operations run on the message thread. Sessions are not owned.
+#pragma once
+
+#include "CAudioDeviceCallback.h"
+#include "CAudioSignal.h"
+#include "CDeviceManager.h"
+#include "CResampler.h"
+#include "RingBuffer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CAudioSession;
+class CAudioTrack;
+class CMixerThread;
+class CSessionFileReadThread;
+
+class CMixer : public juce::ChangeBroadcaster, public juce::ChangeListener {
+public:
+    enum PlayState { kPlay = 1, kPause = 2, kStop = 3 };
+    static constexpr int kNumRings = 4;
+
+    CMixer();
+    ~CMixer() override;
+    CMixer(const CMixer&) = delete;
+    CMixer& operator=(const CMixer&) = delete;
+
+    // (Re)opens the device side: with device, lists the devices and makes a
+    // fresh device callback; then sizes the device rings. False when the
+    // device manager could not be initialised.
+    bool init(bool withDevice);
+
+    // Plays one session (stops first). nullptr forgets the sessions. False
+    // with error 4 when the session cannot play at its rate on the device or
+    // has no channels, 5 without an output device.
+    bool setSession(CAudioSession* session, int& error);
+
+    void setStartPosition(std::int64_t position, bool force);
+    void setStartPositionNoCue(std::int64_t position);
+    // 1 play, 2 pause, 3 stop. A play whose device does not open or start
+    // gives false with error 5 (no device) or 4 (it will not open at the
+    // rate), and the mixer stays stopped.
+    bool setPlayState(int state, bool force, bool reposition, int* error = nullptr);
+    int getPlayState() const { return m_PlayState.load(); }
+
+    // Play position in session samples; called from the driver's thread too.
+    std::int64_t getPosition() const;
+    std::int64_t getStartPosition() const { return m_StartPosition.load(); }
+    std::int64_t getEndPosition() const { return m_EndPosition.load(); }
+    void setEndPosition(std::int64_t position) { m_EndPosition.store(position); }
+    std::uint64_t getSessionLength() const;
+    int sessionSampleRate() const { return int(m_SessionRate.load()); }
+    int deviceSampleRate() const { return m_DeviceRate.load(); }
+    double getDeviceSampleRate() const;
+    float getPercentReadBuffersFilled() const;
+    // Frames waiting in the device rings for the device.
+    std::uint32_t framesReadyForDevice() const;
+    void getMeters(long channel, float out[2]) const;
+
+    void setMasterVolume(float volume);
+    float getMasterVolume() const { return m_MasterVolume.load(); }
+    void setLoopPlayback(bool loop) { m_Loop.store(loop); }
+    bool loopPlayback() const { return m_Loop.load(); }
+    int defaultXFadeLen() const { return m_DefaultXFadeMs; }
+    void setDefaultXFadeLen(int milliseconds) { m_DefaultXFadeMs = milliseconds; }
+    int mixerBufferSizeMultiplier() const { return m_BufferMultiplier; }
+    // Clamped to 1..16; also written to the engine settings (not saved at once).
+    void setMixerBufferSizeMultiplier(int multiplier);
+
+    CDeviceManager& deviceManager() { return m_DeviceManager; }
+    const std::vector<CAudioSession*>& sessions() const { return m_Sessions; }
+    // Buffers the device callback could not fill before the end of the
+    // material, since the rings were last set.
+    int underrunCount() const;
+    int inputRingFrames() const { return m_InputRingFrames; }
+    int deviceRingFrames() const { return m_DeviceRingFrames; }
+
+    bool reinit(bool stopRender);
+    void clearEngine(bool stopRender);
+    void closeSession(bool stopRender);
+
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    static int clampBufferMultiplier(int multiplier);
+
+private:
+    friend class CMixerThread;
+
+    bool allocateDeviceBuffers();
+    void allocateMixerInputBuffers(bool individualTracks);
+    void clearBuffers();
+    bool setDeviceSampleRate(int rate);
+    void setPosition(std::int64_t position, bool force);
+    void stopThreads();
+    void startMixerThread();
+    bool startDevice(int& error);
+    RingBuffer<float>* const* deviceRings() { return m_DeviceRingPointers.data(); }
+    RingBuffer<float>* const* inputRings() { return m_InputRingPointers.data(); }
+
+    std::vector<CAudioSession*> m_Sessions;
+    CDeviceManager m_DeviceManager;
+    std::array<std::unique_ptr<RingBuffer<float>>, kNumRings> m_DeviceRings;
+    std::array<RingBuffer<float>*, kNumRings> m_DeviceRingPointers{};
+    std::array<std::unique_ptr<RingBuffer<float>>, kNumRings> m_InputRings;
+    std::array<RingBuffer<float>*, kNumRings> m_InputRingPointers{};
+    std::unique_ptr<CAudioDeviceCallback> m_Callback;
+    std::unique_ptr<CSessionFileReadThread> m_ReadThread;
+    std::unique_ptr<CMixerThread> m_MixerThread;
+    // Per input channel, the track it belongs to and its channel count
+    // (made on the message thread when a session is set).
+    std::vector<std::pair<CAudioTrack*, int>> m_ChannelTracks;
+    CResampler m_Resampler;
+    int m_InputRingFrames = 0;
+    int m_DeviceRingFrames = 0;
+    std::atomic<std::int64_t> m_StartPosition{0};
+    std::atomic<std::int64_t> m_EndPosition{0};
+    std::atomic<double> m_SessionRate{48000.0};
+    std::atomic<int> m_DeviceRate{-1};
+    int m_TotalChannels = 0;
+    std::atomic<float> m_MasterVolume{1.0f};
+    int m_DefaultXFadeMs = 0;
+    juce::WaitableEvent m_ReadEvent;
+    CAudioSignal m_DeviceEvent; // wakes the mixer thread
+    std::atomic<int> m_PlayState{kStop};
+    std::atomic<bool> m_Loop{false};
+    int m_BufferMultiplier = 4;
+};

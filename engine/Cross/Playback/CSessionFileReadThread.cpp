@@ -1,0 +1,113 @@
+#include "CSessionFileReadThread.h"
+
+#include "CAudioSession.h"
+
+#include <algorithm>
+
+CSessionFileReadThread::CSessionFileReadThread(const juce::String& name, std::vector<CAudioSession*>& sessions,
+                                               juce::WaitableEvent& event, CAudioSignal& dataReady,
+                                               RingBuffer<float>* const* rings, bool individualTracks)
+    : juce::Thread(name), m_Sessions(sessions), m_Event(event), m_DataReady(dataReady), m_Rings(rings),
+      m_IndividualTracks(individualTracks)
+{
+}
+
+CSessionFileReadThread::~CSessionFileReadThread()
+{
+    stop();
+    DestroyBuffers();
+}
+
+bool CSessionFileReadThread::AllocateBuffers(int channels, int frames)
+{
+    m_Channels = channels;
+    m_BlockFrames = frames;
+    m_Block.setSize(std::max(channels, 1), std::max(frames, 1));
+    m_Pointers.assign(size_t(std::max(channels, 1)), nullptr);
+    m_Position = 0;
+    for (auto* session : m_Sessions)
+        session->setBlockSize(unsigned(frames));
+    return true;
+}
+
+bool CSessionFileReadThread::DestroyBuffers()
+{
+    m_Block.setSize(0, 0);
+    m_Position = 0;
+    return true;
+}
+
+void CSessionFileReadThread::stop()
+{
+    signalThreadShouldExit();
+    m_Event.signal();
+    stopThread(-1);
+}
+
+bool CSessionFileReadThread::setCurrentSamplePosition(std::uint64_t p, bool force)
+{
+    if (p == m_Position && p == m_LastSeek && !force)
+        return false;
+    stop();
+    m_Position = m_LastSeek = p;
+    for (int i = 0; i < 4; ++i)
+        m_Rings[i]->clear();
+    // Converted regions restart here, on this thread, so that the reads of
+    // the worker allocate nothing.
+    for (auto* session : m_Sessions) {
+        const juce::ScopedLock lock(session->sessionMutex());
+        session->resetPlayback(p);
+    }
+    m_Event.reset();
+    startThread();
+    return true;
+}
+
+void CSessionFileReadThread::run()
+{
+    juce::ScopedNoDenormals noDenormals;
+    std::uint64_t total = 0;
+    for (auto* session : m_Sessions)
+        total = std::max(total, session->numSamples());
+
+    int ringIndex = 0;
+    while (!threadShouldExit() && m_Position < total) {
+        RingBuffer<float>& ring = *m_Rings[ringIndex];
+        if (ring.getNumReady() != 0) {
+            m_Event.wait(-1);
+            continue;
+        }
+        m_Block.clear();
+        std::uint64_t got = 0;
+        std::uint64_t advance = 0;
+        int channel = 0;
+        for (auto* session : m_Sessions) {
+            const int sessionChannels =
+                int(m_IndividualTracks ? session->numChannelsIndividualTracks() : session->numChannels());
+            for (int c = 0; c < sessionChannels && channel + c < m_Channels; ++c)
+                m_Pointers[size_t(c)] = m_Block.getWritePointer(channel + c);
+            int error = 0;
+            std::uint64_t sessionAdvance = 0;
+            unsigned long sessionGot = 0;
+            {
+                const juce::ScopedLock lock(session->sessionMutex());
+                sessionGot = session->readSamples(m_Position, m_Pointers.data(), (unsigned long)m_BlockFrames,
+                                                  sessionAdvance, error, m_IndividualTracks);
+            }
+            got = std::max<std::uint64_t>(got, sessionGot);
+            advance = std::max(advance, sessionAdvance); // a shorter session leaves silence
+            channel += sessionChannels;
+        }
+        m_Position += advance;
+        if (got > 0) {
+            const bool end = m_Position >= total;
+            ring.setEndOfData(end);
+            ring.write(m_Block.getArrayOfReadPointers(), std::uint32_t(got));
+            m_DataReady.signal();
+        }
+        if (advance == 0 && got == 0) // nothing left to read
+            break;
+        ringIndex = (ringIndex + 1) % 4;
+    }
+    m_LastSeek = kNoSeek;
+}

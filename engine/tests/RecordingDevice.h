@@ -1,0 +1,214 @@
+// A device type for the engine tests, registered with the shared audio device
+// manager: its devices call the callback from a thread of their own, like a
+// driver, and record every sample they are given. A device either keeps the
+// pace of real time or waits before each buffer until a gate of the test
+// opens (a driver waiting for its hardware), so that tests on a loaded
+// machine see no underrun they did not ask for. The allocations and lock or
+// wait calls made inside the callback are counted.
+#pragma once
+
+#include "AllocationHooks.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace tf::test {
+
+struct RecordingSpec {
+    juce::String name;
+    std::vector<double> rates{44100.0, 48000.0};
+    int bufferSize = 256;
+    int outputChannels = 2;
+    int latency = 0;
+    bool failOpen = false;     // open() always reports an error
+    bool crashOnProbe = false; // the process dies while the device is probed
+};
+
+class RecordingDevice : public juce::AudioIODevice, private juce::Thread {
+public:
+    explicit RecordingDevice(const RecordingSpec& spec)
+        : juce::AudioIODevice(spec.name, "Recorder"), juce::Thread("RecordingDevice"), m_Spec(spec)
+    {
+    }
+    ~RecordingDevice() override { close(); }
+
+    juce::StringArray getOutputChannelNames() override
+    {
+        if (m_Spec.crashOnProbe)
+            std::abort();
+        juce::StringArray names;
+        for (int i = 0; i < m_Spec.outputChannels; ++i)
+            names.add("Out " + juce::String(i + 1));
+        return names;
+    }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override
+    {
+        juce::Array<double> rates;
+        for (double r : m_Spec.rates)
+            rates.add(r);
+        return rates;
+    }
+    juce::Array<int> getAvailableBufferSizes() override { return {m_Spec.bufferSize}; }
+    int getDefaultBufferSize() override { return m_Spec.bufferSize; }
+
+    juce::String open(const juce::BigInteger&, const juce::BigInteger& outputs, double rate, int) override
+    {
+        close();
+        if (m_Spec.failOpen)
+            return "The recorder refuses to open.";
+        if (std::find(m_Spec.rates.begin(), m_Spec.rates.end(), rate) == m_Spec.rates.end())
+            return "Unsupported sample rate.";
+        m_Rate = rate;
+        m_Outputs = outputs;
+        m_Open = true;
+        return {};
+    }
+    void close() override
+    {
+        stop();
+        m_Open = false;
+    }
+    bool isOpen() override { return m_Open; }
+    void start(juce::AudioIODeviceCallback* callback) override
+    {
+        if (!m_Open || callback == nullptr)
+            return;
+        stop();
+        callback->audioDeviceAboutToStart(this);
+        m_Callback = callback;
+        startThread(juce::Thread::Priority::highest);
+    }
+    void stop() override
+    {
+        if (m_Callback == nullptr)
+            return;
+        stopThread(-1);
+        auto* callback = m_Callback;
+        m_Callback = nullptr;
+        callback->audioDeviceStopped();
+    }
+    bool isPlaying() override { return m_Callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return m_Spec.bufferSize; }
+    double getCurrentSampleRate() override { return m_Rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return m_Outputs; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return m_Spec.latency; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    // Null: real-time pace. Otherwise asked before each buffer, with the
+    // frames recorded so far; the buffer waits until it says yes.
+    void setGate(std::function<bool(std::int64_t recorded)> gate)
+    {
+        const juce::ScopedLock lock(m_Lock);
+        m_Gate = std::move(gate);
+    }
+    std::vector<std::vector<float>> recording() const
+    {
+        const juce::ScopedLock lock(m_Lock);
+        return m_Recording;
+    }
+    std::int64_t recordedFrames() const
+    {
+        const juce::ScopedLock lock(m_Lock);
+        return m_Recording.empty() ? 0 : std::int64_t(m_Recording[0].size());
+    }
+    void clearRecording()
+    {
+        const juce::ScopedLock lock(m_Lock);
+        m_Recording.clear();
+    }
+    long callbacks() const { return m_Callbacks.load(); }
+
+private:
+    void run() override
+    {
+        const int n = m_Spec.bufferSize;
+        const int channels = std::max(m_Outputs.countNumberOfSetBits(), 1);
+        juce::AudioBuffer<float> buffer(channels, n);
+        const double seconds = double(n) / m_Rate;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+        while (!threadShouldExit()) {
+            std::function<bool(std::int64_t)> gate;
+            {
+                const juce::ScopedLock lock(m_Lock);
+                gate = m_Gate;
+            }
+            if (gate) {
+                if (!gate(recordedFrames())) {
+                    juce::Thread::sleep(1);
+                    continue;
+                }
+            } else {
+                next += seconds * 1000.0;
+                const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+                if (wait > 0)
+                    juce::Thread::sleep(int(wait));
+            }
+            buffer.clear();
+            hooks::countThisThread = true;
+            m_Callback->audioDeviceIOCallbackWithContext(nullptr, 0, buffer.getArrayOfWritePointers(), channels, n, {});
+            hooks::countThisThread = false;
+            ++m_Callbacks;
+            const juce::ScopedLock lock(m_Lock);
+            m_Recording.resize(size_t(channels));
+            for (int c = 0; c < channels; ++c)
+                m_Recording[size_t(c)].insert(m_Recording[size_t(c)].end(), buffer.getReadPointer(c),
+                                              buffer.getReadPointer(c) + n);
+        }
+    }
+
+    RecordingSpec m_Spec;
+    double m_Rate = 48000.0;
+    juce::BigInteger m_Outputs;
+    bool m_Open = false;
+    juce::AudioIODeviceCallback* m_Callback = nullptr;
+    juce::CriticalSection m_Lock;
+    std::function<bool(std::int64_t)> m_Gate;
+    std::vector<std::vector<float>> m_Recording;
+    std::atomic<long> m_Callbacks{0};
+};
+
+class RecordingDeviceType : public juce::AudioIODeviceType {
+public:
+    explicit RecordingDeviceType(std::vector<RecordingSpec> specs)
+        : juce::AudioIODeviceType("Recorder"), m_Specs(std::move(specs))
+    {
+    }
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool wantInputNames) const override
+    {
+        juce::StringArray names;
+        if (!wantInputNames)
+            for (const auto& spec : m_Specs)
+                names.add(spec.name);
+        return names;
+    }
+    int getDefaultDeviceIndex(bool) const override { return 0; }
+    int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override
+    {
+        return device == nullptr ? -1 : getDeviceNames(asInput).indexOf(device->getName());
+    }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String&) override
+    {
+        for (const auto& spec : m_Specs)
+            if (spec.name == outputName) {
+                ++probes;
+                return new RecordingDevice(spec);
+            }
+        return nullptr;
+    }
+
+    int probes = 0; // devices created
+
+private:
+    std::vector<RecordingSpec> m_Specs;
+};
+
+} // namespace tf::test
