@@ -64,6 +64,7 @@ public:
             return "Unsupported sample rate.";
         m_Rate = rate;
         m_Outputs = outputs;
+        clearRecording(); // each opening records afresh
         m_Open = true;
         return {};
     }

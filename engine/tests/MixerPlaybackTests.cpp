@@ -1,0 +1,374 @@
+// Sessions played by the mixer on the recording device: what the device is
+// given equals the offline mix, and the transport keeps its positions.
+#include "MixerTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using namespace tf::test;
+
+namespace {
+
+constexpr int kBuffer = 256;
+
+std::vector<RecordingSpec> devices()
+{
+    RecordingSpec any{"Recorder"};
+    RecordingSpec only48k{"Recorder 48k", {48000.0}};
+    RecordingSpec late{"Late recorder"};
+    late.latency = 100;
+    RecordingSpec refusing{"Refusing recorder"};
+    refusing.failOpen = true;
+    for (auto* s : {&any, &only48k, &late, &refusing})
+        s->bufferSize = kBuffer;
+    return {any, only48k, late, refusing};
+}
+
+// Three tracks: stereo noise, mono noise with a volume curve, stereo noise
+// that starts later. 20000 frames: the last block is shorter than a ring.
+struct ThreeTracks {
+    SessionFixture f;
+    std::vector<RefTrack> tracks;
+    CAudioSession session;
+    static constexpr std::uint64_t kFrames = 20000;
+
+    explicit ThreeTracks(int rate = 48000)
+    {
+        const auto a = f.add("a.wav", makeNoise(2, kFrames, rate, 16, 1), "wav");
+        const auto b = f.add("b.wav", makeNoise(1, kFrames, rate, 16, 2), "wav");
+        const auto c = f.add("c.wav", makeNoise(2, 12000, rate, 24, 3), "wav");
+        tracks.resize(3);
+        tracks[0].regions = {{a, 0, 0, kFrames}};
+        tracks[1].channels = 1;
+        tracks[1].regions = {{b, 0, 0, kFrames}};
+        tracks[1].volume = {{5000, 0.25}, {15000, 1.5}};
+        tracks[2].regions = {{c, 8000, 0, 12000}};
+        int error = 0;
+        session.setSampleRate(rate, error);
+        for (const auto& t : tracks)
+            f.build(*session.createTrack(nullptr), t);
+    }
+    void apply()
+    {
+        for (int i = 0; i < 3; ++i) {
+            session.tracks()[i]->mute(tracks[size_t(i)].mute);
+            session.tracks()[i]->solo(tracks[size_t(i)].solo);
+        }
+    }
+};
+
+void expectRecordingEquals(const std::vector<std::vector<float>>& recorded, const std::vector<std::vector<double>>& mix,
+                           std::uint64_t from, std::uint64_t offset = 0)
+{
+    ASSERT_EQ(recorded.size(), 2u);
+    ASSERT_GE(recorded[0].size(), offset + mix[0].size() - from);
+    for (int c = 0; c < 2; ++c)
+        for (std::uint64_t x = from; x < mix[0].size(); ++x)
+            ASSERT_NEAR(recorded[size_t(c)][offset + x - from], mix[size_t(c)][x], 1e-6)
+                << "channel " << c << " frame " << x;
+    // After the material: silence.
+    for (int c = 0; c < 2; ++c)
+        for (std::uint64_t i = offset + mix[0].size() - from; i < recorded[0].size(); ++i)
+            ASSERT_EQ(recorded[size_t(c)][i], 0.0f) << i;
+}
+
+struct MixCase {
+    const char* name;
+    bool mute[3];
+    bool solo[3];
+    float master;
+    std::int64_t start;
+};
+
+TEST(MixerPlaybackTest, TheDeviceIsGivenTheOfflineMixWithSoloMuteAndMasterVolume)
+{
+    const MixCase cases[] = {
+        {"all tracks", {false, false, false}, {false, false, false}, 1.0f, 0},
+        {"mono track muted", {false, true, false}, {false, false, false}, 1.0f, 0},
+        {"first soloed, muted or not", {true, false, true}, {true, false, false}, 1.0f, 0},
+        {"two soloed", {false, false, false}, {false, true, true}, 1.0f, 0},
+        {"master 0.5 from the middle", {false, false, false}, {false, false, false}, 0.5f, 7777},
+        {"master 0", {false, false, false}, {false, false, false}, 0.0f, 0},
+        {"master 2", {false, false, false}, {false, false, false}, 2.0f, 19999},
+    };
+    MixerRig rig(devices());
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+    ThreeTracks s;
+    int error = 0;
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error)) << error;
+    EXPECT_EQ(rig.mixer->deviceSampleRate(), 48000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i) {
+            s.tracks[size_t(i)].mute = c.mute[i];
+            s.tracks[size_t(i)].solo = c.solo[i];
+        }
+        s.apply();
+        rig.mixer->setMasterVolume(c.master);
+        EXPECT_EQ(rig.mixer->getMasterVolume(), c.master);
+        device->clearRecording();
+        rig.gateOnReady(*device, std::int64_t(ThreeTracks::kFrames) - c.start);
+        rig.playToEnd(c.start);
+        expectRecordingEquals(device->recording(), offlineMix(s.f, s.tracks, ThreeTracks::kFrames, c.master),
+                              std::uint64_t(c.start));
+        EXPECT_EQ(rig.mixer->underrunCount(), 0);
+        // The position passed the end: start + frames played.
+        EXPECT_EQ(rig.mixer->getStartPosition(), c.start + device->recordedFrames());
+        EXPECT_GT(rig.mixer->getStartPosition(), std::int64_t(ThreeTracks::kFrames));
+    }
+    // Out of range volumes are ignored.
+    rig.mixer->setMasterVolume(2.5f);
+    rig.mixer->setMasterVolume(-0.1f);
+    EXPECT_EQ(rig.mixer->getMasterVolume(), 2.0f);
+}
+
+TEST(MixerPlaybackTest, PositionIsStartPlusFramesPlayedLessLatencyAcrossPauseAndResume)
+{
+    for (const char* name : {"Recorder", "Late recorder"}) {
+        SCOPED_TRACE(name);
+        MixerRig rig(devices());
+        auto* device = rig.open(name);
+        ASSERT_NE(device, nullptr);
+        const int latency = device->getOutputLatencyInSamples();
+        ThreeTracks s;
+        int error = 0;
+        ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
+        const std::int64_t start = 3000;
+        rig.mixer->setStartPosition(start, true);
+        EXPECT_EQ(rig.mixer->getPosition(), start);
+
+        // Ten buffers, then the device waits.
+        device->setGate([&](std::int64_t recorded) {
+            return recorded < 10 * kBuffer && rig.mixer->framesReadyForDevice() >= kBuffer;
+        });
+        ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
+        EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPlay);
+        ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 10 * kBuffer; }));
+        EXPECT_EQ(rig.mixer->getPosition(), start + 10 * kBuffer - latency);
+
+        rig.mixer->setPlayState(CMixer::kPause, false, true);
+        EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPause);
+        EXPECT_FALSE(device->isPlaying());
+        EXPECT_EQ(rig.mixer->getPosition(), start + 10 * kBuffer - latency);
+
+        // Resumed: the output goes on where it paused, to the end.
+        rig.gateOnReady(*device, std::int64_t(ThreeTracks::kFrames) - start);
+        ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
+        ASSERT_TRUE(pumpUntil([&] { return rig.mixer->getPlayState() == CMixer::kStop; }));
+        expectRecordingEquals(device->recording(), offlineMix(s.f, s.tracks, ThreeTracks::kFrames, 1.0),
+                              std::uint64_t(start));
+        EXPECT_EQ(rig.mixer->getStartPosition(), start + device->recordedFrames() - latency);
+    }
+}
+
+TEST(MixerPlaybackTest, StopKeepsThePositionAndALocateWhilePlayingPlaysFromThere)
+{
+    MixerRig rig(devices());
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+    ThreeTracks s;
+    int error = 0;
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
+    device->setGate(
+        [&](std::int64_t recorded) { return recorded < 4 * kBuffer && rig.mixer->framesReadyForDevice() >= kBuffer; });
+    rig.mixer->setStartPosition(1000, true);
+    ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
+    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 4 * kBuffer; }));
+
+    // A locate while playing: the device plays on from the new place.
+    const std::int64_t locate = 12345;
+    rig.mixer->setStartPosition(locate, true);
+    EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPlay);
+    EXPECT_EQ(rig.mixer->getPosition(), locate);
+    device->clearRecording();
+    device->setGate(
+        [&](std::int64_t recorded) { return recorded < 8 * kBuffer && rig.mixer->framesReadyForDevice() >= kBuffer; });
+    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 8 * kBuffer; }));
+    const auto recorded = device->recording();
+    const auto mix = offlineMix(s.f, s.tracks, ThreeTracks::kFrames, 1.0);
+    for (int i = 0; i < 8 * kBuffer; ++i)
+        ASSERT_NEAR(recorded[0][size_t(i)], mix[0][size_t(locate + i)], 1e-6) << i;
+
+    // Stop: the start position becomes the play position; a stop while
+    // stopped sends nothing.
+    rig.mixer->setPlayState(CMixer::kStop, false, true);
+    EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kStop);
+    EXPECT_EQ(rig.mixer->getStartPosition(), locate + 8 * kBuffer);
+    EXPECT_EQ(rig.mixer->getPosition(), locate + 8 * kBuffer);
+    struct Counter : juce::ChangeListener {
+        int calls = 0;
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++calls; }
+    } counter;
+    rig.mixer->addChangeListener(&counter);
+    rig.mixer->setPlayState(CMixer::kStop, false, true);
+    rig.mixer->setPlayState(CMixer::kStop, true, true); // forced: a whole stop again
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(counter.calls, 1);
+    rig.mixer->removeChangeListener(&counter);
+}
+
+TEST(MixerPlaybackTest, LoopPlaybackStartsAgainAtZeroAfterTheEnd)
+{
+    MixerRig rig(devices());
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+    ThreeTracks s;
+    int error = 0;
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
+    rig.mixer->setLoopPlayback(true);
+    const auto frames = std::int64_t(ThreeTracks::kFrames);
+    // Through the end (3000 frames, then a buffer past it) and into the second pass.
+    const std::int64_t firstPass = frames - 17000;
+    device->setGate([&](std::int64_t recorded) {
+        const auto ready = std::int64_t(rig.mixer->framesReadyForDevice());
+        return recorded < 3 * frames &&
+               (ready >= kBuffer || (recorded + ready >= firstPass && recorded < firstPass + 2 * kBuffer));
+    });
+    rig.mixer->setStartPosition(17000, true);
+    ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
+    ASSERT_TRUE(pumpUntil([&] {
+        return rig.mixer->getPlayState() == CMixer::kPlay && rig.mixer->getStartPosition() == 0 &&
+               rig.mixer->getPosition() >= 4000;
+    }));
+    rig.mixer->setPlayState(CMixer::kStop, false, false);
+    // The second pass begins with the session's first frames.
+    const auto recorded = device->recording();
+    const auto mix = offlineMix(s.f, s.tracks, 4000, 1.0);
+    std::size_t restart = std::size_t(firstPass);
+    while (restart < recorded[0].size() && recorded[0][restart] == 0.0f)
+        ++restart;
+    ASSERT_LT(restart + 4000, recorded[0].size());
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_NEAR(recorded[0][restart + size_t(i)], mix[0][size_t(i)], 1e-6) << i;
+}
+
+TEST(MixerPlaybackTest, A44100HzSessionPlaysConvertedOnA48000HzDevice)
+{
+    MixerRig rig(devices());
+    auto* device = rig.open("Recorder 48k");
+    ASSERT_NE(device, nullptr);
+    SessionFixture f;
+    const std::uint64_t frames = 44100 * 2;
+    const auto sine = f.add("sine.wav", makeSine(frames, 44100, 441.0, 0.5), "wav");
+    RefTrack t;
+    t.channels = 1;
+    t.regions = {{sine, 0, 0, frames}};
+    CAudioSession session;
+    int error = 0;
+    session.setSampleRate(44100, error);
+    f.build(*session.createTrack(nullptr), t);
+    ASSERT_TRUE(rig.mixer->setSession(&session, error)) << error;
+    EXPECT_EQ(rig.mixer->deviceSampleRate(), 48000);
+    EXPECT_EQ(rig.mixer->sessionSampleRate(), 44100);
+
+    // Position = start + device frames × 44100 / 48000.
+    device->setGate(
+        [&](std::int64_t recorded) { return recorded < 30 * kBuffer && rig.mixer->framesReadyForDevice() >= kBuffer; });
+    rig.mixer->setStartPosition(1000, true);
+    ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
+    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 30 * kBuffer; }));
+    EXPECT_EQ(rig.mixer->getPosition(), 1000 + std::int64_t(30.0 * kBuffer * 44100.0 / 48000.0));
+    rig.mixer->setPlayState(CMixer::kStop, false, false);
+
+    device->clearRecording();
+    const auto deviceFrames = std::int64_t(double(frames) * 48000.0 / 44100.0);
+    rig.gateOnReady(*device, deviceFrames);
+    rig.playToEnd(0);
+    const auto recorded = device->recording();
+    ASSERT_GE(std::int64_t(recorded[0].size()), deviceFrames);
+    // The mono sine (half on each side) at 441 Hz, now at 48 kHz; the
+    // converter's edges aside.
+    const double pi = std::acos(-1.0);
+    double worst = 0.0;
+    for (std::int64_t i = 2000; i < deviceFrames - 2000; ++i)
+        worst = std::max(
+            worst, std::abs(double(recorded[0][size_t(i)]) - 0.25 * std::sin(2 * pi * 441.0 * double(i) / 48000.0)));
+    EXPECT_LT(worst, 2e-3);
+    for (std::size_t i = size_t(deviceFrames) + 1; i < recorded[0].size(); ++i)
+        ASSERT_EQ(recorded[0][i], 0.0f) << i;
+    EXPECT_EQ(rig.mixer->underrunCount(), 0);
+}
+
+TEST(MixerPlaybackTest, TheDeviceCallbackNeitherAllocatesNorLocksDuringTenSecondsOfPlayback)
+{
+#ifndef TF_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "the sanitizers own malloc";
+#else
+    // The counters see what they must: a lock and an allocation on a counted thread.
+    hooks::lockWaits = 0;
+    hooks::allocations = 0;
+    std::thread([] {
+        hooks::countThisThread = true;
+        std::mutex m;
+        m.lock();
+        m.unlock();
+        volatile std::size_t size = 64;
+        void* block = std::malloc(size);
+        asm volatile("" : : "g"(block) : "memory");
+        std::free(block);
+        hooks::countThisThread = false;
+    }).join();
+    ASSERT_GE(hooks::lockWaits.load(), 1);
+    ASSERT_GE(hooks::allocations.load(), 1);
+
+    MixerRig rig(devices());
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+    SessionFixture f;
+    const std::uint64_t frames = 48000 * 10;
+    CAudioSession session;
+    int error = 0;
+    session.setSampleRate(48000, error);
+    std::vector<RefTrack> tracks(4);
+    for (int i = 0; i < 4; ++i) {
+        const auto name =
+            f.add("t" + std::to_string(i) + ".wav", makeNoise(2 - i % 2, frames, 48000, 16, i + 5), "wav");
+        tracks[size_t(i)].regions = {{name, 0, 0, frames}};
+        f.build(*session.createTrack(nullptr), tracks[size_t(i)]);
+    }
+    ASSERT_TRUE(rig.mixer->setSession(&session, error));
+    rig.gateOnReady(*device, std::int64_t(frames));
+    hooks::lockWaits = 0;
+    hooks::allocations = 0;
+    rig.playToEnd(0);
+    EXPECT_GT(device->recordedFrames(), std::int64_t(frames));
+    EXPECT_GT(device->callbacks(), long(frames / kBuffer));
+    EXPECT_EQ(hooks::allocations.load(), 0);
+    EXPECT_EQ(hooks::lockWaits.load(), 0);
+#endif
+}
+
+TEST(MixerPlaybackTest, TheMixerThreadSleepsWhilePaused)
+{
+    MixerRig rig(devices());
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+    ThreeTracks s;
+    int error = 0;
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
+    rig.gateOnReady(*device, 2 * kBuffer);
+    rig.mixer->setStartPosition(0, true);
+    ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
+    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() >= 2 * kBuffer; }));
+    rig.mixer->setPlayState(CMixer::kPause, false, true);
+    // Let the threads fill the rings, then measure the process's CPU time.
+    pumpUntil([] { return false; }, 300);
+    auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpuSeconds();
+    juce::Thread::sleep(1000);
+    EXPECT_LT(cpuSeconds() - before, 0.1);
+    EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPause);
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// A mixer playing on the recording device type, with the message loop that
+// delivers its end-of-playback messages, and the offline mix a playback must
+// give: the reference read of the session mixed to stereo frame by frame.
+#pragma once
+
+#include "CMixer.h"
+#include "CSoundEngineUtil.h"
+#include "RecordingDevice.h"
+#include "SessionReference.h"
+
+#include <juce_events/juce_events.h>
+
+namespace tf::test {
+
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+{
+    const auto until = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
+    while (!done()) {
+        if (juce::Time::getMillisecondCounter() > until)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+class MixerRig {
+public:
+    explicit MixerRig(std::vector<RecordingSpec> specs)
+    {
+        juce::MessageManager::getInstance();
+        CDeviceManager::Destroy();
+        auto type = std::make_unique<RecordingDeviceType>(std::move(specs));
+        deviceType = type.get();
+        CDeviceManager::addDeviceType(std::move(type));
+        mixer = std::make_unique<CMixer>();
+    }
+    ~MixerRig()
+    {
+        mixer.reset();
+        CDeviceManager::Destroy();
+        CSoundEngineUtil::closeApp();
+    }
+
+    // Lists the devices and opens the named one; nullptr when it will not open.
+    RecordingDevice* open(const juce::String& name)
+    {
+        mixer->init(true);
+        for (const auto& device : mixer->deviceManager().devices())
+            if (device->name() == name) {
+                int error = 0;
+                juce::String text;
+                if (!mixer->deviceManager().setCurrentDevice(device.get(), error, text))
+                    return nullptr;
+                return dynamic_cast<RecordingDevice*>(CDeviceManager::audioDeviceManager().getCurrentAudioDevice());
+            }
+        return nullptr;
+    }
+
+    // Lets each buffer through only once the mixer has it ready (or the
+    // material has ended): playback on a loaded machine without underruns.
+    void gateOnReady(RecordingDevice& device, std::int64_t framesToPlay)
+    {
+        const auto buffer = std::uint32_t(device.getCurrentBufferSizeSamples());
+        device.setGate([this, buffer, framesToPlay](std::int64_t recorded) {
+            const auto ready = mixer->framesReadyForDevice();
+            return ready >= buffer || recorded + std::int64_t(ready) >= framesToPlay;
+        });
+    }
+
+    // Plays from start until the mixer stops by itself.
+    void playToEnd(std::int64_t start)
+    {
+        mixer->setStartPosition(start, true);
+        int error = 0;
+        ASSERT_TRUE(mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
+        ASSERT_TRUE(pumpUntil([&] { return mixer->getPlayState() == CMixer::kStop; }));
+    }
+
+    ScopedHome home;
+    RecordingDeviceType* deviceType = nullptr;
+    std::unique_ptr<CMixer> mixer;
+};
+
+// The stereo mix of tracks, as the mixer must play it.
+inline std::vector<std::vector<double>> offlineMix(const SessionFixture& f, const std::vector<RefTrack>& tracks,
+                                                   std::uint64_t frames, double master)
+{
+    std::vector<std::vector<double>> out(2, std::vector<double>(frames, 0.0));
+    bool solo = false;
+    for (const auto& t : tracks)
+        solo = solo || t.solo;
+    for (const auto& t : tracks) {
+        if (!(t.solo || (!t.mute && !solo)))
+            continue;
+        for (std::uint64_t x = 0; x < frames; ++x) {
+            if (t.channels == 2) {
+                out[0][x] += f.trackSample(t, 0, x);
+                out[1][x] += f.trackSample(t, 1, x);
+            } else {
+                const double s = f.trackSample(t, 0, x) * 0.5;
+                out[0][x] += s;
+                out[1][x] += s;
+            }
+        }
+    }
+    for (auto& ch : out)
+        for (auto& s : ch)
+            s *= master;
+    return out;
+}
+
+} // namespace tf::test
