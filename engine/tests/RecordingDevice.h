@@ -124,6 +124,8 @@ public:
         const juce::ScopedLock lock(m_Lock);
         m_Recording.clear();
     }
+    // The rates the device opens at from now on.
+    void setRates(std::vector<double> rates) { m_Spec.rates = std::move(rates); }
     long callbacks() const { return m_Callbacks.load(); }
 
 private:
@@ -200,13 +202,13 @@ public:
     {
         for (const auto& spec : m_Specs)
             if (spec.name == outputName) {
-                ++probes;
+                created.add(outputName);
                 return new RecordingDevice(spec);
             }
         return nullptr;
     }
 
-    int probes = 0; // devices created
+    juce::StringArray created; // names of the devices created, in order
 
 private:
     std::vector<RecordingSpec> m_Specs;

@@ -340,6 +340,10 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
     auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
     switch (state) {
     case kPlay:
+        if (m_ReadThread == nullptr) { // no playable session
+            code = CEngineError::kBadSampleRate;
+            return false;
+        }
         startMixerThread();
         if (!startDevice(code))
             return false;

@@ -55,7 +55,7 @@ public:
     void setStartPositionNoCue(std::int64_t position);
     // 1 play, 2 pause, 3 stop. A play whose device does not open or start
     // gives false with error 5 (no device) or 4 (it will not open at the
-    // rate), and the mixer stays stopped.
+    // rate, or no playable session is set), and the mixer stays stopped.
     bool setPlayState(int state, bool force, bool reposition, int* error = nullptr);
     int getPlayState() const { return m_PlayState.load(); }
 

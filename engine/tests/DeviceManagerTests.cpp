@@ -1,0 +1,225 @@
+// Listing devices with the probe blacklist, choosing a device, and a device
+// that will not open.
+#include "MixerTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+using namespace tf::test;
+
+namespace {
+
+// The embedder's blacklist, kept in a file so that it outlives a crash.
+class FileBlacklist : public SBlacklistDriverBase {
+public:
+    explicit FileBlacklist(std::filesystem::path file) : m_File(std::move(file)) {}
+    bool AddDriver(const juce::String& name) override
+    {
+        auto names = load();
+        names.insert(name.toStdString());
+        return save(names);
+    }
+    bool RemoveDriver(const juce::String& name) override
+    {
+        auto names = load();
+        names.erase(name.toStdString());
+        return save(names);
+    }
+    bool DriverExists(const juce::String& name) override { return load().count(name.toStdString()) > 0; }
+    std::set<std::string> load() const
+    {
+        std::set<std::string> names;
+        std::ifstream in(m_File);
+        for (std::string line; std::getline(in, line);)
+            names.insert(line);
+        return names;
+    }
+
+private:
+    bool save(const std::set<std::string>& names)
+    {
+        std::ofstream out(m_File, std::ios::trunc);
+        for (const auto& n : names)
+            out << n << '\n';
+        out.flush(); // on disk before the driver is touched
+        return bool(out);
+    }
+    std::filesystem::path m_File;
+};
+
+std::vector<juce::String> listed(CMixer& mixer)
+{
+    std::vector<juce::String> names;
+    for (const auto& d : mixer.deviceManager().devices())
+        names.push_back(d->name());
+    return names;
+}
+
+RecordingSpec spec(const char* name, int outputs = 2)
+{
+    RecordingSpec s{name};
+    s.outputChannels = outputs;
+    return s;
+}
+
+TEST(DeviceManagerTest, AProbeThatCrashedIsSkippedOnTheNextStartAndOthersLeaveTheBlacklistAsItWas)
+{
+    ScopedTempDir dir;
+    const auto file = dir.path() / "blacklist.txt";
+    {
+        FileBlacklist blacklist(file);
+        blacklist.AddDriver("Old bad driver");
+    }
+    auto crashing = spec("Crasher");
+    crashing.crashOnProbe = true;
+    const std::vector<RecordingSpec> specs{spec("Good"), crashing, spec("Old bad driver"), spec("Also good")};
+
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child writes the same blacklist file
+    EXPECT_DEATH(
+        {
+            MixerRig rig(specs);
+            FileBlacklist blacklist(file);
+            rig.mixer->deviceManager().SetBlacklistDrivers(&blacklist);
+            rig.mixer->init(true);
+        },
+        "");
+    EXPECT_EQ(FileBlacklist(file).load(), (std::set<std::string>{"Crasher", "Old bad driver"}));
+
+    // The next start: neither blacklisted driver is created or probed.
+    MixerRig rig(specs);
+    FileBlacklist blacklist(file);
+    rig.mixer->deviceManager().SetBlacklistDrivers(&blacklist);
+    rig.mixer->init(true);
+    EXPECT_EQ(listed(*rig.mixer), (std::vector<juce::String>{"Good", "Also good"}));
+    EXPECT_FALSE(rig.deviceType->created.contains("Crasher"));
+    EXPECT_FALSE(rig.deviceType->created.contains("Old bad driver"));
+    EXPECT_TRUE(rig.deviceType->created.contains("Also good"));
+    EXPECT_EQ(blacklist.load(), (std::set<std::string>{"Crasher", "Old bad driver"}));
+}
+
+TEST(DeviceManagerTest, DevicesListTheirStereoPairsAndAChosenPairOpensAloneAndIsRemembered)
+{
+    std::filesystem::path settings;
+    {
+        MixerRig rig({spec("Two", 2), spec("Four", 4), spec("Mute", 0)});
+        rig.mixer->init(true);
+        ASSERT_EQ(listed(*rig.mixer), (std::vector<juce::String>{"Two", "Four"}));
+        CDevice* four = rig.mixer->deviceManager().devices()[1].get();
+        EXPECT_EQ(four->outputNames(), juce::StringArray({"Out 1 & Out 2", "Out 3 & Out 4"}));
+        EXPECT_EQ(four->type(), "Recorder");
+        EXPECT_EQ(four->defaultBufferSize(), 256);
+
+        four->setOutputChannelId(1);
+        four->setBufferSize(256);
+        int error = 0;
+        juce::String text;
+        ASSERT_TRUE(rig.mixer->deviceManager().setCurrentDevice(four, error, text)) << text;
+        auto* open = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->getName(), "Four");
+        EXPECT_EQ(open->getActiveOutputChannels().toInteger(), 0b1100);
+        EXPECT_EQ(rig.mixer->deviceManager().currentDevice(), four);
+        EXPECT_TRUE(CSoundEngineUtil::settings().containsKey("audioDeviceState"));
+        settings = CSoundEngineUtil::settings().getFile().getFullPathName().toStdString();
+        EXPECT_TRUE(std::filesystem::exists(settings));
+
+        // The next start opens the saved device.
+        CDeviceManager::Destroy();
+        auto type = std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("Two", 2), spec("Four", 4)});
+        CDeviceManager::addDeviceType(std::move(type));
+        rig.mixer->init(true);
+        open = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->getName(), "Four");
+    }
+}
+
+TEST(DeviceManagerTest, NoDeviceGivesErrorFiveAndADeviceThatWillNotOpenGivesJucesText)
+{
+    auto refusing = spec("Refusing");
+    refusing.failOpen = true;
+    MixerRig rig({refusing});
+    int error = 0;
+    ASSERT_TRUE(rig.mixer->deviceManager().init(error));
+    EXPECT_EQ(error, 0);
+    juce::String text;
+    EXPECT_FALSE(
+        rig.mixer->deviceManager().setCurrentDevice(rig.mixer->deviceManager().devices()[0].get(), error, text));
+    EXPECT_TRUE(text.isNotEmpty());
+    EXPECT_EQ(rig.mixer->deviceManager().currentDeviceInternal(), nullptr);
+
+    MixerRig none({});
+    none.mixer->deviceManager().init(error);
+    EXPECT_EQ(error, 5);
+}
+
+TEST(DeviceManagerTest, APlayWhoseDeviceWillNotOpenReportsItAndLeavesTheMixerStopped)
+{
+    MixerRig rig({spec("Recorder")});
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+    SessionFixture f;
+    const auto a = f.add("a.wav", makeNoise(2, 5000, 48000, 16, 1), "wav");
+    CAudioSession session;
+    int error = 0;
+    session.setSampleRate(48000, error);
+    RefTrack t;
+    t.regions = {{a, 0, 0, 5000}};
+    f.build(*session.createTrack(nullptr), t);
+    ASSERT_TRUE(rig.mixer->setSession(&session, error));
+
+    struct Counter : juce::ChangeListener {
+        int calls = 0;
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++calls; }
+    } counter;
+    rig.mixer->addChangeListener(&counter);
+    // The device went away and will not open again at the session rate.
+    device->close();
+    device->setRates({44100.0});
+    rig.mixer->setStartPosition(0, true);
+    error = 0;
+    EXPECT_FALSE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
+    EXPECT_EQ(error, 4);
+    EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kStop);
+    EXPECT_FALSE(device->isPlaying());
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(counter.calls, 0);
+    rig.mixer->removeChangeListener(&counter);
+}
+
+TEST(MixerSessionTest, NoSessionAndASessionWithoutChannelsStartNothing)
+{
+    MixerRig rig({spec("Recorder")});
+    ASSERT_NE(rig.open("Recorder"), nullptr);
+    int error = 0;
+    EXPECT_TRUE(rig.mixer->setSession(nullptr, error));
+    EXPECT_TRUE(rig.mixer->sessions().empty());
+    CAudioSession empty;
+    empty.setSampleRate(48000, error);
+    EXPECT_FALSE(rig.mixer->setSession(&empty, error));
+    EXPECT_EQ(error, 4);
+    EXPECT_FALSE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
+    EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kStop);
+}
+
+TEST(MixerSessionTest, TheBufferMultiplierFromTheSettingsIsClampedAndSizesTheRings)
+{
+    const std::pair<const char*, int> cases[] = {{"0", 1}, {"-3", 1}, {"4", 4}, {"16", 16}, {"100", 16}};
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        ScopedHome home;
+        CSoundEngineUtil::settings().setValue("mixerBufferSizeMultiplier", text);
+        MixerRig rig({spec("Recorder")});
+        // MixerRig's own home is newer: write there too.
+        CSoundEngineUtil::settings().setValue("mixerBufferSizeMultiplier", text);
+        rig.mixer = std::make_unique<CMixer>();
+        EXPECT_EQ(rig.mixer->mixerBufferSizeMultiplier(), expected);
+        ASSERT_NE(rig.open("Recorder"), nullptr);
+        EXPECT_EQ(rig.mixer->deviceRingFrames(), expected * 256);
+        EXPECT_EQ(rig.mixer->inputRingFrames(), expected * 256);
+    }
+}
+
+} // namespace
