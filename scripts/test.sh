@@ -45,7 +45,7 @@ fi
 # A real-time audio device without a sound card: JACK's dummy back end.
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="tenorfield-test-$$"
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$build/jackd.log" 2>&1 &
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
 pids+=($!)
 export TF_JACK_SERVER="$JACK_DEFAULT_SERVER"
 sleep 1
