@@ -352,7 +352,8 @@ TEST(MixerPlaybackTest, TheMixerThreadSleepsWhilePaused)
     ThreeTracks s;
     int error = 0;
     ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
-    rig.gateOnReady(*device, 2 * kBuffer);
+    device->setGate(
+        [&](std::int64_t recorded) { return recorded < 2 * kBuffer && rig.mixer->framesReadyForDevice() >= kBuffer; });
     rig.mixer->setStartPosition(0, true);
     ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
     ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() >= 2 * kBuffer; }));

@@ -56,14 +56,17 @@ public:
         return nullptr;
     }
 
-    // Lets each buffer through only once the mixer has it ready (or the
-    // material has ended): playback on a loaded machine without underruns.
+    // Lets each buffer through only once the mixer has it ready, or once the
+    // rest of the material is ready, and then two more (the position passes
+    // the end): playback on a loaded machine without underruns, and a known
+    // number of frames.
     void gateOnReady(RecordingDevice& device, std::int64_t framesToPlay)
     {
         const auto buffer = std::uint32_t(device.getCurrentBufferSizeSamples());
         device.setGate([this, buffer, framesToPlay](std::int64_t recorded) {
             const auto ready = mixer->framesReadyForDevice();
-            return ready >= buffer || recorded + std::int64_t(ready) >= framesToPlay;
+            return recorded < framesToPlay + 2 * std::int64_t(buffer) &&
+                   (ready >= buffer || recorded + std::int64_t(ready) >= framesToPlay);
         });
     }
 
