@@ -144,12 +144,7 @@ TEST(MixerPlaybackTest, PositionIsStartPlusFramesPlayedLessLatencyAcrossPauseAnd
         EXPECT_EQ(rig.mixer->getPosition(), start);
 
         // Ten buffers, then the device waits.
-        device->setGate([&](std::int64_t recorded) {
-            return recorded < 10 * kBuffer && rig.mixer->framesReadyForDevice() >= kBuffer;
-        });
-        ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
-        EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPlay);
-        ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 10 * kBuffer; }));
+        rig.playBuffers(*device, start, 10);
         EXPECT_EQ(rig.mixer->getPosition(), start + 10 * kBuffer - latency);
 
         rig.mixer->setPlayState(CMixer::kPause, false, true);
@@ -175,11 +170,7 @@ TEST(MixerPlaybackTest, StopKeepsThePositionAndALocateWhilePlayingPlaysFromThere
     ThreeTracks s;
     int error = 0;
     ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
-    device->setGate(
-        [&](std::int64_t recorded) { return recorded < 4 * kBuffer && rig.mixer->framesReadyForDevice() >= kBuffer; });
-    rig.mixer->setStartPosition(1000, true);
-    ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
-    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 4 * kBuffer; }));
+    rig.playBuffers(*device, 1000, 4);
 
     // A locate while playing: the device plays on from the new place.
     const std::int64_t locate = 12345;
@@ -187,8 +178,7 @@ TEST(MixerPlaybackTest, StopKeepsThePositionAndALocateWhilePlayingPlaysFromThere
     EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPlay);
     EXPECT_EQ(rig.mixer->getPosition(), locate);
     device->clearRecording();
-    device->setGate(
-        [&](std::int64_t recorded) { return recorded < 8 * kBuffer && rig.mixer->framesReadyForDevice() >= kBuffer; });
+    rig.gateBuffers(*device, 8);
     ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 8 * kBuffer; }));
     const auto recorded = device->recording();
     const auto mix = offlineMix(s.f, s.tracks, ThreeTracks::kFrames, 1.0);
@@ -268,11 +258,7 @@ TEST(MixerPlaybackTest, A44100HzSessionPlaysConvertedOnA48000HzDevice)
     EXPECT_EQ(rig.mixer->sessionSampleRate(), 44100);
 
     // Position = start + device frames × 44100 / 48000.
-    device->setGate(
-        [&](std::int64_t recorded) { return recorded < 30 * kBuffer && rig.mixer->framesReadyForDevice() >= kBuffer; });
-    rig.mixer->setStartPosition(1000, true);
-    ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
-    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 30 * kBuffer; }));
+    rig.playBuffers(*device, 1000, 30);
     EXPECT_EQ(rig.mixer->getPosition(), 1000 + std::int64_t(30.0 * kBuffer * 44100.0 / 48000.0));
     rig.mixer->setPlayState(CMixer::kStop, false, false);
 
@@ -352,11 +338,7 @@ TEST(MixerPlaybackTest, TheMixerThreadSleepsWhilePaused)
     ThreeTracks s;
     int error = 0;
     ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
-    device->setGate(
-        [&](std::int64_t recorded) { return recorded < 2 * kBuffer && rig.mixer->framesReadyForDevice() >= kBuffer; });
-    rig.mixer->setStartPosition(0, true);
-    ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
-    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() >= 2 * kBuffer; }));
+    rig.playBuffers(*device, 0, 2);
     rig.mixer->setPlayState(CMixer::kPause, false, true);
     // Let the threads fill the rings, then measure the process's CPU time.
     pumpUntil([] { return false; }, 300);

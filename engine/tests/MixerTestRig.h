@@ -70,6 +70,28 @@ public:
         });
     }
 
+    // Lets exactly `buffers` buffers through, each once the mixer has it ready.
+    void gateBuffers(RecordingDevice& device, int buffers)
+    {
+        const int buffer = device.getCurrentBufferSizeSamples();
+        device.setGate([this, buffer, buffers](std::int64_t recorded) {
+            return recorded < std::int64_t(buffers) * buffer && mixer->framesReadyForDevice() >= std::uint32_t(buffer);
+        });
+    }
+
+    // Seeks to start, plays, and waits until the device has played `buffers`
+    // buffers (and waits there).
+    void playBuffers(RecordingDevice& device, std::int64_t start, int buffers)
+    {
+        gateBuffers(device, buffers);
+        mixer->setStartPosition(start, true);
+        int error = 0;
+        ASSERT_TRUE(mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
+        ASSERT_EQ(mixer->getPlayState(), CMixer::kPlay);
+        const auto frames = std::int64_t(buffers) * device.getCurrentBufferSizeSamples();
+        ASSERT_TRUE(pumpUntil([&] { return device.recordedFrames() == frames; }));
+    }
+
     // Plays from start until the mixer stops by itself.
     void playToEnd(std::int64_t start)
     {
