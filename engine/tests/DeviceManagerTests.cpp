@@ -157,12 +157,13 @@ TEST(DeviceManagerTest, NoDeviceGivesErrorFiveAndADeviceThatWillNotOpenGivesJuce
 
 TEST(DeviceManagerTest, APlayWhoseDeviceWillNotOpenReportsItAndLeavesTheMixerStopped)
 {
+    // Declared before the mixer, which must not outlive what it plays.
+    SessionFixture f;
+    CAudioSession session;
     MixerRig rig({spec("Recorder")});
     auto* device = rig.open("Recorder");
     ASSERT_NE(device, nullptr);
-    SessionFixture f;
     const auto a = f.add("a.wav", makeNoise(2, 5000, 48000, 16, 1), "wav");
-    CAudioSession session;
     int error = 0;
     session.setSampleRate(48000, error);
     RefTrack t;
@@ -191,12 +192,13 @@ TEST(DeviceManagerTest, APlayWhoseDeviceWillNotOpenReportsItAndLeavesTheMixerSto
 
 TEST(MixerSessionTest, NoSessionAndASessionWithoutChannelsStartNothing)
 {
+    // Declared before the mixer, which must not outlive what it plays.
+    CAudioSession empty;
     MixerRig rig({spec("Recorder")});
     ASSERT_NE(rig.open("Recorder"), nullptr);
     int error = 0;
     EXPECT_TRUE(rig.mixer->setSession(nullptr, error));
     EXPECT_TRUE(rig.mixer->sessions().empty());
-    CAudioSession empty;
     empty.setSampleRate(48000, error);
     EXPECT_FALSE(rig.mixer->setSession(&empty, error));
     EXPECT_EQ(error, 4);

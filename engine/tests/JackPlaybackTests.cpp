@@ -20,6 +20,9 @@ TEST(JackPlaybackTest, SixteenTracksPlayTenSecondsWithoutUnderrun)
     ScopedHome home;
     juce::MessageManager::getInstance();
     CDeviceManager::Destroy();
+    // Declared before the mixer, which must not outlive what it plays.
+    SessionFixture f;
+    CAudioSession session;
     auto mixer = std::make_unique<CMixer>();
     ASSERT_TRUE(mixer->init(true));
     CDevice* jack = nullptr;
@@ -34,9 +37,7 @@ TEST(JackPlaybackTest, SixteenTracksPlayTenSecondsWithoutUnderrun)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->getTypeName(), "JACK");
 
-    SessionFixture f;
     const std::uint64_t frames = 48000 * 10;
-    CAudioSession session;
     session.setSampleRate(48000, error);
     for (int i = 0; i < 16; ++i) {
         RefTrack t;

@@ -96,10 +96,11 @@ TEST(MixerPlaybackTest, TheDeviceIsGivenTheOfflineMixWithSoloMuteAndMasterVolume
         {"master 0", {false, false, false}, {false, false, false}, 0.0f, 0},
         {"master 2", {false, false, false}, {false, false, false}, 2.0f, 19999},
     };
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
     MixerRig rig(devices());
     auto* device = rig.open("Recorder");
     ASSERT_NE(device, nullptr);
-    ThreeTracks s;
     int error = 0;
     ASSERT_TRUE(rig.mixer->setSession(&s.session, error)) << error;
     EXPECT_EQ(rig.mixer->deviceSampleRate(), 48000);
@@ -132,11 +133,12 @@ TEST(MixerPlaybackTest, PositionIsStartPlusFramesPlayedLessLatencyAcrossPauseAnd
 {
     for (const char* name : {"Recorder", "Late recorder"}) {
         SCOPED_TRACE(name);
+        // Declared before the mixer, which must not outlive what it plays.
+        ThreeTracks s;
         MixerRig rig(devices());
         auto* device = rig.open(name);
         ASSERT_NE(device, nullptr);
         const int latency = device->getOutputLatencyInSamples();
-        ThreeTracks s;
         int error = 0;
         ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
         const std::int64_t start = 3000;
@@ -164,10 +166,11 @@ TEST(MixerPlaybackTest, PositionIsStartPlusFramesPlayedLessLatencyAcrossPauseAnd
 
 TEST(MixerPlaybackTest, StopKeepsThePositionAndALocateWhilePlayingPlaysFromThere)
 {
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
     MixerRig rig(devices());
     auto* device = rig.open("Recorder");
     ASSERT_NE(device, nullptr);
-    ThreeTracks s;
     int error = 0;
     ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
     rig.playBuffers(*device, 1000, 4);
@@ -205,10 +208,11 @@ TEST(MixerPlaybackTest, StopKeepsThePositionAndALocateWhilePlayingPlaysFromThere
 
 TEST(MixerPlaybackTest, LoopPlaybackStartsAgainAtZeroAfterTheEnd)
 {
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
     MixerRig rig(devices());
     auto* device = rig.open("Recorder");
     ASSERT_NE(device, nullptr);
-    ThreeTracks s;
     int error = 0;
     ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
     rig.mixer->setLoopPlayback(true);
@@ -240,16 +244,17 @@ TEST(MixerPlaybackTest, LoopPlaybackStartsAgainAtZeroAfterTheEnd)
 
 TEST(MixerPlaybackTest, A44100HzSessionPlaysConvertedOnA48000HzDevice)
 {
+    // Declared before the mixer, which must not outlive what it plays.
+    SessionFixture f;
+    CAudioSession session;
     MixerRig rig(devices());
     auto* device = rig.open("Recorder 48k");
     ASSERT_NE(device, nullptr);
-    SessionFixture f;
     const std::uint64_t frames = 44100 * 2;
     const auto sine = f.add("sine.wav", makeSine(frames, 44100, 441.0, 0.5), "wav");
     RefTrack t;
     t.channels = 1;
     t.regions = {{sine, 0, 0, frames}};
-    CAudioSession session;
     int error = 0;
     session.setSampleRate(44100, error);
     f.build(*session.createTrack(nullptr), t);
@@ -303,12 +308,13 @@ TEST(MixerPlaybackTest, TheDeviceCallbackNeitherAllocatesNorLocksDuringTenSecond
     ASSERT_GE(hooks::lockWaits.load(), 1);
     ASSERT_GE(hooks::allocations.load(), 1);
 
+    // Declared before the mixer, which must not outlive what it plays.
+    SessionFixture f;
+    CAudioSession session;
     MixerRig rig(devices());
     auto* device = rig.open("Recorder");
     ASSERT_NE(device, nullptr);
-    SessionFixture f;
     const std::uint64_t frames = 48000 * 10;
-    CAudioSession session;
     int error = 0;
     session.setSampleRate(48000, error);
     std::vector<RefTrack> tracks(4);
@@ -332,10 +338,11 @@ TEST(MixerPlaybackTest, TheDeviceCallbackNeitherAllocatesNorLocksDuringTenSecond
 
 TEST(MixerPlaybackTest, TheMixerThreadSleepsWhilePaused)
 {
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
     MixerRig rig(devices());
     auto* device = rig.open("Recorder");
     ASSERT_NE(device, nullptr);
-    ThreeTracks s;
     int error = 0;
     ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
     rig.playBuffers(*device, 0, 2);
