@@ -90,15 +90,20 @@ void CAudioDeviceCallback::audioDeviceIOCallbackWithContext(const float* const*,
         // what the device asks for; an emptied ring wakes the mixer thread.
         for (int tries = 0; tries < kNumRings && got < n; ++tries) {
             RingBuffer<float>& ring = *rings[current];
-            if (ring.getNumReady() == 0) {
-                endOfData = ring.endOfData();
+            // The mixer thread refills a ring as soon as it is empty: whether
+            // this read drains it, and its end flag, are known only before.
+            const std::uint32_t ready = ring.getNumReady();
+            const bool end = ring.endOfData();
+            if (ready == 0) {
+                endOfData = end;
                 break;
             }
-            got += int(ring.read(scratch, std::uint32_t(n - got)));
+            const std::uint32_t read = ring.read(scratch, std::uint32_t(n - got));
+            got += int(read);
             for (int c = 0; c < channels; ++c)
                 scratch[c] = outputs[c] + got;
-            if (ring.getNumReady() == 0) {
-                endOfData = ring.endOfData();
+            if (read == ready) {
+                endOfData = end;
                 current = advanceRing(current);
                 if (endOfData)
                     break;

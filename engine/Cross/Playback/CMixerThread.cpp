@@ -50,6 +50,9 @@ int CMixerThread::mixInput(int offset, int frames)
             mixer.m_DeviceEvent.wait();
             continue;
         }
+        // The read thread refills a ring as soon as it is empty, so whether
+        // this read drains the ring, and its end flag, are known only now.
+        const bool end = ring.endOfData();
         const int n = std::min(ready, frames - done);
         ring.read(m_Input.getArrayOfWritePointers(), std::uint32_t(n));
 
@@ -86,8 +89,8 @@ int CMixerThread::mixInput(int offset, int frames)
                 right[i] = float(double(right[i]) * master);
             }
         done += n;
-        if (ring.getNumReady() == 0) {
-            m_InputEnded = ring.endOfData();
+        if (n == ready) {
+            m_InputEnded = end;
             m_InputIndex = (m_InputIndex + 1) % CMixer::kNumRings;
             mixer.m_ReadEvent.signal();
         }
