@@ -313,9 +313,9 @@ TEST_F(LibSQLQueriesTest, ValueListsOfSetsOfCues)
     std::vector<long> intensities;
     ASSERT_EQ(m_DB.QueryIntensityForCues(intensities, {3, 1}), 0);
     EXPECT_EQ(intensities, (std::vector<long>{1, 3}));
-    std::vector<long> tempos;
+    std::vector<double> tempos;
     ASSERT_EQ(m_DB.QueryTemposForCues(tempos, {1, 2, 3}), 0);
-    EXPECT_EQ(tempos, (std::vector<long>{100, 100, 100}));
+    EXPECT_EQ(tempos, (std::vector<double>{100.25, 100.5, 100.75}));
 }
 
 TEST_F(LibSQLQueriesTest, DriverBlacklist)

@@ -477,6 +477,15 @@ long SSQLDatabase::Execute(const char* sql, const SSQLParams& params, SString& v
     return Run(sql, &params, ValueTaker(value, column));
 }
 
+long SSQLDatabase::Execute(const char* sql, const SSQLParams& params, std::vector<long>& ids,
+                           unsigned long column) const
+{
+    return Run(sql, &params, [&ids, column](sqlite3_stmt* statement) {
+        ids.push_back(static_cast<long>(sqlite3_column_int64(statement, static_cast<int>(column))));
+        return true;
+    });
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Transactions and maintenance
 

@@ -104,6 +104,9 @@ public:
     long Execute(const char* sql, const SSQLParams& params, SSQLRowList& rows) const;
     long Execute(const char* sql, const SSQLParams& params, SSQLStringList& list, unsigned long column) const;
     long Execute(const char* sql, const SSQLParams& params, SString& value, unsigned long column) const;
+    // Appends the column of each row as an integer (NULL and text without digits give 0; ids is not emptied
+    // first). Lists of ids are read this way without a text per row.
+    long Execute(const char* sql, const SSQLParams& params, std::vector<long>& ids, unsigned long column) const;
 
     // Transactions and maintenance.
     long BeginTransaction() const;

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "SCueInfo.h"
 #include "SDateTime.h"
 #include "SFileSpec.h"
 #include "SLibSQLTables.h"
@@ -66,6 +67,34 @@ enum eWordType {
     kWordKeyOrStyle = 4,
     kWordSeries = 5,
     kWordProject = 6,
+};
+
+// Criteria of the cue search; the value id 0 always means every value.
+enum eQueryCueType {
+    kQueryNone = 0,
+    kQueryInstrument = 1,
+    kQueryIntensity = 2,
+    kQueryTempo = 3,
+    kQueryKeyword = 4,
+    kQueryStyle = 5,
+    kQueryLibrary = 6,
+    kQueryComposer = 7,
+    kQueryFavorites = 8,
+    kQueryReleaseDate = 9,
+    kQueryCueId = 10,
+    kQueryNoCriterion = 11,
+    kQuerySeries = 12,
+    kQueryProject = 13,
+};
+
+// Scopes of the cue search.
+enum eQueryScopeValue {
+    kScopeOwned = 1,
+    kScopeStore = 2,
+    kScopeProductionMusic = 3,
+    kScopeOtherMusic = 4,
+    kScopeSoundFx = 5,
+    kScopeConsumer = 9,
 };
 
 using SCueIdList = std::vector<long>;
@@ -169,7 +198,43 @@ public:
     // ---- Value lists of sets of cues
     long QueryWordsForCues(SNameIdList& words, eWordType kind, const SCueIdList& cues) const;
     long QueryIntensityForCues(std::vector<long>& intensities, const SCueIdList& cues) const;
-    long QueryTemposForCues(std::vector<long>& tempos, const SCueIdList& cues) const;
+    // The distinct high tempos (Tempo2) as real numbers; cues without one are left out.
+    long QueryTemposForCues(std::vector<double>& tempos, const SCueIdList& cues) const;
+
+    // ---- Cues
+    // The category search: up to two criteria (a null first value text adds no clause) within the scopes.
+    // Word, library, composer and cue-id criteria take an integer id; intensity and tempo a low and a high
+    // number, searched as the half-open range low <= value < high (no high text: no upper bound).
+    // Ids ordered by cue name.
+    long QueryCuesBy(SCueIdList& ids, const SCueIdList& scopes, eQueryCueType type1, const SString* value1a,
+                     const SString* value1b, eQueryCueType type2, const SString* value2a, const SString* value2b) const;
+    // The free-text search over cue name, library name, description, words, contributor names and notes,
+    // with the codes T (tempo), I (intensity), L (like cue), C and Q (cue id) followed by a number: all words
+    // in one field first; when that finds nothing, any word in any field.
+    long QueryCuesByString(SCueIdList& ids, const SString& text, const SCueIdList& scopes) const;
+    // Cues sharing more than five words with the cue, most shared first, then by name.
+    long QueryCuesLikeCue(SCueIdList& ids, const SCueIdList& scopes, long cueId) const;
+    // The id of the word, library or composer ("Last, First") shown by the text (matched as it stands,
+    // without regard to case); -1 when there is none.
+    long GetIdForSearchName(const SString& name, eQueryCueType type) const;
+    static bool IsValueInList(const SCueIdList& scopes, eQueryScopeValue value);
+
+    // The record of a cue; a cue that is not found leaves the record unchanged with result 0.
+    long QueryCueById(SCueInfo& cue, long cueId) const;
+    long QueryCueByCueName(SCueInfo& cue, const SString& name) const;
+    // The cue whose main file has the name (without regard to case); 0 with id 0 when none.
+    long QueryCueIdByFileName(long& cueId, const SString& fileName) const;
+    long QueryCuesByLibraryId(std::vector<SCueInfo>& cues, long libraryId) const;
+    long QueryCuesBySingles(std::vector<SCueInfo>& cues) const;
+    unsigned long QueryNumCuesByLibraryId(long libraryId) const;
+    unsigned long QueryNumCuesBySingles() const;
+    unsigned long QueryNumLocalCuesByLibraryId(long libraryId) const;
+    unsigned long QueryNumLocalCuesBySingles() const;
+
+    // The display records of every cue, or of one cue, through the collection's AddOrUpdateCue; a cue in
+    // several libraries is named by an owned library first, then one that is not hidden.
+    long LoadCueLibraryAllCues(SCueLibraryBase& library) const;
+    long LoadCueLibraryByCueID(SCueLibraryBase& library, long cueId) const;
 
     // ---- Audio drivers that failed
     bool AddBlacklistDriver(const SString& name) const;
@@ -219,6 +284,12 @@ private:
     bool BlacklistTableExists() const;
 
     static void SetLibInfoValues(SLibraryInfo& library, const SSQLRow& row);
+    static void SetCueInfoValues(SCueInfo& cue, const SSQLRow& row);
+    long QueryCue(SCueInfo& cue, const char* condition, const SSQLParams& params) const;
+    long QueryCueList(std::vector<SCueInfo>& cues, const char* idQuery, const SSQLParams& params) const;
+    long QueryCuesByString(SCueIdList& ids, const SString& text, const SCueIdList& scopes, const char* fieldJoiner,
+                           const char* wordJoiner) const;
+    long QueryCuesByCode(SCueIdList& ids, const SString& upper, const SCueIdList& scopes, bool& isCode) const;
     static void SetLocationInfoValues(SLocationInfo& location, const SSQLRow& row);
 
     SMiscTable m_MiscTable;

@@ -5,36 +5,18 @@
 #include <sqlite3.h>
 
 #include "SLibSQLDatabase.h"
+#include "SLibSQLText.h"
 
 namespace {
 
-// A text compared with LIKE as a plain text: its wildcards and the escape character stand for themselves.
-SString LikeLiteral(const SString& text)
-{
-    SString escaped = text;
-    escaped.ReplaceAll(u"\\", u"\\\\");
-    escaped.ReplaceAll(u"%", u"\\%");
-    escaped.ReplaceAll(u"_", u"\\_");
-    return escaped;
-}
+using libsql::IdListClose;
+using libsql::LikeLiteral;
 
 // SQLite's LIKE ends a text at a NUL, so two names that differ only after one would match: such a text is
 // compared exactly instead.
 bool HoldsNul(const SString& text)
 {
     return text.View().find(u'\0') != std::u16string_view::npos;
-}
-
-// "1,2,3)": the list of a statement that ends in "IN (", formatted from the numbers alone.
-std::string IdListClose(const SCueIdList& ids)
-{
-    std::string list;
-    for (const long id : ids) {
-        if (!list.empty())
-            list += ',';
-        list += std::to_string(id);
-    }
-    return list + ")";
 }
 
 const char* ContributorClause(eContributorType kind)
@@ -574,13 +556,17 @@ long SLibSQLDatabase::QueryIntensityForCues(std::vector<long>& intensities, cons
     return ExecuteCallback(sql.c_str(), &SLibSQLDatabase::Callback, &context);
 }
 
-long SLibSQLDatabase::QueryTemposForCues(std::vector<long>& tempos, const SCueIdList& cues) const
+long SLibSQLDatabase::QueryTemposForCues(std::vector<double>& tempos, const SCueIdList& cues) const
 {
     tempos.clear();
     const std::string sql =
         "SELECT DISTINCT Cues.Tempo2 FROM Cues WHERE Cues.CueID IN (" + IdListClose(cues) + " ORDER BY Cues.Tempo2;";
-    SLibSQLCallbackContext context{2, &tempos};
-    return ExecuteCallback(sql.c_str(), &SLibSQLDatabase::Callback, &context);
+    SSQLRowList rows;
+    const long result = Execute(sql.c_str(), rows);
+    for (const SSQLRow& row : rows)
+        if (const SString* tempo = Column(row, u"Tempo2"); tempo && !tempo->IsEmpty())
+            tempos.push_back(tempo->GetDoubleValue());
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------------------

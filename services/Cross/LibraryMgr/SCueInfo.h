@@ -1,0 +1,176 @@
+// SCueInfo: the value record of one library cue as the library database describes it (names, texts, tempo
+// range, intensity, type) together with the user's own state of the cue (favourite, notes, ownership, licence
+// code, storage location and path).
+//
+// The library database's cue queries fill it; everyone else passes it around by value. The user-owned fields
+// are written back through the library manager: SetFavorite, SetUserNotes and SetLicenseCode change the record
+// only when the database took the change, so a record never shows a state that was not stored.
+//
+// SCueLicenseSetter collects the licence codes the online store reports for owned cues and writes the changed
+// ones in one transaction. SCueLibraryBase is the base of cue collections (the display records of the library
+// manager derive from it).
+//
+// Threads: a plain value without locks.
+#pragma once
+
+#include <list>
+#include <utility>
+#include <vector>
+
+#include "SFileSpec.h"
+#include "SString.h"
+
+class SLibraryMgr;
+class SLibSQLDatabase;
+
+// The picture that stands for a cue in the lists: odd kinds multi-layer, even single-layer.
+enum eCueIcon : long {
+    kCueIconNone = 0,
+    kCueIconMLInCart = 1,
+    kCueIconSLInCart = 2,
+    kCueIconMLReady = 3,
+    kCueIconSLReady = 4,
+    kCueIconMLOwnedNotReady = 5,
+    kCueIconSLOwnedNotReady = 6,
+    kCueIconMLNotOwned = 7,
+    kCueIconSLNotOwned = 8,
+};
+
+class SCueInfo {
+public:
+    enum eCueType { kTypeNotSet = -2, kTypeUnknown = -1, kTypeMusic = 0, kTypeSFX = 1 };
+
+    SCueInfo() = default;
+    SCueInfo(const SCueInfo&) = default;
+    virtual ~SCueInfo() = default;
+    SCueInfo& operator=(const SCueInfo&) = default;
+
+    bool operator==(const SCueInfo& other) const { return m_ID == other.m_ID; }
+    bool operator<(const SCueInfo& other) const { return m_ID < other.m_ID; }
+
+    bool IsValid() const { return m_ID > 0; }
+    long GetID() const { return m_ID; }
+    const SString& GetName() const { return m_Name; }
+    const SString& GetCompanyName() const { return m_Company; }
+    const SString& GetDescription() const { return m_Description; }
+    const SString& GetGroupType() const { return m_GroupType; }
+    const SString& GetLibraryName() const { return m_LibraryName; }
+    const SString& GetPreviewURL() const { return m_PreviewURL; }
+    const SString& GetLocationString() const { return m_LocationString; }
+    const SString& GetUserNotes() const { return m_UserNotes; }
+    const SString& GetLyrics() const { return m_Lyrics; }
+    const SString& GetLicenseCode() const { return m_LicenseCode; }
+    const SFileSpec& GetPath() const { return m_Path; }
+    long GetIntensity() const { return m_Intensity; }
+    long GetLocationID() const { return m_LocationID; }
+    long GetLibraryID() const { return m_LibraryID; }
+    float GetTempoLow() const { return m_TempoLow; }
+    float GetTempoHigh() const { return m_TempoHigh; }
+    eCueType GetType() const { return m_Type; }
+    bool IsFavorite() const { return m_Favorite; }
+    bool IsOnline() const { return m_Online; }
+    bool IsOwned() const { return m_Owned; }
+    bool IsMLM() const { return m_MLM; }
+    bool IsPurchased() const { return m_Purchased; }
+
+    void SetGroupType(const SString& type) { m_GroupType = type; }
+    void SetLocationString(const SString& text) { m_LocationString = text; }
+
+    // Written to the library database through the library manager; the record changes only when the
+    // database took the change. True on success (SetLicenseCode: also when the code is unchanged).
+    bool SetFavorite(bool favorite);
+    bool SetUserNotes(const SString& notes);
+    bool SetLicenseCode(const SString& code);
+
+    static eCueIcon CalcIconType(bool multiLayer, bool ready, bool owned, bool inCart);
+    eCueIcon GetIcon() const { return CalcIconType(m_MLM, m_Online, m_Owned, false); }
+
+    static const char16_t* const kNoLyrics;
+
+protected:
+    friend class SLibSQLDatabase;
+    friend class SLibraryMgr;
+
+    void SetID(long id) { m_ID = id; }
+    void SetName(const SString& name) { m_Name = name; }
+    void SetCompanyName(const SString& name) { m_Company = name; }
+    void SetDescription(const SString& text) { m_Description = text; }
+    void SetLibraryName(const SString& name) { m_LibraryName = name; }
+    // ".mp3" is appended when the address does not hold it.
+    void SetPreviewURL(const SString& url);
+    // An empty text stores kNoLyrics.
+    void SetLyrics(const SString& lyrics);
+    void SetPath(const SFileSpec& path) { m_Path = path; }
+    void SetIntensity(const SString& text) { m_Intensity = text.GetLongValue(); }
+    void SetLocationID(long id) { m_LocationID = id; }
+    void SetLibraryID(long id) { m_LibraryID = id; }
+    void SetTempoLow(const SString& text) { m_TempoLow = static_cast<float>(text.GetDoubleValue()); }
+    void SetTempoHigh(const SString& text) { m_TempoHigh = static_cast<float>(text.GetDoubleValue()); }
+    void SetType(eCueType type) { m_Type = type; }
+    // "Music" 0, "SFX" 1 (exact), anything else -1.
+    void SetType(const SString& text);
+    void SetOnline(bool online) { m_Online = online; }
+    void SetOwned(bool owned) { m_Owned = owned; }
+    void SetMLM(bool multiLayer) { m_MLM = multiLayer; }
+    void SetPurchased(bool purchased) { m_Purchased = purchased; }
+    void SetFavoriteNoDBUpdate(bool favorite) { m_Favorite = favorite; }
+    void SetUserNotesNoDBUpdate(const SString& notes) { m_UserNotes = notes; }
+    void SetLicenseCodeNoDBUpdate(const SString& code) { m_LicenseCode = code; }
+    bool GetLocationRecentlyVerified() const { return m_LocationRecentlyVerified; }
+    void SetLocationRecentlyVerified(bool verified) { m_LocationRecentlyVerified = verified; }
+
+private:
+    SString m_Company;
+    SString m_Description;
+    SString m_GroupType;
+    SString m_LibraryName;
+    SString m_Name;
+    SString m_PreviewURL;
+    SString m_LocationString;
+    SString m_UserNotes;
+    SString m_Lyrics = kNoLyrics;
+    SString m_LicenseCode;
+    SFileSpec m_Path;
+    long m_ID = 0;
+    long m_Intensity = 0;
+    long m_LocationID = 0;
+    long m_LibraryID = 0;
+    float m_TempoLow = 0.0f;
+    float m_TempoHigh = 0.0f;
+    eCueType m_Type = kTypeNotSet;
+    bool m_Favorite = false;
+    bool m_Online = false;
+    bool m_Owned = false;
+    bool m_MLM = false;
+    bool m_Purchased = false;
+    bool m_LocationRecentlyVerified = false;
+};
+
+// Licence codes reported by the store: Add keeps the pairs whose code differs from the database's, Process
+// writes them in one transaction.
+class SCueLicenseSetter {
+public:
+    void Add(long cueId, const SString& code);
+    void Process();
+    const std::vector<std::pair<long, SString>>& GetPending() const { return m_Codes; }
+
+private:
+    std::vector<std::pair<long, SString>> m_Codes;
+};
+
+// The base of cue collections filled row by row from the library database.
+class SCueLibraryBase {
+public:
+    enum eLibraryType { kLibraryTypeBase = 0, kLibraryTypeUI = 1 };
+
+    virtual ~SCueLibraryBase() = default;
+    virtual eLibraryType GetLibraryType() const { return kLibraryTypeBase; }
+    // The texts of one row: id, name, intensity, library id, library name, tempo, tempo 2, multi-layer, online,
+    // owned, favourite (each may be null).
+    virtual bool AddOrUpdateCue(const char* id, const char* name, const char* intensity, const char* libraryId,
+                                const char* libraryName, const char* tempo, const char* tempo2, const char* mlm,
+                                const char* online, const char* owned, const char* favorite) = 0;
+    virtual unsigned long GetNumberCues() const = 0;
+    virtual void SetCuesInCart(const std::list<long>& cart) = 0;
+    virtual void SetCueCartStatus(long cueId, const std::list<long>& cart) = 0;
+};
