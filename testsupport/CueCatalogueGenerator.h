@@ -127,6 +127,10 @@ inline bool WriteCatalogue(const SSQLDatabase& db, const GeneratedCatalogue& cat
             "?, ?, NULL, NULL, 48)",
             {cue.id, "Cue" + std::to_string(cue.id) + ".kds", "cue" + std::to_string(cue.id) + ".kds"});
     }
+    // The purchase tables hold at least one row in every catalogue.
+    run("INSERT INTO Purchase(CueID, LibID, Description, SKU, URL, Price) VALUES(1, NULL, 'Cue', 'SKU1', '', 1.5)", {});
+    run("INSERT INTO Purchase2(CueID, LibID, Description, SKU, URL, Price) VALUES(1, NULL, 'Cue', 'SKU1', '', 1.5)",
+        {});
     if (ok)
         ok = db.EndTransaction() == 0;
     else

@@ -91,14 +91,13 @@ void SUICueInfo::SetTempo(const char* text)
 
 void SUICueInfo::SetTempo2(const char* text)
 {
+    // Without a second tempo the text stays the one SetTempo made from the first, also when a second tempo
+    // was there before (the same row always gives the same text).
     if (Missing(text)) {
-        const float old = m_Tempo2;
         m_Tempo2 = 0.0f;
-        if (old < 0.1f)
-            return;
-    } else {
-        m_Tempo2 = std::strtof(text, nullptr);
+        return;
     }
+    m_Tempo2 = std::strtof(text, nullptr);
     m_TempoDescription = SLibraryMgr::TempoDisplayString(m_Tempo, m_Tempo2, false);
 }
 

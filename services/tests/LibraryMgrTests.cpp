@@ -1,0 +1,697 @@
+// The library manager over a generated catalogue on a real library database: start-up, value lists,
+// category, free-text and like-cue searches, display records and the change flags it broadcasts, and the
+// cue record's writing back.
+#include "CueCatalogueGenerator.h"
+#include "LibraryDatabaseTestSupport.h"
+#include "SBroadcast.h"
+#include "SLibraryMgr.h"
+#include "SLocation.h"
+#include "SMessageListener.h"
+#include "SText.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tf::test;
+
+namespace {
+
+constexpr long kCatalogueCues = 400;
+constexpr long kCatalogueLibraries = 8;
+// Cues beside the generated ones, at the edges of the buckets.
+constexpr long kTempo39_5 = 9001;
+constexpr long kTempo59_5 = 9002;
+constexpr long kIntensity1200 = 9003;
+
+const SCueIdList kAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
+
+// Records the change flags of every library message.
+class LibraryListener : public SMessageListener {
+public:
+    std::vector<uint32_t> flags;
+
+protected:
+    bool OnLibrariesChanged(const SBitFlags& changed) override
+    {
+        flags.push_back(changed.GetFlags());
+        return true;
+    }
+};
+
+// A manager in the library worker's mode.
+class WorkerModeMgr : public SLibraryMgr {
+public:
+    WorkerModeMgr() : SLibraryMgr(true) {}
+};
+
+class LibraryMgrTestBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+        SLocation::Get()->SetFolder(kFolderLibraries, SFileSpec(SString::FromUTF8(m_Dir.path().string()), true));
+    }
+    void TearDown() override
+    {
+        SLibraryMgr::Destroy();
+        SBroadcast::Destroy();
+        SLocation::Destroy();
+        SText::Destroy();
+    }
+    std::filesystem::path Local() const { return m_Dir / "Local.ovdb"; }
+
+    ScopedTempDir m_Dir;
+};
+
+class LibraryMgrTest : public LibraryMgrTestBase {
+protected:
+    void SetUp() override
+    {
+        LibraryMgrTestBase::SetUp();
+        m_Catalogue = GenerateCatalogue(kCatalogueCues, kCatalogueLibraries);
+        {
+            LibraryFile local(Local());
+            ASSERT_TRUE(WriteCatalogue(local.DB(), m_Catalogue));
+            AddEdgeCue(local, kTempo39_5, "Edge Low", 39.5, 300);
+            AddEdgeCue(local, kTempo59_5, "Edge High", 59.5, 1000);
+            AddEdgeCue(local, kIntensity1200, "Edge Loud", 250.0, 1200);
+            // Cue 3: a favourite with notes, owned and at hand; cue 4 owned, its location offline.
+            local.Run("INSERT INTO Locations(LocationID, Path, RefName, IsOnline, IsWritable, OldStyle) VALUES(5, "
+                      "'/music/', 'Music', 1, 1, 0), (6, '/gone/', 'Gone', 0, 1, 0)");
+            local.Run("UPDATE UserCueInfo SET IsFavorite = 1, UserNotes = 'for the trailer', IsOwned = 1, "
+                      "LocationID = 5 WHERE CueID = 3");
+            local.Run("UPDATE UserCueInfo SET IsOwned = 1, LocationID = 6 WHERE CueID = 4");
+        }
+        m_Mgr = SLibraryMgr::Get();
+        ASSERT_TRUE(m_Mgr->Initialize());
+    }
+
+    static void AddEdgeCue(LibraryFile& file, long id, const char* name, double tempo, long intensity)
+    {
+        file.Run("INSERT INTO Cues(CueID, CueName, Type, Tempo, Tempo2, Intensity, IsMLM) VALUES(?, ?, 'Music', ?, "
+                 "?, ?, 1)",
+                 {id, name, tempo, tempo, intensity});
+        file.Link(id, 1);
+    }
+
+    SCueIdList AllCues() const
+    {
+        SCueIdList cues;
+        EXPECT_TRUE(m_Mgr->GetCues(cues, kAllScopes, kQueryNone, 0, kQueryNone, 0));
+        return cues;
+    }
+
+    // The model's cues that pass the test, as a set.
+    template <typename Test> std::set<long> ModelCues(Test test) const
+    {
+        std::set<long> ids;
+        for (const GeneratedCue& cue : m_Catalogue.cues)
+            if (test(cue))
+                ids.insert(cue.id);
+        return ids;
+    }
+
+    static std::set<long> AsSet(const SCueIdList& ids) { return std::set<long>(ids.begin(), ids.end()); }
+
+    GeneratedCatalogue m_Catalogue;
+    SLibraryMgr* m_Mgr = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Start-up
+
+TEST_F(LibraryMgrTestBase, StartUpRecoversADamagedFileAndKeepsTheUserData)
+{
+    long pageSize = 0;
+    long cuesRoot = 0;
+    {
+        LibraryFile master(m_Dir / "Master.ovdb", "Master", "2024-05-01");
+        master.AddLib(3, "Drama");
+        master.AddCue(7, "Seven");
+        master.Link(7, 3);
+        master.AddMinimumRows(7);
+    }
+    {
+        LibraryFile local(Local());
+        AddUserData(local);
+        local.AddCue(7, "Seven");
+        local.Run("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO "
+                  "Words(WordID, Word, Type) SELECT i, printf('%.200c', 'w') || i, 'Style' FROM n");
+        pageSize = local.Value("PRAGMA page_size").GetLongValue();
+        cuesRoot = local.Value("SELECT rootpage FROM sqlite_master WHERE name = 'Cues'").GetLongValue();
+    }
+    std::string bytes = ReadBytes(Local());
+    bytes.replace(static_cast<size_t>((cuesRoot - 1) * pageSize), static_cast<size_t>(pageSize),
+                  std::string(static_cast<size_t>(pageSize), '\x5A'));
+    WriteBytes(Local(), bytes);
+
+    SLibraryMgr* mgr = SLibraryMgr::Get();
+    ASSERT_TRUE(mgr->Initialize());
+    EXPECT_EQ(mgr->GetOpenStatus(), kLibDBOpenRecovered);
+    // The catalogue came back from the master, the user's state of the cue from the damaged file.
+    SCueInfo cue;
+    ASSERT_TRUE(mgr->GetCueFromID(7, cue));
+    EXPECT_EQ(cue.GetName(), u"Seven");
+    EXPECT_TRUE(cue.IsFavorite());
+    EXPECT_EQ(cue.GetUserNotes(), u"my notes");
+    EXPECT_TRUE(cue.IsOwned());
+    EXPECT_TRUE(mgr->BlacklistDriverExists(u"Bad Driver"));
+    // Nothing was deleted: the damaged file lies beside the new one.
+    size_t damaged = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Dir.path()))
+        damaged += entry.path().extension() == ".damaged" ? 1 : 0;
+    EXPECT_EQ(damaged, 1u);
+    SLibraryMgr::Destroy();
+    ExpectUserData(Local());
+}
+
+TEST_F(LibraryMgrTestBase, StartUpFailsWithoutDeletingWhenTheFolderCannotHoldTheFile)
+{
+    // A folder in place of the file: it can be neither opened nor created, and must survive.
+    std::filesystem::create_directory(Local());
+    std::ofstream(Local() / "keep.txt") << "user file";
+    EXPECT_FALSE(SLibraryMgr::Get()->Initialize());
+    EXPECT_FALSE(SLibraryMgr::Get()->IsDatabaseOpen());
+    EXPECT_EQ(ReadBytes(Local() / "keep.txt"), "user file");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Value lists
+
+TEST_F(LibraryMgrTest, ValueListsStartWithTheAllEntry)
+{
+    const SCueIdList cues = AllCues();
+    ASSERT_EQ(cues.size(), static_cast<size_t>(kCatalogueCues + 3));
+
+    SNameIdList instruments;
+    ASSERT_TRUE(m_Mgr->GetSearch1Values(cues, kQueryInstrument, instruments));
+    ASSERT_EQ(instruments.size(), static_cast<size_t>(kInstrumentWords + 1));
+    EXPECT_EQ(instruments[0].second, 0);
+    EXPECT_EQ(instruments[0].first, u"All (20 Instrument(s))");
+    EXPECT_TRUE(std::is_sorted(instruments.begin() + 1, instruments.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+    EXPECT_EQ(m_Mgr->GetRememberedSearch1Type(), kQueryInstrument);
+
+    // A second search of the same category leaves out the first value, also in the count.
+    SNameIdList second;
+    ASSERT_TRUE(m_Mgr->GetSearch2Values(cues, kQueryInstrument, 4, kQueryInstrument, second));
+    EXPECT_EQ(second.size(), static_cast<size_t>(kInstrumentWords));
+    EXPECT_EQ(second[0].first, u"All (19 Instrument(s))");
+    EXPECT_EQ(std::count_if(second.begin(), second.end(), [](const auto& e) { return e.second == 4; }), 0);
+    // No second list before a first value is chosen.
+    EXPECT_TRUE(m_Mgr->GetSearch2Values(cues, kQueryInstrument, 0, kQueryStyle, second));
+    EXPECT_TRUE(second.empty());
+
+    SNameIdList libraries;
+    ASSERT_TRUE(m_Mgr->GetSearch1Values(cues, kQueryLibrary, libraries));
+    EXPECT_EQ(libraries.size(), static_cast<size_t>(kCatalogueLibraries + 1));
+
+    // Fixed lists have no all entry and report false; an empty cue list gives an empty list.
+    SNameIdList favourites;
+    EXPECT_FALSE(m_Mgr->GetSearch1Values(cues, kQueryFavorites, favourites));
+    ASSERT_EQ(favourites.size(), 2u);
+    EXPECT_EQ(favourites[0].second, 1);
+    SNameIdList none;
+    EXPECT_TRUE(m_Mgr->GetSearch1Values(SCueIdList{}, kQueryStyle, none));
+    EXPECT_TRUE(none.empty());
+}
+
+// A cue counted into a bucket is found by that bucket's search, at every edge.
+TEST_F(LibraryMgrTest, EveryCueCountedInABucketIsFoundByIt)
+{
+    const SCueIdList cues = AllCues();
+    struct Kind {
+        eQueryCueType type;
+        long (*bucket)(const GeneratedCue&);
+        std::map<long, long> extra; // edge cue -> its bucket
+    };
+    const Kind kinds[] = {
+        {kQueryTempo,
+         [](const GeneratedCue& c) { return SLibraryMgr::TempoBucket(c.tempo); },
+         {{kTempo39_5, 1}, {kTempo59_5, 2}, {kIntensity1200, 12}}},
+        {kQueryIntensity,
+         [](const GeneratedCue& c) { return SLibraryMgr::IntensityBucket(c.intensity); },
+         {{kTempo39_5, 1}, {kTempo59_5, 5}, {kIntensity1200, 5}}},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.type);
+        SNameIdList values;
+        ASSERT_TRUE(m_Mgr->GetSearch1Values(cues, kind.type, values));
+        std::set<long> found;
+        for (size_t i = 1; i < values.size(); ++i) {
+            const long bucket = values[i].second;
+            SCueIdList hits;
+            ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kind.type, bucket, kQueryNone, 0));
+            EXPECT_FALSE(hits.empty()) << "bucket " << bucket << " is listed but finds nothing";
+            std::set<long> expected = ModelCues([&](const GeneratedCue& c) { return kind.bucket(c) == bucket; });
+            for (const auto& [cue, edgeBucket] : kind.extra)
+                if (edgeBucket == bucket)
+                    expected.insert(cue);
+            EXPECT_EQ(AsSet(hits), expected) << "bucket " << bucket;
+            found.insert(hits.begin(), hits.end());
+        }
+        // Together the listed buckets find every cue.
+        EXPECT_EQ(found, AsSet(cues));
+    }
+    // The texts of the tempo buckets; the lowest is localized.
+    SNameIdList tempos;
+    ASSERT_TRUE(m_Mgr->GetSearch1Values(SCueIdList{kTempo39_5, kTempo59_5, kIntensity1200}, kQueryTempo, tempos));
+    ASSERT_EQ(tempos.size(), 4u);
+    EXPECT_EQ(tempos[1].first, u"< 40");
+    EXPECT_EQ(tempos[2].first, u"40 - 59");
+    EXPECT_EQ(tempos[3].first, u"> 200");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Searches
+
+TEST_F(LibraryMgrTest, CategorySearchesFindTheCuesOfTheirValues)
+{
+    const auto hasWord = [](const GeneratedCue& c, long word) {
+        return std::find(c.words.begin(), c.words.end(), word) != c.words.end();
+    };
+    SCueIdList hits;
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryInstrument, 3, kQueryNone, 0));
+    EXPECT_EQ(AsSet(hits), ModelCues([&](const GeneratedCue& c) { return hasWord(c, 3); }));
+    // Ordered by cue name.
+    std::vector<SString> names;
+    for (const long id : hits) {
+        SCueInfo cue;
+        ASSERT_TRUE(m_Mgr->GetCueFromID(id, cue));
+        names.push_back(cue.GetName());
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
+                               [](const SString& a, const SString& b) { return a.ToUTF8() < b.ToUTF8(); }));
+
+    // Two keywords: both.
+    const long k1 = kInstrumentWords + kStyleWords + 1;
+    const long k2 = kInstrumentWords + kStyleWords + 2;
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryKeyword, k1, kQueryKeyword, k2));
+    EXPECT_EQ(AsSet(hits), ModelCues([&](const GeneratedCue& c) { return hasWord(c, k1) && hasWord(c, k2); }));
+    EXPECT_FALSE(hits.empty());
+
+    // Library and composer, with ids looked up from their display texts.
+    const long library = m_Mgr->GetIdForSearchName(u"library 2", kQueryLibrary);
+    ASSERT_EQ(library, 2);
+    const long composer = m_Mgr->GetIdForSearchName(u"Last3, First3", kQueryComposer);
+    ASSERT_EQ(composer, 3);
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryLibrary, library, kQueryComposer, composer));
+    EXPECT_EQ(AsSet(hits), ModelCues([](const GeneratedCue& c) { return c.library == 2 && c.composer == 3; }));
+    // A one-name composer is looked up by the name alone.
+    EXPECT_EQ(m_Mgr->GetIdForSearchName(u"Solo10", kQueryComposer), 10);
+
+    // Favourites and notes.
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryFavorites, 1, kQueryNone, 0));
+    EXPECT_EQ(hits, SCueIdList{3});
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryFavorites, 2, kQueryNone, 0));
+    EXPECT_EQ(hits, SCueIdList{3});
+}
+
+TEST_F(LibraryMgrTest, NameLookupTakesWildcardsAsTheyStand)
+{
+    for (const char16_t* name : {u"%", u"Library_1", u"Librar%", u"_"})
+        EXPECT_EQ(m_Mgr->GetIdForSearchName(name, kQueryLibrary), -1) << SString(name).ToUTF8();
+    EXPECT_EQ(m_Mgr->GetIdForSearchName(u"Instrument1", kQueryInstrument), 1);
+    EXPECT_EQ(m_Mgr->GetIdForSearchName(u"Instrument_", kQueryInstrument), -1);
+    EXPECT_EQ(m_Mgr->GetIdForSearchName(u"Instrument1", kQueryCueId), -1);
+}
+
+TEST_F(LibraryMgrTest, ScopesRestrictTheKindOfMusic)
+{
+    SCueIdList hits;
+    ASSERT_TRUE(m_Mgr->GetCues(hits, {kScopeSoundFx}, kQueryNone, 0, kQueryNone, 0));
+    EXPECT_EQ(AsSet(hits), ModelCues([](const GeneratedCue& c) { return c.soundEffect; }));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, {kScopeProductionMusic}, kQueryNone, 0, kQueryNone, 0));
+    std::set<long> expected = ModelCues([](const GeneratedCue& c) { return c.multiLayer && !c.soundEffect; });
+    expected.insert({kTempo39_5, kTempo59_5, kIntensity1200});
+    EXPECT_EQ(AsSet(hits), expected);
+    ASSERT_TRUE(m_Mgr->GetCues(hits, {kScopeOwned}, kQueryNone, 0, kQueryNone, 0));
+    EXPECT_EQ(AsSet(hits), (std::set<long>{3, 4}));
+}
+
+struct TextCase {
+    const char16_t* text;
+    std::function<bool(const GeneratedCue&)> expected;
+};
+
+TEST_F(LibraryMgrTest, FreeTextCodesAndFields)
+{
+    const auto inName = [](const GeneratedCue& c, const char* word) { return c.name.find(word) != std::string::npos; };
+    const TextCase cases[] = {
+        {u"T120", [](const GeneratedCue& c) { return c.tempo >= 120 && c.tempo < 121; }},
+        {u"t100-130", [](const GeneratedCue& c) { return c.tempo >= 100 && c.tempo < 131; }},
+        {u"T200-", [](const GeneratedCue& c) { return c.tempo >= 200; }},
+        {u"I5", [](const GeneratedCue& c) { return c.intensity == 5; }},
+        {u"I100-140", [](const GeneratedCue& c) { return c.intensity >= 100 && c.intensity <= 140; }},
+        {u"C12", [](const GeneratedCue& c) { return c.id == 12; }},
+        {u"Q12", [](const GeneratedCue& c) { return c.id == 12; }},
+        // Both words in one field first.
+        {u"dark piano",
+         [&](const GeneratedCue& c) {
+             const auto inDescription = [&](const char* word) { return c.description.find(word) != std::string::npos; };
+             return (inName(c, "Dark") && inName(c, "Piano")) || (inDescription("Dark") && inDescription("Piano"));
+         }},
+        // Contributors with one name only.
+        {u"Publisher3", [](const GeneratedCue& c) { return c.publisher == kComposers + 3; }},
+        {u"Solo20", [](const GeneratedCue& c) { return c.composer == 20; }},
+        // Both words within one name: First7 Last7, and First71 Last71 to First79 Last79.
+        {u"First7 Last7",
+         [](const GeneratedCue& c) { return c.composer == 7 || (c.composer > 70 && c.composer < 80); }},
+        // Words of the cue.
+        {u"Keyword17",
+         [](const GeneratedCue& c) {
+             return std::find(c.words.begin(), c.words.end(), kInstrumentWords + kStyleWords + 17) != c.words.end();
+         }},
+        // A wildcard is a character like any other.
+        {u"%", [](const GeneratedCue&) { return false; }},
+    };
+    for (const TextCase& test : cases) {
+        SCOPED_TRACE(SString(test.text).ToUTF8());
+        SCueIdList hits;
+        ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, test.text, kAllScopes));
+        std::set<long> got = AsSet(hits);
+        for (const long edge : {kTempo39_5, kTempo59_5, kIntensity1200})
+            got.erase(edge);
+        EXPECT_EQ(got, ModelCues(test.expected));
+    }
+    // No cue holds both words in one field: any word in any field.
+    SCueIdList hits;
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"Publisher3 Solo20", kAllScopes));
+    EXPECT_EQ(AsSet(hits),
+              ModelCues([](const GeneratedCue& c) { return c.publisher == kComposers + 3 || c.composer == 20; }));
+    // Notes are searched; spaces alone find every cue.
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"TRAILER", kAllScopes));
+    EXPECT_EQ(hits, SCueIdList{3});
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"   ", kAllScopes));
+    EXPECT_EQ(hits.size(), static_cast<size_t>(kCatalogueCues + 3));
+}
+
+TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
+{
+    const GeneratedCue& model = m_Catalogue.cues[76];
+    ASSERT_EQ(model.id, 77);
+    std::map<long, long> shared;
+    for (const GeneratedCue& cue : m_Catalogue.cues) {
+        const std::set<long> mine(model.words.begin(), model.words.end());
+        const std::set<long> theirs(cue.words.begin(), cue.words.end());
+        long common = 0;
+        for (const long w : theirs)
+            common += mine.count(w);
+        if (common > 5)
+            shared[cue.id] = common;
+    }
+    ASSERT_GT(shared.size(), 1u);
+
+    SCueIdList hits;
+    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(hits, kAllScopes, 77));
+    EXPECT_EQ(AsSet(hits).size(), shared.size());
+    for (const long id : hits)
+        EXPECT_TRUE(shared.count(id)) << id;
+    for (size_t i = 1; i < hits.size(); ++i)
+        EXPECT_GE(shared[hits[i - 1]], shared[hits[i]]);
+    // The code L77 gives the same list.
+    SCueIdList coded;
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(coded, u"L77", kAllScopes));
+    EXPECT_EQ(coded, hits);
+}
+
+TEST_F(LibraryMgrTest, SearchStateKeepsEachStepsResult)
+{
+    STempestoSupport support;
+    ASSERT_TRUE(m_Mgr->GetCues(support, kAllScopes, kQueryNone, 0, kQueryNone, 0));
+    EXPECT_EQ(support.GetCueSubList(), &support.GetScopeSubList());
+    ASSERT_TRUE(m_Mgr->GetCues(support, kAllScopes, kQueryInstrument, 2, kQueryNone, 0));
+    EXPECT_EQ(support.GetCueSubList(), &support.GetSearch1SubList());
+    EXPECT_FALSE(support.IsCueSubChanged());
+    SNameIdList values;
+    ASSERT_TRUE(m_Mgr->GetSearch2Values(support, kQueryInstrument, 2, kQueryStyle, values));
+    ASSERT_GT(values.size(), 1u);
+    ASSERT_TRUE(m_Mgr->GetCues(support, kAllScopes, kQueryInstrument, 2, kQueryStyle, values[1].second));
+    for (const long id : support.GetSearch2SubList())
+        EXPECT_TRUE(std::count(support.GetSearch1SubList().begin(), support.GetSearch1SubList().end(), id));
+    EXPECT_EQ(support.GetCueSubList(), &support.GetSearch2SubList());
+
+    // A copy compares equal and raises its changed flag; the results do not take part in the comparison.
+    STempestoSupport copy;
+    copy = support;
+    EXPECT_TRUE(copy.IsCueSubChanged());
+    EXPECT_TRUE(copy == support);
+    copy.GetSearch2SubList().clear();
+    EXPECT_TRUE(copy == support);
+
+    // A text search that finds nothing is still the current result.
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(support, u"zzqx qqzz", kAllScopes));
+    EXPECT_EQ(support.GetCueSubList(), &support.GetSearch2SubList());
+    EXPECT_TRUE(support.GetSearch2SubList().empty());
+    EXPECT_FALSE(copy == support);
+}
+
+TEST_F(LibraryMgrTest, SearchTypesAreSortedAndKeepAnOfferedChoice)
+{
+    SNameIdList types;
+    const eQueryCueType first = m_Mgr->GetSearch1Types(kAllScopes, types);
+    EXPECT_EQ(first, kQueryStyle); // the preference's default
+    EXPECT_EQ(types.size(), 11u);
+    EXPECT_TRUE(
+        std::is_sorted(types.begin(), types.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
+
+    types.clear();
+    EXPECT_EQ(m_Mgr->GetSearch1Types({kScopeSoundFx}, types), kQueryStyle);
+    for (const long missing : {kQueryTempo, kQueryIntensity, kQueryInstrument})
+        EXPECT_EQ(std::count_if(types.begin(), types.end(), [&](const auto& e) { return e.second == missing; }), 0);
+    EXPECT_EQ(std::count_if(types.begin(), types.end(), [](const auto& e) { return e.first == u"Effect Type"; }), 1);
+
+    // After a library choice, neither library nor release date is offered again; a remembered type that is not
+    // offered gives way to the first entry.
+    types.clear();
+    m_Mgr->GetSearch1Values(AllCues(), kQueryLibrary, types);
+    types.clear();
+    SNameIdList second;
+    m_Mgr->GetSearch2Values(AllCues(), kQueryStyle, 1, kQueryLibrary, second);
+    const eQueryCueType chosen = m_Mgr->GetSearch2Types(kAllScopes, kQueryLibrary, types);
+    for (const long missing : {kQueryLibrary, kQueryReleaseDate})
+        EXPECT_EQ(std::count_if(types.begin(), types.end(), [&](const auto& e) { return e.second == missing; }), 0);
+    EXPECT_EQ(chosen, types.front().second);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Display records and changes
+
+TEST_F(LibraryMgrTest, DisplayRecordsCarryIconsAndTempoTexts)
+{
+    m_Mgr->CreateUILibrary();
+    SUICueLibrary* library = m_Mgr->GetUILibrary();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->GetNumberCues(), static_cast<unsigned long>(kCatalogueCues + 3));
+
+    std::vector<SUICueInfoPtr> rows;
+    // An id without a record is left out, so every row holds one.
+    ASSERT_TRUE(library->GetCuesFromIds({3, 123456, 4, 5, kTempo59_5}, rows));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0]->GetIcon(), kCueIconSLReady);         // cue 3: online
+    EXPECT_EQ(rows[1]->GetIcon(), kCueIconMLOwnedNotReady); // cue 4: owned, offline
+    EXPECT_EQ(rows[2]->GetIcon(), kCueIconSLNotOwned);      // cue 5
+    EXPECT_TRUE(rows[0]->IsFavorite());
+    EXPECT_EQ(rows[3]->GetTempoDescription(), u"59.5");
+    EXPECT_EQ(rows[3]->GetIntensityDescription(), u"+++++");
+    EXPECT_EQ(rows[0]->GetLibraryName(), u"Library 4");
+    EXPECT_FALSE(library->GetCuesFromIds({}, rows));
+    EXPECT_TRUE(rows.empty());
+
+    // The cart marks its cues; an empty cart gives every cue its own icon back.
+    library->SetCuesInCart({5, 4});
+    EXPECT_EQ(library->GetCue(5)->GetIcon(), kCueIconSLInCart);
+    EXPECT_EQ(library->GetCue(4)->GetIcon(), kCueIconMLInCart);
+    EXPECT_TRUE(library->GetCue(5)->IsInCart());
+    library->SetCuesInCart({});
+    EXPECT_EQ(library->GetCue(5)->GetIcon(), kCueIconSLNotOwned);
+}
+
+struct RecordCase {
+    const char* tempo;
+    const char* tempo2;
+    const char* intensity;
+    const char* flag;
+    const char16_t* tempoText;
+    const char16_t* intensityText;
+    bool flagValue;
+};
+
+TEST(UICueInfoTest, FieldsFromTheDatabaseTexts)
+{
+    const RecordCase cases[] = {
+        {"120", nullptr, "429", "1", u"120", u"+", true},
+        {"120", "", "430", "2", u"120", u"++", true},
+        {"118", "124", "750", "0", u"118 - 124", u"+++++", false},
+        {"120", "120.5", "1001", "", u"120", u"", false},
+        {"90.5", "90.5", "0", nullptr, u"90.5", u"", false},
+        {nullptr, nullptr, nullptr, "abc", u"n/a", u"", false},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.tempo ? c.tempo : "null");
+        const SUICueInfo cue("8", "Name", c.intensity, "2", "Lib", c.tempo, c.tempo2, c.flag, c.flag, c.flag, c.flag);
+        EXPECT_EQ(cue.GetTempoDescription(), c.tempoText);
+        EXPECT_EQ(cue.GetIntensityDescription(), c.intensityText);
+        EXPECT_EQ(cue.IsMLM(), c.flagValue);
+        EXPECT_EQ(cue.IsOwned(), c.flagValue);
+    }
+    // A second tempo that goes away gives the one-tempo text back.
+    SUICueInfo cue("8", "Name", "5", "2", "Lib", "100", "130", "1", "0", "0", "0");
+    EXPECT_EQ(cue.GetTempoDescription(), u"100 - 130");
+    cue.UpdateCue("Name", "5", "2", "Lib", "100", "", "1", "0", "0", "0");
+    EXPECT_EQ(cue.GetTempo2(), 0.0f);
+    EXPECT_EQ(cue.GetTempoDescription(), u"100");
+    const SUICueInfo empty;
+    EXPECT_EQ(empty.GetID(), -1);
+}
+
+TEST(TempoTextsTest, BucketsAndDisplayTexts)
+{
+    EXPECT_EQ(SLibraryMgr::TempoToTempoID(39.999f), 1);
+    EXPECT_EQ(SLibraryMgr::TempoToTempoID(40.0f), 2);
+    EXPECT_EQ(SLibraryMgr::TempoToTempoID(300.0f), 12);
+    EXPECT_EQ(SLibraryMgr::TempoToTempoID(300.5f), 0);
+    EXPECT_EQ(SLibraryMgr::IntensityToIntensityID(0), 0);
+    EXPECT_EQ(SLibraryMgr::IntensityToIntensityID(429), 1);
+    EXPECT_EQ(SLibraryMgr::IntensityToIntensityID(430), 2);
+    EXPECT_EQ(SLibraryMgr::IntensityToString(1001), u"");
+    EXPECT_EQ(SLibraryMgr::TempoDisplayString(120.0f, 120.05f, true), u"120 BPM");
+    EXPECT_EQ(SLibraryMgr::TempoDisplayString(120.0f, 120.5f, false), u"120");
+    EXPECT_EQ(SLibraryMgr::TempoDisplayString(118.0f, 124.0f, false), u"118 - 124");
+    EXPECT_EQ(SLibraryMgr::TempoDisplayString(118.0f, 124.5f, true), u"Variable (118 - 124.5 BPM)");
+    EXPECT_EQ(SLibraryMgr::TempoDisplayString(0.0f, 0.0f, true), u"No Specific Tempo");
+    // The search ranges: half-open, the top one without an upper bound; unknown ids leave the texts alone.
+    SString low = u"x";
+    SString high = u"y";
+    SLibraryMgr::TempoIdToRange(13, low, high);
+    EXPECT_EQ(low, u"x");
+    SLibraryMgr::TempoIdToRange(2, low, high);
+    EXPECT_EQ(low, u"40");
+    EXPECT_EQ(high, u"60");
+    SLibraryMgr::IntensityIdToRange(5, low, high);
+    EXPECT_EQ(low, u"750");
+    EXPECT_TRUE(high.IsEmpty());
+    EXPECT_EQ(SLibraryMgr::TempoBucket(-1.0), 0);
+    EXPECT_EQ(SLibraryMgr::TempoBucket(59.5), 2);
+}
+
+TEST_F(LibraryMgrTest, ChangesReachListenersThroughTheBroadcaster)
+{
+    LibraryListener listener;
+    m_Mgr->CreateUILibrary();
+    SUICueLibrary* library = m_Mgr->GetUILibrary();
+
+    // A finished worker run: one library-wide change at the next tick, after which the records are fresh.
+    LibraryFile(Local()).Run("UPDATE Cues SET CueName = 'Renamed' WHERE CueID = 5");
+    m_Mgr->OnPeriodicalAction();
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_TRUE(listener.flags.empty());
+    SLibraryMgr::ThreadWorkCompleted(true);
+    m_Mgr->OnPeriodicalAction();
+    m_Mgr->OnPeriodicalAction();
+    EXPECT_FALSE(SLibraryMgr::IsThreadWorkComplete());
+    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_EQ(listener.flags.size(), 1u);
+    EXPECT_EQ(listener.flags[0], SLibraryMgr::kLibraryChanged | SChanges::kChangedAny);
+    EXPECT_EQ(library->GetCue(5)->GetName(), u"Renamed");
+
+    // Single cues: only the pending ones are reloaded, and the pending set empties.
+    LibraryFile(Local()).Run("UPDATE Cues SET CueName = 'Again' WHERE CueID IN (5, 6)");
+    m_Mgr->RequestLoadUIObject(6);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_EQ(listener.flags.size(), 2u);
+    EXPECT_EQ(listener.flags[1], SLibraryMgr::kReloadSingleCues | SChanges::kChangedAny);
+    EXPECT_EQ(library->GetCue(6)->GetName(), u"Again");
+    EXPECT_EQ(library->GetCue(5)->GetName(), u"Renamed");
+    EXPECT_TRUE(m_Mgr->GetPendingCueIds().empty());
+
+    // The worker's own manager never raises a change.
+    WorkerModeMgr worker;
+    worker.RequestLoadUIObjects();
+    worker.RequestLoadUIObject(5);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(listener.flags.size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Cue record
+
+TEST_F(LibraryMgrTest, CueRecordWritesBackAndKeepsItsValueOnFailure)
+{
+    m_Mgr->CreateUILibrary();
+    SCueInfo cue;
+    ASSERT_TRUE(m_Mgr->GetCueFromID(5, cue));
+    EXPECT_FALSE(cue.IsFavorite());
+    ASSERT_TRUE(cue.SetFavorite(true));
+    ASSERT_TRUE(cue.SetUserNotes(u"it's \"good\""));
+    ASSERT_TRUE(cue.SetLicenseCode(u"LIC-1"));
+    EXPECT_TRUE(m_Mgr->GetUILibrary()->GetCue(5)->IsFavorite());
+    SCueInfo stored;
+    ASSERT_TRUE(m_Mgr->GetCueFromID(5, stored));
+    EXPECT_TRUE(stored.IsFavorite());
+    EXPECT_EQ(stored.GetUserNotes(), u"it's \"good\"");
+    EXPECT_EQ(stored.GetLicenseCode(), u"LIC-1");
+
+    // A database that refuses the change (opened read-only by a newer version, here: closed) leaves the
+    // record as it was.
+    SLibraryMgr::Destroy();
+    EXPECT_FALSE(cue.SetFavorite(false));
+    EXPECT_TRUE(cue.IsFavorite());
+    EXPECT_FALSE(cue.SetUserNotes(u"lost"));
+    EXPECT_EQ(cue.GetUserNotes(), u"it's \"good\"");
+    EXPECT_FALSE(cue.SetLicenseCode(u"LIC-2"));
+    EXPECT_EQ(cue.GetLicenseCode(), u"LIC-1");
+}
+
+TEST_F(LibraryMgrTest, CueLookupsAndRecordTexts)
+{
+    LibraryFile(Local()).Run("UPDATE Cues SET Type = 'music', PreviewURL = 'http://x/a.MP3', Lyrics = '', "
+                             "Company = 'Co' WHERE CueID = 12");
+    SCueInfo cue;
+    ASSERT_TRUE(m_Mgr->GetCueFromID(12, cue));
+    EXPECT_EQ(cue.GetType(), SCueInfo::kTypeUnknown);
+    EXPECT_EQ(cue.GetPreviewURL(), u"http://x/a.MP3.mp3");
+    EXPECT_EQ(cue.GetLyrics(), SCueInfo::kNoLyrics);
+    EXPECT_EQ(cue.GetLibraryID(), 5);
+    EXPECT_FLOAT_EQ(cue.GetTempoHigh(), static_cast<float>(m_Catalogue.cues[11].tempo));
+
+    SCueInfo byName;
+    ASSERT_TRUE(m_Mgr->GetCueFromCueName(SString::FromUTF8(m_Catalogue.cues[11].name), byName));
+    EXPECT_EQ(byName.GetID(), 12);
+    SCueInfo byFile;
+    ASSERT_TRUE(m_Mgr->GetCueFromFileName(u"CUE12.KDS", byFile));
+    EXPECT_EQ(byFile.GetID(), 12);
+    SCueInfo none;
+    EXPECT_FALSE(m_Mgr->GetCueFromID(-1, none));
+    EXPECT_FALSE(m_Mgr->GetCueFromID(77777, none));
+    EXPECT_FALSE(m_Mgr->GetCueFromCueName(u"", none));
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_EQ(none.GetType(), SCueInfo::kTypeNotSet);
+
+    std::vector<SCueInfo> cues;
+    ASSERT_TRUE(m_Mgr->GetCuesFromLibraryID(3, cues));
+    EXPECT_EQ(cues.size(), ModelCues([](const GeneratedCue& c) { return c.library == 3; }).size());
+    ASSERT_TRUE(m_Mgr->GetCueFromLibraryID(3, 2, cue));
+    EXPECT_EQ(cue.GetID(), 2);
+    EXPECT_FALSE(m_Mgr->GetCueFromLibraryID(3, 3, cue));
+
+    // The licence setter writes only the changed codes, in one transaction.
+    SCueLicenseSetter setter;
+    setter.Add(12, u"NEW");
+    setter.Add(77777, u"X");
+    ASSERT_EQ(setter.GetPending().size(), 1u);
+    setter.Process();
+    ASSERT_TRUE(m_Mgr->GetCueFromID(12, cue));
+    EXPECT_EQ(cue.GetLicenseCode(), u"NEW");
+    SCueLicenseSetter again;
+    again.Add(12, u"NEW");
+    EXPECT_TRUE(again.GetPending().empty());
+}
+
+} // namespace
