@@ -161,6 +161,7 @@ bool SLibSQLDatabase::OpenAndCheckStructure(const SFileSpec& file, bool& rebuild
         UpgradeMinorVersion(minor, rebuild);
     // Files upgraded by earlier versions may have lost the trigger with their old Libs table.
     m_UserLibInfoTable.RestoreTriggerAndRows();
+    m_CuesTable.EnsureSearchIndexes();
     m_OpenStatus = kLibDBOpenOK;
     return true;
 }

@@ -11,7 +11,12 @@ constexpr const char* kCuesCreate =
     "Description2 TEXT,Lyrics TEXT,Company TEXT,Tempo FLOAT,Tempo2 FLOAT,Intensity INTEGER,PreviewURL TEXT,"
     "IsMLM INTEGER,IsConsumer INTEGER); CREATE TRIGGER AddUserCueInfo INSERT ON Cues BEGIN INSERT OR IGNORE INTO "
     "UserCueInfo(CueID,IsOwned,IsSingle,LocationID,UserNotes) VALUES (NEW.CueID,0,0,0,''); END;";
-constexpr const char* kCuesIndex = "CREATE INDEX CueType on Cues(Type);CREATE INDEX CueName on Cues(CueName);";
+// The range searches of tempo and intensity read these two.
+constexpr const char* kCuesSearchIndex =
+    "CREATE INDEX IF NOT EXISTS CueTempo2 ON Cues(Tempo2);CREATE INDEX IF NOT EXISTS CueIntensity ON Cues(Intensity);";
+constexpr const char* kCuesIndex = "CREATE INDEX CueType on Cues(Type);CREATE INDEX CueName on Cues(CueName);"
+                                   "CREATE INDEX IF NOT EXISTS CueTempo2 ON Cues(Tempo2);CREATE INDEX IF NOT EXISTS "
+                                   "CueIntensity ON Cues(Intensity);";
 constexpr const char* kLibsCreate =
     "CREATE TABLE Libs(LibID INTEGER PRIMARY KEY,LibName TEXT COLLATE NOCASE,Description TEXT COLLATE NOCASE,"
     "Company TEXT,VolName TEXT,Series TEXT,IsMLM INTEGER,BlockingFilename TEXT,BlockingURL TEXT,LicAgree TEXT,"
@@ -222,6 +227,11 @@ long SCuesTable::CopyTable(long, eTablePriority priority) const
     if (result == SQLITE_OK)
         result = GetDatabase().ExecuteCallback("UPDATE Cues SET IsMLM = 0 WHERE IsMLM = ''");
     return result;
+}
+
+long SCuesTable::EnsureSearchIndexes() const
+{
+    return GetDatabase().ExecuteCallback(kCuesSearchIndex);
 }
 
 SLibsTable::SLibsTable(const SSQLDatabase& database)

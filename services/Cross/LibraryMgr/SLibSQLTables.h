@@ -53,6 +53,8 @@ public:
     explicit SCuesTable(const SSQLDatabase& database);
     // Replacing rows are deleted and added, so that the user's rows made by the trigger stay as they are.
     long CopyTable(long otherStructure, eTablePriority priority) const override;
+    // The indexes of the tempo and intensity searches, added to files made before they existed.
+    long EnsureSearchIndexes() const;
 };
 
 class SLibsTable : public SLibSQLTable {

@@ -1,0 +1,221 @@
+// The music search over a generated catalogue of 50,000 cues in 200 libraries: a fixed mix of category,
+// free-text, code and like-cue searches through the library manager, and the same statements (captured from
+// the library database with their values filled in) through SQLite's own calls on the same file in the same
+// run.
+//
+// Counters: search_p50_ms and search_p95_ms over every search of the mix; time_ratio_to_raw is the total
+// time of the manager's searches divided by the total time of the raw statements.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "../testsupport/CueCatalogueGenerator.h"
+#include "SLibraryMgr.h"
+#include "SLocation.h"
+
+namespace {
+
+constexpr long kCues = 50000;
+constexpr long kLibraries = 200;
+
+// The library database with its connection at hand, so that the statements it runs can be traced.
+class TracedDatabase : public SLibSQLDatabase {
+public:
+    sqlite3* Connection() const { return GetConnection(); }
+};
+
+int CaptureStatement(unsigned, void* context, void* statement, void*)
+{
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
+        static_cast<std::vector<std::string>*>(context)->push_back(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+struct Search {
+    const char* name;
+    std::function<void(const SLibraryMgr&, SCueIdList&)> run;     // through the manager
+    std::function<void(const SLibSQLDatabase&, SCueIdList&)> sql; // the same statements, to capture them
+    std::vector<std::string> statements;
+};
+
+const SCueIdList kScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic};
+
+std::vector<Search> MakeMix()
+{
+    const auto category = [](eQueryCueType t1, long v1, eQueryCueType t2, long v2) {
+        return [=](const SLibraryMgr& mgr, SCueIdList& ids) { mgr.GetCues(ids, kScopes, t1, v1, t2, v2); };
+    };
+    const auto categorySql = [](eQueryCueType t1, const char* a1, const char* b1, eQueryCueType t2, const char* a2) {
+        return [=](const SLibSQLDatabase& db, SCueIdList& ids) {
+            const SString s1(a1);
+            const SString h1(b1 ? b1 : "");
+            const SString s2(a2 ? a2 : "");
+            db.QueryCuesBy(ids, kScopes, t1, &s1, b1 ? &h1 : nullptr, t2, a2 ? &s2 : nullptr, nullptr);
+        };
+    };
+    const auto text = [](const char16_t* words) {
+        return [=](const SLibraryMgr& mgr, SCueIdList& ids) { mgr.GetCuesFromString(ids, words, kScopes); };
+    };
+    const auto textSql = [](const char16_t* words) {
+        return [=](const SLibSQLDatabase& db, SCueIdList& ids) { db.QueryCuesByString(ids, words, kScopes); };
+    };
+    std::vector<Search> mix;
+    mix.push_back({"instrument",
+                   category(kQueryInstrument, 3, kQueryNone, 0),
+                   categorySql(kQueryInstrument, "3", nullptr, kQueryNone, nullptr),
+                   {}});
+    mix.push_back({"style and keyword",
+                   category(kQueryStyle, 25, kQueryKeyword, 47),
+                   categorySql(kQueryStyle, "25", nullptr, kQueryKeyword, "47"),
+                   {}});
+    mix.push_back({"tempo bucket",
+                   category(kQueryTempo, 7, kQueryNone, 0),
+                   categorySql(kQueryTempo, "120", "130", kQueryNone, nullptr),
+                   {}});
+    mix.push_back({"intensity bucket and library",
+                   category(kQueryIntensity, 3, kQueryLibrary, 17),
+                   [](const SLibSQLDatabase& db, SCueIdList& ids) {
+                       const SString low(u"600"), high(u"675"), lib(u"17");
+                       db.QueryCuesBy(ids, kScopes, kQueryIntensity, &low, &high, kQueryLibrary, &lib, nullptr);
+                   },
+                   {}});
+    mix.push_back({"composer",
+                   category(kQueryComposer, 42, kQueryNone, 0),
+                   categorySql(kQueryComposer, "42", nullptr, kQueryNone, nullptr),
+                   {}});
+    mix.push_back({"free text, one field", text(u"dark piano"), textSql(u"dark piano"), {}});
+    mix.push_back({"free text, publisher", text(u"Publisher3"), textSql(u"Publisher3"), {}});
+    mix.push_back({"free text, any word", text(u"Keyword17 Horizon"), textSql(u"Keyword17 Horizon"), {}});
+    mix.push_back({"code T", text(u"T120"), textSql(u"T120"), {}});
+    mix.push_back({"code T range", text(u"T100-130"), textSql(u"T100-130"), {}});
+    mix.push_back({"code I", text(u"I5"), textSql(u"I5"), {}});
+    mix.push_back({"code C", text(u"C12"), textSql(u"C12"), {}});
+    mix.push_back({"code L", text(u"L77"), textSql(u"L77"), {}});
+    mix.push_back({"like cue",
+                   [](const SLibraryMgr& mgr, SCueIdList& ids) { mgr.GetCuesLikeCue(ids, kScopes, 4321); },
+                   [](const SLibSQLDatabase& db, SCueIdList& ids) { db.QueryCuesLikeCue(ids, kScopes, 4321); },
+                   {}});
+    return mix;
+}
+
+struct Catalogue {
+    std::filesystem::path folder;
+    sqlite3* raw = nullptr;
+    std::vector<Search> mix = MakeMix();
+
+    Catalogue()
+    {
+        folder = std::filesystem::temp_directory_path() / ("tf-bench-search-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(folder);
+        const SFileSpec file(SString::FromUTF8((folder / "Local.ovdb").string()));
+        {
+            TracedDatabase db;
+            bool rebuild = false;
+            if (!db.OpenAndCheckStructure(file, rebuild))
+                std::abort();
+            SSQLDatabase writer;
+            if (writer.Open(file) != SQLITE_OK ||
+                !tf::test::WriteCatalogue(writer, tf::test::GenerateCatalogue(kCues, kLibraries)))
+                std::abort();
+            writer.Execute("ANALYZE", SSQLParams{});
+            writer.Close();
+            // Capture each search's statements with their values.
+            for (Search& search : mix) {
+                sqlite3_trace_v2(db.Connection(), SQLITE_TRACE_STMT, &CaptureStatement, &search.statements);
+                SCueIdList ids;
+                search.sql(db, ids);
+                sqlite3_trace_v2(db.Connection(), 0, nullptr, nullptr);
+            }
+        }
+        SLocation::Get()->SetFolder(kFolderLibraries, SFileSpec(SString::FromUTF8(folder.string()), true));
+        if (!SLibraryMgr::Get()->Initialize())
+            std::abort();
+        if (sqlite3_open_v2(file.GetPath().ToUTF8().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            std::abort();
+    }
+    ~Catalogue()
+    {
+        sqlite3_close(raw);
+        SLibraryMgr::Destroy();
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+
+    // The captured statements through SQLite's calls: prepare, step, read each id, finalize.
+    void RunRaw(const Search& search, std::vector<long>& ids) const
+    {
+        for (const std::string& sql : search.statements) {
+            ids.clear();
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+                std::abort();
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                ids.push_back(static_cast<long>(sqlite3_column_int64(statement, 0)));
+            sqlite3_finalize(statement);
+            if (!ids.empty())
+                break; // the second pass of a text search runs only when the first found nothing
+        }
+    }
+};
+
+double Milliseconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_SearchMix(benchmark::State& state)
+{
+    static Catalogue catalogue;
+    const SLibraryMgr& mgr = *SLibraryMgr::Get();
+    std::vector<double> ours;
+    std::vector<double> perSearch(catalogue.mix.size(), 0.0);
+    double oursTotal = 0.0;
+    double rawTotal = 0.0;
+    SCueIdList ids;
+    std::vector<long> rawIds;
+    for (auto _ : state) {
+        for (size_t i = 0; i < catalogue.mix.size(); ++i) {
+            const Search& search = catalogue.mix[i];
+            const auto start = std::chrono::steady_clock::now();
+            search.run(mgr, ids);
+            const auto middle = std::chrono::steady_clock::now();
+            catalogue.RunRaw(search, rawIds);
+            const auto end = std::chrono::steady_clock::now();
+            if (ids != rawIds) {
+                state.SkipWithError(search.name);
+                return;
+            }
+            benchmark::DoNotOptimize(ids.data());
+            ours.push_back(Milliseconds(middle - start));
+            oursTotal += Milliseconds(middle - start);
+            perSearch[i] += Milliseconds(middle - start);
+            rawTotal += Milliseconds(end - middle);
+        }
+    }
+    std::sort(ours.begin(), ours.end());
+    const auto at = [&](double q) { return ours[static_cast<size_t>(q * static_cast<double>(ours.size() - 1))]; };
+    state.counters["search_p50_ms"] = at(0.50);
+    state.counters["search_p95_ms"] = at(0.95);
+    state.counters["time_ratio_to_raw"] = oursTotal / rawTotal;
+    state.counters["searches"] = static_cast<double>(ours.size());
+    // The mean of each search of the mix, to see where the time goes.
+    for (size_t i = 0; i < catalogue.mix.size(); ++i)
+        state.counters[std::string("mean_ms ") + catalogue.mix[i].name] =
+            perSearch[i] / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SearchMix)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
