@@ -143,6 +143,8 @@ struct Catalogue {
             std::abort();
         if (sqlite3_open_v2(file.GetPath().ToUTF8().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             std::abort();
+        // The same page cache as the manager's connection.
+        sqlite3_exec(raw, SLibSQLDatabase::kSearchCachePragma, nullptr, nullptr, nullptr);
     }
     ~Catalogue()
     {

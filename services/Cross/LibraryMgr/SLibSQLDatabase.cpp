@@ -94,6 +94,8 @@ std::vector<const SLibSQLTable*> SLibSQLDatabase::AllTables() const
             &m_UserCueInfoTable, &m_UserLibInfoTable, &m_LocationsTable, &m_GroupingsTable};
 }
 
+const char* const SLibSQLDatabase::kSearchCachePragma = "PRAGMA cache_size = -65536;";
+
 void SLibSQLDatabase::SetThreadMode(bool worker)
 {
     m_WorkerThread = worker;
@@ -102,6 +104,10 @@ void SLibSQLDatabase::SetThreadMode(bool worker)
     else
         SetRetryHigh();
     SetBusyTimeout(worker ? 5000 : 1000);
+    // The searches of the user interface read the whole catalogue (free text scans every cue): a page cache
+    // that holds a catalogue of some 50,000 cues spares them the file reads.
+    if (!worker)
+        ExecuteCallback(kSearchCachePragma);
 }
 
 // ---------------------------------------------------------------------------------------------------------

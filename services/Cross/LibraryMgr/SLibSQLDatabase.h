@@ -137,7 +137,10 @@ public:
 
     // false: the user interface's connection (10 retries 10 ms apart, 1 s busy timeout); true: the worker's
     // (5 retries 250 ms apart, 5 s).
+    // The user interface's connection also keeps up to 64 MB of the file in its page cache
+    // (kSearchCachePragma).
     void SetThreadMode(bool worker);
+    static const char* const kSearchCachePragma;
     bool GetThreadMode() const { return m_WorkerThread; }
 
     long QueryMiscByCode(SString& data, const SString& code) const;
