@@ -405,18 +405,9 @@ class LibSQLDatabaseDamageTest : public LibSQLDatabaseTest, public ::testing::Wi
 
 TEST_P(LibSQLDatabaseDamageTest, DamagedFileIsMovedAsideAndUserTablesCarried)
 {
-    long pageSize = 0;
-    long cuesRoot = 0;
-    {
-        LibraryFile local(Local());
-        AddUserData(local);
-        local.AddCue(7, "Seven");
-        // Enough catalogue to fill the file's last pages.
-        local.Run("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO "
-                  "Words(WordID, Word, Type) SELECT i, printf('%.200c', 'w') || i, 'Style' FROM n");
-        pageSize = local.Value("PRAGMA page_size").GetLongValue();
-        cuesRoot = local.Value("SELECT rootpage FROM sqlite_master WHERE name = 'Cues'").GetLongValue();
-    }
+    const LocalFileLayout layout = WriteLocalWithUserData(Local());
+    const long pageSize = layout.pageSize;
+    const long cuesRoot = layout.cuesRoot;
     std::string bytes = ReadBytes(Local());
     const bool userTablesReadable = GetParam() != Damage::Header;
     switch (GetParam()) {

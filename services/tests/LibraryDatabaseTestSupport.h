@@ -156,4 +156,21 @@ inline void ExpectUserData(const std::filesystem::path& path)
     EXPECT_EQ(db.QueryRowCount("SELECT COUNT(*) FROM BlacklistDrivers WHERE Name = 'Bad Driver'", {}), 1u);
 }
 
+// A local file holding the user's data, cue 7 and enough catalogue to fill its last pages; gives the page size
+// and the first page of the Cues table, so that a test can damage the file where it wants.
+struct LocalFileLayout {
+    long pageSize = 0;
+    long cuesRoot = 0;
+};
+inline LocalFileLayout WriteLocalWithUserData(const std::filesystem::path& path)
+{
+    LibraryFile local(path);
+    AddUserData(local);
+    local.AddCue(7, "Seven");
+    local.Run("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO "
+              "Words(WordID, Word, Type) SELECT i, printf('%.200c', 'w') || i, 'Style' FROM n");
+    return {local.Value("PRAGMA page_size").GetLongValue(),
+            local.Value("SELECT rootpage FROM sqlite_master WHERE name = 'Cues'").GetLongValue()};
+}
+
 } // namespace tf::test

@@ -128,8 +128,6 @@ protected:
 
 TEST_F(LibraryMgrTestBase, StartUpRecoversADamagedFileAndKeepsTheUserData)
 {
-    long pageSize = 0;
-    long cuesRoot = 0;
     {
         LibraryFile master(m_Dir / "Master.ovdb", "Master", "2024-05-01");
         master.AddLib(3, "Drama");
@@ -137,15 +135,9 @@ TEST_F(LibraryMgrTestBase, StartUpRecoversADamagedFileAndKeepsTheUserData)
         master.Link(7, 3);
         master.AddMinimumRows(7);
     }
-    {
-        LibraryFile local(Local());
-        AddUserData(local);
-        local.AddCue(7, "Seven");
-        local.Run("WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO "
-                  "Words(WordID, Word, Type) SELECT i, printf('%.200c', 'w') || i, 'Style' FROM n");
-        pageSize = local.Value("PRAGMA page_size").GetLongValue();
-        cuesRoot = local.Value("SELECT rootpage FROM sqlite_master WHERE name = 'Cues'").GetLongValue();
-    }
+    const LocalFileLayout layout = WriteLocalWithUserData(Local());
+    const long pageSize = layout.pageSize;
+    const long cuesRoot = layout.cuesRoot;
     std::string bytes = ReadBytes(Local());
     bytes.replace(static_cast<size_t>((cuesRoot - 1) * pageSize), static_cast<size_t>(pageSize),
                   std::string(static_cast<size_t>(pageSize), '\x5A'));
