@@ -15,6 +15,7 @@ PACKAGES=(
   libxerces-c-dev libsqlite3-dev nlohmann-json3-dev libexempi-dev libxslt1-dev libxml2-dev
   libminizip-dev libcrypto++-dev libsoundtouch-dev libresample1-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libvlc-dev
+  vlc-plugin-base vlc-plugin-video-output
   libsecret-1-dev
   xvfb xauth x11-utils jackd2 python3 openssl fonts-dejavu-core ffmpeg
   sox

@@ -9,6 +9,7 @@ namespace SMovieErrors {
 enum : short {
     kNoErr = 0,
     kWritErr = -20,
+    kIOErr = -36, // a read or write that failed
     kFileNotFoundErr = -43,
     kParamErr = -50,
     kMemFullErr = -108,
