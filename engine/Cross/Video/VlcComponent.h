@@ -1,0 +1,105 @@
+// VlcComponent: the on-screen reference video. One component plays one video
+// file with libVLC (its own audio always off in the player's use). libVLC does
+// not draw into the component but into its visor, a small top-level window of
+// its own that the component keeps exactly over itself, 30 times a second and
+// whenever it moves.
+//
+// Message thread only (or under the video player's lock while the message
+// thread waits), except getTime/isPlaying/getDuration, which only ask libVLC.
+// Seeks are coalesced: a burst of setTime calls within 50 ms makes one seek,
+// to the last target, 5 ms before it.
+//
+// Closing detaches the player's events, stops and releases the media player
+// and then the instance, so that libVLC never draws into a window that is gone
+// and no player is left behind; the destructor closes too.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+struct libvlc_instance_t;
+struct libvlc_media_player_t;
+struct libvlc_media_t;
+struct libvlc_event_manager_t;
+struct libvlc_event_t;
+
+class VlcComponent : public juce::Component,
+                     private juce::ComponentMovementWatcher,
+                     private juce::Timer,
+                     private juce::HighResolutionTimer {
+public:
+    // The start state that libVLC's events report.
+    enum StartState : int { kStarted = 0, kWaiting = 1, kFailed = 2 };
+
+    VlcComponent();
+    ~VlcComponent() override;
+
+    // Opens the video (any path, UTF-8 through juce::File). False when libVLC
+    // cannot play it, it does not start within a few seconds, or its length
+    // is 0. Loaded and paused on its first picture on success.
+    bool openVideo(const juce::File& file, bool withAudio);
+    void closeVideo();
+
+    void play();
+    void pause();
+    // Seeks (deferred, coalesced). Seconds.
+    void setTime(float seconds);
+    // Seconds; -1 when nothing is loaded. Callers serialise their calls (the
+    // video player's lock).
+    float getTime() const;
+    void setRate(float rate);
+    void setOffset(double seconds) { m_Offset = seconds; }
+    double getOffset() const { return m_Offset; }
+    void setVolume(float volume);
+    float getVolume() const;
+    bool isLoaded() const { return m_Loaded; }
+    bool isPlaying() const;
+    double getDuration() const { return m_Duration; }
+    // The picture's size in pixels; false when it is not known.
+    bool getVideoSize(int& width, int& height) const;
+    void setVisorAlwaysOnTop(bool onTop);
+    void setVisible(bool shouldBeVisible) override;
+
+    // How many seeks were given to libVLC (the coalescing shows in it).
+    int seeksIssued() const { return m_SeeksIssued.load(); }
+    // The visor's native window (0 when it has none).
+    unsigned long visorWindow() const;
+    int startState() const { return m_StartState.load(); }
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    class VlcVisor;
+
+    void componentMovedOrResized(bool wasMoved, bool wasResized) override;
+    void componentPeerChanged() override;
+    void componentVisibilityChanged() override;
+    void timerCallback() override;
+    void hiResTimerCallback() override;
+    void placeVisor();
+    bool waitForStart(int checks, int intervalMs);
+    static void onPlayerEvent(const libvlc_event_t* event, void* self);
+    void detachEvents();
+
+    std::unique_ptr<VlcVisor> m_Visor;
+    libvlc_event_manager_t* m_Events = nullptr;
+    std::atomic<float> m_SeekTarget{0.0f};
+    double m_Duration = 0.0;
+    float m_Rate = 0.0f;
+    double m_Offset = 0.0;
+    bool m_Loaded = false;
+    int m_RefreshRate = 30;
+    libvlc_instance_t* m_Instance = nullptr;
+    libvlc_media_player_t* m_Player = nullptr;
+    libvlc_media_t* m_Media = nullptr;
+    std::atomic<int> m_StartState{kWaiting};
+    std::atomic<int> m_SeeksIssued{0};
+    // The last time libVLC reported (ms) and when it changed, for getTime.
+    mutable int64_t m_LastReportedMs = -1;
+    mutable std::chrono::steady_clock::time_point m_ReportedAt;
+};
