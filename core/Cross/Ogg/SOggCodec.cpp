@@ -7,6 +7,7 @@
 #include "SString.h"
 #include "SStringPak.h"
 #include "SText.h"
+#include "SWavHeader.h"
 #include "WavInFile.h"
 
 #include <ogg/ogg.h>
@@ -33,19 +34,7 @@ constexpr int kEncodeFrames = 1024;
 // A WAV file counts its bytes in 32 bits, its header included.
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 
-void PutLE32(unsigned char* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-void PutLE16(unsigned char* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
+using SWavHeader::PutLE32;
 
 bool WriteAll(std::FILE* f, const void* data, size_t bytes)
 {
@@ -241,20 +230,7 @@ void PrepareProgress(SProgressBoxBase& progress, const SFileSpec& destination, b
 
 short SOggCodec::WritePrelimHeader(std::FILE* file, int32_t sampleRate, int channels)
 {
-    const auto frameBytes = uint16_t(2 * channels);
-    std::memcpy(m_Header, "RIFF", 4);
-    PutLE32(m_Header + 4, kPrelimRiffLength);
-    std::memcpy(m_Header + 8, "WAVE", 4);
-    std::memcpy(m_Header + 12, "fmt ", 4);
-    PutLE32(m_Header + 16, 16);
-    PutLE16(m_Header + 20, 1);
-    PutLE16(m_Header + 22, uint16_t(channels));
-    PutLE32(m_Header + 24, uint32_t(sampleRate));
-    PutLE32(m_Header + 28, uint32_t(sampleRate) * frameBytes);
-    PutLE16(m_Header + 32, frameBytes);
-    PutLE16(m_Header + 34, 16);
-    std::memcpy(m_Header + 36, "data", 4);
-    PutLE32(m_Header + 40, kPrelimDataLength);
+    SWavHeader::MakePcm16(m_Header, channels, uint32_t(sampleRate), kPrelimRiffLength, kPrelimDataLength);
     return WriteAll(file, m_Header, sizeof m_Header) ? kNoErr : kWriteErr;
 }
 

@@ -5,6 +5,7 @@
 #include "SProgressBoxBase.h"
 #include "SSafeFileWriter.h"
 #include "SString.h"
+#include "SWavHeader.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -23,39 +24,10 @@ namespace {
 
 using namespace SMovieErrors;
 
-constexpr size_t kHeaderBytes = 44;
+constexpr size_t kHeaderBytes = SWavHeader::kSize;
 constexpr size_t kFrameBytes = VideoSoundExtractor::kChannels * sizeof(int16_t);
 // Converted sound is written in blocks of this many frames (about a second).
 constexpr size_t kWriteFrames = 65536;
-
-void PutLE16(unsigned char* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void PutLE32(unsigned char* p, uint32_t v)
-{
-    PutLE16(p, uint16_t(v));
-    PutLE16(p + 2, uint16_t(v >> 16));
-}
-
-// The canonical 44-byte header of a 16-bit PCM WAV file.
-void MakeWavHeader(unsigned char* h, int rate, uint32_t dataBytes)
-{
-    std::memcpy(h, "RIFF", 4);
-    PutLE32(h + 4, dataBytes + 36);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutLE32(h + 16, 16);
-    PutLE16(h + 20, 1);
-    PutLE16(h + 22, VideoSoundExtractor::kChannels);
-    PutLE32(h + 24, uint32_t(rate));
-    PutLE32(h + 28, uint32_t(rate) * kFrameBytes);
-    PutLE16(h + 32, kFrameBytes);
-    PutLE16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    PutLE32(h + 40, dataBytes);
-}
 
 // The index of the stream to decode, -1 when the file has no sound.
 int FindSoundStream(AVFormatContext& input)
@@ -271,7 +243,8 @@ short VideoSoundExtractor::Run(const std::string& videoPath, const std::string& 
         if (dataBytes > UINT32_MAX - 36)
             result = kIOErr; // more than a WAV file can hold
         else {
-            MakeWavHeader(header, sampleRate, uint32_t(dataBytes));
+            SWavHeader::MakePcm16(header, kChannels, uint32_t(sampleRate), uint32_t(dataBytes) + 36,
+                                  uint32_t(dataBytes));
             if (::pwrite(writer.Descriptor(), header, sizeof header, 0) != ssize_t(sizeof header))
                 result = kIOErr;
         }
