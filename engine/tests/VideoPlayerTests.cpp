@@ -235,6 +235,7 @@ TEST_F(VideoPlayerOnScreen, BadFilesAndPlayPastTheEnd)
 
     // A transport at or past the video's end neither plays it nor starts syncing.
     ASSERT_TRUE(player.setFile(m_VideoPath, error));
+    ASSERT_TRUE(PumpUntil([&] { return player.getState() == CVideoPlayer::kPause; }, 3000));
     clock.start(uint64_t(10.0 * kRate));
     player.setState(CVideoPlayer::kPlay, false);
     Pump(300);

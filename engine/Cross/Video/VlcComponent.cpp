@@ -129,6 +129,13 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     play();
     SleepMs(25);
     pause();
+    // A pause that reaches libVLC while the play is still starting is lost:
+    // hold the player until it reports that it no longer plays.
+    for (int i = 0; i < 100 && isPlaying(); ++i) {
+        SleepMs(20);
+        if (i % 10 == 9)
+            pause();
+    }
     return true;
 }
 
