@@ -1,12 +1,14 @@
-# tf_add_deliverable(<target> <kind> [LINKS <targets>...] [TEST_LINKS <targets>...])
+# tf_add_deliverable(<target> <kind> [HEADLESS_TESTS] [LINKS <targets>...] [TEST_LINKS <targets>...])
 #
 # Builds one deliverable from the sources below its folder (Cross/ and Win/, any
 # depth), so that adding a class never means editing a CMake file. <kind> is
 # SHARED, EXECUTABLE or MODULE. Every folder that holds a header becomes a public
 # include folder: classes are included by their own name ("SString.h").
 # The tests below tests/ become one GoogleTest executable, <target>Tests.
+# HEADLESS_TESTS runs them with no display at all, so that a model library
+# whose tests pass here is known to need no screen.
 function(tf_add_deliverable target kind)
-  cmake_parse_arguments(ARG "" "" "LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "HEADLESS_TESTS" "" "LINKS;TEST_LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/Cross/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Win/*.cpp)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
@@ -70,10 +72,14 @@ function(tf_add_deliverable target kind)
         TF_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/"
         TF_SOURCE_DIR="${CMAKE_SOURCE_DIR}/"
         TF_BINARY_DIR="${CMAKE_BINARY_DIR}/")
+      set(headless)
+      if(ARG_HEADLESS_TESTS)
+        set(headless ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+      endif()
       gtest_discover_tests(${target}Tests
         DISCOVERY_TIMEOUT 120
         TEST_LIST ${target}Tests_TESTS
-        PROPERTIES LABELS ${target} TIMEOUT 600)
+        PROPERTIES LABELS ${target} TIMEOUT 600 ${headless})
       # Once the tests are known, those that show windows on the one display
       # (suite names ending in "OnScreen") get a lock that CTest honours across
       # all test programs, so that no window covers another's or takes its input.

@@ -47,8 +47,8 @@ void Convert(bool decode, const uint8_t* data, size_t size, int quality)
     const SFileSpec out(SString::FromUTF8(output.string()));
     const short result = decode ? codec.DecodeFile(q, in, out, nullptr) : codec.EncodeFile(q, in, out, nullptr);
 
-    Check(result == 0 || result == SOggCodec::kFileNotFoundErr || result == SOggCodec::kBadDataErr ||
-          result == SOggCodec::kCodecRefusedErr || result == SOggCodec::kWriteErr);
+    Check(result == 0 || result == kFileNotFoundErr || result == kBadSoundFileErr || result == kBadCompressionErr ||
+          result == kWriteErr);
     Check((result == 0) == fs::exists(output));
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {

@@ -48,7 +48,10 @@ export JACK_DEFAULT_SERVER="tenorfield-test-$$"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
 pids+=($!)
 export TF_JACK_SERVER="$JACK_DEFAULT_SERVER"
-sleep 1
+# Tests start only once the server answers its clients.
+if ! jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >"$build/jack_wait.log" 2>&1; then
+  echo "JACK did not start:"; cat "$build/jackd.log" "$build/jack_wait.log"; exit 1
+fi
 
 cd "$build"
 ctest --output-on-failure --parallel "${TF_TEST_JOBS:-$(nproc)}" "$@"

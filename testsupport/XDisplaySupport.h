@@ -23,14 +23,25 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-// Xlib's header defines macros (None, Bool, Status, ...) that break other
-// headers; these are the four calls needed, as Xlib declares them.
+// Xlib's and XTest's headers define macros (None, Bool, Status, ...) that
+// break other headers; these are the calls the tests make, declared as those
+// headers declare them, so that a test may include Xlib's header as well.
 extern "C" {
 typedef struct _XDisplay Display;
 Display* XOpenDisplay(const char*);
 unsigned long XInternAtom(Display*, const char*, int);
 int XSync(Display*, int);
 int XCloseDisplay(Display*);
+unsigned char XKeysymToKeycode(Display*, unsigned long);
+int XRaiseWindow(Display*, unsigned long);
+int XSetInputFocus(Display*, unsigned long, int, unsigned long);
+int XGetInputFocus(Display*, unsigned long*, int*);
+unsigned long XDefaultRootWindow(Display*);
+int XTranslateCoordinates(Display*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*);
+int XChangeProperty(Display*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int);
+int XTestFakeMotionEvent(Display*, int, int, int, unsigned long);
+int XTestFakeButtonEvent(Display*, unsigned int, int, unsigned long);
+int XTestFakeKeyEvent(Display*, unsigned int, int, unsigned long);
 }
 
 namespace tf::test {

@@ -1,4 +1,5 @@
 #include "CipherTestSupport.h"
+#include "FileSpecSupport.h"
 #include "SAppPrefs.h"
 #include "SDecrypt.h"
 #include "SDecryptStream.h"
@@ -35,10 +36,7 @@ const unsigned char* Bytes(const std::string& s)
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-SFileSpec Spec(const std::filesystem::path& p)
-{
-    return SFileSpec(SString::FromUTF8(p.string()));
-}
+using tf::test::Spec;
 
 bool RunEncrypt(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& key,
                 SProgressBoxBase* box = nullptr)

@@ -1,3 +1,4 @@
+#include "FileSpecSupport.h"
 #include "SFileDecompressor.h"
 #include "SProgressBoxNonUI.h"
 #include "TestSupport.h"
@@ -19,15 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-SFileSpec FolderSpec(const fs::path& p)
-{
-    return SFileSpec(SString::FromUTF8(p.string() + "/"), true);
-}
-
-SFileSpec FileSpec(const fs::path& p)
-{
-    return SFileSpec(SString::FromUTF8(p.string()));
-}
+using tf::test::FileSpecOf;
+using tf::test::FolderSpecOf;
 
 // Every file and folder below root, as relative paths ("a/b.txt", "a/").
 std::set<std::string> Tree(const fs::path& root)
@@ -64,7 +58,7 @@ protected:
     {
         if (!MakeZip(m_Archive.string(), entries))
             return false;
-        SFileDecompressor zip(FileSpec(m_Archive), FolderSpec(m_Dest));
+        SFileDecompressor zip(FileSpecOf(m_Archive), FolderSpecOf(m_Dest));
         if (box)
             zip.SetProgressBox(box, u"Expanding");
         if (cap != 0)
@@ -111,13 +105,13 @@ TEST_F(FileDecompressorTest, ExpandsEveryEntryIntoItsFolderWithProgress)
 
 TEST_F(FileDecompressorTest, CountsEntriesAndHandlesEmptyArchives)
 {
-    SFileDecompressor closed(FileSpec(m_Archive), FolderSpec(m_Dest));
+    SFileDecompressor closed(FileSpecOf(m_Archive), FolderSpecOf(m_Dest));
     EXPECT_EQ(closed.GetNumFiles(), 0u);
     EXPECT_FALSE(closed.Open()) << "no archive yet";
 
     ASSERT_TRUE(MakeZip(m_Archive.string(), {}));
     // minizip refuses an archive without entries at once; either way nothing expands.
-    SFileDecompressor none(FileSpec(m_Archive), FolderSpec(m_Dest));
+    SFileDecompressor none(FileSpecOf(m_Archive), FolderSpecOf(m_Dest));
     EXPECT_FALSE(none.Open() && none.Process());
     EXPECT_EQ(none.GetNumFiles(), 0u);
 
@@ -127,7 +121,7 @@ TEST_F(FileDecompressorTest, CountsEntriesAndHandlesEmptyArchives)
     EXPECT_EQ(ReadFileBytes(m_Dest / "two"), "");
 
     // A destination folder that does not exist fails the first entry.
-    SFileDecompressor nowhere(FileSpec(m_Archive), FolderSpec(m_Dir / "missing"));
+    SFileDecompressor nowhere(FileSpecOf(m_Archive), FolderSpecOf(m_Dir / "missing"));
     ASSERT_TRUE(nowhere.Open());
     EXPECT_EQ(nowhere.GetNumFiles(), 2u);
     EXPECT_FALSE(nowhere.Process());
@@ -157,7 +151,7 @@ TEST_F(FileDecompressorTest, NamesThatLeaveTheDestinationAreRefused)
     for (size_t at = bytes.find("nulXname"); at != std::string::npos; at = bytes.find("nulXname", at))
         bytes[at + 3] = '\0';
     WriteFileBytes(m_Archive, bytes);
-    SFileDecompressor zip(FileSpec(m_Archive), FolderSpec(m_Dest));
+    SFileDecompressor zip(FileSpecOf(m_Archive), FolderSpecOf(m_Dest));
     ASSERT_TRUE(zip.Open());
     EXPECT_FALSE(zip.Process());
     EXPECT_FALSE(fs::exists(m_Dest / "nul"));
@@ -174,7 +168,7 @@ TEST_F(FileDecompressorTest, SizeCapCorruptDataAndFailedWritesFailWithoutPartial
     std::string bytes = ReadFileBytes(m_Archive);
     bytes[bytes.find("quick")] = 'Q';
     WriteFileBytes(m_Archive, bytes);
-    SFileDecompressor damaged(FileSpec(m_Archive), FolderSpec(m_Dest));
+    SFileDecompressor damaged(FileSpecOf(m_Archive), FolderSpecOf(m_Dest));
     ASSERT_TRUE(damaged.Open());
     EXPECT_FALSE(damaged.Process());
     EXPECT_TRUE(Tree(m_Dest).empty());

@@ -17,21 +17,11 @@
 #include <thread>
 #include <vector>
 
-// The Xlib and XTest calls needed, as their headers declare them (the headers'
-// macros break JUCE's).
+// Xlib's error handler, declared here alone: its real type names the event
+// structure of Xlib's header, which these tests do not include.
 extern "C" {
-int XTestFakeMotionEvent(Display*, int, int, int, unsigned long);
-int XTestFakeButtonEvent(Display*, unsigned int, int, unsigned long);
-int XTestFakeKeyEvent(Display*, unsigned int, int, unsigned long);
-unsigned char XKeysymToKeycode(Display*, unsigned long);
-int XRaiseWindow(Display*, unsigned long);
-int XSetInputFocus(Display*, unsigned long, int, unsigned long);
-int XGetInputFocus(Display*, unsigned long*, int*);
-unsigned long XDefaultRootWindow(Display*);
-int XTranslateCoordinates(Display*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*);
 typedef int (*XErrorHandlerFunction)(Display*, void*);
 XErrorHandlerFunction XSetErrorHandler(XErrorHandlerFunction);
-int XChangeProperty(Display*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int);
 }
 
 #define TF_REQUIRE_DISPLAY()                                                                                           \

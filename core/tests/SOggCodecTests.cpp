@@ -3,6 +3,7 @@
 #include "SProgressBoxBase.h"
 #include "SString.h"
 
+#include "FileSpecSupport.h"
 #include "OggTestAudio.h"
 #include "RecordingProgress.h"
 #include "TestSupport.h"
@@ -25,22 +26,19 @@ namespace {
 using tf::test::PcmAudio;
 namespace fs = std::filesystem;
 
-SFileSpec PathOf(const fs::path& p)
-{
-    return SFileSpec(SString::FromUTF8(p.string()));
-}
+using tf::test::FileSpecOf;
 
 short Encode(const fs::path& wav, const fs::path& ogg, SProgressBoxBase* progress = nullptr)
 {
     SOggCodec codec;
-    return codec.EncodeFile(SOggCodec::kOutputQualitySource, PathOf(wav), PathOf(ogg), progress);
+    return codec.EncodeFile(SOggCodec::kOutputQualitySource, FileSpecOf(wav), FileSpecOf(ogg), progress);
 }
 
 short Decode(const fs::path& ogg, const fs::path& wav, int quality = SOggCodec::kOutputQualitySource,
              SProgressBoxBase* progress = nullptr)
 {
     SOggCodec codec;
-    return codec.DecodeFile(SOggCodec::eOutputQuality(quality), PathOf(ogg), PathOf(wav), progress);
+    return codec.DecodeFile(SOggCodec::eOutputQuality(quality), FileSpecOf(ogg), FileSpecOf(wav), progress);
 }
 
 // The files in a folder, by name.
@@ -180,8 +178,8 @@ protected:
 
 TEST_F(OggCodecFiles, DamagedOggFailsAndLeavesNoOutput)
 {
-    ExpectCleanDecodeFailure("garbage", "not an ogg file at all", SOggCodec::kCodecRefusedErr);
-    ExpectCleanDecodeFailure("headers cut", ogg.substr(0, 200), SOggCodec::kCodecRefusedErr);
+    ExpectCleanDecodeFailure("garbage", "not an ogg file at all", kBadCompressionErr);
+    ExpectCleanDecodeFailure("headers cut", ogg.substr(0, 200), kBadCompressionErr);
 
     // A page of audio overwritten with noise: its checksum fails, the stream has a hole.
     std::string damaged = ogg;
@@ -189,23 +187,23 @@ TEST_F(OggCodecFiles, DamagedOggFailsAndLeavesNoOutput)
     ASSERT_NE(std::string::npos, audio);
     for (size_t i = audio + 30; i < audio + 600 && i < damaged.size(); ++i)
         damaged[i] = char(i * 37);
-    ExpectCleanDecodeFailure("noise in a page", damaged, SOggCodec::kBadDataErr);
+    ExpectCleanDecodeFailure("noise in a page", damaged, kBadSoundFileErr);
 
     // Cut off inside a page, and after a whole page that does not end the stream.
-    ExpectCleanDecodeFailure("cut inside a page", ogg.substr(0, ogg.size() * 2 / 3), SOggCodec::kBadDataErr);
+    ExpectCleanDecodeFailure("cut inside a page", ogg.substr(0, ogg.size() * 2 / 3), kBadSoundFileErr);
     const size_t lastPage = ogg.rfind("OggS");
-    ExpectCleanDecodeFailure("cut after a page", ogg.substr(0, lastPage), SOggCodec::kBadDataErr);
+    ExpectCleanDecodeFailure("cut after a page", ogg.substr(0, lastPage), kBadSoundFileErr);
 
     // Two chained streams: only the first is decoded, and that is a failure.
-    ExpectCleanDecodeFailure("chained", ogg + ogg, SOggCodec::kBadDataErr);
+    ExpectCleanDecodeFailure("chained", ogg + ogg, kBadSoundFileErr);
 }
 
 TEST_F(OggCodecFiles, MissingFilesFailWithFileNotFound)
 {
-    EXPECT_EQ(SOggCodec::kFileNotFoundErr, Decode(dir / "absent.ogg", dir / "out.wav"));
-    EXPECT_EQ(SOggCodec::kFileNotFoundErr, Decode(dir / "music.ogg", dir / "no-folder" / "out.wav"));
-    EXPECT_EQ(SOggCodec::kFileNotFoundErr, Encode(dir / "absent.wav", dir / "out.ogg"));
-    EXPECT_EQ(SOggCodec::kFileNotFoundErr, Encode(dir / "in.wav", dir / "no-folder" / "out.ogg"));
+    EXPECT_EQ(kFileNotFoundErr, Decode(dir / "absent.ogg", dir / "out.wav"));
+    EXPECT_EQ(kFileNotFoundErr, Decode(dir / "music.ogg", dir / "no-folder" / "out.wav"));
+    EXPECT_EQ(kFileNotFoundErr, Encode(dir / "absent.wav", dir / "out.ogg"));
+    EXPECT_EQ(kFileNotFoundErr, Encode(dir / "in.wav", dir / "no-folder" / "out.ogg"));
     EXPECT_EQ((std::vector<std::string>{"in.wav", "music.ogg"}), Listing(dir.path()));
 }
 
@@ -221,11 +219,11 @@ TEST_F(OggCodecFiles, AFailedWriteIsReportedAndLeavesNoOutput)
         const rlimit limit{6 * 1024, 6 * 1024};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(90);
-        if (Decode(dir / "music.ogg", dir / "out.wav") != SOggCodec::kWriteErr)
+        if (Decode(dir / "music.ogg", dir / "out.wav") != kWriteErr)
             _exit(91);
-        if (Decode(dir / "music.ogg", dir / "half.wav", SOggCodec::kOutputQuality22k) != SOggCodec::kWriteErr)
+        if (Decode(dir / "music.ogg", dir / "half.wav", SOggCodec::kOutputQuality22k) != kWriteErr)
             _exit(92);
-        if (Encode(dir / "in.wav", dir / "out.ogg") != SOggCodec::kWriteErr)
+        if (Encode(dir / "in.wav", dir / "out.ogg") != kWriteErr)
             _exit(93);
         _exit(0);
     }
@@ -270,9 +268,9 @@ TEST_F(OggCodecFiles, ProgressRisesAndCancelDeletesTheOutput)
 
     tf::test::WriteFileBytes(dir / "out.wav", "previous");
     RecordingProgress cancelDecode(10);
-    EXPECT_EQ(SOggCodec::kUserCanceledErr, Decode(dir / "music.ogg", dir / "out.wav", 3, &cancelDecode));
+    EXPECT_EQ(kUserCanceledErr, Decode(dir / "music.ogg", dir / "out.wav", 3, &cancelDecode));
     RecordingProgress cancelEncode(1);
-    EXPECT_EQ(SOggCodec::kUserCanceledErr, Encode(dir / "in.wav", dir / "out.ogg", &cancelEncode));
+    EXPECT_EQ(kUserCanceledErr, Encode(dir / "in.wav", dir / "out.ogg", &cancelEncode));
     EXPECT_EQ("previous", tf::test::ReadFileBytes(dir / "out.wav"));
     EXPECT_EQ((std::vector<std::string>{"in.wav", "music.ogg", "out.wav"}), Listing(dir.path()));
 }
@@ -280,8 +278,8 @@ TEST_F(OggCodecFiles, ProgressRisesAndCancelDeletesTheOutput)
 TEST_F(OggCodecFiles, HelpersPrepareAndFinishTheProgressBox)
 {
     RecordingProgress passed;
-    ASSERT_EQ(0, SOggCodec::OGG_Decompress_Helper(SOggCodec::kOutputQuality22k, PathOf(dir / "music.ogg"),
-                                                  PathOf(dir / "out.wav"), &passed));
+    ASSERT_EQ(0, SOggCodec::OGG_Decompress_Helper(SOggCodec::kOutputQuality22k, FileSpecOf(dir / "music.ogg"),
+                                                  FileSpecOf(dir / "out.wav"), &passed));
     ASSERT_GE(passed.calls.size(), 4u);
     EXPECT_EQ("Begin", passed.calls[0]);
     EXPECT_EQ("SetCanCancel", passed.calls[1]);
@@ -293,8 +291,8 @@ TEST_F(OggCodecFiles, HelpersPrepareAndFinishTheProgressBox)
     // Without a box the default one serves; encoding titles it with the application's name.
     RecordingProgress fallback;
     SOggCodec::SetProgressBox(&fallback);
-    const short result = SOggCodec::OGG_Compress_Helper(SOggCodec::kOutputQualitySource, PathOf(dir / "in.wav"),
-                                                        PathOf(dir / "again.ogg"), nullptr);
+    const short result = SOggCodec::OGG_Compress_Helper(SOggCodec::kOutputQualitySource, FileSpecOf(dir / "in.wav"),
+                                                        FileSpecOf(dir / "again.ogg"), nullptr);
     SOggCodec::SetProgressBox(nullptr);
     ASSERT_EQ(0, result);
     ASSERT_GE(fallback.calls.size(), 4u);
@@ -330,7 +328,7 @@ TEST(OggEncoder, RefusesUnusableWavFiles)
     for (const std::string& bytes : {fmtAfterData, badLabel, floating, tf::test::WavBytes(wide), good.substr(0, 30),
                                      std::string("RIFF\0\0\0\0WAVE", 12)}) {
         tf::test::WriteFileBytes(dir / "in.wav", bytes);
-        EXPECT_EQ(SOggCodec::kFileNotFoundErr, Encode(dir / "in.wav", dir / "out.ogg"));
+        EXPECT_EQ(kFileNotFoundErr, Encode(dir / "in.wav", dir / "out.ogg"));
         EXPECT_FALSE(fs::exists(dir / "out.ogg"));
     }
 }

@@ -1,5 +1,6 @@
 #include "SChunkFile.h"
 
+#include "FileSpecSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,12 +46,7 @@ std::string Bytes(const SDataBlock& block)
     return p ? std::string(p, block.GetSize()) : std::string();
 }
 
-SFileSpec Spec(const std::filesystem::path& p)
-{
-    SString text;
-    text.AssignMultiByteString(p.string().c_str());
-    return SFileSpec(text, false);
-}
+using tf::test::Spec;
 
 class ChunkFileTest : public ::testing::Test {
 protected:

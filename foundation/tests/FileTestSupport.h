@@ -2,9 +2,7 @@
 // give real failures even to root (who ignores read-only permissions).
 #pragma once
 
-#include "SFileSpec.h"
-#include "SString.h"
-
+#include "FileSpecSupport.h"
 #include "TestSupport.h"
 
 #include <filesystem>
@@ -12,16 +10,6 @@
 #include <sys/mount.h>
 
 namespace tf::test {
-
-inline SFileSpec FileSpecOf(const std::filesystem::path& p)
-{
-    return SFileSpec(SString::FromUTF8(p.string()), false);
-}
-
-inline SFileSpec FolderSpecOf(const std::filesystem::path& p)
-{
-    return SFileSpec(SString::FromUTF8(p.string() + "/"), true);
-}
 
 // A tmpfs, or a read-only bind of an existing folder, mounted for the life
 // of the object; ok() is false where the process may not mount.

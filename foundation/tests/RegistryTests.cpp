@@ -115,7 +115,7 @@ TEST(WRegKeyTest, TypeChecksAndBufferRules)
     ASSERT_EQ(key.SetValue(u"nozero", WReg::kTypeSz, "a\0b", 3), 0);
     uint32_t d = 0;
     EXPECT_EQ(key.QueryDWORDValue(u"s", d), WReg::kInvalidData);
-    EXPECT_EQ(key.QueryDWORDValue(u"missing", d), WReg::kFileNotFound);
+    EXPECT_EQ(key.QueryDWORDValue(u"missing", d), WReg::kNotFound);
     char16_t small[3];
     uint32_t chars = 3;
     EXPECT_EQ(key.QueryStringValue(u"s", small, &chars), WReg::kMoreData);
@@ -149,7 +149,7 @@ TEST(WRegKeyTest, TypeChecksAndBufferRules)
     EXPECT_EQ(key.QueryValue(texts, u"m", &chars), 0);
     EXPECT_EQ(std::u16string(texts, chars), std::u16string(u"ab\0c\0\0", 6));
     EXPECT_EQ(key.DeleteValue(u"S"), 0);
-    EXPECT_EQ(key.DeleteValue(u"s"), WReg::kFileNotFound);
+    EXPECT_EQ(key.DeleteValue(u"s"), WReg::kNotFound);
 }
 
 TEST(WRegKeyTest, KeysMapToTheirFoldersAndNothingElse)
@@ -182,7 +182,7 @@ TEST(WRegKeyTest, KeysMapToTheirFoldersAndNothingElse)
           u"SOFTWARE\\Orvalon Software\\Tenorfield6.1\\values.txt", u"SOFTWARE\\\\x"})
         EXPECT_EQ(key.Create(WReg::CurrentUser(), bad), WReg::kInvalidParameter) << SString(bad);
     EXPECT_EQ(key.Create(WReg::LocalMachine(), u"SOFTWARE\\Other\\Thing"), WReg::kAccessDenied);
-    EXPECT_EQ(key.Open(WReg::CurrentUser(), u"SYSTEM\\Thing"), WReg::kFileNotFound);
+    EXPECT_EQ(key.Open(WReg::CurrentUser(), u"SYSTEM\\Thing"), WReg::kNotFound);
     EXPECT_EQ(key.Create(WReg::CurrentUser(), u"Software\\Classes\\.seq"), WReg::kAccessDenied);
     EXPECT_FALSE(fs::exists(home.path() / ".config/Classes"));
     EXPECT_FALSE(fs::exists(home.path() / "Thing"));
@@ -258,7 +258,7 @@ TEST(WRegKeyTest, ReadersNeverSeeATornFileWhileOthersWrite)
             return false;
         for (int i = 0; i < 300; ++i) {
             uint32_t chars = 0;
-            if (key.QueryStringValue(u"big", nullptr, &chars) == WReg::kFileNotFound)
+            if (key.QueryStringValue(u"big", nullptr, &chars) == WReg::kNotFound)
                 continue; // not written yet
             std::u16string text(40000, 0);
             chars = 40000;

@@ -172,4 +172,24 @@ TEST(SDateTime, CopiesAreIndependent)
     EXPECT_FALSE(b.IsValid());
 }
 
+TEST(SDateTime, CopyAndAssignmentTakeEveryField)
+{
+    // The first day itself is date 0 and valid: a copy that went through
+    // SetDateTimeNative would lose that.
+    const SDateTime sources[] = {Make(1899, 12, 30), Make(2015, 7, 29, 12, 30, 15), SDateTime()};
+    ASSERT_TRUE(sources[0].IsValid());
+    ASSERT_EQ(sources[0].GetDateTimeNative(), 0.0);
+    for (const SDateTime& source : sources) {
+        SCOPED_TRACE(source.GetDBDateTime().ToUTF8());
+        const SDateTime constructed(source);
+        SDateTime assigned = Make(2001, 2, 3, 4, 5, 6);
+        assigned = source;
+        for (const SDateTime* copy : {&constructed, &assigned}) {
+            EXPECT_EQ(copy->IsValid(), source.IsValid());
+            EXPECT_EQ(copy->GetDateTimeNative(), source.GetDateTimeNative());
+            EXPECT_EQ(copy->GetDBDateTime(), source.GetDBDateTime());
+        }
+    }
+}
+
 } // namespace

@@ -293,8 +293,8 @@ TEST(SFileSpec, RenamesFilesInOneStep)
     EXPECT_TRUE(fs::exists(dir / "B.WAV"));
     EXPECT_TRUE(fs::exists(dir / "Busy.wav" / "inside"));
 
-    EXPECT_EQ(SFileSpec(U(dir.str() + "none.wav")).Rename(SString(u"x.wav")), SFileSpec::kFileNotFound);
-    EXPECT_EQ(SFileSpec(U(dir.str()), true).Rename(SString(u"x")), SFileSpec::kFileNotFound);
+    EXPECT_EQ(SFileSpec(U(dir.str() + "none.wav")).Rename(SString(u"x.wav")), kFileNotFoundErr);
+    EXPECT_EQ(SFileSpec(U(dir.str()), true).Rename(SString(u"x")), kFileNotFoundErr);
 }
 
 // Rename and DuplicateInPlace keep the file in its folder: a name that leads

@@ -1,5 +1,6 @@
 #include "SRawFile.h"
 
+#include "FileSpecSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-SFileSpec Spec(const fs::path& p)
-{
-    return SFileSpec(SString::FromUTF8(p.string()));
-}
+using tf::test::Spec;
 
 std::string Utf16(const std::u16string& text)
 {

@@ -220,11 +220,13 @@ TEST_F(SSQLDatabaseTest, FailuresEndTheStatementAndNeverRepeatOne)
 {
     m_DB.SetRetryLow();
     // A constraint violation is answered at once, not retried or stepped again.
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(m_DB.Execute("INSERT INTO Notes (Name) VALUES (?)", {u"alpha"}), SQLITE_CONSTRAINT);
-    EXPECT_NE(m_DB.GetLastError().ToUTF8().find("UNIQUE"), std::string::npos);
-    EXPECT_EQ(m_DB.ExecuteCallback("SELEC 1"), SQLITE_ERROR);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    {
+        const SQLTrace trace(m_DB);
+        EXPECT_EQ(m_DB.Execute("INSERT INTO Notes (Name) VALUES (?)", {u"alpha"}), SQLITE_CONSTRAINT);
+        EXPECT_NE(m_DB.GetLastError().ToUTF8().find("UNIQUE"), std::string::npos);
+        EXPECT_EQ(m_DB.ExecuteCallback("SELEC 1"), SQLITE_ERROR);
+        EXPECT_EQ(trace.Statements(), std::vector<std::string>{"INSERT INTO Notes (Name) VALUES (?)"});
+    }
 
     // A script that fails half-way keeps what ran before and runs it only once.
     EXPECT_EQ(m_DB.ExecuteCallback("INSERT INTO Notes (Name) VALUES ('gamma');"

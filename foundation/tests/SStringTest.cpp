@@ -190,6 +190,45 @@ TEST(SString, NarrowForms)
     EXPECT_EQ(SString(std::u16string_view(u"a\xD800z", 3)).ToUTF8(), "a\xEF\xBF\xBDz");
 }
 
+TEST(SString, ConvertsUnsureBytesAndCodePoints)
+{
+    // Bytes that may be UTF-8 or Latin-1, and lenient decoding for display.
+    struct Case {
+        std::string bytes;
+        std::u16string utf8OrLatin1;
+        std::u16string lenient;
+    };
+    const Case cases[] = {
+        {"", u"", u""},
+        {"gr\xC3\xBC\xC3\x9F", u"gr\u00FC\u00DF", u"gr\u00FC\u00DF"},
+        {"caf\xE9", u"caf\u00E9", u"caf\uFFFD"},
+        {"\xC3\xBC\xE9", u"\u00C3\u00BC\u00E9", u"\u00FC\uFFFD"},          // one bad byte spoils the whole as UTF-8
+        {"\xED\xA0\x80!", u"\u00ED\u00A0\u0080!", u"\uFFFD\uFFFD\uFFFD!"}, // an encoded surrogate
+        {"abc\xE2\x82", u"abc\u00E2\u0082", u"abc\uFFFD\uFFFD"},           // cut short
+        {"\xF0\x9D\x84\x9E", u"\U0001D11E", u"\U0001D11E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        EXPECT_EQ(SString::FromUTF8OrLatin1(c.bytes).Str(), c.utf8OrLatin1);
+        EXPECT_EQ(SString::FromUTF8Lenient(c.bytes).Str(), c.lenient);
+    }
+
+    // UTF-16 bytes in both orders; an odd last byte is dropped.
+    EXPECT_EQ(SString::FromUTF16Bytes(std::string("A\0\xFC\0=\xD8", 6), false).Str(), u"A\u00FC\xD83D");
+    EXPECT_EQ(SString::FromUTF16Bytes(std::string("\0A\x20\xAC\x01", 5), true).Str(), u"A\u20AC");
+
+    // Code points: pairs join, unpaired surrogates stay, and the way back
+    // gives the same units.
+    const std::u16string units(u"a\U0001D11E\xD800z\xDC00");
+    const std::u32string points = SString::ToCodePoints(units);
+    EXPECT_EQ(points, (std::u32string{U'a', U'\U0001D11E', 0xD800, U'z', 0xDC00}));
+    EXPECT_EQ(SString::FromCodePoints(points).Str(), units);
+    EXPECT_EQ(SString::FromCodePoints(std::u32string{U'x', 0x110000}).Str(), u"x\uFFFD");
+    EXPECT_FALSE(SString(units).IsWellFormed());
+    EXPECT_TRUE(SString(u"a\U0001D11E").IsWellFormed());
+    EXPECT_FALSE(SString(std::u16string(1, char16_t(0xDC00))).IsWellFormed());
+}
+
 TEST(SString, AssignsNarrowText)
 {
     SString s(u"old");

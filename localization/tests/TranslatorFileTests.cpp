@@ -1,3 +1,4 @@
+#include "FileSpecSupport.h"
 #include "LocalizationTestSupport.h"
 #include "REVODatabase.h"
 #include "TestSupport.h"
@@ -21,10 +22,7 @@ void WriteAll(const std::filesystem::path& path, const std::string& bytes)
     out << bytes;
 }
 
-SFileSpec Spec(const std::filesystem::path& path)
-{
-    return SFileSpec(SString::FromUTF8(path.string()));
-}
+using tf::test::Spec;
 
 std::vector<std::string> Lines(const std::string& text)
 {

@@ -4,8 +4,7 @@
 #include "SLanguageTypes.h"
 #include "SLibraryBlocking.h"
 #include "SLocation.h"
-#include "SMessageDialog.h"
-#include "SModalDialog.h"
+#include "SMessageDialogBase.h"
 #include "SText.h"
 #include "TestSupport.h"
 
@@ -24,6 +23,24 @@ namespace {
 
 const char* const kDownloadFailed = "The block file of this cue could not be downloaded. Please check your internet "
                                     "connection and try again.";
+
+// Takes the place of the interface layer's message box: keeps the text of
+// every message instead of showing it.
+class MessageRecorder : public SMessageDialogBase {
+public:
+    bool ShowMessage(const char* key, EErrType, const SString& a, const SString& b, const SString& suffix) override
+    {
+        m_Texts.push_back(ComposeText(key, a, b, suffix).ToUTF8());
+        return true;
+    }
+    bool ShowMessageOnce(const char* key, EErrorBitFlag, const SString& a, const SString& b) override
+    {
+        return ShowMessage(key, kErrTypeReport, a, b, SString());
+    }
+    long ConvertErrorCode(long code) override { return code; }
+
+    std::vector<std::string> m_Texts;
+};
 
 // Serves fixed bodies on the loopback server and counts every request,
 // also those answered with 404.
@@ -92,17 +109,13 @@ protected:
         ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
         std::filesystem::create_directories(Encoding());
         SLocation::Get()->SetFolder(kFolderEncoding, Spec(Encoding(), true));
-        SModalDialog::SetResponder([this](juce::Component& content, const juce::String&) {
-            if (auto* label = dynamic_cast<juce::Label*>(content.findChildWithID("message")))
-                m_Messages.push_back(label->getText().toStdString());
-            return 1;
-        });
+        m_pMessages = std::make_unique<MessageRecorder>();
+        SBlockingMgr::Get()->SetMessageReporter(m_pMessages.get());
     }
     void TearDown() override
     {
         SBlockingMgr::Destroy();
-        SModalDialog::SetResponder({});
-        SMessageDialog::Destroy();
+        m_pMessages.reset();
         SLocation::Destroy();
         SText::Destroy();
     }
@@ -122,9 +135,8 @@ protected:
         return request;
     }
 
-    juce::ScopedJuceInitialiser_GUI m_Juce;
     ScopedHome m_Home;
-    std::vector<std::string> m_Messages;
+    std::unique_ptr<MessageRecorder> m_pMessages;
 };
 
 TEST_F(BlockingMgrTest, LocalBlockFilesAreFoundWithoutCaseOpenedOnceAndCachedByCueAndLibrary)
@@ -157,7 +169,7 @@ TEST_F(BlockingMgrTest, LocalBlockFilesAreFoundWithoutCaseOpenedOnceAndCachedByC
     EXPECT_FALSE(manager->LoadBlockingFile(Cue(99, 0, "Strings")));
     for (const char* name : {"../Encoding/strings", "", "..", "sub/Brass", "../Outside", "Missing"})
         EXPECT_FALSE(manager->LoadBlockingFile(Cue(31, 3, name))) << name;
-    EXPECT_TRUE(m_Messages.empty());
+    EXPECT_TRUE(m_pMessages->m_Texts.empty());
 
     SBlockingMgr::Destroy();
     WriteText(Encoding() / "strings.pwx", kStrings);
@@ -254,7 +266,7 @@ TEST_F(BlockingMgrTest, AuthoredLibraryIsDownloadedExpandedOpenedAndVerifiedAgai
     }
     EXPECT_EQ(server.Requests(), 1);
     EXPECT_EQ(Listing(Encoding()), std::set<std::string>{"Mystery.pwx"});
-    EXPECT_TRUE(m_Messages.empty());
+    EXPECT_TRUE(m_pMessages->m_Texts.empty());
 
     // A present block file is never fetched again, also by a new manager.
     SBlockingMgr::Destroy();
@@ -287,7 +299,7 @@ TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)
     int requests = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_Messages.clear();
+        m_pMessages->m_Texts.clear();
         const std::string path = c.message ? "/bad.zip" : "/absent.zip";
         if (c.message)
             server.Serve(path, c.body);
@@ -295,9 +307,9 @@ TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)
         EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(cue));
         EXPECT_EQ(server.Requests(), ++requests);
         if (c.message) {
-            EXPECT_EQ(m_Messages, std::vector<std::string>{kDownloadFailed});
+            EXPECT_EQ(m_pMessages->m_Texts, std::vector<std::string>{kDownloadFailed});
         } else {
-            EXPECT_TRUE(m_Messages.empty()); // only the debug log hears of it
+            EXPECT_TRUE(m_pMessages->m_Texts.empty()); // only the debug log hears of it
         }
         EXPECT_EQ(Listing(m_Home.path()), homeBefore);
         // Nothing was cached: the next request downloads again.

@@ -43,7 +43,6 @@ protected:
         return icon ? juce::roundToInt(icon->getDrawableBounds().getWidth()) : -1;
     }
 
-    juce::ScopedJuceInitialiser_GUI m_Juce;
     juce::File m_Original;
     ScopedTempDir m_Dir;
 };

@@ -388,6 +388,59 @@ TEST_F(KiruSearchTest, CopiesAreIndependent)
     EXPECT_FALSE(v < v);
 }
 
+TEST_F(KiruSearchTest, CopiesAndAssignmentsTakeTheWholeState)
+{
+    const auto storedName = [this](KIRU& engine) {
+        REVOBase xml(&Document(), Document().GetDocumentRootNode());
+        EXPECT_TRUE(engine.Serialize(false, &xml, Document().GetDocumentRootNode(), 0));
+        return xml.GetAttributeString(SString(u"Name")).ToUTF8();
+    };
+    const auto expectSame = [&](KIRU& copy, KIRU& from) {
+        EXPECT_EQ(SlotBlocks(copy), SlotBlocks(from));
+        EXPECT_EQ(copy.GetCurrentSlot(), from.GetCurrentSlot());
+        EXPECT_EQ(copy.GetLength(), from.GetLength());
+        EXPECT_EQ(copy.GetBlocking(), from.GetBlocking());
+        EXPECT_EQ(copy.GetBlockCount(), from.GetBlockCount());
+        EXPECT_EQ(copy.GetOneBeat(), from.GetOneBeat());
+        EXPECT_EQ(copy.GetLoopMode(), from.GetLoopMode());
+        EXPECT_EQ(copy.GetFadeableLength(), from.GetFadeableLength());
+        EXPECT_EQ(copy.WasSearchTimedOut(), from.WasSearchTimedOut());
+        EXPECT_EQ(storedName(copy), storedName(from));
+    };
+
+    KIRU v = Search(7, 1, 9);
+    ASSERT_EQ(v.GetFadeableLength(), STime(2.0));
+    v.GetName();
+    v.SetLoopMode(true);
+    v.SetCurrentSlot(1);
+    {
+        KIRU constructed(v);
+        expectSame(constructed, v);
+        KIRU assigned = Search(2, 1, 16);
+        assigned = v;
+        expectSame(assigned, v);
+    }
+
+    // The stopwatch's clock and the outcome of the last search go along too.
+    ManualClock slow;
+    slow.step = 1000.0;
+    KIRU timedOut;
+    timedOut.SetSearchTimeSource(slow.Source());
+    const SKiruID id(&Fixture(2), 1, STime(16.0));
+    ASSERT_FALSE(timedOut.Initialize(id, STime(0.0)));
+    ASSERT_TRUE(timedOut.WasSearchTimedOut());
+    KIRU constructed(timedOut);
+    KIRU assigned;
+    assigned = timedOut;
+    for (KIRU* copy : {&constructed, &assigned}) {
+        expectSame(*copy, timedOut);
+        const int reads = slow.reads;
+        EXPECT_FALSE(copy->Initialize(id, STime(0.0)));
+        EXPECT_GT(slow.reads, reads);
+        EXPECT_TRUE(copy->WasSearchTimedOut());
+    }
+}
+
 TEST_F(KiruSearchTest, VersionsOfGeneratedCuesKeepTheRules)
 {
     for (uint64_t seed = 1; seed <= 6; ++seed) {

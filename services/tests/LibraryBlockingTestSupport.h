@@ -6,6 +6,7 @@
 #include "SString.h"
 
 #include "../../core/tests/OggTestAudio.h"
+#include "FileSpecSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,14 +66,6 @@ inline void WriteText(const std::filesystem::path& file, const std::string& text
 {
     std::filesystem::create_directories(file.parent_path());
     WriteFileBytes(file, text);
-}
-
-inline SFileSpec Spec(const std::filesystem::path& path, bool folder = false)
-{
-    std::string text = path.string();
-    if (folder && (text.empty() || text.back() != '/'))
-        text += '/';
-    return SFileSpec(SString::FromUTF8(text), folder);
 }
 
 inline std::string U8(const SString& s)

@@ -2,7 +2,6 @@
 
 #include "SImage.h"
 #include "SModalDialog.h"
-#include "SStringFields.h"
 
 std::unique_ptr<SMessageDialog> SMessageDialog::s_pInstance;
 
@@ -67,9 +66,7 @@ void SMessageDialog::resized()
 
 juce::String SMessageDialog::Compose(const char* key, const SString& a, const SString& b, const SString& suffix) const
 {
-    SString text = GetText(key);
-    text += suffix;
-    return SStringFields::Fill(text, a, b).GetJuceString();
+    return ComposeText(key, a, b, suffix).GetJuceString();
 }
 
 bool SMessageDialog::ShowMessage(const char* key, EErrType type, const SString& a, const SString& b,

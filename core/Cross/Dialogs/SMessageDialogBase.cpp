@@ -1,6 +1,7 @@
 #include "SMessageDialogBase.h"
 
 #include "SBitFlags.h"
+#include "SErrorCodes.h"
 #include "SStringFields.h"
 #include "SText.h"
 #include "SUserPrefs.h"
@@ -35,74 +36,82 @@ SString SMessageDialogBase::GetText(const SString& key) const
     return m_pStrings != nullptr ? m_pStrings->GetString(key) : key;
 }
 
+SString SMessageDialogBase::ComposeText(const char* key, const SString& a, const SString& b,
+                                        const SString& suffix) const
+{
+    SString text = GetText(key);
+    text += suffix;
+    return SStringFields::Fill(text, a, b);
+}
+
 SString SMessageDialogBase::GetErrorKey(long code)
 {
     switch (code) {
-    case -2048:
+    case kNoMovieDataErr:
         return SString(u"ERR_NO_MOVIE_DATA_FOUND");
-    case -2008:
+    case kInvalidMediaErr:
         return SString(u"ERR_INVALID_MEDIA");
-    case -2004:
+    case kCantOpenHandlerErr:
         return SString(u"ERR_OPENING_HANDLER");
-    case -223:
+    case kBadCompressionErr:
         return SString(u"ERR_INVALID_COMPRESSION_TYPE");
-    case -208:
+    case kBadSoundFileErr:
         return SString(u"ERR_SOUND_FILE_BAD");
-    case -192:
+    case kResourceMissingErr:
         return SString(u"ERR_APP_RESOURCE_MISSING");
-    case -108:
+    case kMemoryFullErr:
         return SString(u"ERR_MEMORY_FULL_ERR");
-    case -49:
+    case kFileOpenForWriteErr:
         return SString(u"ERR_FILE_OPENED_FOR_WRITE");
-    case -48:
+    case kFileExistsErr:
         return SString(u"ERR_FILE_EXISTS");
-    case -47:
+    case kFileBusyErr:
         return SString(u"ERR_FILE_BUSY");
-    case -46:
+    case kVolumeLockedErr:
         return SString(u"ERR_VOLUME_LOCKED");
-    case -45:
+    case kFileLockedErr:
         return SString(u"ERR_FILE_LOCKED");
-    case -43:
+    case kFileNotFoundErr:
         return SString(u"ERR_FILE_NOT_FOUND");
-    case -39:
+    case kEndOfFileErr:
         return SString(u"ERR_END_OF_FILE_UNEXPECTED");
-    case -36:
+    case kIOErr:
         return SString(u"ERR_IO_ERROR");
-    case -35:
+    case kVolumeNotFoundErr:
         return SString(u"ERR_VOLUME_NOT_FOUND");
-    case -34:
+    case kDiskFullErr:
         return SString(u"ERR_DISK_FULL");
-    case -20:
+    case kWriteErr:
         return SString(u"ERR_CANT_WRITE_TO_FILE");
-    case 200:
+    case kNotAnAudioFileErr:
         return SString(u"ERR_NOT_AN_AUDIO_FILE");
-    case 201:
+    case kQuickTimeNotInstalledErr:
         return SString(u"ERR_QUICKTIME_NOT_INSTALLED");
-    case 202:
+    case kQuickTimeNeedsUpdatingErr:
         return SString(u"ERR_QUICKTIME_NEEDS_UPDATING");
-    case 203:
+    case kQuickTimeInstalledIncorrectlyErr:
         return SString(u"ERR_QUICKTIME_INSTALLED_INCORRECTLY");
-    case 204:
+    case kActiveMovieCantOpenFileErr:
         return SString(u"ERR_ACTIVEMOVIE_CANT_OPEN_FILE");
-    case 205:
+    case kActiveMovieCantSaveErr:
         return SString(u"ERR_ACTIVEMOVIE_CANT_SAVE");
-    case 206:
+    case kActiveMovieCantCombineAudioErr:
         return SString(u"ERR_ACTIVEMOVIE_CANT_COMBINE_AUDIO");
-    case 207:
+    case kCantOpenOnlineHelpErr:
         return SString(u"ERR_CANT_OPEN_ONLINE_HELP");
-    case 209:
+    case kSystemTooOldErr:
         return SString(u"ERR_SYSTEM_TOO_OLD");
-    case 210:
+    case kMissingPurchaseComponentsErr:
         return SString(u"ERR_MISSING_PURCHASE_COMPS");
-    case 211:
+    case kExportFailedErr:
         return SString(u"ERR_EXPORT_FAILED");
-    case 212:
+    case kProtectedMediaTypeErr:
         return SString(u"ERR_APPLE_PROTECTED_TYPE");
-    case 213:
+    case kCantOpenFileErr:
         return SString(u"ERR_CANT_OPEN_FILE");
-    case 300:
-    case 301:
-    case 302:
+    case kTagOnly1Err:
+    case kTagOnly2Err:
+    case kTagOnly3Err:
         return SString();
     default:
         return SString(u"ERR_GENERIC");
@@ -112,7 +121,7 @@ SString SMessageDialogBase::GetErrorKey(long code)
 bool SMessageDialogBase::ShowError(long code, const SString& context)
 {
     const long c = ConvertErrorCode(code);
-    if (c == -128)
+    if (c == kUserCanceledErr)
         return true;
     const SString first = SString::Formatted(u"%ld %s", c, context);
     ShowMessage(GetErrorKey(c).GetCString(), kErrTypeReport, first, SString::s_BlankString, GetText("TEXT_ERROR_TAG"));
@@ -122,7 +131,7 @@ bool SMessageDialogBase::ShowError(long code, const SString& context)
 bool SMessageDialogBase::ShowError(const char* key, long code, const SString& context)
 {
     const long c = ConvertErrorCode(code);
-    if (c == -128)
+    if (c == kUserCanceledErr)
         return true;
     const SString codeText = SString::Formatted(u"%ld", code);
     const SString first = SStringFields::Fill(GetText(GetErrorKey(c)), codeText, SString::s_BlankString);

@@ -6,7 +6,7 @@
 // Callers hand over keys of the string package of this file and the values to
 // fill in, never finished sentences; a failing operation reports its result
 // code with its own four-letter tag ("pdSF", "exFT"), and the user sees the
-// code's text, the code and the tag. Code -128 (cancelled by the user) is
+// code's text, the code and the tag. kUserCanceledErr (the user cancelled) is
 // never shown.
 //
 // User-interface thread only; the flag operations are read-modify-writes of
@@ -75,6 +75,9 @@ protected:
     // The text of a key of this file's package, unfilled.
     SString GetText(const char* key) const;
     SString GetText(const SString& key) const;
+    // The text a message shows: the key's text with the suffix appended and a
+    // and b filled into its first two fields.
+    SString ComposeText(const char* key, const SString& a, const SString& b, const SString& suffix) const;
     // "tell_user_once" as ShowMessageOnce sees it: values below 0 or from
     // bit 13 on count as nothing suppressed.
     static int32_t ReadOnceFlags();

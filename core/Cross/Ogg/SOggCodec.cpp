@@ -260,19 +260,19 @@ short SOggCodec::Decode(int quality, const char* sourcePath, const char* destina
     }
     VorbisInput input;
     if (!input.Open(source))
-        return kCodecRefusedErr;
+        return kBadCompressionErr;
     OggVorbis_File* vf = input.Get();
 
     const vorbis_info* info = ov_info(vf, 0);
     if (!info || info->channels < 1 || info->rate < 1 || info->rate > INT32_MAX)
-        return kCodecRefusedErr;
+        return kBadCompressionErr;
     const int channels = info->channels;
     const auto sourceRate = int32_t(info->rate);
     const bool seekable = ov_seekable(vf) != 0;
     const ogg_int64_t totalFrames = seekable ? ov_pcm_total(vf, 0) : 0;
     // A cut-off file would otherwise decode "successfully" into shortened music.
     if (seekable && !EndsWithEndOfStreamPage(sourcePath))
-        return kBadDataErr;
+        return kBadSoundFileErr;
 
     int32_t targetRate = sourceRate;
     if (sourceRate == 22050 || sourceRate == 44100) {
@@ -316,7 +316,7 @@ short SOggCodec::Decode(int quality, const char* sourcePath, const char* destina
         if (got == 0)
             break;
         if (got < 0 || link != 0)
-            return kBadDataErr;
+            return kBadSoundFileErr;
         const size_t frames = size_t(got) / (2 * frameSamples);
         short result = kNoErr;
         if (halve) {
@@ -395,12 +395,12 @@ short SOggCodec::Encode(const char* sourcePath, const char* destinationPath, SPr
     vorbis_info_init(&enc.info);
     enc.infoReady = true;
     if (vorbis_encode_init_vbr(&enc.info, channels, rate, m_fVorbisQuality) != 0)
-        return kCodecRefusedErr;
+        return kBadCompressionErr;
     vorbis_comment_init(&enc.comment);
     enc.commentReady = true;
     vorbis_comment_add_tag(&enc.comment, "SOFTWARE", "Orvalon Inc.");
     if (vorbis_analysis_init(&enc.dsp, &enc.info) != 0)
-        return kCodecRefusedErr;
+        return kBadCompressionErr;
     enc.dspReady = true;
     vorbis_block_init(&enc.dsp, &enc.block);
     enc.blockReady = true;

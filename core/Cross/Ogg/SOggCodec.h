@@ -12,11 +12,14 @@
 // conversion succeeded: a failed or cancelled conversion leaves no output and any
 // earlier file at the destination untouched.
 //
-// Results are the system's classic codes: 0 success, -20 a write failed, -43 a
-// file cannot be opened or the WAV source is unusable, -128 cancelled, -208 the
-// Ogg data cannot be decoded further, -223 libvorbis refused the stream or the
+// Results are the system's codes (SErrorCodes.h): kNoErr success, kWriteErr a
+// write failed, kFileNotFoundErr a file cannot be opened or the WAV source is
+// unusable, kUserCanceledErr cancelled, kBadSoundFileErr the Ogg data cannot be
+// decoded further, kBadCompressionErr libvorbis refused the stream or the
 // encoder settings. Nothing leaves these calls as an exception.
 #pragma once
+
+#include "SErrorCodes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,20 +37,11 @@ public:
         kOutputQualitySource = 3,
     };
 
-    enum : short {
-        kNoErr = 0,
-        kWriteErr = -20,
-        kFileNotFoundErr = -43,
-        kUserCanceledErr = -128,
-        kBadDataErr = -208,
-        kCodecRefusedErr = -223,
-    };
-
     SOggCodec() = default;
 
     // The quality is consulted by decoding only: the encoder uses the Vorbis
     // quality set below (0.5 unless set) and the source's channels and rate.
-    // Local files only: a URL gives -43.
+    // Local files only: a URL gives kFileNotFoundErr.
     short DecodeFile(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,
                      SProgressBoxBase* progress);
     short EncodeFile(eOutputQuality quality, const SFileSpec& source, const SFileSpec& destination,

@@ -20,67 +20,6 @@ struct XmpStringDeleter {
 using XmpHolder = std::unique_ptr<std::remove_pointer_t<XmpPtr>, XmpDeleter>;
 using XmpStringHolder = std::unique_ptr<std::remove_pointer_t<XmpStringPtr>, XmpStringDeleter>;
 
-// Length of the UTF-8 sequence at s[i], or 0 when it is not a valid one
-// (overlong forms, surrogates and values above U+10FFFF are refused).
-size_t Utf8SequenceLength(const std::string& s, size_t i)
-{
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    size_t n;
-    uint32_t cp;
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size())
-        return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-// The name as UTF-8: unchanged when it already is, else read as Latin-1.
-std::string AsUtf8(const std::string& name)
-{
-    bool valid = true;
-    for (size_t i = 0; i < name.size();) {
-        const size_t n = Utf8SequenceLength(name, i);
-        if (n == 0) {
-            valid = false;
-            break;
-        }
-        i += n;
-    }
-    if (valid)
-        return name;
-    std::string out;
-    out.reserve(name.size() * 2);
-    for (unsigned char c : name) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::string Decimal(long value)
 {
     char buf[24];
@@ -190,7 +129,7 @@ bool SXMPTrack::GenerateXMP(std::string& packet) const
             const SXMPMarker& marker = m_Markers[n];
             const std::string item = markers + "[" + Decimal(static_cast<long>(n + 1)) + "]";
             if (!set(item + "/xmpDM:startTime", Decimal(marker.GetFrameCount())) ||
-                !set(item + "/xmpDM:name", AsUtf8(marker.GetName())))
+                !set(item + "/xmpDM:name", SString::FromUTF8OrLatin1(marker.GetName()).ToUTF8()))
                 return false;
             const std::string params = item + "/xmpDM:cuePointParams";
             if (!xmp_append_array_item(xmp.get(), ns, params.c_str(), XMP_PROP_ARRAY_IS_ORDERED, nullptr,

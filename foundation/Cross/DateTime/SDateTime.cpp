@@ -119,6 +119,8 @@ SDateTime::SDateTime(double date)
     SetDateTimeNative(date);
 }
 
+SDateTime::SDateTime(const SDateTime& other) : SDateTimeBase(other), m_Date(other.m_Date), m_Status(other.m_Status) {}
+
 SDateTime& SDateTime::operator=(const SDateTime& other)
 {
     m_bValid = other.m_bValid;

@@ -16,7 +16,10 @@ public:
     SDateTime() = default;
     // 0 gives an invalid value; any other number is the date.
     explicit SDateTime(double date);
-    SDateTime(const SDateTime& other) = default;
+    // Copies take the date, the status and the valid flag as they are. The
+    // assignment is written out because the base's assignment goes through
+    // SetDateTimeNative, which would turn a valid date 0 invalid.
+    SDateTime(const SDateTime& other);
     SDateTime& operator=(const SDateTime& other);
     ~SDateTime() override = default;
 

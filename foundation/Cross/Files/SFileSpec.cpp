@@ -504,20 +504,20 @@ int32_t SFileSpec::Rename(const SString& newName)
 {
     // Names are case-sensitive here: only the very same name is nothing to do.
     if (GetFileName() == newName)
-        return 0;
+        return kNoErr;
     if (IsURL() || !IsNameWithinFolder(newName))
-        return -1;
+        return kRefusedErr;
     if (!Exists() || !IsFile())
-        return kFileNotFound;
+        return kFileNotFoundErr;
     SFileSpec target(GetPath(), false);
     target.SetFileName(newName);
     ReleaseExclusiveUse();
     // rename() replaces a file of the new name in one step: the old target stays
     // whole until the move succeeds.
     if (::rename(GetPath().ToUTF8().c_str(), target.GetPath().ToUTF8().c_str()) != 0)
-        return -1;
+        return kRefusedErr;
     SetPath(target.GetPath(), false);
-    return 0;
+    return kNoErr;
 }
 
 SDateTime SFileSpec::GetTimeStamp() const

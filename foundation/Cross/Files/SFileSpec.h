@@ -85,8 +85,8 @@ public:
     // browser. Nothing happens for a path that does not exist.
     void ShowLocation() const override;
     // Renames the file within its folder, replacing a file of the new name in one
-    // step; 0, -1 (a name that is not IsNameWithinFolder, or the move failed;
-    // nothing changed) or -43 (missing or not a file).
+    // step; kNoErr, kRefusedErr (a name that is not IsNameWithinFolder, or the
+    // move failed; nothing changed) or kFileNotFoundErr (missing or not a file).
     int32_t Rename(const SString& newName) override;
     // The last-write time in local time; a default (invalid) date when nothing
     // exists at the path.

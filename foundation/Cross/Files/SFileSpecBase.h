@@ -3,11 +3,13 @@
 // writability probe, the base rule of unique names, URL parameters, the long
 // extension, the folder test and valid file names).
 //
-// SFileSpec is its only implementation. Results of the changing operations: 0 for
-// success, -1 for a refused request, -43 for a missing file.
+// SFileSpec is its only implementation. Results of the changing operations
+// (SErrorCodes.h): kNoErr for success, kRefusedErr for a refused request,
+// kFileNotFoundErr for a missing file.
 #pragma once
 
 #include "SDateTime.h"
+#include "SErrorCodes.h"
 #include "SString.h"
 
 #include <cstdint>
@@ -16,8 +18,6 @@ class SFileSpec;
 
 class SFileSpecBase {
 public:
-    // File not found, as the system's error table numbers it.
-    static constexpr int32_t kFileNotFound = -43;
     // Longest URL that AddURLParam builds.
     static constexpr uint32_t kMaxURLLength = 2080;
 

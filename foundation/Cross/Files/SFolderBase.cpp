@@ -63,9 +63,9 @@ int32_t SFolderBase::DeleteAllRecursive(const SFileSpec& folder, int32_t& budget
 {
     const std::string path = folder.GetPath().ToUTF8();
     if (folder.IsFile() || !folder.Exists() || !WPosixFiles::IsRealFolder(path))
-        return -50;
+        return kParamErr;
     if (WPosixFiles::IsProtectedFolder(path))
-        return -1;
+        return kRefusedErr;
 
     bool failed = false;
     SFolder listing(folder);
@@ -73,7 +73,7 @@ int32_t SFolderBase::DeleteAllRecursive(const SFileSpec& folder, int32_t& budget
     listing.GetFolders(folders, false);
     budget -= static_cast<int32_t>(folders.size());
     if (budget <= 0)
-        return -1;
+        return kRefusedErr;
     for (const SFileSpec& sub : folders) {
         // A link to a folder is removed as a link; what it points to stays.
         const std::string subPath = sub.GetPath().ToUTF8();
@@ -82,14 +82,14 @@ int32_t SFolderBase::DeleteAllRecursive(const SFileSpec& folder, int32_t& budget
         else if (DeleteAllRecursive(sub, budget, true, owner) != 0)
             failed = true;
         if (budget <= 0)
-            return -1;
+            return kRefusedErr;
     }
 
     std::vector<SFileSpec> files;
     SFolder(folder).GetFiles(files, false);
     budget -= static_cast<int32_t>(files.size());
     if (budget <= 0)
-        return -1;
+        return kRefusedErr;
     failed |= SFileOps(files).Delete(owner) != 0;
 
     // What no SFileSpec can name goes by its raw name, whole trees included.
@@ -103,5 +103,5 @@ int32_t SFolderBase::DeleteAllRecursive(const SFileSpec& folder, int32_t& budget
 
     if (deleteItself && !failed)
         failed |= SFileOps(std::vector<SFileSpec>{folder}).DeleteIncludeDirectories(owner) != 0;
-    return failed ? -1 : 0;
+    return failed ? kRefusedErr : kNoErr;
 }

@@ -47,10 +47,10 @@ public:
 
     // Deletes the folder's content, and the folder itself when deleteItself
     // is set, within budget entries shared by the whole walk (every folder and
-    // file seen counts). Returns -50 for a spec that is not an existing folder
-    // (a symbolic link included), -1 when the folder is protected (see
-    // WPosixFiles), when any deletion failed, or when the budget ran out, in
-    // which case what was left stays in place; 0 otherwise.
+    // file seen counts). Returns kParamErr for a spec that is not an existing
+    // folder (a symbolic link included), kRefusedErr when the folder is
+    // protected (see WPosixFiles), when any deletion failed, or when the budget
+    // ran out, in which case what was left stays in place; kNoErr otherwise.
     static int32_t DeleteAllRecursive(const SFileSpec& folder, int32_t& budget, bool deleteItself, void* owner);
 
     const SFileSpec& GetSpec() const { return m_Spec; }

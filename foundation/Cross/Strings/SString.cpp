@@ -17,57 +17,94 @@ bool IsBlank(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-// Strict UTF-8 decoder: refuses overlong forms, encoded surrogates, values above
-// U+10FFFF and truncated sequences.
-bool DecodeUTF8(std::string_view in, std::u16string& out)
+bool IsHighSurrogate(uint32_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(uint32_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+// The UTF-8 sequence at in[i]: its length and code point, or 0 when the bytes
+// there are not a valid sequence (overlong forms, encoded surrogates, values
+// above U+10FFFF and truncated sequences are refused).
+size_t DecodeUTF8Sequence(std::string_view in, size_t i, uint32_t& cp)
+{
+    const unsigned char b0 = static_cast<unsigned char>(in[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    size_t extra = 0;
+    uint32_t minimum = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b0 & 0x1F;
+        minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b0 & 0x0F;
+        minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b0 & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + extra >= in.size())
+        return 0;
+    for (size_t k = 1; k <= extra; ++k) {
+        const unsigned char b = static_cast<unsigned char>(in[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return extra + 1;
+}
+
+void AppendUTF16(uint32_t cp, std::u16string& out)
+{
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(cp));
+    }
+}
+
+// The code point at in[i], advancing i past it; an unpaired surrogate is
+// returned as its own value.
+uint32_t NextCodePoint(std::u16string_view in, size_t& i)
+{
+    const uint32_t u = in[i++];
+    if (IsHighSurrogate(u) && i < in.size() && IsLowSurrogate(in[i]))
+        return 0x10000 + ((u - 0xD800) << 10) + (uint32_t(in[i++]) - 0xDC00);
+    return u;
+}
+
+// UTF-8 to UTF-16. Strict: false at the first invalid sequence. Lenient: each
+// byte that begins no valid sequence becomes U+FFFD.
+bool DecodeUTF8(std::string_view in, std::u16string& out, bool lenient = false)
 {
     out.clear();
     out.reserve(in.size());
-    size_t i = 0;
-    const size_t n = in.size();
-    while (i < n) {
-        const unsigned char b0 = static_cast<unsigned char>(in[i]);
-        if (b0 < 0x80) {
-            out.push_back(b0);
+    for (size_t i = 0; i < in.size();) {
+        uint32_t cp = 0;
+        const size_t n = DecodeUTF8Sequence(in, i, cp);
+        if (n == 0) {
+            if (!lenient)
+                return false;
+            out.push_back(u'\uFFFD');
             ++i;
             continue;
         }
-        int extra = 0;
-        uint32_t cp = 0;
-        uint32_t minimum = 0;
-        if ((b0 & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = b0 & 0x1F;
-            minimum = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = b0 & 0x0F;
-            minimum = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = b0 & 0x07;
-            minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(extra) >= n)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char b = static_cast<unsigned char>(in[i + static_cast<size_t>(k)]);
-            if ((b & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += static_cast<size_t>(extra) + 1;
+        AppendUTF16(cp, out);
+        i += n;
     }
     return true;
 }
@@ -77,7 +114,10 @@ void EncodeUTF8(std::u16string_view in, std::string& out)
 {
     out.clear();
     out.reserve(in.size() * 3);
-    auto put = [&](uint32_t cp) {
+    for (size_t i = 0; i < in.size();) {
+        uint32_t cp = NextCodePoint(in, i);
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            cp = 0xFFFD;
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
         } else if (cp < 0x800) {
@@ -92,17 +132,6 @@ void EncodeUTF8(std::u16string_view in, std::string& out)
             out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
             out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
             out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    };
-    for (size_t i = 0; i < in.size(); ++i) {
-        const char16_t u = in[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-            put(0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(in[i + 1]) - 0xDC00));
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            put(0xFFFD);
-        } else {
-            put(u);
         }
     }
 }
@@ -208,6 +237,61 @@ std::string SString::ToUTF8() const
     std::string out;
     EncodeUTF8(m_Text, out);
     return out;
+}
+
+SString SString::FromUTF8OrLatin1(std::string_view bytes)
+{
+    SString s;
+    if (!DecodeUTF8(bytes, s.m_Text))
+        return FromLatin1(bytes);
+    return s;
+}
+
+SString SString::FromUTF8Lenient(std::string_view utf8)
+{
+    SString s;
+    DecodeUTF8(utf8, s.m_Text, true);
+    return s;
+}
+
+SString SString::FromUTF16Bytes(std::string_view bytes, bool bigEndian)
+{
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first));
+    }
+    return SString(std::move(units));
+}
+
+std::u32string SString::ToCodePoints(std::u16string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();)
+        out.push_back(NextCodePoint(text, i));
+    return out;
+}
+
+SString SString::FromCodePoints(std::u32string_view codePoints)
+{
+    SString s;
+    s.m_Text.reserve(codePoints.size());
+    for (const char32_t cp : codePoints)
+        AppendUTF16(cp <= 0x10FFFF ? uint32_t(cp) : 0xFFFDu, s.m_Text);
+    return s;
+}
+
+bool SString::IsWellFormed() const
+{
+    for (size_t i = 0; i < m_Text.size();) {
+        const uint32_t cp = NextCodePoint(m_Text, i);
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            return false;
+    }
+    return true;
 }
 
 SString SString::FromLatin1(std::string_view latin1)

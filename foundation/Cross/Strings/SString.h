@@ -83,6 +83,21 @@ public:
     // every unit above U+00FF.
     static SString FromLatin1(std::string_view latin1);
     std::string ToLatin1() const;
+    // UTF-8 when the bytes are valid UTF-8, else Latin-1 (the texts of older files
+    // and peers that may be either).
+    static SString FromUTF8OrLatin1(std::string_view bytes);
+    // UTF-8 for display: each byte that does not begin a valid sequence becomes
+    // U+FFFD and decoding goes on after it.
+    static SString FromUTF8Lenient(std::string_view utf8);
+    // UTF-16 code units from bytes in either byte order; an odd last byte is dropped.
+    static SString FromUTF16Bytes(std::string_view bytes, bool bigEndian);
+    // Unicode code points: a surrogate pair gives one; an unpaired surrogate stays
+    // its own value, so that FromCodePoints gives back the same code units.
+    static std::u32string ToCodePoints(std::u16string_view text);
+    static SString FromCodePoints(std::u32string_view codePoints);
+    // Whether every surrogate is paired, so that the text converts to UTF-8 and back
+    // without loss.
+    bool IsWellFormed() const;
 
     const std::u16string& Str() const { return m_Text; }
     std::u16string_view View() const { return m_Text; }

@@ -246,18 +246,6 @@ void FormatFloat(std::u16string& out, const Spec& spec, double value)
     Pad(out, spec, text, prefixLen, finite);
 }
 
-// Decodes UTF-8 leniently for display: invalid bytes become U+FFFD.
-std::u16string FromUTF8Lenient(std::string_view utf8)
-{
-    SString s = SString::FromUTF8(utf8);
-    if (!s.IsEmpty() || utf8.empty())
-        return s.Str();
-    std::u16string latin;
-    for (char ch : utf8)
-        latin.push_back(static_cast<unsigned char>(ch) < 0x80 ? char16_t(ch) : u'\uFFFD');
-    return latin;
-}
-
 void FormatText(std::u16string& out, const Spec& spec, const SFormatArg& a)
 {
     std::u16string owned;
@@ -267,7 +255,7 @@ void FormatText(std::u16string& out, const Spec& spec, const SFormatArg& a)
         text = a.text;
         break;
     case SFormatArg::kUTF8Text:
-        owned = FromUTF8Lenient(a.utf8);
+        owned = SString::FromUTF8Lenient(a.utf8).Str();
         text = owned;
         break;
     case SFormatArg::kChar:

@@ -176,7 +176,7 @@ bool SPrefs::DeleteValue(const SString& name)
     if (!key)
         return false;
     const int32_t result = key->DeleteValue(name.c_str());
-    return result == WReg::kSuccess || result == WReg::kFileNotFound;
+    return result == WReg::kSuccess || result == WReg::kNotFound;
 }
 
 SString SPrefs::GetRectKey(const SString& name, eRectKey key) const

@@ -161,7 +161,7 @@ int32_t MapKey(int32_t root, const std::vector<std::u16string>& path, fs::path& 
     const size_t prefix = root == 0 ? 2 : 3;
     for (size_t i = 0; i < std::min(prefix, path.size()); ++i) {
         if (!EqualIgnoreAsciiCase(path[i], kProductPath[i]))
-            return WReg::kFileNotFound;
+            return WReg::kNotFound;
     }
     if (path.size() < prefix) {
         isVirtual = true;
@@ -176,7 +176,7 @@ int32_t MapKey(int32_t root, const std::vector<std::u16string>& path, fs::path& 
     }
     // The machine-wide folder may lie inside the per-user tree; it is not a per-user key.
     if (root == 0 && (IsInside(p, MachineFolder()) || p.lexically_normal() == MachineFolder().lexically_normal()))
-        return WReg::kFileNotFound;
+        return WReg::kNotFound;
     isVirtual = false;
     folder = p;
     return WReg::kSuccess;
@@ -211,7 +211,7 @@ int32_t CheckAccess(const WRegKeyNode& node)
         return WReg::kSuccess;
     std::error_code ec;
     if (!fs::is_directory(node.folder, ec))
-        return WReg::kFileNotFound;
+        return WReg::kNotFound;
     const std::string f = node.folder.string();
     if ((node.access & WReg::kKeyRead & 0xFFFF) && ::access(f.c_str(), R_OK | X_OK) != 0)
         return WReg::kAccessDenied;
@@ -504,7 +504,7 @@ int32_t ModifyValues(const WRegKeyNode& key, const std::function<int32_t(ValueFi
         return WReg::kAccessDenied;
     FolderLock lock(key.folder);
     if (lock.Fd() < 0)
-        return errno == EACCES ? WReg::kAccessDenied : WReg::kFileNotFound;
+        return errno == EACCES ? WReg::kAccessDenied : WReg::kNotFound;
     ValueFile file = ReadValues(key.folder);
     const int32_t result = change(file);
     if (result != WReg::kSuccess)
@@ -528,7 +528,7 @@ int32_t FindValue(const WRegHandle& key, const char16_t* name, RegValue& out)
     if ((key->access & WReg::kKeyQueryValue) == 0)
         return WReg::kAccessDenied;
     if (key->isVirtual)
-        return WReg::kFileNotFound;
+        return WReg::kNotFound;
     const std::u16string wanted = View(name);
     ValueFile file = ReadValues(key->folder);
     for (auto& v : file.values) {
@@ -537,7 +537,7 @@ int32_t FindValue(const WRegHandle& key, const char16_t* name, RegValue& out)
             return WReg::kSuccess;
         }
     }
-    return WReg::kFileNotFound;
+    return WReg::kNotFound;
 }
 
 // Copies a value's data out: a null buffer asks for the size, a short one gives 234
@@ -633,7 +633,7 @@ int32_t WRegKey::Create(const WRegHandle& parent, const char16_t* subKey, uint32
         *disposition = 0;
     auto node = std::make_shared<WRegKeyNode>();
     int32_t result = Resolve(parent, subKey, *node);
-    if (result == WReg::kFileNotFound)
+    if (result == WReg::kNotFound)
         return WReg::kAccessDenied; // outside the settings areas nothing can be created
     if (result != WReg::kSuccess)
         return result;
@@ -665,7 +665,7 @@ int32_t WRegKey::DeleteSubKey(const char16_t* subKey)
         return WReg::kAccessDenied;
     std::error_code ec;
     if (!fs::is_directory(child.folder, ec))
-        return WReg::kFileNotFound;
+        return WReg::kNotFound;
     for (fs::directory_iterator it(child.folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_directory(ec))
             return WReg::kAccessDenied;
@@ -706,7 +706,7 @@ int32_t WRegKey::DeleteValue(const char16_t* name)
         auto it = std::find_if(file.values.begin(), file.values.end(),
                                [&](const RegValue& v) { return EqualIgnoreAsciiCase(v.name, wanted); });
         if (it == file.values.end())
-            return WReg::kFileNotFound;
+            return WReg::kNotFound;
         file.values.erase(it);
         return WReg::kSuccess;
     });

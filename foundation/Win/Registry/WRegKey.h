@@ -74,7 +74,7 @@ constexpr uint32_t kTypeQword = 11;
 
 // Results.
 constexpr int32_t kSuccess = 0;
-constexpr int32_t kFileNotFound = 2;
+constexpr int32_t kNotFound = 2; // no such key or value (the system error 2, not kFileNotFoundErr)
 constexpr int32_t kAccessDenied = 5;
 constexpr int32_t kInvalidHandle = 6;
 constexpr int32_t kInvalidData = 13;

@@ -3,6 +3,7 @@
 #include "WSystemUtilities.h"
 
 #include "SAppInfo.h"
+#include "SString.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -67,18 +68,8 @@ std::string WindowTitle(Display* display, Window window)
     if (!title.empty())
         return title;
     title = TextProperty(display, window, XA_WM_NAME, type);
-    if (type == XA_STRING) {
-        std::string utf8Title;
-        for (const unsigned char c : title) {
-            if (c < 0x80) {
-                utf8Title += char(c);
-            } else {
-                utf8Title += char(0xC0 | (c >> 6));
-                utf8Title += char(0x80 | (c & 0x3F));
-            }
-        }
-        return utf8Title;
-    }
+    if (type == XA_STRING)
+        return SString::FromLatin1(title).ToUTF8();
     return (type == utf8 && utf8 != None) ? title : std::string();
 }
 

@@ -84,27 +84,14 @@ SString EscapeLineBreaks(const SString& text)
 // (with or without its mark), else Latin-1.
 SString DecodeTranslatorFile(const std::string& bytes)
 {
-    const auto utf16 = [&](size_t from, bool bigEndian) {
-        std::u16string units;
-        units.reserve(bytes.size() / 2);
-        for (size_t i = from; i + 1 < bytes.size(); i += 2) {
-            const auto lo = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
-            const auto hi = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
-            units.push_back(static_cast<char16_t>(lo | (hi << 8)));
-        }
-        return SString(std::move(units));
-    };
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
-        return utf16(2, false);
-    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF')
-        return utf16(2, true);
     std::string_view body(bytes);
+    if (body.substr(0, 2) == "\xFF\xFE")
+        return SString::FromUTF16Bytes(body.substr(2), false);
+    if (body.substr(0, 2) == "\xFE\xFF")
+        return SString::FromUTF16Bytes(body.substr(2), true);
     if (body.substr(0, 3) == "\xEF\xBB\xBF")
         body.remove_prefix(3);
-    SString text = SString::FromUTF8(body);
-    if (text.IsEmpty() && !body.empty())
-        text = SString::FromLatin1(body);
-    return text;
+    return SString::FromUTF8OrLatin1(body);
 }
 
 // Whether XML can hold the text: no control characters but the tab, no
@@ -112,20 +99,10 @@ SString DecodeTranslatorFile(const std::string& bytes)
 // reading or make the saved database unreadable.
 bool IsStorableText(const SString& text)
 {
-    const std::u16string_view view = text.View();
-    for (size_t i = 0; i < view.size(); ++i) {
-        const char16_t unit = view[i];
+    for (const char16_t unit : text.View())
         if ((unit < 0x20 && unit != u'\t') || unit == 0xFFFE || unit == 0xFFFF)
             return false;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 >= view.size() || view[i + 1] < 0xDC00 || view[i + 1] > 0xDFFF)
-                return false;
-            ++i;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
+    return text.IsWellFormed();
 }
 
 } // namespace

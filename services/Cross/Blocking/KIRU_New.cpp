@@ -70,38 +70,6 @@ const STime KIRU_New::s_FadeLength(2.0);
 
 KIRU_New::KIRU_New() = default;
 
-KIRU_New::KIRU_New(const KIRU_New& other) : SSlotArray()
-{
-    if (other.m_pBlocking)
-        SetBlocking(other.m_pBlocking);
-    m_FadeableLength = other.m_FadeableLength;
-    m_bLoopMode = other.m_bLoopMode;
-    SSlotArray::CopyFrom(other, 0, -1);
-    m_OneBeat = other.m_OneBeat;
-    m_bNoLoopDampers = other.m_bNoLoopDampers;
-    m_Name = other.m_Name;
-    m_TimeSource = other.m_TimeSource;
-    m_SearchSteps = other.m_SearchSteps;
-}
-
-KIRU_New& KIRU_New::operator=(const KIRU_New& other)
-{
-    if (this != &other) {
-        SSlotArray::operator=(other);
-        m_Name = other.m_Name;
-        m_FadeableLength = other.m_FadeableLength;
-        m_bLoopMode = other.m_bLoopMode;
-        m_pBlocking = other.m_pBlocking;
-        m_BlockCount = other.m_BlockCount;
-        m_OneBeat = other.m_OneBeat;
-        m_bNoLoopDampers = other.m_bNoLoopDampers;
-        m_TimeSource = other.m_TimeSource;
-        m_bTimedOut = other.m_bTimedOut;
-        m_SearchSteps = other.m_SearchSteps;
-    }
-    return *this;
-}
-
 KIRU_New::~KIRU_New() = default;
 
 KIRU::~KIRU() = default;

@@ -64,8 +64,10 @@ public:
     static constexpr int64_t kClockStride = 64;
 
     KIRU_New();
-    KIRU_New(const KIRU_New& other);
-    KIRU_New& operator=(const KIRU_New& other);
+    // Copies are deep and whole: the slots, the blocking (not owned), the
+    // settings and the state of the last search.
+    KIRU_New(const KIRU_New& other) = default;
+    KIRU_New& operator=(const KIRU_New& other) = default;
     ~KIRU_New() override;
 
     bool operator==(const KIRU_New&) const { return false; }

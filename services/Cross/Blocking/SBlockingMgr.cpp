@@ -8,7 +8,7 @@
 #include "SLibraryBlocking.h"
 #include "SLocation.h"
 #include "SLogFile.h"
-#include "SMessageDialog.h"
+#include "SMessageDialogBase.h"
 
 #include <sys/stat.h>
 
@@ -264,8 +264,11 @@ bool SBlockingMgr::VerifyBlocking(const STime& length, const SCueBlockingInfo& b
 
 void SBlockingMgr::ReportDownloadFailure() const
 {
-    SMessageDialog::Get()->ShowMessage("LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED", kErrTypeReport, SString(), SString(),
-                                       SString());
+    constexpr const char* kKey = "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED";
+    if (m_pReporter != nullptr)
+        m_pReporter->ShowMessage(kKey, kErrTypeReport, SString(), SString(), SString());
+    else
+        SLogFile::Get()->Log(SString(u"Not shown (no message reporter): ") + SString(kKey));
 }
 
 bool SBlockingMgr::DownloadBlockingFile(const SString& blockingFileName, const SString& url) const

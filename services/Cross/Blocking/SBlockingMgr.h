@@ -23,6 +23,11 @@
 // archive's top level, is moved into the encoding folder. Nothing of the
 // address names a file.
 //
+// Failures the user must hear of go to the message reporter that the
+// interface layer hands over (its message box); the manager itself never shows
+// anything, so that it runs without a display. Without a reporter they go to
+// the debug log only.
+//
 // Singleton, made on first Get and deleted by Destroy at shutdown; holds one
 // counted use of the XML library meanwhile. User-interface thread only: no
 // locks; downloads and expansion run synchronously inside the request.
@@ -38,6 +43,7 @@
 
 class SCueBlockingInfo;
 class SLibraryBlocking;
+class SMessageDialogBase;
 
 class SBlockingMgr {
 public:
@@ -63,9 +69,10 @@ public:
     // Whether the blocking's length is within kLengthTolerance of the length.
     bool VerifyBlocking(const STime& length, const SCueBlockingInfo& blocking) const;
     // Makes sure the library's block file is in the encoding folder,
-    // downloading and expanding it when it is missing. A failed download
-    // shows "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED"; a refused address goes to
-    // the debug log. False when the file is not there afterwards.
+    // downloading and expanding it when it is missing. A failed download is
+    // reported as "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED" to the message
+    // reporter; a refused address goes to the debug log. False when the file
+    // is not there afterwards.
     bool DownloadBlockingFile(const SString& blockingFileName, const SString& url) const;
 
     // The block file of a blocking file name in the encoding folder: an
@@ -73,6 +80,11 @@ public:
     // with the extension "PWX". Invalid for a name that is not a plain file
     // name (empty, with a folder part, "." or "..").
     static SFileSpec FindBlockFile(const SString& blockingFileName);
+
+    // Where failures are reported; not owned, null for none. The reporter must
+    // outlive the manager or be replaced before it goes.
+    void SetMessageReporter(SMessageDialogBase* reporter) { m_pReporter = reporter; }
+    SMessageDialogBase* GetMessageReporter() const { return m_pReporter; }
 
 private:
     SBlockingMgr();
@@ -85,6 +97,7 @@ private:
     std::map<int32_t, std::unique_ptr<SLibraryBlocking>> m_Libraries;
     std::map<int32_t, std::unique_ptr<SCueBlockingInfo>> m_Blockings;
     bool m_bXMLInitialized = false;
+    SMessageDialogBase* m_pReporter = nullptr;
 
     static std::unique_ptr<SBlockingMgr> s_pInstance;
 };

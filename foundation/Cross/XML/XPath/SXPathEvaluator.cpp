@@ -1,5 +1,6 @@
 #include "SXPathEvaluator.h"
 
+#include "SString.h"
 #include "SXPathExpression.h"
 #include "SXPathResult.h"
 
@@ -67,37 +68,6 @@ DOMNode* NextInSubtree(DOMNode* n, const DOMNode* root)
         n = n->getParentNode();
     }
     return nullptr;
-}
-
-std::u32string ToCodePoints(std::u16string_view s)
-{
-    std::u32string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        out += c;
-    }
-    return out;
-}
-
-std::u16string FromCodePoints(const std::u32string& s)
-{
-    std::u16string out;
-    out.reserve(s.size());
-    for (char32_t c : s) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
 }
 
 double XPathRound(double d)
@@ -692,7 +662,7 @@ SXPathValue Engine::EvalFunction(const SXPathNode& n, const Context& c)
         return SXPathValue::FromString(at == std::u16string::npos ? std::u16string() : s.substr(at + p.size()));
     }
     case eXPathFunction::kSubstring: {
-        const std::u32string s = ToCodePoints(str(0));
+        const std::u32string s = SString::ToCodePoints(str(0));
         const double start = XPathRound(num(1));
         const double end = n.args.size() > 2 ? start + XPathRound(num(2)) : std::numeric_limits<double>::infinity();
         std::u32string out;
@@ -701,10 +671,10 @@ SXPathValue Engine::EvalFunction(const SXPathNode& n, const Context& c)
             if (p >= start && p < end)
                 out += s[i];
         }
-        return SXPathValue::FromString(FromCodePoints(out));
+        return SXPathValue::FromString(SString::FromCodePoints(out).Str());
     }
     case eXPathFunction::kStringLength:
-        return SXPathValue::FromNumber(static_cast<double>(ToCodePoints(strOrContext()).size()));
+        return SXPathValue::FromNumber(static_cast<double>(SString::ToCodePoints(strOrContext()).size()));
     case eXPathFunction::kNormalizeSpace: {
         const std::u16string s = strOrContext();
         std::u16string out;
@@ -722,9 +692,9 @@ SXPathValue Engine::EvalFunction(const SXPathNode& n, const Context& c)
         return SXPathValue::FromString(std::move(out));
     }
     case eXPathFunction::kTranslate: {
-        const std::u32string s = ToCodePoints(str(0));
-        const std::u32string from = ToCodePoints(str(1));
-        const std::u32string to = ToCodePoints(str(2));
+        const std::u32string s = SString::ToCodePoints(str(0));
+        const std::u32string from = SString::ToCodePoints(str(1));
+        const std::u32string to = SString::ToCodePoints(str(2));
         std::u32string out;
         out.reserve(s.size());
         for (char32_t ch : s) {
@@ -734,7 +704,7 @@ SXPathValue Engine::EvalFunction(const SXPathNode& n, const Context& c)
             else if (at < to.size())
                 out += to[at];
         }
-        return SXPathValue::FromString(FromCodePoints(out));
+        return SXPathValue::FromString(SString::FromCodePoints(out).Str());
     }
     case eXPathFunction::kBoolean:
         return SXPathValue::FromBoolean(SXPathEvaluator::ToBoolean(Eval(*n.args[0], c)));
