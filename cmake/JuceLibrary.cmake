@@ -41,3 +41,9 @@ target_compile_definitions(tf_juce
 target_include_directories(tf_juce INTERFACE $<TARGET_PROPERTY:tf_juce,INCLUDE_DIRECTORIES>)
 # JUCE's own sources are not ours to keep warning-free.
 target_compile_options(tf_juce PRIVATE -w)
+# The sanitizer build instruments the project's own code; JUCE stays as it
+# would come from a package, like the other libraries it links (the runtime
+# still checks every allocation JUCE makes).
+if(TF_SANITIZE)
+  set_property(TARGET tf_juce PROPERTY COMPILE_OPTIONS -w)
+endif()

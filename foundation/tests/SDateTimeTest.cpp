@@ -184,7 +184,7 @@ TEST(SDateTime, CopyAndAssignmentTakeEveryField)
         const SDateTime constructed(source);
         SDateTime assigned = Make(2001, 2, 3, 4, 5, 6);
         assigned = source;
-        for (const SDateTime* copy : {&constructed, &assigned}) {
+        for (const SDateTime* copy : std::initializer_list<const SDateTime*>{&constructed, &assigned}) {
             EXPECT_EQ(copy->IsValid(), source.IsValid());
             EXPECT_EQ(copy->GetDateTimeNative(), source.GetDateTimeNative());
             EXPECT_EQ(copy->GetDBDateTime(), source.GetDBDateTime());

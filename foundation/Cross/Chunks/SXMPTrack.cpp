@@ -1,5 +1,7 @@
 #include "SXMPTrack.h"
 
+#include "SString.h"
+
 #include <charconv>
 #include <cmath>
 #include <exempi/xmp.h>
