@@ -2,7 +2,8 @@
 //
 // Posting: 1,000,000 deferred messages over 1,000 message numbers and 1,000
 // sources (every pair once, so the queue grows to a million) -> post_ns, the
-// mean nanoseconds per post. Delivery: the tick that delivers that queue to
+// mean nanoseconds per post of the last burst (post_ns_first_burst: of the
+// first, which also grows the broadcaster's message slots). Delivery: the tick that delivers that queue to
 // ten listeners (drain_1m_ms), then ticks that each deliver 10,000 freshly
 // queued messages -> tick_ms_10k, the median milliseconds of such a tick.
 // Times are the thread's CPU time. Targets: post_ns under 1,000; tick_ms_10k
@@ -66,7 +67,7 @@ void BM_BroadcastPostAndTick(benchmark::State& state)
         listeners.push_back(std::make_unique<Counter>());
     SBroadcast* broadcast = SBroadcast::Get();
 
-    double postNs = 0, drainMs = 0, tickMs = 0;
+    double postNs = 0, firstPostNs = 0, drainMs = 0, tickMs = 0;
     for (auto _ : state) {
         const auto postStart = Clock::now();
         for (int s = 0; s < kSources; ++s) {
@@ -80,6 +81,8 @@ void BM_BroadcastPostAndTick(benchmark::State& state)
         const auto drainEnd = Clock::now();
         postNs = std::chrono::duration<double, std::nano>(postEnd - postStart).count() / (double(kNumbers) * kSources);
         drainMs = Millis(drainEnd - postEnd);
+        if (firstPostNs == 0)
+            firstPostNs = postNs;
 
         std::vector<double> ticks;
         for (int t = 0; t < kTicks; ++t) {
@@ -99,6 +102,7 @@ void BM_BroadcastPostAndTick(benchmark::State& state)
             state.SkipWithError("a listener missed messages");
     }
     state.counters["post_ns"] = postNs;
+    state.counters["post_ns_first_burst"] = firstPostNs;
     state.counters["drain_1m_ms"] = drainMs;
     state.counters["tick_ms_10k"] = tickMs;
     listeners.clear();

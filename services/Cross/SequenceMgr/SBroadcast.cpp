@@ -31,7 +31,7 @@ void SBroadcast::Destroy()
 
 SBroadcast::SBroadcast()
 {
-    m_Index.reserve(kIndexStartSize);
+    ResizeIndex(kIndexStartSize);
 }
 
 SBroadcast::~SBroadcast()
@@ -39,9 +39,9 @@ SBroadcast::~SBroadcast()
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
     // The queue goes undelivered: a worker waiting for a queued request must
     // not wait for ever.
-    for (const auto& [message, node] : m_Index) {
-        if (message.m_Message == kMsgCrossThreadRequest && message.m_pParam1 != nullptr)
-            static_cast<SCrossThreadRequestBase*>(message.m_pParam1)->Abandon();
+    for (const Slot& slot : m_Slots) {
+        if (slot.live && slot.message.m_Message == kMsgCrossThreadRequest && slot.message.m_pParam1 != nullptr)
+            static_cast<SCrossThreadRequestBase*>(slot.message.m_pParam1)->Abandon();
     }
 }
 
@@ -135,17 +135,24 @@ bool SBroadcast::BroadcastAllWaiting()
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
     bool delivered = false;
     while (!m_Queue.empty() && !GetHoldDeferredFlag()) {
-        const SBroadcastMessage record = *m_Queue.begin()->second.first->message;
+        const uint32_t first = m_Queue.begin()->second.first;
+        const SBroadcastMessage record = m_Slots[first].message;
         RemoveMessage(record);
         DoBroadcast(&record);
         delivered = true;
     }
-    // After a burst the empty index keeps the burst's bucket array, and every
-    // later lookup pays for its size in cache misses: start small again.
-    if (m_Index.empty() && m_Index.bucket_count() > kIndexShrinkBuckets) {
-        Index().swap(m_Index);
-        m_Index.reserve(kIndexStartSize);
-        decltype(m_ByParam1)().swap(m_ByParam1);
+    if (m_Count == 0) {
+        // Later posts fill the slots from the front again, close together.
+        m_Slots.clear();
+        m_FreeSlots.clear();
+        // After a burst the empty index keeps the burst's size, and every
+        // later lookup would pay for it in cache misses: start small again.
+        // The slots keep their capacity (the next burst grows no array but
+        // the index).
+        if (m_Index.size() > kIndexShrinkSize) {
+            ResizeIndex(kIndexStartSize);
+            decltype(m_ByParam1)().swap(m_ByParam1);
+        }
     }
     return delivered;
 }
@@ -176,9 +183,9 @@ void SBroadcast::DeleteMsgsHavingParam1(void* param1)
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
     if (param1 == nullptr) {
         std::vector<SBroadcastMessage> doomed;
-        for (const auto& [message, node] : m_Index) {
-            if (message.m_pParam1 == nullptr)
-                doomed.push_back(message);
+        for (const Slot& slot : m_Slots) {
+            if (slot.live && slot.message.m_pParam1 == nullptr)
+                doomed.push_back(slot.message);
         }
         for (const SBroadcastMessage& message : doomed)
             RemoveMessage(message);
@@ -194,7 +201,7 @@ void SBroadcast::DeleteMsgsHavingParam1(void* param1)
 size_t SBroadcast::NumStoredMessages() const
 {
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
-    return m_Index.size();
+    return m_Count;
 }
 
 void SBroadcast::DoBroadcast(const SBroadcastMessage* message)
@@ -245,23 +252,83 @@ bool SBroadcast::PerformTask(int32_t message, SMessageId* /*id*/, void* param1, 
     return false;
 }
 
+size_t SBroadcast::FindEntry(const SBroadcastMessage& message, uint32_t hash) const
+{
+    for (size_t position = hash & m_IndexMask;; position = (position + 1) & m_IndexMask) {
+        const IndexEntry entry = m_Index[position];
+        if (entry == 0)
+            return SIZE_MAX;
+        if (static_cast<uint32_t>(entry >> 32) == hash && m_Slots[uint32_t(entry) - 1].message == message)
+            return position;
+    }
+}
+
+void SBroadcast::InsertEntry(IndexEntry entry)
+{
+    size_t position = static_cast<uint32_t>(entry >> 32) & m_IndexMask;
+    while (m_Index[position] != 0)
+        position = (position + 1) & m_IndexMask;
+    m_Index[position] = entry;
+}
+
+void SBroadcast::EraseEntry(size_t position)
+{
+    // Backward shift: an entry further along the run moves into the hole
+    // when the hole lies between its home position and where it stands, so
+    // every run stays unbroken without tombstones.
+    size_t hole = position;
+    for (size_t next = (hole + 1) & m_IndexMask; m_Index[next] != 0; next = (next + 1) & m_IndexMask) {
+        const size_t home = static_cast<uint32_t>(m_Index[next] >> 32) & m_IndexMask;
+        if (((next - home) & m_IndexMask) >= ((next - hole) & m_IndexMask)) {
+            m_Index[hole] = m_Index[next];
+            hole = next;
+        }
+    }
+    m_Index[hole] = 0;
+}
+
+void SBroadcast::ResizeIndex(size_t entries)
+{
+    std::vector<IndexEntry> old(entries, 0);
+    old.swap(m_Index);
+    m_IndexMask = entries - 1;
+    for (const IndexEntry entry : old) {
+        if (entry != 0)
+            InsertEntry(entry);
+    }
+}
+
 bool SBroadcast::AddMessage(const SBroadcastMessage& message)
 {
-    // One lookup decides and inserts: an equal message queued already stays
-    // where it is.
-    auto [entry, inserted] = m_Index.try_emplace(message);
-    if (!inserted)
+    const uint32_t hash = HashOf(message);
+    // An equal message queued already stays where it is.
+    if (FindEntry(message, hash) != SIZE_MAX)
         return false;
-    Node& node = entry->second;
-    node.message = &entry->first;
-    node.bucket = m_Queue.try_emplace(Key{message.m_Message, message.OrderKey()}).first;
-    Bucket& bucket = node.bucket->second;
-    node.previous = bucket.last;
-    if (bucket.last != nullptr)
-        bucket.last->next = &node;
+    // At most half full keeps the probe sequences short.
+    if ((m_Count + 1) * 2 > m_Index.size())
+        ResizeIndex(m_Index.size() * 2);
+    uint32_t index;
+    if (!m_FreeSlots.empty()) {
+        index = m_FreeSlots.back();
+        m_FreeSlots.pop_back();
+    } else {
+        index = static_cast<uint32_t>(m_Slots.size());
+        m_Slots.emplace_back();
+    }
+    Slot& slot = m_Slots[index];
+    slot.message = message;
+    slot.live = true;
+    slot.next = kNoSlot;
+    slot.bucket = m_Queue.try_emplace(Key{message.m_Message, message.OrderKey()}).first;
+    Bucket& bucket = slot.bucket->second;
+    slot.previous = bucket.last;
+    if (bucket.last != kNoSlot)
+        m_Slots[bucket.last].next = index;
     else
-        bucket.first = &node;
-    bucket.last = &node;
+        bucket.first = index;
+    bucket.last = index;
+    InsertEntry((IndexEntry(hash) << 32) | (IndexEntry(index) + 1));
+    ++m_Count;
     if (message.m_pParam1 != nullptr)
         m_ByParam1.emplace(message.m_pParam1, message);
     return true;
@@ -269,23 +336,28 @@ bool SBroadcast::AddMessage(const SBroadcastMessage& message)
 
 bool SBroadcast::RemoveMessage(const SBroadcastMessage& message)
 {
-    auto found = m_Index.find(message);
-    if (found == m_Index.end())
+    const size_t position = FindEntry(message, HashOf(message));
+    if (position == SIZE_MAX)
         return false;
-    Erase(found);
+    Erase(position);
     return true;
 }
 
-void SBroadcast::Erase(Index::iterator found)
+void SBroadcast::Erase(size_t position)
 {
-    const SBroadcastMessage message = found->first;
-    Node& node = found->second;
-    Bucket& bucket = node.bucket->second;
-    (node.previous != nullptr ? node.previous->next : bucket.first) = node.next;
-    (node.next != nullptr ? node.next->previous : bucket.last) = node.previous;
-    if (bucket.first == nullptr)
-        m_Queue.erase(node.bucket);
-    m_Index.erase(found);
+    const uint32_t index = uint32_t(m_Index[position]) - 1;
+    Slot& slot = m_Slots[index];
+    const SBroadcastMessage message = slot.message;
+    Bucket& bucket = slot.bucket->second;
+    (slot.previous != kNoSlot ? m_Slots[slot.previous].next : bucket.first) = slot.next;
+    (slot.next != kNoSlot ? m_Slots[slot.next].previous : bucket.last) = slot.previous;
+    if (bucket.first == kNoSlot)
+        m_Queue.erase(slot.bucket);
+    slot.live = false;
+    slot.bucket = Buckets::iterator();
+    m_FreeSlots.push_back(index);
+    EraseEntry(position);
+    --m_Count;
     if (message.m_pParam1 != nullptr) {
         auto range = m_ByParam1.equal_range(message.m_pParam1);
         for (auto r = range.first; r != range.second; ++r) {

@@ -35,6 +35,7 @@
 #include "SBroadcastMessage.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -113,35 +114,52 @@ private:
     // Queues message 7 for the request; false when new messages are ignored.
     bool QueueRequest(SCrossThreadRequestBase* request);
 
-    // The queue: buckets of one key (the number; for a change record also
-    // its object's flags at insertion), in key order, each a chain of its
-    // messages in order of arrival. The chain links live in the index entry of
-    // each message (entries of an unordered map keep their address).
+    // The queue: messages live in a flat array of slots (a freed slot is
+    // reused by the next post); buckets of one key (the number; for a change
+    // record also its object's flags at insertion), in key order, each chain
+    // their slots in order of arrival. An open-addressing index (linear
+    // probing, entries of hash and slot number, no tombstones) finds a queued
+    // message by value, so a post costs one probe sequence and no allocation
+    // beyond the amortised growth of the arrays.
     struct Key {
         int32_t message;
         uint32_t order;
         bool operator<(const Key& o) const { return message != o.message ? message < o.message : order < o.order; }
     };
-    struct Node;
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
     struct Bucket {
-        Node* first = nullptr;
-        Node* last = nullptr;
+        uint32_t first = kNoSlot;
+        uint32_t last = kNoSlot;
     };
     using Buckets = std::map<Key, Bucket>;
-    struct Node {
-        const SBroadcastMessage* message = nullptr; // the index entry's key
+    struct Slot {
+        SBroadcastMessage message;
         Buckets::iterator bucket;
-        Node* previous = nullptr;
-        Node* next = nullptr;
+        uint32_t previous = kNoSlot;
+        uint32_t next = kNoSlot;
+        bool live = false;
     };
-    using Index = std::unordered_map<SBroadcastMessage, Node, SBroadcastMessageHash>;
-    static constexpr size_t kIndexStartSize = 1024;
-    static constexpr size_t kIndexShrinkBuckets = 65536;
+    // Index entry: hash in the high half, slot number + 1 in the low half;
+    // 0 is an empty entry.
+    using IndexEntry = uint64_t;
+    static constexpr size_t kIndexStartSize = 2048;    // entries, a power of two
+    static constexpr size_t kIndexShrinkSize = 131072; // entries
+
+    static uint32_t HashOf(const SBroadcastMessage& message)
+    {
+        return static_cast<uint32_t>(SBroadcastMessageHash()(message));
+    }
+    // The index position of the message, or SIZE_MAX.
+    size_t FindEntry(const SBroadcastMessage& message, uint32_t hash) const;
+    void InsertEntry(IndexEntry entry);
+    void EraseEntry(size_t position);
+    void ResizeIndex(size_t entries);
 
     // Queues the message unless an equal one is queued; true when queued.
     bool AddMessage(const SBroadcastMessage& message);
     bool RemoveMessage(const SBroadcastMessage& message);
-    void Erase(Index::iterator found);
+    // Unlinks the slot at the index position and frees it.
+    void Erase(size_t position);
     // Removes the queued messages naming the pointer in param1 whose number
     // passes the filter (kMsgNone: any number).
     void RemoveHavingParam1(void* param1, int32_t onlyMessage);
@@ -151,8 +169,12 @@ private:
 
     SMessageId* m_pActiveId = nullptr;
     Buckets m_Queue;
-    // Every queued message with its place in the queue.
-    Index m_Index;
+    std::vector<Slot> m_Slots;
+    std::vector<uint32_t> m_FreeSlots;
+    // Every queued message by value (see IndexEntry).
+    std::vector<IndexEntry> m_Index;
+    size_t m_IndexMask = 0;
+    size_t m_Count = 0;
     // Queued messages by param1 (null param1 not indexed).
     std::unordered_multimap<void*, SBroadcastMessage> m_ByParam1;
     // The change objects whose change message is being delivered, innermost
