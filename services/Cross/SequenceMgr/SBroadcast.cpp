@@ -39,7 +39,8 @@ SBroadcast::~SBroadcast()
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
     // The queue goes undelivered: a worker waiting for a queued request must
     // not wait for ever.
-    for (const Slot& slot : m_Slots) {
+    for (uint32_t i = 0; i < m_NumSlots; ++i) {
+        const Slot& slot = SlotAt(i);
         if (slot.live && slot.message.m_Message == kMsgCrossThreadRequest && slot.message.m_pParam1 != nullptr)
             static_cast<SCrossThreadRequestBase*>(slot.message.m_pParam1)->Abandon();
     }
@@ -136,19 +137,18 @@ bool SBroadcast::BroadcastAllWaiting()
     bool delivered = false;
     while (!m_Queue.empty() && !GetHoldDeferredFlag()) {
         const uint32_t first = m_Queue.begin()->second.first;
-        const SBroadcastMessage record = m_Slots[first].message;
+        const SBroadcastMessage record = SlotAt(first).message;
         RemoveMessage(record);
         DoBroadcast(&record);
         delivered = true;
     }
     if (m_Count == 0) {
         // Later posts fill the slots from the front again, close together.
-        m_Slots.clear();
+        m_NumSlots = 0;
         m_FreeSlots.clear();
         // After a burst the empty index keeps the burst's size, and every
         // later lookup would pay for it in cache misses: start small again.
-        // The slots keep their capacity (the next burst grows no array but
-        // the index).
+        // The slot blocks stay for the next burst.
         if (m_Index.size() > kIndexShrinkSize) {
             ResizeIndex(kIndexStartSize);
             decltype(m_ByParam1)().swap(m_ByParam1);
@@ -183,7 +183,8 @@ void SBroadcast::DeleteMsgsHavingParam1(void* param1)
     std::lock_guard<std::recursive_mutex> lock(s_BroadcastMutex);
     if (param1 == nullptr) {
         std::vector<SBroadcastMessage> doomed;
-        for (const Slot& slot : m_Slots) {
+        for (uint32_t i = 0; i < m_NumSlots; ++i) {
+            const Slot& slot = SlotAt(i);
             if (slot.live && slot.message.m_pParam1 == nullptr)
                 doomed.push_back(slot.message);
         }
@@ -258,7 +259,7 @@ size_t SBroadcast::FindEntry(const SBroadcastMessage& message, uint32_t hash) co
         const IndexEntry entry = m_Index[position];
         if (entry == 0)
             return SIZE_MAX;
-        if (static_cast<uint32_t>(entry >> 32) == hash && m_Slots[uint32_t(entry) - 1].message == message)
+        if (static_cast<uint32_t>(entry >> 32) == hash && SlotAt(uint32_t(entry) - 1).message == message)
             return position;
     }
 }
@@ -312,10 +313,11 @@ bool SBroadcast::AddMessage(const SBroadcastMessage& message)
         index = m_FreeSlots.back();
         m_FreeSlots.pop_back();
     } else {
-        index = static_cast<uint32_t>(m_Slots.size());
-        m_Slots.emplace_back();
+        index = m_NumSlots++;
+        if ((index >> kSlotBlockBits) == m_SlotBlocks.size())
+            m_SlotBlocks.push_back(std::make_unique<Slot[]>(size_t(1) << kSlotBlockBits));
     }
-    Slot& slot = m_Slots[index];
+    Slot& slot = SlotAt(index);
     slot.message = message;
     slot.live = true;
     slot.next = kNoSlot;
@@ -323,7 +325,7 @@ bool SBroadcast::AddMessage(const SBroadcastMessage& message)
     Bucket& bucket = slot.bucket->second;
     slot.previous = bucket.last;
     if (bucket.last != kNoSlot)
-        m_Slots[bucket.last].next = index;
+        SlotAt(bucket.last).next = index;
     else
         bucket.first = index;
     bucket.last = index;
@@ -346,11 +348,11 @@ bool SBroadcast::RemoveMessage(const SBroadcastMessage& message)
 void SBroadcast::Erase(size_t position)
 {
     const uint32_t index = uint32_t(m_Index[position]) - 1;
-    Slot& slot = m_Slots[index];
+    Slot& slot = SlotAt(index);
     const SBroadcastMessage message = slot.message;
     Bucket& bucket = slot.bucket->second;
-    (slot.previous != kNoSlot ? m_Slots[slot.previous].next : bucket.first) = slot.next;
-    (slot.next != kNoSlot ? m_Slots[slot.next].previous : bucket.last) = slot.previous;
+    (slot.previous != kNoSlot ? SlotAt(slot.previous).next : bucket.first) = slot.next;
+    (slot.next != kNoSlot ? SlotAt(slot.next).previous : bucket.last) = slot.previous;
     if (bucket.first == kNoSlot)
         m_Queue.erase(slot.bucket);
     slot.live = false;

@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -145,6 +146,12 @@ private:
     static constexpr size_t kIndexStartSize = 2048;    // entries, a power of two
     static constexpr size_t kIndexShrinkSize = 131072; // entries
 
+    static constexpr uint32_t kSlotBlockBits = 12;
+    Slot& SlotAt(uint32_t index) { return m_SlotBlocks[index >> kSlotBlockBits][index & ((1u << kSlotBlockBits) - 1)]; }
+    const Slot& SlotAt(uint32_t index) const
+    {
+        return m_SlotBlocks[index >> kSlotBlockBits][index & ((1u << kSlotBlockBits) - 1)];
+    }
     static uint32_t HashOf(const SBroadcastMessage& message)
     {
         return static_cast<uint32_t>(SBroadcastMessageHash()(message));
@@ -169,7 +176,10 @@ private:
 
     SMessageId* m_pActiveId = nullptr;
     Buckets m_Queue;
-    std::vector<Slot> m_Slots;
+    // Slot i is SlotAt(i): blocks of 4096 slots, so that growth never moves a
+    // slot; the first m_NumSlots are in use or free.
+    std::vector<std::unique_ptr<Slot[]>> m_SlotBlocks;
+    uint32_t m_NumSlots = 0;
     std::vector<uint32_t> m_FreeSlots;
     // Every queued message by value (see IndexEntry).
     std::vector<IndexEntry> m_Index;
