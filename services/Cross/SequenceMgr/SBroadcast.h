@@ -115,13 +115,13 @@ private:
     // Queues message 7 for the request; false when new messages are ignored.
     bool QueueRequest(SCrossThreadRequestBase* request);
 
-    // The queue: messages live in a flat array of slots (a freed slot is
-    // reused by the next post); buckets of one key (the number; for a change
+    // The queue: messages live in numbered slots (a freed slot is reused by
+    // the next post; once the queue is empty numbering starts again); buckets of one key (the number; for a change
     // record also its object's flags at insertion), in key order, each chain
     // their slots in order of arrival. An open-addressing index (linear
     // probing, entries of hash and slot number, no tombstones) finds a queued
-    // message by value, so a post costs one probe sequence and no allocation
-    // beyond the amortised growth of the arrays.
+    // message by value, so a post costs one probe sequence and allocates only
+    // when the index doubles, a block of slots is added or a bucket is new.
     struct Key {
         int32_t message;
         uint32_t order;
