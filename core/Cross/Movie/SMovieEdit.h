@@ -42,7 +42,7 @@ public:
     long GetTimeScale() const override { return kStandardTimeScale; }
     SUserData* TheUserData() const override { return m_Movie ? &m_Movie->UserData() : nullptr; }
 
-    // Disposes the current movie first. 0; -43 for a missing file; -2003 for
+    // Disposes the current movie first. 0; kFileNotFoundErr for a missing file; -2003 for
     // a file no media reader accepts; -2002 for a movie file with damaged
     // boxes. References to other files are never followed, so resolve
     // changes nothing here.
@@ -121,7 +121,7 @@ public:
     // SQuickTime::GetUseQTExportBox() is true, else the application's export
     // box. The file is written beside dest under a temporary name and
     // replaces dest only when the export succeeded; a failed or cancelled
-    // export leaves dest as it was and no file behind. 0; -128 cancelled
+    // export leaves dest as it was and no file behind. 0; kUserCanceledErr cancelled
     // (box or progress); -2010 without a movie; -50 for a file type no
     // exporter takes; the exporter's codes otherwise (SMovieExport.h), and
     // the Ogg codec's for 'OggS'.

@@ -29,7 +29,7 @@ struct SMovieExportSettings {
 // Told the fraction done (0 to 1) after each block; returns false to cancel.
 using SMovieExportProgress = std::function<bool(double)>;
 
-// 0; -128 when cancelled; -50 for settings no export component takes; -2003
+// 0; kUserCanceledErr when cancelled; -50 for settings no export component takes; -2003
 // when a track cannot be decoded; -8961 when an encoder is missing or refuses
 // the settings; -20 when writing fails.
 short SMovieExportTo(const SMovieMedia& movie, const SMovieExportSettings& settings, int descriptor,

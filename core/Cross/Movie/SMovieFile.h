@@ -51,7 +51,7 @@ public:
     // The contents of a movie box: the movie's user data and the tracks'.
     static bool ParseMovieBox(const uint8_t* bytes, size_t size, SUserData& userData, std::vector<Track>& tracks);
 
-    // Reads the file's boxes and its movie box: 0, -43 for a missing file,
+    // Reads the file's boxes and its movie box: 0, kFileNotFoundErr for a missing file,
     // -2002 for damaged boxes or a file without exactly one movie box.
     short Read(const SFileSpec& file);
     const SUserData& UserData() const { return m_UserData; }

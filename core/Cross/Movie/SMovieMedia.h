@@ -52,7 +52,7 @@ public:
 
     ~SMovieMedia();
 
-    // Opens the file: 0, -43 when it is missing, -2003 when no media reader
+    // Opens the file: 0, kFileNotFoundErr when it is missing, -2003 when no media reader
     // accepts it, -2002 when it is a QuickTime/MP4 file with damaged boxes.
     static short Open(const SFileSpec& file, std::unique_ptr<SMovieMedia>& movie);
 

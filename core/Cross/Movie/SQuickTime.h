@@ -71,7 +71,7 @@ public:
     static void SetUseQTExportBox(bool use) { s_bUseQTExportBox = use; }
 
     // What a long movie operation reports: open, update (percentDone a 16.16
-    // fraction) and close. -128 when the user cancelled in the box, else 0.
+    // fraction) and close. kUserCanceledErr when the user cancelled in the box, else 0.
     static short CustomProgressProc(Movie movie, short message, short operation, int32_t percentDone, long refCon);
 
     // The shared sound exporter: opened (afresh) on subtype 'snd ' with desc

@@ -33,9 +33,16 @@ enum EErrorCode : int32_t {
     kResourceMissingErr = -192,  // a resource of the program is missing
     kBadSoundFileErr = -208,     // sound data that cannot be decoded
     kBadCompressionErr = -223,   // a codec refused the data or its settings
-    kCantOpenHandlerErr = -2004, // no handler could open the media
-    kInvalidMediaErr = -2008,    // media of a kind that cannot be used
-    kNoMovieDataErr = -2048,     // the file holds no movie data
+    kBadPublicMovieAtomErr = -2002,   // a movie file whose boxes are damaged
+    kCantFindHandlerErr = -2003,      // a file no media reader can open
+    kCantOpenHandlerErr = -2004,      // no handler could open the media
+    kInvalidMediaErr = -2008,         // media of a kind that cannot be used
+    kInvalidTrackErr = -2009,         // no such track, or not one of this movie
+    kInvalidMovieErr = -2010,         // no movie is open
+    kInvalidAtomErr = -2021,          // no such atom
+    kInvalidAtomContainerErr = -2022, // damaged atom container bytes
+    kNoMovieDataErr = -2048,          // the file holds no movie data
+    kNoCodecErr = -8961,              // no codec for the media's format
 
     // The system's own codes.
     kNotAnAudioFileErr = 200,

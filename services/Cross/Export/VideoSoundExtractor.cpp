@@ -22,7 +22,6 @@ static_assert(std::endian::native == std::endian::little, "WAV samples are writt
 
 namespace {
 
-using namespace SMovieErrors;
 
 constexpr size_t kHeaderBytes = SWavHeader::kSize;
 constexpr size_t kFrameBytes = VideoSoundExtractor::kChannels * sizeof(int16_t);
@@ -98,7 +97,7 @@ short VideoSoundExtractor::Open(const std::string& videoPath, int sampleRate)
         av_channel_layout_default(&inLayout, m_Decoder->ch_layout.nb_channels > 0 ? m_Decoder->ch_layout.nb_channels
                                                                                   : parameters->ch_layout.nb_channels);
     else if (av_channel_layout_copy(&inLayout, &m_Decoder->ch_layout) < 0)
-        return kMemFullErr;
+        return kMemoryFullErr;
     AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* resampler = nullptr;
     const int made = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, sampleRate, &inLayout,
@@ -111,7 +110,7 @@ short VideoSoundExtractor::Open(const std::string& videoPath, int sampleRate)
     m_Frame.reset(av_frame_alloc());
     m_Packet.reset(av_packet_alloc());
     if (!m_Frame || !m_Packet)
-        return kMemFullErr;
+        return kMemoryFullErr;
     m_Pending.resize(kWriteFrames * kChannels);
     return kNoErr;
 }

@@ -13,10 +13,11 @@
 // a read error fails the extraction. At the end the decoder and the converter
 // are drained, so the last samples are written too.
 //
-// Paths are UTF-8. Results are the movie layer's codes (SMovieErrors): 0, -43
-// a video that does not exist, -2003 a file FFmpeg cannot open, -2009 no
-// sound in it (or a length of 0), -8961 no decoder for its sound, -50 a rate
-// out of range, -36 a failed read or write, -128 cancelled.
+// Paths are UTF-8. Results are the system's codes (SErrorCodes.h): kNoErr,
+// kFileNotFoundErr a video that does not exist, kCantFindHandlerErr a file
+// FFmpeg cannot open, kInvalidTrackErr no sound in it (or a length of 0),
+// kNoCodecErr no decoder for its sound, kParamErr a rate out of range, kIOErr
+// a failed read or write, kUserCanceledErr cancelled.
 #pragma once
 
 #include "SFFmpegSupport.h"
