@@ -1,4 +1,5 @@
 #include "SLibSQLDatabase.h"
+#include "WPosixFiles.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -216,9 +217,7 @@ bool SLibSQLDatabase::RecoverInto(const SFileSpec& file, bool& rebuild)
     Close();
     const std::filesystem::path path(file.GetPath().ToUTF8());
     const std::filesystem::path aside = DatedAsideName(path);
-    std::error_code error;
-    std::filesystem::rename(path, aside, error);
-    if (error) {
+    if (WPosixFiles::Move(path.string(), aside.string()) != 0) {
         m_OpenStatus = kLibDBOpenFailed;
         return false;
     }
@@ -226,10 +225,11 @@ bool SLibSQLDatabase::RecoverInto(const SFileSpec& file, bool& rebuild)
     for (const char* suffix : {"-journal", "-wal"}) {
         std::filesystem::path part = path;
         part += suffix;
+        std::error_code error;
         if (std::filesystem::exists(part, error)) {
             std::filesystem::path movedPart = aside;
             movedPart += suffix;
-            std::filesystem::rename(part, movedPart, error);
+            WPosixFiles::Move(part.string(), movedPart.string());
         }
     }
     m_MovedAside = SFileSpec(SString::FromUTF8(aside.string()));
