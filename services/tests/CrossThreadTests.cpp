@@ -88,6 +88,10 @@ TEST_F(CrossThreadRequestTest, DestroyingTheBroadcasterAbandonsAQueuedRequest)
         return request.WaitForExecution();
     });
     WaitUntilPosted(request);
+    // The state turns to posted just before the request enters the queue: the
+    // broadcaster goes only once the queue holds it.
+    while (SBroadcast::Get()->NumStoredMessages() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     SBroadcast::Destroy();
     EXPECT_FALSE(worker.get());
     EXPECT_TRUE(request.IsAbandoned());
