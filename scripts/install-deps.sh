@@ -18,7 +18,7 @@ PACKAGES=(
   vlc-plugin-base vlc-plugin-video-output
   libsecret-1-dev
   xvfb xauth x11-utils jackd2 python3 openssl fonts-dejavu-core ffmpeg
-  sox
+  sox soundstretch
 )
 
 SUDO=""

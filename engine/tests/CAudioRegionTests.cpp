@@ -1,6 +1,6 @@
 #include "CAudioRegion.h"
 #include "CAudioSession.h"
-#include "EngineTestFiles.h"
+#include "AudioTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CAudioSession.h"
-#include "EngineTestFiles.h"
+#include "AudioTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "CReaderPool.h"
 
+#include "CEngineErrors.h"
 #include "CSoundEngineUtil.h"
 
 #include <algorithm>
@@ -93,4 +94,27 @@ juce::AudioFormatReader* CReaderPool::readerForFile(const juce::String& path)
         return nullptr;
     m_Entries.push_back({path, std::move(reader)});
     return m_Entries.back().reader.get();
+}
+
+bool CReaderPool::probeFile(const juce::String& path, CAudioFileFacts& facts, int& error)
+{
+    facts = CAudioFileFacts();
+    if (path.isEmpty()) {
+        error = CEngineError::kEmptyPath;
+        return false;
+    }
+    CReaderPool pool;
+    const juce::AudioFormatReader* reader = pool.readerForFile(path);
+    if (reader) {
+        facts.sampleRate = int(reader->sampleRate + 0.5);
+        facts.numFrames = std::max<juce::int64>(reader->lengthInSamples, 0);
+        facts.numChannels = reader->numChannels;
+        facts.bitsPerSample = reader->bitsPerSample;
+    }
+    if (!reader || facts.numFrames == 0 || facts.sampleRate <= 0) {
+        error = CEngineError::kNoReader;
+        return false;
+    }
+    error = CEngineError::kNone;
+    return true;
 }

@@ -18,8 +18,17 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+// What a probe learns of an audio file without keeping it open.
+struct CAudioFileFacts {
+    int sampleRate = 0;
+    std::int64_t numFrames = 0; // frames at the file's own rate
+    unsigned numChannels = 0;
+    unsigned bitsPerSample = 0;
+};
 
 class CReaderPool {
 public:
@@ -36,6 +45,10 @@ public:
     void destroy();
 
     int numReaders() const { return int(m_Entries.size()); }
+
+    // Opens the file the way a region would, reads its facts and closes it
+    // again. Errors: 2 empty path, 1 no reader reads it or it holds no audio.
+    static bool probeFile(const juce::String& path, CAudioFileFacts& facts, int& error);
 
     // Whether the first four bytes of the stream are the library tag "KDSS".
     static bool hasLibraryTag(juce::InputStream& stream);

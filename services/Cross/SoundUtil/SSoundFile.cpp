@@ -1,0 +1,91 @@
+#include "SSoundFile.h"
+
+#include "CReaderPool.h"
+#include "SCueBlockingInfo.h"
+
+SSoundFile::~SSoundFile() = default;
+
+int16_t SSoundFile::Probe(const SFileSpec& file, ProbeResult& result)
+{
+    result = ProbeResult();
+    const SString path = file.IsValid() ? file.GetPath() : SString();
+    CAudioFileFacts facts;
+    int error = 0;
+    CReaderPool::probeFile(path.GetJuceString(), facts, error);
+    result.sampleRate = facts.sampleRate;
+    result.numFrames = facts.numFrames;
+    result.numChannels = facts.numChannels;
+    result.bitsPerSample = facts.bitsPerSample;
+    return static_cast<int16_t>(error);
+}
+
+void SSoundFile::StoreProbe(const ProbeResult& probe)
+{
+    m_SampleRate = probe.sampleRate > 0 ? uint32_t(probe.sampleRate) : 0;
+    m_NumFrames = probe.numFrames;
+    m_NumChannels = probe.numChannels;
+    m_FileLength = m_SampleRate > 0 ? STime(double(m_NumFrames) / double(m_SampleRate)) : STime();
+}
+
+int16_t SSoundFile::Open(const SFileSpec& file)
+{
+    SetFile(file);
+    ProbeResult probe;
+    const int16_t error = Probe(file, probe);
+    StoreProbe(probe);
+    m_bOpen = error == 0;
+    return error;
+}
+
+int16_t SSoundFile::OpenForSoundEngine(const SFileSpec& file)
+{
+    ProbeResult probe;
+    const int16_t error = Probe(file, probe);
+    StoreProbe(probe);
+    return error;
+}
+
+void SSoundFile::SetFile(const SFileSpec& file)
+{
+    m_File = file;
+    if (m_DisplayName.IsEmpty())
+        m_DisplayName = file.GetFileName();
+}
+
+SString SSoundFile::GetDisplayName() const
+{
+    SString name = m_DisplayName;
+    if (IsStretchedOrPitched()) {
+        const float tempo = m_pBlocking ? static_cast<float>(m_pBlocking->GetBPM()) : 0.0f;
+        name += u" ";
+        name += GetDescriptionGivenTempo(tempo);
+    }
+    return name;
+}
+
+SString SSoundFile::GetLayerName(unsigned long n) const
+{
+    if (n == 0 || n > NumberOfChildLayers())
+        return SString();
+    const SSoundFilePtr& layer = (*m_pLayers)[n - 1];
+    return layer ? layer->GetDisplayName() : SString();
+}
+
+SSoundFileVector* SSoundFile::GetCreateFileVector()
+{
+    if (!m_pLayers)
+        m_pLayers = std::make_unique<SSoundFileVector>();
+    return m_pLayers.get();
+}
+
+void SSoundFile::SetBlocking(SCueBlockingInfo* blocking)
+{
+    m_pBlocking = blocking;
+    if (blocking)
+        m_DisplayName = blocking->GetName();
+}
+
+bool SSoundFile::HasBlocking() const
+{
+    return m_pBlocking && m_pBlocking->HasBlocking();
+}
