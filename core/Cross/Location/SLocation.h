@@ -95,6 +95,8 @@ public:
     // "Encoding"), created when missing; empty for other kinds or a base that is not
     // a folder.
     SFileSpec GetFolder(const SFileSpec& base, eFolderLocation kind) const;
+    // The same folder without creating it.
+    SFileSpec GetFolderNoCreate(const SFileSpec& base, eFolderLocation kind) const;
 
     static SString GetURL(eUrlLocation id);
     static const SString& MainWebsite();
@@ -107,7 +109,6 @@ public:
 
 protected:
     SLocation();
-    SFileSpec GetFolderNoCreate(const SFileSpec& base, eFolderLocation kind) const;
 
 private:
     SFileSpec GetCommonFolder() const;

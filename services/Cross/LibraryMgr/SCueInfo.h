@@ -72,6 +72,8 @@ public:
     bool IsOwned() const { return m_Owned; }
     bool IsMLM() const { return m_MLM; }
     bool IsPurchased() const { return m_Purchased; }
+    // The record names a storage location (its file may still be missing).
+    bool HasLocation() const { return m_LocationID > 0; }
 
     void SetGroupType(const SString& type) { m_GroupType = type; }
     void SetLocationString(const SString& text) { m_LocationString = text; }
@@ -116,6 +118,9 @@ protected:
     void SetFavoriteNoDBUpdate(bool favorite) { m_Favorite = favorite; }
     void SetUserNotesNoDBUpdate(const SString& notes) { m_UserNotes = notes; }
     void SetLicenseCodeNoDBUpdate(const SString& code) { m_LicenseCode = code; }
+    // Stores location and path in the record and has the library manager (the main instance when none is
+    // given) record them for the cue, announcing the change. True when the database took it.
+    bool SetLocationIDAndPath(long locationId, const SFileSpec& path, SLibraryMgr* manager = nullptr);
     bool GetLocationRecentlyVerified() const { return m_LocationRecentlyVerified; }
     void SetLocationRecentlyVerified(bool verified) { m_LocationRecentlyVerified = verified; }
 

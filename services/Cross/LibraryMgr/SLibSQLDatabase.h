@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "SCueFile.h"
 #include "SCueInfo.h"
 #include "SDateTime.h"
 #include "SFileSpec.h"
@@ -180,7 +181,8 @@ public:
     long SetFavorite(long cueId, bool favorite) const;
     long SetUserNotes(long cueId, const SString& notes) const;
     long SetLicenseCode(long cueId, const SString& code) const;
-    // With a location above 0 the cue becomes owned (boughtSingly marks a cue bought on its own); otherwise
+    // With a location above 0 the cue becomes owned (boughtSingly marks a cue bought on its own; a mark set
+    // before stays); otherwise
     // clearOwnership clears both flags, or only the location and the path change.
     long SetLocationIdAndPath(long cueId, long locationId, const SFileSpec& path, bool clearOwnership,
                               bool boughtSingly = false) const;
@@ -229,6 +231,11 @@ public:
     long QueryCueIdByFileName(long& cueId, const SString& fileName) const;
     long QueryCuesByLibraryId(std::vector<SCueInfo>& cues, long libraryId) const;
     long QueryCuesBySingles(std::vector<SCueInfo>& cues) const;
+    // Which files of a cue: the main track, the layers, both.
+    enum eScope { kMainTrack = 0, kLayers = 1, kMainAndLayers = 2 };
+    // The file records of a cue (the vector is emptied first): highest rate class first, then by order
+    // number, so main files come before the layers of their rate and layers keep their order.
+    long QueryFilesForCue(SCueFileList& files, long cueId, eScope scope) const;
     unsigned long QueryNumCuesByLibraryId(long libraryId) const;
     unsigned long QueryNumCuesBySingles() const;
     unsigned long QueryNumLocalCuesByLibraryId(long libraryId) const;

@@ -306,8 +306,10 @@ long SLibSQLDatabase::QueryLocationList(std::vector<SLocationInfo>& locations, c
 
 long SLibSQLDatabase::QueryLocations(std::vector<SLocationInfo>& locations) const
 {
-    return QueryLocationList(locations, "SELECT Locations.*, (Locations.LocationID = Misc.Data) AS IsDefault FROM "
-                                        "Locations JOIN Misc ON Code = 'DefaultLocation';");
+    // Without a default row every location is listed, none as the default.
+    return QueryLocationList(locations, "SELECT Locations.*, IFNULL(Locations.LocationID = Misc.Data, 0) AS IsDefault "
+                                        "FROM Locations LEFT JOIN Misc ON Code = 'DefaultLocation' ORDER BY "
+                                        "Locations.LocationID;");
 }
 
 long SLibSQLDatabase::QueryLocationOnline(std::vector<SLocationInfo>& locations) const
@@ -357,7 +359,9 @@ long SLibSQLDatabase::SetLocationIdAndPath(long cueId, long locationId, const SF
     if (cueId < 1)
         return SQLITE_ERROR;
     if (locationId > 0)
-        return Execute("UPDATE UserCueInfo SET LocationID = ?, IsOwned = 1, IsSingle = ?, Path = ? WHERE CueID = ?;",
+        // A cue found again keeps the mark of a cue bought on its own (the library worker re-finds every file).
+        return Execute("UPDATE UserCueInfo SET LocationID = ?, IsOwned = 1, IsSingle = CASE WHEN ? THEN 1 ELSE "
+                       "IFNULL(IsSingle, 0) END, Path = ? WHERE CueID = ?;",
                        {locationId, boughtSingly ? 1 : 0, path.GetPath(), cueId});
     if (clearOwnership)
         return Execute("UPDATE UserCueInfo SET LocationID = ?, IsOwned = 0, IsSingle = 0, Path = ? WHERE CueID = ?;",

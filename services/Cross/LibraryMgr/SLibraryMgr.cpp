@@ -35,6 +35,7 @@ SLibraryMgr::SLibraryMgr(bool workerMode) : SChanges(workerMode)
 
 SLibraryMgr::~SLibraryMgr()
 {
+    StopLibMgrThread();
     if (!IsMyChangesDisabled()) {
         if (m_Search1Type != kQueryNone)
             SUserPrefs::Get()->SetSearch1Type(m_Search1Type);
@@ -71,7 +72,12 @@ bool SLibraryMgr::OpenDatabase(bool plainOpen)
         ok = m_Database.Open(file) == SQLITE_OK;
     } else {
         bool rebuild = false;
-        ok = m_Database.OpenAndCheckStructure(file, rebuild) && m_Database.Update(rebuild);
+        ok = m_Database.OpenAndCheckStructure(file, rebuild);
+        if (ok) {
+            // Newer library databases of the shared locations first, so that the merge sees them.
+            SynchronizeAllSupportOfType(SString(u"OVDB"), kFolderLibraries, nullptr);
+            ok = m_Database.Update(rebuild);
+        }
     }
     if (ok)
         m_Database.SetThreadMode(IsMyChangesDisabled());

@@ -22,18 +22,26 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "SChanges.h"
+#include "SCueFile.h"
 #include "SCueInfo.h"
 #include "SLibSQLDatabase.h"
+#include "SLibraryInfo.h"
+#include "SLibraryVolumes.h"
+#include "SLocation.h"
 #include "SPurchaseInfo.h"
 #include "SString.h"
 #include "STempestoSupport.h"
 #include "SUICueLibrary.h"
 
+class SResult;
+class SRunModeInfo;
 class SStringPak;
+class SVolume;
 
 // A scope entry handed to the interface: label, scope id, on/off.
 struct SStringIDValueContainer {
@@ -163,11 +171,155 @@ public:
     eQueryCueType GetRememberedSearch1Type() const { return m_Search1Type; }
     eQueryCueType GetRememberedSearch2Type() const { return m_Search2Type; }
 
+    // ---- Storage locations and cue status (SLibraryMgrLocations.cpp)
+    // Nothing here shows a message: a failure leaves its code and message key (or error context tag) in the
+    // SResult for the interface thread to report.
+    static constexpr int32_t kResultLibraryVolume = 4;     // "SM_CANT_BE_CDROM_PATH"
+    static constexpr int32_t kResultCannotAddFolder = 5;   // "SM_CANT_ADD_SHARED_FOLDER"
+    static constexpr int32_t kResultMissingSubFolder = 7;  // error -45, tag "SEfm" (shared) or "SEfn" (local)
+    static constexpr int32_t kResultCommonSoundFolder = 8; // "LIBMGR_CANNOT_REMOVE_COMMON_SOUND_FOLDER"
+    static constexpr int32_t kResultDefaultLocation = 9;   // "LIBMGR_CANNOT_REMOVE_TARGET_SOUND_FOLDER"
+    // Filter bits of GetSupportSubFolders: which locations to leave out.
+    static constexpr long kSkipOnline = 1, kSkipOffline = 2, kSkipWritable = 4, kSkipReadOnly = 8;
+
+    // The volumes the manager sees (the mount table unless another list was set).
+    void SetVolumeList(std::shared_ptr<const SLibraryVolumes> volumes);
+    const SLibraryVolumes& GetVolumeList() const { return *m_Volumes; }
+
+    // Without a database the common location alone; otherwise the database's locations (all or the online
+    // ones; 0 on a failure), the common location with the application's common folder.
+    size_t GetSupportLocations(bool onlineOnly, std::vector<SLocationInfo>& locations) const;
+    size_t GetSupportSubFolders(eFolderLocation kind, long filter, std::vector<SFileSpec>& folders) const;
+    void ConvertLocationsToSubFolders(eFolderLocation kind, const std::vector<SLocationInfo>& locations,
+                                      std::vector<SFileSpec>& folders) const;
+    // The folder of a kind of a location: the application's own for the common location, the kind's
+    // sub-folder of a shared folder, a plain sound folder itself for sound files; empty otherwise. Nothing is
+    // created.
+    static SFileSpec GetLocationSubFolder(const SLocationInfo& location, eFolderLocation kind);
+    bool AddSupportFolder(const SFileSpec& folder, bool temporary, SResult* result) const;
+    bool AddSupportFolder(const SFileSpec& folder, bool plainFolder, bool temporary, SResult* result) const;
+    bool RemoveLocation(const SLocationInfo& location, SResult* result) const;
+    bool UpdateLocation(const SLocationInfo& location) const;
+    bool SetDefaultLocation(SLocationInfo& location) const;
+    bool IsDefaultLocation(const SLocationInfo& location) const;
+    bool IsDefaultFolderShared() const;
+    bool IsSupportFolder(const SFileSpec& folder) const;
+    bool IsSharedFolder(const SFileSpec& folder) const;
+    bool IsSharedFolderWritable(const SFileSpec& folder, bool useDatabase) const;
+    bool IsAcceptableAsSharedFolder(const SFileSpec& folder) const;
+    bool IsAcceptableAsDefaultFolder(const SFileSpec& folder, bool useDatabase) const;
+    // The start-up check of every location but the common one: a location whose folder is gone is looked
+    // for on the volume carrying its reference name; a temporary one still missing is removed, a permanent
+    // one is marked offline and handed back in missing (the interface asks the user for it). True when a
+    // location was removed.
+    bool UpdateAllLocationsStatuses(std::vector<SLocationInfo>* missing = nullptr) const;
+    // Checks a cue record's file once per record; a cue whose file is gone is looked for by its file name
+    // in every online location. True when the record got a new location.
+    bool VerifyAndUpdateCueStatus(SCueInfo& cue);
+    bool UpdateUserInfoForLocationIdAndPath(long cueId, long locationId, const SFileSpec& path, bool notify);
+    // Asked before the files of a purchased cue are deleted; true to go on. Without one such cues are kept.
+    using SConfirmCue = std::function<bool(const SCueInfo&)>;
+    // Deletes the audio files of the cues that the scope names (main track, layers, both); the cues whose
+    // files were all deleted lose their location. True when every deletion succeeded.
+    bool RemoveCues(std::vector<SCueInfo>& cues, SLibSQLDatabase::eScope scope, const SConfirmCue& confirm = {});
+    bool RemoveCues(const SLibraryInfo& library, SLibSQLDatabase::eScope scope, const SConfirmCue& confirm = {});
+    bool RemoveLibrary(SLibraryInfo& library);
+    static bool ScopeIncludesLayers(SLibSQLDatabase::eScope scope);
+    static bool ScopeIncludesMainTrack(SLibSQLDatabase::eScope scope);
+    // The unstretched layer files of a multi-layer cue at its location: the cue's folder, each layer's file
+    // name, the extension of the cue's file. Empty for a cue without a path or without layers.
+    size_t GetLayerPaths(const SCueInfo& cue, std::vector<SFileSpec>& paths) const;
+
+    // ---- Library lookups (SLibraryMgrLookups.cpp)
+    enum eEnablerType : long { kEnablerDatabase = 0, kEnablerDescription = 1, kEnablerIndex = 2, kEnablerAll = 3 };
+    // The default location when it is online and writable, else the common location (with the application's
+    // common folder), else an empty record.
+    SLocationInfo GetDefaultLocation() const;
+    SFileSpec GetDefaultFolder(bool* oldStyle = nullptr) const;
+    SFileSpec GetDefaultSubFolder(eFolderLocation kind, bool* shared = nullptr) const;
+    bool GetLocationByID(long id, SLocationInfo& location) const;
+    bool GetLocationByPath(const SString& path, SLocationInfo& location) const;
+    bool GetLibraryFromID(long libraryId, SLibraryInfo& library) const;
+    bool GetLibraryFromVolume(const SVolume& volume, SLibraryInfo& library) const;
+    bool GetLibraryFromVolumeName(const SString& volumeName, SLibraryInfo& library) const;
+    size_t GetEnablerFiles(const SFileSpec& folder, std::vector<SFileSpec>& files, eEnablerType type) const;
+    size_t GetLibrariesOwned(std::vector<SLibraryInfo>& libraries) const;
+    // Library id -1: the cues bought one by one.
+    unsigned long GetNumCuesForLibrary(long libraryId) const;
+    unsigned long GetNumLocalCuesForLibrary(long libraryId) const;
+    const SCueLibraryBase* GetLibrary() const { return m_UILibrary.get(); }
+    bool GetFilesForCue(long cueId, SCueFileList& files) const;
+    bool GetLayersForCue(long cueId, SCueFileList& files) const;
+    bool GetFilesAndLayersForCue(long cueId, SCueFileList& files) const;
+    bool GetLicenseFromCode(const SString& code, SString& text) const;
+    bool GetLicenseLinkFromCode(const SString& code, SString& link) const;
+    SString GetLicenseAgreementError() const;
+    SString GetLicenseLinkError() const;
+    bool GetOnePurchaseOption(long cueId, SPurchaseInfo& offer) const;
+
+    // ---- Copying cues (SLibraryMgrCopy.cpp)
+    static constexpr short kCopyCancelled = -128;
+    // Asked when no media of a cue is mounted: true when the user mounted it (the search repeats), false to
+    // cancel the whole copy.
+    using SMediaRequest = std::function<bool(const SCueInfo&)>;
+    short CopyCue(SCueInfo& cue, const SRunModeInfo* runMode, const SMediaRequest& askForMedia = {});
+    short CopyCues(std::vector<SCueInfo>& cues, const SRunModeInfo* runMode, const SMediaRequest& askForMedia = {});
+    short CopyCues(const SLibraryInfo& library, const SMediaRequest& askForMedia = {});
+    // Where a file record lies on the library's own media: its disc path "Volume:folder:...:" (or a plain
+    // path) on the mounted volume that carries the volume's name, followed by the record's file name when
+    // the disc path names a folder. Empty when no such volume is mounted.
+    SFileSpec GetMediaPath(const SCueFile& record) const;
+
+    // ---- Library worker and synchronisation (SLibraryMgrWorker.cpp)
+    enum eSyncResult : long { kSyncFailed = -1, kSyncNothingCopied = 0, kSyncCopied = 1 };
+    // Brings the local library databases up to date with the shared locations, merges them, restarts the
+    // worker; always true.
+    bool BuildWorkingLibraryFile(SResult* result);
+    // The start-up step after the database is open: brings the locations up to date (see
+    // UpdateAllLocationsStatuses), rebuilds the working database when a location was removed, loads the
+    // display records and starts the worker. True when a location was removed.
+    bool UpdateLocationsAndStartWorker(std::vector<SLocationInfo>* missing = nullptr);
+    eSyncResult SynchronizeAllSupportOfType(const SString& type, eFolderLocation kind, SResult* result) const;
+    eSyncResult SynchronizeSharedWithLocal(const SLocationInfo& location, eFolderLocation kind, const SString& type,
+                                           SResult* result) const;
+    // The number of files copied into the local folder.
+    size_t SynchronizeFilesWithinFolders(const std::set<SString>& names, const SFileSpec& local,
+                                         const SFileSpec& shared, bool copyBack) const;
+    size_t GetSharedLocations(bool onlineOnly, std::vector<SLocationInfo>& locations) const;
+    // Starts the worker (stopping a running one first) when the database lock lets the library manager work.
+    void StartLibMgrThread();
+    void UpdateAllCuePaths() { StartLibMgrThread(); }
+    // Stops and joins a running worker.
+    void StopLibMgrThread();
+    bool IsLibMgrThreadRunning() const { return m_Worker.joinable(); }
+    // The worker has been asked to stop (read by the worker between files).
+    bool IsLibMgrThreadStopping() const { return !m_KeepRunning.load(std::memory_order_acquire); }
+    // Stops the main instance's worker before another part of the program takes the database.
+    static void PrepareForDatabaseLock();
+    // Called by the worker's path pass before each file it looks at (tests stop the worker there).
+    using SWorkerFileHook = std::function<void(const SFileSpec&)>;
+    static void SetWorkerFileHook(SWorkerFileHook hook);
+
 protected:
     explicit SLibraryMgr(bool workerMode);
     bool OpenDatabase(bool plainOpen);
     void HandleChange() override;
     bool GetSearchValuesBase(const SCueIdList& cues, eQueryCueType type, long exclude, SNameIdList& values) const;
+    bool UpdateCueLocation(SCueInfo& cue);
+    bool IsLibraryVolumeName(const SString& volumeName) const;
+    bool GetLibraryFromEnablerName(const SString& name, SLibraryInfo& library) const;
+    bool GetLibraryFromEnablerFile(const SFileSpec& file, SLibraryInfo& library);
+    bool GetLibraryFromEnablerFolder(const SFileSpec& folder, SLibraryInfo& library);
+    size_t CopyFilesWithVersionChecking(const std::vector<SFileSpec>& files, const SFileSpec& destination) const;
+    // The path pass of the worker: every online location, last first, until keepRunning turns false; then
+    // the ownership of libraries is recomputed. Always true.
+    bool UpdatePathsForAllCues(const std::atomic<bool>& keepRunning);
+    // Lists the location's audio files and, when the listing was complete, sets the paths of the cues they
+    // name in one transaction (the location's other recorded paths are cleared). A pass stopped early
+    // changes nothing. True when a file named a cue.
+    bool UpdateUserInfoForFilesInLocation(const SLocationInfo& location, const std::atomic<bool>& keepRunning);
+    // The worker thread's body.
+    static void RunWorker(const std::atomic<bool>& keepRunning);
 
 private:
     static bool IsSearchSoundFxOnly(const SCueIdList& scopes);
@@ -183,6 +335,14 @@ private:
     std::function<std::list<long>()> m_CartSource;
     mutable eQueryCueType m_Search1Type = kQueryNone;
     mutable eQueryCueType m_Search2Type = kQueryNone;
+
+    bool IsSubNamePresent(const SString& name) const;
+    bool CanAddFolder(const SFileSpec& folder, bool plainFolder) const;
+    static bool IsSharedStructurePresent(const SFileSpec& folder);
+
+    std::shared_ptr<const SLibraryVolumes> m_Volumes = std::make_shared<SMountedVolumes>();
+    std::thread m_Worker;
+    std::atomic<bool> m_KeepRunning{false};
 
     static std::unique_ptr<SLibraryMgr> s_pInstance;
     static bool s_bClassInitialized;

@@ -1,0 +1,148 @@
+// The library manager's lookups: libraries by id, volume and enabler, the files of a cue, licence texts and
+// purchase options. Each member reports failure only by its result.
+#include <sqlite3.h>
+
+#include "SFileSpecFilter.h"
+#include "SFolder.h"
+#include "SLibraryMgr.h"
+#include "SVolume.h"
+
+bool SLibraryMgr::GetLibraryFromID(long libraryId, SLibraryInfo& library) const
+{
+    return m_Database.QueryLibById(library, libraryId) == SQLITE_OK;
+}
+
+bool SLibraryMgr::GetLibraryFromVolume(const SVolume& volume, SLibraryInfo& library) const
+{
+    return GetLibraryFromVolumeName(volume.GetName(), library);
+}
+
+bool SLibraryMgr::GetLibraryFromVolumeName(const SString& volumeName, SLibraryInfo& library) const
+{
+    return m_Database.QueryLibByVolumeName(library, volumeName) == SQLITE_OK;
+}
+
+bool SLibraryMgr::GetLibraryFromEnablerName(const SString& name, SLibraryInfo& library) const
+{
+    return m_Database.QueryLibByEnablerName(library, name) == SQLITE_OK;
+}
+
+size_t SLibraryMgr::GetEnablerFiles(const SFileSpec& folder, std::vector<SFileSpec>& files, eEnablerType type) const
+{
+    files.clear();
+    std::vector<SString> extensions;
+    switch (type) {
+    case kEnablerDatabase:
+        extensions = {SString(u"OVDB")};
+        break;
+    case kEnablerDescription:
+        extensions = {SString(u"KDX")};
+        break;
+    case kEnablerIndex:
+        extensions = {SString(u"KDI")};
+        break;
+    case kEnablerAll:
+        extensions = {SString(u"OVDB"), SString(u"KDX"), SString(u"KDI")};
+        break;
+    default:
+        return 0;
+    }
+    SFolder(folder).GetFiles(files, true);
+    SFileSpecExtensionFilter(extensions).Filter(files);
+    return files.size();
+}
+
+bool SLibraryMgr::GetLibraryFromEnablerFile(const SFileSpec& file, SLibraryInfo& library)
+{
+    SString extension = file.GetFileNameExtension();
+    extension.MakeUpper();
+    SString name = file.GetFileNameNoExtension();
+    if (extension == u"OVDB") {
+        if (GetLibraryFromEnablerName(name, library) && library.IsValid())
+            return true;
+        if (!ImportDatabase(file))
+            return false;
+        return GetLibraryFromEnablerName(name, library) && library.IsValid();
+    }
+    if (extension == u"KDI" || extension == u"KDX") {
+        // The sample-rate variants of one library share its enabler name.
+        for (const char16_t* variant : {u" 22k", u" 22K", u" 44k", u" 44K"})
+            name.ReplaceAll(SString(variant), SString());
+        return GetLibraryFromEnablerName(name, library) && library.IsValid();
+    }
+    // Store download descriptors ("OVDL") are installed by the update manager, which is not part of the
+    // library; every other extension names no library.
+    return false;
+}
+
+bool SLibraryMgr::GetLibraryFromEnablerFolder(const SFileSpec& folder, SLibraryInfo& library)
+{
+    std::vector<SFileSpec> files;
+    for (const eEnablerType type : {kEnablerDatabase, kEnablerDescription, kEnablerIndex})
+        if (GetEnablerFiles(folder, files, type) > 0)
+            return GetLibraryFromEnablerFile(files.front(), library);
+    return false;
+}
+
+size_t SLibraryMgr::GetLibrariesOwned(std::vector<SLibraryInfo>& libraries) const
+{
+    libraries.clear();
+    if (m_Database.QueryLibsOwned(libraries, true) != SQLITE_OK)
+        libraries.clear();
+    return libraries.size();
+}
+
+unsigned long SLibraryMgr::GetNumCuesForLibrary(long libraryId) const
+{
+    return libraryId == -1 ? m_Database.QueryNumCuesBySingles() : m_Database.QueryNumCuesByLibraryId(libraryId);
+}
+
+unsigned long SLibraryMgr::GetNumLocalCuesForLibrary(long libraryId) const
+{
+    return libraryId == -1 ? m_Database.QueryNumLocalCuesBySingles()
+                           : m_Database.QueryNumLocalCuesByLibraryId(libraryId);
+}
+
+bool SLibraryMgr::GetFilesForCue(long cueId, SCueFileList& files) const
+{
+    return m_Database.QueryFilesForCue(files, cueId, SLibSQLDatabase::kMainTrack) == SQLITE_OK;
+}
+
+bool SLibraryMgr::GetLayersForCue(long cueId, SCueFileList& files) const
+{
+    return m_Database.QueryFilesForCue(files, cueId, SLibSQLDatabase::kLayers) == SQLITE_OK;
+}
+
+bool SLibraryMgr::GetFilesAndLayersForCue(long cueId, SCueFileList& files) const
+{
+    return m_Database.QueryFilesForCue(files, cueId, SLibSQLDatabase::kMainAndLayers) == SQLITE_OK;
+}
+
+bool SLibraryMgr::GetLicenseFromCode(const SString& code, SString& text) const
+{
+    return m_Database.QueryMiscByCode(text, SString(u"Lic-") + code) == SQLITE_OK;
+}
+
+bool SLibraryMgr::GetLicenseLinkFromCode(const SString& code, SString& link) const
+{
+    return m_Database.QueryMiscByCode(link, SString(u"LicLink-") + code) == SQLITE_OK;
+}
+
+SString SLibraryMgr::GetLicenseAgreementError() const
+{
+    return Text("LIBMGR_LICENSE_AGREE_ERROR");
+}
+
+SString SLibraryMgr::GetLicenseLinkError() const
+{
+    return SLocation::BuildLink(SString(u"/support/licenseinfo"));
+}
+
+bool SLibraryMgr::GetOnePurchaseOption(long cueId, SPurchaseInfo& offer) const
+{
+    std::vector<SPurchaseInfo> offers;
+    if (m_Database.QueryPurchaseById(offers, cueId, 0) != SQLITE_OK || offers.empty())
+        return false;
+    offer = offers.front();
+    return true;
+}
