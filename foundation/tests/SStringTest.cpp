@@ -82,6 +82,15 @@ TEST(SString, ParsesDoubles)
     EXPECT_TRUE(std::isinf(SString(u"1e999").GetDoubleValue()));
 }
 
+TEST(SString, TellsWholeNumbersFromOtherText)
+{
+    for (const char16_t* text : {u"3.25", u" -1e3 ", u"+.5", u"7.", u"0", u"1e999", u"\t2\n"})
+        EXPECT_TRUE(SString(text).IsDecimalNumber()) << SString(text).ToUTF8();
+    for (const char16_t* text :
+         {u"", u" ", u"nan", u"NaN", u"inf", u"-inf", u"2x", u"2e", u"1,5", u"--1", u"0x10", u"1 2", u"."})
+        EXPECT_FALSE(SString(text).IsDecimalNumber()) << SString(text).ToUTF8();
+}
+
 TEST(SString, SubstringsAndSearch)
 {
     const SString s(u"abcdef");

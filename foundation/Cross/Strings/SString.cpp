@@ -500,6 +500,31 @@ double SString::GetDoubleValue() const
     return negative ? -value : value;
 }
 
+bool SString::IsDecimalNumber() const
+{
+    size_t i = 0;
+    while (i < m_Text.size() && IsBlank(m_Text[i]))
+        ++i;
+    if (i < m_Text.size() && (m_Text[i] == u'+' || m_Text[i] == u'-'))
+        ++i;
+    std::string ascii;
+    size_t k = i;
+    for (; k < m_Text.size() && k - i < 512; ++k) {
+        const char16_t c = m_Text[k];
+        if ((c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-')
+            ascii.push_back(static_cast<char>(c));
+        else
+            break;
+    }
+    while (k < m_Text.size() && IsBlank(m_Text[k]))
+        ++k;
+    if (ascii.empty() || ascii[0] == '+' || ascii[0] == '-' || k != m_Text.size())
+        return false;
+    double value = 0.0;
+    const auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
+    return r.ec != std::errc::invalid_argument && r.ptr == ascii.data() + ascii.size();
+}
+
 const char16_t* SString::c_str() const
 {
     return m_Text.c_str();

@@ -165,6 +165,9 @@ public:
     uint32_t GetUnsignedLongValue() const override;
     uint64_t GetUInt64Value() const override;
     double GetDoubleValue() const override;
+    // The whole text, blanks around it aside, is one number as GetDoubleValue
+    // reads it (so "nan", "inf", "2x" and "" are not).
+    bool IsDecimalNumber() const;
 
     const char16_t* c_str() const override;
     // Latin-1 form in the narrow cache; units above U+00FF become '?'.

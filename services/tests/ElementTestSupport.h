@@ -1,0 +1,78 @@
+// Stand-ins for the element and track tests: an element of any type with no
+// content of its own (the real kinds come with their own classes), the
+// factory set up to make it, and a track that records its change events.
+#pragma once
+
+#include "BroadcastTestSupport.h"
+#include "SElementBase.h"
+#include "SElementFactory.h"
+#include "SSeqTrackEdit.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <vector>
+
+class TestElement : public SElementBase {
+public:
+    explicit TestElement(eElementType type = kFileElement) : m_Type(type) {}
+
+    SElementPtr MakeCopy() override
+    {
+        boost::shared_ptr<TestElement> copy(new TestElement(m_Type));
+        copy->Copy(*this);
+        return copy;
+    }
+    eElementType GetType() const override { return m_Type; }
+
+    // Not on a track: start and duration (and length) as given.
+    static boost::shared_ptr<TestElement> Make(double start, double duration, eElementType type = kFileElement)
+    {
+        boost::shared_ptr<TestElement> element(new TestElement(type));
+        element->SetDuration(STime(duration));
+        element->SetStart(STime(start));
+        element->SetLength(STime(duration));
+        return element;
+    }
+
+    using SElementBase::AddParticle;
+    using SElementBase::CopyParticles;
+    using SElementBase::RemoveParticle;
+
+private:
+    eElementType m_Type;
+};
+
+// The factory makes test elements of the five types while it lives.
+class StTestElementKinds {
+public:
+    StTestElementKinds()
+    {
+        SElementFactory::Register(SElementBase::kVantrelElement, &Make<SElementBase::kVantrelElement>);
+        SElementFactory::Register(SElementBase::kFileElement, &Make<SElementBase::kFileElement>);
+        SElementFactory::Register(SElementBase::kBlockElement, &Make<SElementBase::kBlockElement>);
+        SElementFactory::Register(SElementBase::kMarkerElement, &Make<SElementBase::kMarkerElement>);
+        SElementFactory::Register(SElementBase::kMoodMarkerElement, &Make<SElementBase::kMoodMarkerElement>);
+    }
+    ~StTestElementKinds()
+    {
+        for (uint32_t type : {1u, 2u, 4u, 8u, 16u})
+            SElementFactory::Register(type, nullptr);
+    }
+    StTestElementKinds(const StTestElementKinds&) = delete;
+    StTestElementKinds& operator=(const StTestElementKinds&) = delete;
+
+private:
+    template <SElementBase::eElementType T> static SElementPtr Make() { return SElementPtr(new TestElement(T)); }
+};
+
+// Records the flags of each change event before passing them on.
+class RecordingEditTrack : public SSeqTrackEdit {
+public:
+    using SSeqTrackEdit::SSeqTrackEdit;
+    void HandleChange() override
+    {
+        handled.push_back(GetChangedFlags().GetFlags());
+        SSeqTrackEdit::HandleChange();
+    }
+    std::vector<uint32_t> handled;
+};
