@@ -722,6 +722,11 @@ TEST_F(LibraryLocationsTest, WorkerDatabaseSyncNeverCarriesTheLocalDatabase)
     EXPECT_EQ(m_Mgr->SynchronizeAllSupportOfType(u"PWX", kFolderEncoding, &result), SLibraryMgr::kSyncFailed);
     EXPECT_EQ(result.GetCode(), SLibraryMgr::kResultMissingSubFolder);
     EXPECT_EQ(result.GetMessageKey(), u"SEfm");
+    // The worker hands the same failure to the interface thread.
+    m_Mgr->StartLibMgrThread();
+    ASSERT_TRUE(WaitFor([] { return SLibraryMgr::IsThreadWorkComplete(); }));
+    m_Mgr->StopLibMgrThread();
+    EXPECT_EQ(SLibraryMgr::GetWorkerResult().GetCode(), SLibraryMgr::kResultMissingSubFolder);
 }
 
 TEST_F(LibraryLocationsTest, AWorkerStoppedHalfWayLeavesEveryPathAsItWas)

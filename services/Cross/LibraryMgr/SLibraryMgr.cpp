@@ -29,7 +29,8 @@ void SLibraryMgr::Destroy()
 
 SLibraryMgr::SLibraryMgr(bool workerMode) : SChanges(workerMode)
 {
-    if (SText* text = SText::Get())
+    // The worker's instance shows no text and must not touch the string database from its thread.
+    if (SText* text = workerMode ? nullptr : SText::Get())
         m_Strings = text->GetStringPak("Cross\\LibraryMgr\\SLibraryMgr");
 }
 

@@ -34,11 +34,11 @@
 #include "SLibraryVolumes.h"
 #include "SLocation.h"
 #include "SPurchaseInfo.h"
+#include "SResult.h"
 #include "SString.h"
 #include "STempestoSupport.h"
 #include "SUICueLibrary.h"
 
-class SResult;
 class SRunModeInfo;
 class SStringPak;
 class SVolume;
@@ -196,6 +196,9 @@ public:
     // sub-folder of a shared folder, a plain sound folder itself for sound files; empty otherwise. Nothing is
     // created.
     static SFileSpec GetLocationSubFolder(const SLocationInfo& location, eFolderLocation kind);
+    // A file of library audio (extension "kds" in any case).
+    static bool IsCueAudioFile(const SFileSpec& file);
+    static SFileSpec FileInFolder(const SFileSpec& folder, const SString& name);
     bool AddSupportFolder(const SFileSpec& folder, bool temporary, SResult* result) const;
     bool AddSupportFolder(const SFileSpec& folder, bool plainFolder, bool temporary, SResult* result) const;
     bool RemoveLocation(const SLocationInfo& location, SResult* result) const;
@@ -296,6 +299,8 @@ public:
     bool IsLibMgrThreadStopping() const { return !m_KeepRunning.load(std::memory_order_acquire); }
     // Stops the main instance's worker before another part of the program takes the database.
     static void PrepareForDatabaseLock();
+    // The failure of the last worker run's synchronisation (code 0 when none), for the interface to report.
+    static SResult GetWorkerResult();
     // Called by the worker's path pass before each file it looks at (tests stop the worker there).
     using SWorkerFileHook = std::function<void(const SFileSpec&)>;
     static void SetWorkerFileHook(SWorkerFileHook hook);

@@ -18,11 +18,6 @@
 
 namespace {
 
-SFileSpec InFolder(const SFileSpec& folder, const SString& name)
-{
-    return SFileSpec(SLibraryVolumes::Trimmed(folder.GetPath()) + SString(u"/") + name);
-}
-
 bool RemoveFile(const SFileSpec& file)
 {
     return std::remove(file.GetPath().ToUTF8().c_str()) == 0;
@@ -65,10 +60,10 @@ SFileSpec SLibraryMgr::GetMediaPath(const SCueFile& record) const
     }
     const std::u16string_view full = path.View();
     if (full.empty() || full.back() == u'/')
-        return InFolder(SFileSpec(path, true), record.GetFileName());
+        return SLibraryMgr::FileInFolder(SFileSpec(path, true), record.GetFileName());
     const SFileSpec spec(path);
     if (spec.IsFolder())
-        return InFolder(SFileSpec(path, true), record.GetFileName());
+        return SLibraryMgr::FileInFolder(SFileSpec(path, true), record.GetFileName());
     return spec;
 }
 
@@ -77,7 +72,7 @@ size_t SLibraryMgr::CopyFilesWithVersionChecking(const std::vector<SFileSpec>& f
 {
     size_t copied = 0;
     for (const SFileSpec& file : files) {
-        const SFileSpec target = InFolder(destination, file.GetFileName());
+        const SFileSpec target = SLibraryMgr::FileInFolder(destination, file.GetFileName());
         if (target.Exists() && SFileVersioner::CompareVersions(file, target) != SFileVersioner::kAIsNewer)
             continue;
         // The file system's copy replaces the target in one step: a failed copy leaves the old file whole.
@@ -124,7 +119,7 @@ short SLibraryMgr::CopyCues(std::vector<SCueInfo>& cues, const SRunModeInfo* run
             SCueFileList layers;
             GetLayersForCue(cue.GetID(), layers);
             for (const SCueFilePtr& layer : layers) {
-                SFileSpec path = InFolder(source.GetSpecNoFileName(), layer->GetFileName());
+                SFileSpec path = SLibraryMgr::FileInFolder(source.GetSpecNoFileName(), layer->GetFileName());
                 path.SetFileNameExtension(source.GetFileNameExtension());
                 sources.push_back(path);
             }
@@ -144,13 +139,13 @@ short SLibraryMgr::CopyCues(std::vector<SCueInfo>& cues, const SRunModeInfo* run
         SString name = source.GetFileName();
         if (source.GetFileNameExtension().IsEmpty())
             name += SString(u".kds");
-        const SFileSpec target = InFolder(folder, name);
+        const SFileSpec target = SLibraryMgr::FileInFolder(folder, name);
         bool duplicate = false;
         for (const Planned& planned : plan)
             duplicate = duplicate || planned.target == target;
         if (!duplicate)
-            plan.push_back(
-                {source, InFolder(folder, SString(u".") + name + SString(u".part")), target, target.Exists()});
+            plan.push_back({source, SLibraryMgr::FileInFolder(folder, SString(u".") + name + SString(u".part")), target,
+                            target.Exists()});
     }
 
     SBroadcast* broadcast = SBroadcast::Get();

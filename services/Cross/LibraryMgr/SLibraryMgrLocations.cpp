@@ -31,13 +31,6 @@ SString LowerStem(const SString& name)
     return stem;
 }
 
-bool IsCueAudioFile(const SFileSpec& file)
-{
-    SString extension = file.GetFileNameExtension();
-    extension.MakeUpper();
-    return extension == u"KDS";
-}
-
 // The last name of a folder's path without its extension.
 SString FolderStem(const SFileSpec& folder)
 {
@@ -57,6 +50,18 @@ SFileSpec CommonFolder(eFolderLocation kind)
 }
 
 } // namespace
+
+bool SLibraryMgr::IsCueAudioFile(const SFileSpec& file)
+{
+    SString extension = file.GetFileNameExtension();
+    extension.MakeUpper();
+    return extension == u"KDS";
+}
+
+SFileSpec SLibraryMgr::FileInFolder(const SFileSpec& folder, const SString& name)
+{
+    return SFileSpec(SLibraryVolumes::Trimmed(folder.GetPath()) + SString(u"/") + name);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // The cue record's location

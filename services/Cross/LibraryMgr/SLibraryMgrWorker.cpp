@@ -24,6 +24,8 @@ namespace {
 
 std::mutex s_HookMutex;
 SLibraryMgr::SWorkerFileHook s_WorkerFileHook;
+std::mutex s_ResultMutex;
+SResult s_WorkerResult;
 
 void CallWorkerFileHook(const SFileSpec& file)
 {
@@ -39,30 +41,25 @@ bool IsLocalDatabaseName(const SFileSpec& file)
     return stem == u"local";
 }
 
-bool IsCueAudioFile(const SFileSpec& file)
-{
-    SString extension = file.GetFileNameExtension();
-    extension.MakeUpper();
-    return extension == u"KDS";
-}
-
-SFileSpec InFolder(const SFileSpec& folder, const SString& name)
-{
-    return SFileSpec(SLibraryVolumes::Trimmed(folder.GetPath()) + SString(u"/") + name);
-}
-
 // Copies each file into the folder under its own name (each replaces its target in one step); the number
 // copied.
 size_t CopyInto(const std::vector<SFileSpec>& files, const SFileSpec& folder)
 {
     size_t copied = 0;
     for (const SFileSpec& file : files)
-        if (SFileOps(std::vector<SFileSpec>{file}).CopyRenameNoUI(InFolder(folder, file.GetFileName())) == 0)
+        if (SFileOps(std::vector<SFileSpec>{file})
+                .CopyRenameNoUI(SLibraryMgr::FileInFolder(folder, file.GetFileName())) == 0)
             ++copied;
     return copied;
 }
 
 } // namespace
+
+SResult SLibraryMgr::GetWorkerResult()
+{
+    std::lock_guard<std::mutex> lock(s_ResultMutex);
+    return s_WorkerResult;
+}
 
 void SLibraryMgr::SetWorkerFileHook(SWorkerFileHook hook)
 {
@@ -145,8 +142,8 @@ size_t SLibraryMgr::SynchronizeFilesWithinFolders(const std::set<SString>& names
     std::vector<SFileSpec> toLocal;
     std::vector<SFileSpec> toShared;
     for (const SString& name : names) {
-        const SFileSpec localFile = InFolder(local, name);
-        const SFileSpec sharedFile = InFolder(shared, name);
+        const SFileSpec localFile = SLibraryMgr::FileInFolder(local, name);
+        const SFileSpec sharedFile = SLibraryMgr::FileInFolder(shared, name);
         switch (SFileVersioner::CompareVersions(sharedFile, localFile)) {
         case SFileVersioner::kAIsNewer:
             toLocal.push_back(sharedFile);
@@ -205,7 +202,8 @@ bool SLibraryMgr::UpdatePathsForAllCues(const std::atomic<bool>& keepRunning)
 bool SLibraryMgr::UpdateUserInfoForFilesInLocation(const SLocationInfo& location, const std::atomic<bool>& keepRunning)
 {
     const SFileSpec folder = GetLocationSubFolder(location, kFolderSoundFiles);
-    if (!folder.IsValid() || folder.GetPath().IsEmpty())
+    // A folder that is not there (a drive gone since the last check) is no reason to forget every path.
+    if (!folder.IsValid() || folder.GetPath().IsEmpty() || !folder.Exists())
         return false;
     std::vector<SFileSpec> files;
     SFolder(folder).GetFiles(files, true);
@@ -219,9 +217,13 @@ bool SLibraryMgr::UpdateUserInfoForFilesInLocation(const SLocationInfo& location
         if (!IsCueAudioFile(file))
             continue;
         long cueId = 0;
-        // Catalogues name the files with their extension; older ones without.
-        if (m_Database.QueryCueIdByFileName(cueId, file.GetFileName()) == SQLITE_OK && cueId <= 0)
-            m_Database.QueryCueIdByFileName(cueId, file.GetFileNameNoExtension());
+        // Catalogues name the files with their extension; older ones without. A failed lookup ends the pass
+        // of this location without a change (its paths would be cleared for files that are there).
+        long result = m_Database.QueryCueIdByFileName(cueId, file.GetFileName());
+        if (result == SQLITE_OK && cueId <= 0)
+            result = m_Database.QueryCueIdByFileName(cueId, file.GetFileNameNoExtension());
+        if (result != SQLITE_OK)
+            return false;
         if (cueId > 0)
             found.emplace_back(cueId, file);
     }
@@ -251,7 +253,12 @@ void SLibraryMgr::RunWorker(const std::atomic<bool>& keepRunning)
     SLibraryMgr worker(true);
     if (!worker.OpenDatabase(true))
         return;
-    worker.SynchronizeAllSupportOfType(SString(u"PWX"), kFolderEncoding, nullptr);
+    SResult result;
+    worker.SynchronizeAllSupportOfType(SString(u"PWX"), kFolderEncoding, &result);
+    {
+        std::lock_guard<std::mutex> lock(s_ResultMutex);
+        s_WorkerResult = result;
+    }
     worker.UpdatePathsForAllCues(keepRunning);
     if (keepRunning.load(std::memory_order_acquire))
         ThreadWorkCompleted(true);
