@@ -201,13 +201,17 @@ TEST_F(MovieExport, SegmentEditsChangeTheEditList)
         }
         EXPECT_EQ(c.edit(movie), c.result);
         EXPECT_EQ(SMovieEdit::m_err, c.result);
-        const auto& edits = movie.GetMovie()->Edits();
-        ASSERT_EQ(edits.size(), c.segments.size());
-        for (size_t i = 0; i < edits.size(); ++i) {
-            EXPECT_EQ(edits[i].empty, c.segments[i].empty) << i;
-            EXPECT_EQ(edits[i].duration, c.segments[i].duration) << i;
-            if (!edits[i].empty) {
-                EXPECT_EQ(edits[i].source, c.segments[i].source) << i;
+        // Every track's edit list changes alike.
+        for (long t = 1; t <= movie.NumTracks(); ++t) {
+            SCOPED_TRACE(t);
+            const auto& edits = movie.GetTrack(t)->edits;
+            ASSERT_EQ(edits.size(), c.segments.size());
+            for (size_t i = 0; i < edits.size(); ++i) {
+                EXPECT_EQ(edits[i].empty, c.segments[i].empty) << i;
+                EXPECT_EQ(edits[i].duration, c.segments[i].duration) << i;
+                if (!edits[i].empty) {
+                    EXPECT_EQ(edits[i].source, c.segments[i].source) << i;
+                }
             }
         }
     }

@@ -14,6 +14,7 @@
 #include "STrackSound.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -74,6 +75,8 @@ SMovieEdit::~SMovieEdit()
 
 void SMovieEdit::SetMovie(Movie movie, bool owns)
 {
+    if (movie != m_Movie)
+        CloseFile();
     if (m_OwnsMovie && m_Movie && m_Movie != movie) {
         delete m_Movie;
         SQuickTime::DecrementMovieCount();
@@ -89,6 +92,72 @@ void SMovieEdit::Set(SMovieEdit& other, bool take)
     if (take)
         other.m_OwnsMovie = false;
     SetMovie(other.m_Movie, owns);
+    if (take && other.m_FileRef != 0) {
+        m_FileRef = other.m_FileRef;
+        m_MovieFile = other.m_MovieFile;
+        other.CloseFile();
+    }
+}
+
+void SMovieEdit::New()
+{
+    SetMovie(SMovieMedia::NewEmpty().release(), true);
+    SQuickTime::IncrementMovieCount();
+}
+
+short SMovieEdit::CreateMovieFile(const SFileSpec& spec, uint32_t /*creator*/, uint32_t /*unused*/)
+{
+    Dispose();
+    const SFileSpec folder = spec.GetSpecNoFileName();
+    if (!spec.IsValid() || spec.GetFileName().IsEmpty() || !folder.Exists() || !folder.IsFolder())
+        m_err = SMovieErrors::kFileNotFoundErr;
+    else if ((spec.Exists() && (!spec.IsFile() || !spec.IsWritable())) || !folder.IsWritable())
+        m_err = ::kFileLockedErr;
+    else
+        m_err = SMovieErrors::kNoErr;
+    if (m_err != SMovieErrors::kNoErr)
+        return m_err;
+    New();
+    static short s_LastFileRef = 0;
+    s_LastFileRef = short(s_LastFileRef == SHRT_MAX ? 1 : s_LastFileRef + 1);
+    m_FileRef = s_LastFileRef;
+    m_MovieFile = spec.GetPath().ToUTF8();
+    return m_err;
+}
+
+short SMovieEdit::SaveMovieResource(short /*resID*/)
+{
+    if (!m_Movie)
+        m_err = SMovieErrors::kInvalidMovieErr;
+    else if (m_FileRef == 0)
+        m_err = SMovieErrors::kParamErr;
+    else {
+        SQTExportComponent exporter(MakeFourCharCode("MooV"));
+        m_err = exporter.IsOpen()
+                    ? ExportThrough(SFileSpec(SString::FromUTF8(m_MovieFile)), MakeFourCharCode("MooV"), exporter)
+                    : short(SMovieErrors::kNoCodecErr);
+    }
+    return m_err;
+}
+
+void SMovieEdit::CloseFile()
+{
+    m_FileRef = 0;
+    m_MovieFile.clear();
+}
+
+void SMovieEdit::StripTracks(uint32_t mediaType)
+{
+    while (Track track = GetNextTrack(nullptr, mediaType))
+        m_Movie->DisposeTrack(track);
+}
+
+short SMovieEdit::AddMovie(const SMovieEdit& other, const STime& at)
+{
+    SetSelection(at, STime(0.0));
+    if (!m_Movie || !other.m_Movie)
+        return SMovieErrors::kInvalidMovieErr;
+    return m_Movie->AddTracks(*other.m_Movie, Ticks(at));
 }
 
 short SMovieEdit::Open(const SFileSpec& file, bool /*resolve*/)
@@ -139,60 +208,59 @@ Track SMovieEdit::GetNextTrack(long* index, uint32_t mediaType) const
 
 STime SMovieEdit::LoadSoundBuffer(const SRangeTime& range, SSoundPackage& package, Track track)
 {
-    // The shared sound exporter, set to the package's description, gives the
-    // format the sound is read in.
+    // The shared sound exporter, set to the package's description, writes
+    // the stretch as raw 16-bit frames.
     const SQTExporterInstance* exporter = package.Is_16Bit() ? SQuickTime::GetSoundExporter(package) : nullptr;
-    if (!m_Movie || !exporter)
+    if (!exporter)
         return Failed(package);
+    const auto fail = [&package]() {
+        SQuickTime::CloseSoundExporter();
+        return Failed(package);
+    };
+    if (!m_Movie || (!track && NumTracks(STrack::kSoundMedia) == 0))
+        return fail();
     const long rate = exporter->sampleRate;
     const long channels = exporter->channels;
-    std::vector<Track> tracks;
-    if (track) {
-        tracks.push_back(track);
-    } else {
-        long index = 0;
-        while (Track sound = GetNextTrack(&index, STrack::kSoundMedia))
-            tracks.push_back(sound);
-    }
-    if (tracks.empty())
-        return Failed(package);
+    constexpr long kPad = 100; // ticks
+    const int64_t readStart = std::max<int64_t>(0, Ticks(range.GetStart()) - kPad);
+    const int64_t readEnd = std::min<int64_t>(m_Movie->GetDuration(), Ticks(range.GetEnd()) + kPad);
 
-    const STime pad = STime::TV2S(100, int32_t(kStandardTimeScale));
-    const STime readStart = std::max(STime(0.0), range.GetStart() - pad);
-    const STime readEnd = std::min(GetDuration(), range.GetEnd() + pad);
-    const long first = readStart.GetTimeValue(int32_t(rate));
-    const long frames = std::max(0L, readEnd.GetTimeValue(int32_t(rate)) - first);
-
-    // The sound of every track read, mixed with clipping.
-    std::vector<int32_t> mix(size_t(frames * channels), 0);
-    std::vector<int16_t> sound;
-    for (Track t : tracks) {
-        if (m_Movie->DecodeSound(*t, STime2MovieTime(readStart), frames, int(rate), int(channels), sound) !=
-            SMovieErrors::kNoErr)
-            return Failed(package);
-        for (size_t s = 0; s < mix.size(); ++s)
-            mix[s] += sound[s];
-    }
+    SMovieExportSettings settings;
+    settings.subtype = MakeFourCharCode("snd ");
+    settings.soundFormat = MakeFourCharCode("sowt");
+    settings.sampleRate = rate;
+    settings.channels = int(channels);
+    settings.from = readStart;
+    settings.length = std::max<int64_t>(0, readEnd - readStart);
+    settings.track = track;
+    std::vector<uint8_t> sound;
+    if (SMovieExportToMemory(*m_Movie, settings, sound, nullptr) != SMovieErrors::kNoErr)
+        return fail();
+    const long frameBytes = channels * long(sizeof(int16_t));
+    const long frames = long(sound.size()) / frameBytes;
 
     SBufferShorts& buffer = package.GetBuffer();
     if (!buffer.GetHandle() && !buffer.NewArray(0))
-        return Failed(package);
+        return fail();
     buffer.SetHeaderSize(0);
-    const long bytes = kSoundHeaderSize + frames * channels * long(sizeof(int16_t));
+    const long bytes = kSoundHeaderSize + frames * frameBytes;
     if (buffer.Resize(bytes) != bytes)
-        return Failed(package);
+        return fail();
     auto* base = reinterpret_cast<uint8_t*>(buffer.GetPtr());
     WriteSoundHeader(base, channels, rate, frames);
-    auto* samples = reinterpret_cast<int16_t*>(base + kSoundHeaderSize);
-    for (size_t s = 0; s < mix.size(); ++s)
-        samples[s] = int16_t(std::clamp(mix[s], -32768, 32767));
+    std::memcpy(base + kSoundHeaderSize, sound.data(), size_t(frames * frameBytes));
 
-    const long leadIn = std::max(0L, range.GetStart().GetTimeValue(int32_t(rate)) - first);
+    // Frames at the package's rate, counted as the exporter counts them.
+    const auto frameAt = [rate](int64_t ticks) {
+        return int64_t(std::llround(double(ticks) * double(rate) / 44100.0));
+    };
+    const long leadIn = long(std::max<int64_t>(0, frameAt(Ticks(range.GetStart())) - frameAt(readStart)));
     if (frames < leadIn)
-        return Failed(package);
-    const long count = std::min(frames - leadIn, long(range.GetLength().GetTimeValue(int32_t(rate))));
-    buffer.SetHeaderSize(kSoundHeaderSize + leadIn * channels * long(sizeof(int16_t)));
+        return fail();
+    const long count = std::min(frames - leadIn, long(frameAt(Ticks(range.GetLength()))));
+    buffer.SetHeaderSize(kSoundHeaderSize + leadIn * frameBytes);
     buffer.SetItemsUsed(std::max(0L, count));
+    SQuickTime::CloseSoundExporter();
     return STime::TV2S(int32_t(package.NumFrames()), int32_t(rate));
 }
 

@@ -5,10 +5,12 @@
 // An owning wrapper disposes its movie when the movie is replaced or the
 // wrapper goes, and counts it among the engine's open movies meanwhile
 // (SQuickTime's movie count); a viewing wrapper leaves the movie alone.
-// Segment edits change the movie's edit list in memory, never its file;
-// Export writes the movie as edited to a new file through an export
-// component (SQTExportComponent). m_err keeps the last result of Open and of
-// the segment edits. One thread at a time.
+// Segment edits change the tracks' edit lists in memory, never a file;
+// AddMovie puts another movie's tracks in parallel; Export writes the movie
+// as edited to a new file through an export component (SQTExportComponent).
+// A movie made by CreateMovieFile has a movie file of its own, written by
+// SaveMovieResource. m_err keeps the last result of Open, CreateMovieFile,
+// SaveMovieResource and of the segment edits. One thread at a time.
 #pragma once
 
 #include "SRangeTime.h"
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 class SFileSpec;
 class SQTExportComponent;
@@ -47,6 +50,24 @@ public:
     // boxes. References to other files are never followed, so resolve
     // changes nothing here.
     short Open(const SFileSpec& file, bool resolve);
+    // A new empty movie (no tracks, length 0), owned.
+    void New();
+    // A new empty movie, owned, whose movie file is spec: SaveMovieResource
+    // writes the movie there. Nothing is written before that, so an existing
+    // file stays until a save replaces it. 0; kFileNotFoundErr when the
+    // folder does not exist; kFileLockedErr when the file cannot be written.
+    // The creator and the third argument are not used.
+    short CreateMovieFile(const SFileSpec& spec, uint32_t creator, uint32_t unused);
+    // Writes the movie as it stands into its movie file as a self-contained
+    // QuickTime movie (its sound as 16-bit PCM, its picture copied or
+    // re-encoded), replacing the file only when the whole write succeeded.
+    // The resource ID is not used: the file holds one movie. 0; -50 without
+    // a movie file; -2010 without a movie; the export's codes otherwise.
+    short SaveMovieResource(short resID);
+    // The movie file's reference: not 0 while the wrapper has one.
+    short MovieRefNum() const { return m_FileRef; }
+    // Forgets the movie file (the movie stays).
+    void CloseFile();
     virtual void Dispose() { SetMovie(nullptr, false); }
     virtual void SetMovie(Movie movie, bool owns);
     virtual void MovieChanged() {}
@@ -54,6 +75,7 @@ public:
     // the movie is shared.
     void Set(SMovieEdit& other, bool take);
     bool ValidateMovie() const { return m_Movie != nullptr; }
+    bool HasMovie() const { return m_Movie != nullptr; }
     Movie GetMovie() const { return m_Movie; }
     bool OwnsMovie() const { return m_OwnsMovie; }
     STime GetDuration() const;
@@ -76,6 +98,14 @@ public:
     bool HasSound() const { return NumTracks(STrack::kSoundMedia) > 0; }
     bool HasText() const { return NumTracks(STrack::kTextMedia) > 0; }
     bool HasVideo() const { return NumTracks(STrack::kVideoMedia) + NumTracks(STrack::kMpegMedia) > 0; }
+
+    // Removes every track of the media type (0: all).
+    void StripTracks(uint32_t mediaType);
+    void Empty() { StripTracks(0); }
+    // Adds every track of the other movie, as edited, in parallel to what is
+    // there from `at` on; the selection becomes [at, at). 0; -2010 when
+    // either has no movie; -50 for a negative time.
+    short AddMovie(const SMovieEdit& other, const STime& at);
 
     // The movie's length as edited; 0 without a movie.
     STime GetLength() const { return GetDuration(); }
@@ -127,12 +157,14 @@ public:
     // the Ogg codec's for 'OggS'.
     short Export(SFileSpec& dest, bool showDialog, uint32_t fileType, SQTExportComponent* exporter);
 
-    // Reads the sound of the range (with 100 ticks of margin each side) in
-    // the package's format (16-bit, one or two channels, its rate) into the
+    // Reads the sound of the range (with 100 ticks of margin each side) of
+    // the movie as edited, through the shared sound exporter set to the
+    // package's format (16-bit, one or two channels, its rate), into the
     // package's buffer: the sound header, then the frames; the package's
-    // frame 0 is the range's start. A null track takes the sound of all sound
-    // tracks mixed. Returns the length it holds; on any failure a silent
-    // package with no frames and 0.
+    // frame 0 is the range's start. A null track takes the sound of the
+    // enabled sound tracks mixed. The sound exporter is closed afterwards.
+    // Returns the length it holds; on any failure a silent package with no
+    // frames and 0.
     STime LoadSoundBuffer(const SRangeTime& range, SSoundPackage& package, Track track);
     // The ID of the first sound track that ends before `at` and whose sound
     // description equals desc (or the given track's); -1 when none does.
@@ -146,6 +178,8 @@ private:
 
     Movie m_Movie = nullptr;
     bool m_OwnsMovie = false;
+    short m_FileRef = 0;
+    std::string m_MovieFile; // UTF-8 path, while m_FileRef is not 0
     bool m_ReportProgress = false;
     int64_t m_Time = 0; // ticks
     int64_t m_SelectionStart = 0;

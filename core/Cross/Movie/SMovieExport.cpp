@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,14 +44,25 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 
 // The descriptor as FFmpeg's output: writes at the current offset, seeks for
 // the headers the muxers complete at the end.
+// Or into memory, where the writing position is kept here.
 struct Sink {
     int fd = -1;
+    std::vector<uint8_t>* memory = nullptr;
+    int64_t position = 0;
     bool failed = false;
 };
 
 int WriteToSink(void* opaque, uint8_t* data, int size)
 {
     auto* sink = static_cast<Sink*>(opaque);
+    if (sink->memory) {
+        std::vector<uint8_t>& memory = *sink->memory;
+        if (memory.size() < size_t(sink->position + size))
+            memory.resize(size_t(sink->position + size));
+        std::memcpy(memory.data() + sink->position, data, size_t(size));
+        sink->position += size;
+        return size;
+    }
     int done = 0;
     while (done < size) {
         const ssize_t n = ::write(sink->fd, data + done, size_t(size - done));
@@ -68,6 +80,17 @@ int WriteToSink(void* opaque, uint8_t* data, int size)
 int64_t SeekInSink(void* opaque, int64_t offset, int whence)
 {
     auto* sink = static_cast<Sink*>(opaque);
+    if (sink->memory) {
+        const int64_t size = int64_t(sink->memory->size());
+        if (whence & AVSEEK_SIZE)
+            return size;
+        const int from = whence & ~AVSEEK_FORCE;
+        const int64_t at = from == SEEK_SET ? offset : from == SEEK_CUR ? sink->position + offset : size + offset;
+        if (at < 0)
+            return AVERROR(EINVAL);
+        sink->position = at;
+        return at;
+    }
     if (whence & AVSEEK_SIZE) {
         struct stat st {};
         return fstat(sink->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
@@ -122,7 +145,67 @@ int EncodeAndWrite(AVCodecContext& codec, AVFrame* frame, AVFormatContext& outpu
     return result == AVERROR(EAGAIN) || result == AVERROR_EOF ? 0 : result;
 }
 
-// The movie's mixed sound, segment by segment, encoded into one stream.
+// The sound of one track along its edit list, frame by frame in order.
+class TrackSound {
+public:
+    TrackSound(const SMovieMedia::TrackMedia& track, int rate, int channels)
+        : m_Track(track), m_Reader(track, rate, channels), m_Rate(rate), m_Width(size_t(channels))
+    {
+    }
+
+    long Volume() const { return m_Track.volume; }
+
+    // The movie's frames [first, first + frames) into out; the calls follow
+    // each other in time.
+    short Fill(int64_t first, long frames, int16_t* out)
+    {
+        std::fill(out, out + size_t(frames) * m_Width, int16_t(0));
+        const std::vector<SMovieMedia::Segment>& edits = m_Track.edits;
+        const int64_t end = first + frames;
+        int64_t at = first;
+        while (at < end) {
+            while (m_Segment < edits.size() && FrameAt(m_SegmentStart + edits[m_Segment].duration) <= at) {
+                m_SegmentStart += edits[m_Segment].duration;
+                ++m_Segment;
+                m_Started = false;
+            }
+            if (m_Segment >= edits.size())
+                break;
+            const SMovieMedia::Segment& segment = edits[m_Segment];
+            const int64_t count = std::min(end, FrameAt(m_SegmentStart + segment.duration)) - at;
+            if (!segment.empty) {
+                if (!m_Started) {
+                    // Where this frame lies in the source file's timeline.
+                    const int64_t into = at - FrameAt(m_SegmentStart);
+                    if (const short started =
+                            m_Reader.Start(segment.source + av_rescale(into, SMovieMedia::kTimeScale, m_Rate));
+                        started != SMovieErrors::kNoErr)
+                        return started;
+                    m_Started = true;
+                }
+                if (const short read = m_Reader.Read(long(count), out + size_t(at - first) * m_Width);
+                    read != SMovieErrors::kNoErr)
+                    return read;
+            }
+            at += count;
+        }
+        return SMovieErrors::kNoErr;
+    }
+
+private:
+    int64_t FrameAt(int64_t tick) const { return av_rescale(tick, m_Rate, SMovieMedia::kTimeScale); }
+
+    const SMovieMedia::TrackMedia& m_Track;
+    SMovieSoundReader m_Reader;
+    int m_Rate;
+    size_t m_Width;
+    size_t m_Segment = 0;
+    int64_t m_SegmentStart = 0; // movie tick of the segment's start
+    bool m_Started = false;
+};
+
+// The movie's sound tracks mixed at their volumes (clipped), each along its
+// own edit list, encoded into one stream.
 class SoundPump {
 public:
     SoundPump(const SMovieMedia& movie, const SMovieExportSettings& settings) : m_Movie(movie), m_Settings(settings) {}
@@ -163,53 +246,40 @@ public:
 
         long index = 0;
         while (const SMovieMedia::TrackMedia* track = m_Movie.TrackAt(++index))
-            if (track->mediaType == MakeFourCharCode("soun") && track->enabled)
-                m_Readers.push_back(
-                    std::make_unique<SMovieSoundReader>(*track, codec.sample_rate, m_Settings.channels));
-        m_Total = FrameAt(m_Movie.GetDuration());
+            if (track->mediaType == MakeFourCharCode("soun") &&
+                (m_Settings.track ? track == m_Settings.track : track->enabled))
+                m_Tracks.push_back(std::make_unique<TrackSound>(*track, codec.sample_rate, m_Settings.channels));
+        if (m_Settings.track && m_Tracks.empty())
+            return SMovieErrors::kParamErr;
+        const int64_t end = m_Settings.length < 0 ? m_Movie.GetDuration() : m_Settings.from + m_Settings.length;
+        m_First = m_Done = FrameAt(m_Settings.from);
+        m_Total = FrameAt(end);
         return SMovieErrors::kNoErr;
     }
 
-    int64_t Total() const { return m_Total; }
-    int64_t Done() const { return m_Done; }
+    double Fraction() const { return m_Total > m_First ? double(m_Done - m_First) / double(m_Total - m_First) : 1.0; }
     // The movie time reached.
     int64_t TickReached() const { return av_rescale(m_Done, SMovieMedia::kTimeScale, m_Settings.sampleRate); }
     bool Finished() const { return m_Done >= m_Total; }
 
-    // Encodes the next block of the movie.
+    // Encodes the next block of the movie; once it is all read, the encoder's rest.
     short Step(AVFormatContext& output)
     {
-        const std::vector<SMovieMedia::Segment>& edits = m_Movie.Edits();
-        while (m_Segment < edits.size() && FrameAt(m_SegmentStart + edits[m_Segment].duration) <= m_Done) {
-            m_SegmentStart += edits[m_Segment].duration;
-            ++m_Segment;
-            m_Started = false;
-        }
-        if (m_Segment >= edits.size())
+        if (Finished())
             return Finish(output);
-        const SMovieMedia::Segment& segment = edits[m_Segment];
-        const int64_t segmentEnd = FrameAt(m_SegmentStart + segment.duration);
-        const long frames = long(std::min<int64_t>(kBlockFrames, segmentEnd - m_Done));
+        const long frames = long(std::min<int64_t>(kBlockFrames, m_Total - m_Done));
         const size_t width = size_t(m_Settings.channels);
         const size_t base = m_Fifo.size();
         m_Fifo.resize(base + size_t(frames) * width, 0);
-        if (!segment.empty && !m_Readers.empty()) {
-            if (!m_Started) {
-                // Where this block starts in the file's own timeline.
-                const int64_t into = m_Done - FrameAt(m_SegmentStart);
-                const int64_t from = segment.source + av_rescale(into, SMovieMedia::kTimeScale, m_Settings.sampleRate);
-                for (auto& reader : m_Readers)
-                    if (const short started = reader->Start(from); started != SMovieErrors::kNoErr)
-                        return started;
-                m_Started = true;
-            }
+        if (!m_Tracks.empty()) {
             std::vector<int32_t> mix(size_t(frames) * width, 0);
             m_Read.resize(mix.size());
-            for (auto& reader : m_Readers) {
-                if (const short read = reader->Read(frames, m_Read.data()); read != SMovieErrors::kNoErr)
+            for (auto& track : m_Tracks) {
+                if (const short read = track->Fill(m_Done, frames, m_Read.data()); read != SMovieErrors::kNoErr)
                     return read;
+                const int32_t volume = int32_t(track->Volume());
                 for (size_t s = 0; s < mix.size(); ++s)
-                    mix[s] += m_Read[s];
+                    mix[s] += volume == kFullVolume ? m_Read[s] : m_Read[s] * volume / kFullVolume;
             }
             for (size_t s = 0; s < mix.size(); ++s)
                 m_Fifo[base + s] = int16_t(std::clamp(mix[s], -32768, 32767));
@@ -219,6 +289,8 @@ public:
     }
 
 private:
+    static constexpr int32_t kFullVolume = 256;
+
     int64_t FrameAt(int64_t tick) const { return av_rescale(tick, m_Settings.sampleRate, SMovieMedia::kTimeScale); }
 
     short Finish(AVFormatContext& output)
@@ -273,15 +345,13 @@ private:
     PacketPtr m_Packet;
     int m_FrameSize = int(kBlockFrames);
     bool m_PadLast = false;
-    std::vector<std::unique_ptr<SMovieSoundReader>> m_Readers;
+    std::vector<std::unique_ptr<TrackSound>> m_Tracks;
     std::vector<int16_t> m_Read;
     std::vector<int16_t> m_Fifo;
+    int64_t m_First = 0; // frames of the movie
     int64_t m_Total = 0;
     int64_t m_Done = 0;
     int64_t m_Pts = 0;
-    size_t m_Segment = 0;
-    int64_t m_SegmentStart = 0; // movie tick of the segment's start
-    bool m_Started = false;
 };
 
 // The movie's first enabled picture track, copied or re-encoded segment by
@@ -305,7 +375,7 @@ public:
 
     short Setup(AVFormatContext& output)
     {
-        FormatPtr probe = OpenFormat(m_Movie.GetPath());
+        FormatPtr probe = OpenFormat(m_Track->Path());
         if (!probe || m_Track->streamIndex >= int(probe->nb_streams))
             return SMovieErrors::kCantFindHandlerErr;
         const AVStream& source = *probe->streams[m_Track->streamIndex];
@@ -315,7 +385,7 @@ public:
         m_Stream = avformat_new_stream(&output, nullptr);
         if (!m_Packet || !m_Frame || !m_Stream)
             return SMovieErrors::kMemFullErr;
-        m_Copy = !m_Movie.IsEdited() &&
+        m_Copy = !m_Track->edited &&
                  avformat_query_codec(output.oformat, source.codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1;
         if (m_Copy) {
             if (avcodec_parameters_copy(m_Stream->codecpar, source.codecpar) < 0)
@@ -355,7 +425,7 @@ public:
     // left with the end flag).
     short Advance(AVFormatContext& output, int64_t until, bool end)
     {
-        const std::vector<SMovieMedia::Segment>& edits = m_Movie.Edits();
+        const std::vector<SMovieMedia::Segment>& edits = m_Track->edits;
         while (!m_Finished && (end || m_Reached < until)) {
             if (m_Segment >= edits.size() || (m_Copy && m_Segment > 0))
                 return Finish(output);
@@ -365,7 +435,7 @@ public:
                 continue;
             }
             if (!m_Input) {
-                m_Input = OpenFormat(m_Movie.GetPath());
+                m_Input = OpenFormat(m_Track->Path());
                 if (!m_Input)
                     return SMovieErrors::kCantFindHandlerErr;
                 for (unsigned i = 0; i < m_Input->nb_streams; ++i)
@@ -490,11 +560,14 @@ private:
 
 } // namespace
 
-short SMovieExportTo(const SMovieMedia& movie, const SMovieExportSettings& settings, int descriptor,
-                     const SMovieExportProgress& progress)
+namespace {
+
+short ExportInto(const SMovieMedia& movie, const SMovieExportSettings& settings, Sink& sink,
+                 const SMovieExportProgress& progress)
 {
     Target target{};
-    if (descriptor < 0 || !ChooseTarget(settings, target))
+    const bool whole = settings.from == 0 && settings.length < 0;
+    if (!ChooseTarget(settings, target) || settings.from < 0 || (target.picture && !whole))
         return SMovieErrors::kParamErr;
     const AVOutputFormat* muxer = av_guess_format(target.muxer, nullptr, nullptr);
     AVFormatContext* raw = nullptr;
@@ -502,7 +575,6 @@ short SMovieExportTo(const SMovieMedia& movie, const SMovieExportSettings& setti
         return SMovieErrors::kNoCodecErr;
     OutputPtr output(raw);
 
-    Sink sink{descriptor, false};
     constexpr int kIoBuffer = 65536;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
     IoPtr io(buffer ? avio_alloc_context(buffer, kIoBuffer, 1, &sink, nullptr, WriteToSink, SeekInSink) : nullptr);
@@ -530,7 +602,7 @@ short SMovieExportTo(const SMovieMedia& movie, const SMovieExportSettings& setti
             result = picture.Advance(*output, sound.TickReached(), false);
         if (result != SMovieErrors::kNoErr)
             return result;
-        if (progress && !progress(sound.Total() > 0 ? double(sound.Done()) / double(sound.Total()) : 1.0))
+        if (progress && !progress(sound.Fraction()))
             return SMovieErrors::kUserCanceledErr;
     }
     result = sound.Step(*output); // the encoder's rest
@@ -542,4 +614,28 @@ short SMovieExportTo(const SMovieMedia& movie, const SMovieExportSettings& setti
         return SMovieErrors::kWritErr;
     avio_flush(io.get());
     return sink.failed ? SMovieErrors::kWritErr : SMovieErrors::kNoErr;
+}
+
+} // namespace
+
+short SMovieExportTo(const SMovieMedia& movie, const SMovieExportSettings& settings, int descriptor,
+                     const SMovieExportProgress& progress)
+{
+    if (descriptor < 0)
+        return SMovieErrors::kParamErr;
+    Sink sink;
+    sink.fd = descriptor;
+    return ExportInto(movie, settings, sink, progress);
+}
+
+short SMovieExportToMemory(const SMovieMedia& movie, const SMovieExportSettings& settings, std::vector<uint8_t>& out,
+                           const SMovieExportProgress& progress)
+{
+    out.clear();
+    Sink sink;
+    sink.memory = &out;
+    const short result = ExportInto(movie, settings, sink, progress);
+    if (result != SMovieErrors::kNoErr)
+        out.clear();
+    return result;
 }

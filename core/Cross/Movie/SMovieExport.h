@@ -1,9 +1,9 @@
-// Writes a movie as edited (SMovieMedia's edit list) into a new file through
-// FFmpeg: the sound of its enabled sound tracks mixed into one stream of the
-// chosen format, and for the movie formats its first enabled picture track.
-// A picture track is copied packet by packet when the movie is unedited and
-// the container takes its codec, and re-encoded (MPEG-4 part 2) otherwise.
-// Empty time is silence and no picture.
+// Writes a movie as edited (each track along its edit list) into a new file
+// through FFmpeg: the sound of its enabled sound tracks mixed at their
+// volumes into one stream of the chosen format, and for the movie formats its
+// first enabled picture track. A picture track is copied packet by packet
+// when its edit list is unchanged and the container takes its codec, and
+// re-encoded (MPEG-4 part 2) otherwise. Empty time is silence and no picture.
 //
 // The file is written through a descriptor the caller opened (the safe
 // writer's temporary), so that the caller decides whether it replaces the
@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 struct SMovieExportSettings {
     // The export component's subtype: 'WAVE', 'AIFF', 'MooV', 'mpg4' or 'snd '
@@ -24,6 +25,12 @@ struct SMovieExportSettings {
     uint32_t soundFormat = 0;
     long sampleRate = 44100;
     int channels = 2;
+    // The stretch of the movie to write, in ticks (length -1: to the end).
+    // Only the sound formats take a stretch other than the whole movie.
+    int64_t from = 0;
+    int64_t length = -1;
+    // Only this sound track (enabled or not); null: every enabled one.
+    const SMovieMedia::TrackMedia* track = nullptr;
 };
 
 // Told the fraction done (0 to 1) after each block; returns false to cancel.
@@ -34,3 +41,6 @@ using SMovieExportProgress = std::function<bool(double)>;
 // the settings; -20 when writing fails.
 short SMovieExportTo(const SMovieMedia& movie, const SMovieExportSettings& settings, int descriptor,
                      const SMovieExportProgress& progress);
+// The same into memory (out is empty after a failure).
+short SMovieExportToMemory(const SMovieMedia& movie, const SMovieExportSettings& settings, std::vector<uint8_t>& out,
+                           const SMovieExportProgress& progress);

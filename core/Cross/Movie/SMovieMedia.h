@@ -3,11 +3,15 @@
 // QuickTime/MP4 boxes (SMovieFile). It stands where the media platform's movie
 // stands: SMovieEdit and STrack are views on it.
 //
-// A track is one stream of the file. Its ID is the file's own track ID
-// (QuickTime and MP4 files), otherwise its stream index + 1. Times are ticks
-// of 1/44100 s, the time scale of every movie the engine holds. Disposed
-// tracks stay allocated until the movie goes, so that a view on one never
-// dangles. One thread at a time.
+// A track is one stream of a media file. The tracks of an opened movie are
+// the streams of its file: a track's ID is the file's own track ID
+// (QuickTime and MP4 files), otherwise its stream index + 1. Another movie's
+// tracks can be added in parallel (AddTracks); they keep reading their own
+// file. Every track has its own edit list, which maps the movie's time onto
+// its file's timeline; the movie's edits change every track's list alike.
+// Times are ticks of 1/44100 s, the time scale of every movie the engine
+// holds. Disposed tracks stay allocated until the movie goes, so that a view
+// on one never dangles. One thread at a time.
 #pragma once
 
 #include "SUserData.h"
@@ -31,16 +35,26 @@ public:
         bool empty = false;
     };
 
+    // A media file the movie's tracks read.
+    struct Source {
+        std::string path;
+    };
+
     // One stream.
     struct TrackMedia {
         SMovieMedia* movie = nullptr;
+        std::shared_ptr<const Source> source;
+        // The track's edit list, one after the other from the movie's start,
+        // in the timeline of its source file; edited once it changed.
+        std::vector<Segment> edits;
+        bool edited = false;
         int streamIndex = -1;
         long trackID = 0;
         uint32_t mediaType = 0; // 'soun', 'vide', 'text', 'tmcd', 0 for others
         bool enabled = true;
         long volume = 0;      // 8.8 fixed, 256 = full
-        int64_t offset = 0;   // ticks from the movie's start to the track's media
-        int64_t duration = 0; // ticks
+        int64_t offset = 0;   // ticks from the source file's start to the stream's media
+        int64_t duration = 0; // ticks of the stream's media
         int64_t sampleCount = 0;
         SUserData userData;
         // Sound streams: what their sample description says.
@@ -48,6 +62,16 @@ public:
         int channels = 0;
         int sampleSize = 0; // bits
         int sampleRate = 0; // Hz
+
+        const std::string& Path() const;
+        // The movie time the edit list covers.
+        int64_t EditedDuration() const;
+        // The time of the track's media at a movie time, counted from the
+        // stream's start; -1 where the track has no media.
+        int64_t MediaTimeAt(int64_t t) const;
+        // The first and the end movie time at which the track has media;
+        // both 0 when it has none.
+        void MediaSpan(int64_t& first, int64_t& end) const;
     };
 
     ~SMovieMedia();
@@ -55,28 +79,33 @@ public:
     // Opens the file: 0, kFileNotFoundErr when it is missing, -2003 when no media reader
     // accepts it, -2002 when it is a QuickTime/MP4 file with damaged boxes.
     static short Open(const SFileSpec& file, std::unique_ptr<SMovieMedia>& movie);
+    // A movie without tracks (length 0) and without a file of its own.
+    static std::unique_ptr<SMovieMedia> NewEmpty();
 
+    // The file the movie was opened from; empty for a new movie.
     const std::string& GetPath() const { return m_Path; }
-    // The length of the movie as edited.
+    // The length of the movie as edited: its longest track's edit list.
     int64_t GetDuration() const;
-    // The length of the file's own media.
-    int64_t GetMediaDuration() const { return m_Duration; }
 
-    // The edit list: the movie is its segments one after the other. A movie
-    // opens with one segment holding the whole file. Edits change only this
-    // list, never the file.
-    const std::vector<Segment>& Edits() const { return m_Edits; }
-    bool IsEdited() const { return m_Edited; }
+    // Segment edits: each changes every track's edit list at the same movie
+    // time (a track that ends before the time is left as it is). A movie
+    // opens with one segment per track holding the whole file. Edits change
+    // only the lists, never a file.
     // Removes `length` ticks from `at` on. 0, or -50 for a range outside the movie.
     short DeleteTime(int64_t at, int64_t length);
     // Inserts `length` ticks of empty time at `at` (at most the duration).
     short InsertEmptyTime(int64_t at, int64_t length);
-    // Inserts `length` ticks of the file's own media from `source` at `at`.
+    // Inserts a copy of the movie's own time [source, source + length), as it
+    // stands before the insertion, at `at`.
     short InsertMediaTime(int64_t at, int64_t source, int64_t length);
     // Stretches or squeezes the stretch [at, at + length) to newLength ticks.
     // Only empty time can change its length: a stretch holding media gives
     // -50 (the export has no time-stretching).
     short ScaleTime(int64_t at, int64_t length, int64_t newLength);
+    // Adds every track of the other movie, as it is edited, in parallel to
+    // what is there, starting at `at` (empty time before it). Added tracks
+    // get IDs above this movie's own. 0, or -50 for a negative time.
+    short AddTracks(const SMovieMedia& other, int64_t at);
     SUserData& UserData() { return m_UserData; }
     long TrackCount() const { return long(m_Tracks.size()); }
     // 1-based position; null when out of range.
@@ -84,23 +113,10 @@ public:
     TrackMedia* TrackByID(long id) const;
     void DisposeTrack(TrackMedia* track);
 
-    // Decodes a sound track from the tick `from` for `frames` frames,
-    // converted to 16-bit signed samples in host order at the given rate and
-    // channel count (1 or 2), interleaved. Frames before the track's media
-    // and after its end are silent. 0, or the failure's code.
-    short DecodeSound(const TrackMedia& track, int64_t from, long frames, int rate, int channels,
-                      std::vector<int16_t>& out) const;
-
 private:
     SMovieMedia() = default;
-    // The index of the segment that starts at t, splitting one when t falls
-    // inside it; the segment count when t is the end.
-    size_t SplitAt(int64_t t);
 
     std::string m_Path;
-    int64_t m_Duration = 0;
-    std::vector<Segment> m_Edits;
-    bool m_Edited = false;
     SUserData m_UserData;
     std::vector<std::unique_ptr<TrackMedia>> m_Tracks;
     std::vector<std::unique_ptr<TrackMedia>> m_Disposed;

@@ -39,7 +39,7 @@ short SMovieSoundReader::Start(int64_t from)
         !m_Track.movie)
         return SMovieErrors::kParamErr;
     auto state = std::make_unique<State>();
-    state->format = OpenFormat(m_Track.movie->GetPath());
+    state->format = OpenFormat(m_Track.Path());
     if (!state->format || m_Track.streamIndex >= int(state->format->nb_streams))
         return SMovieErrors::kCantFindHandlerErr;
     AVFormatContext& format = *state->format;

@@ -1,6 +1,6 @@
 // Reads the sound of one track of a movie file in order: 16-bit signed
 // samples in host order, interleaved, at a chosen rate and channel count (1
-// or 2), converted by libswresample. Positions are those of the file's own
+// or 2), converted by libswresample. Positions are those of the source file's
 // timeline; frames before the track's media and after its end are silent.
 // Start decodes from the beginning of the stream and drops what lies before
 // the wanted tick, so that every frame is exactly where a whole decoding puts

@@ -31,27 +31,28 @@ void STrack::FullVolume()
 
 STime STrack::GetStart() const
 {
-    return STime::TV2S(int32_t(m_Track ? m_Track->offset : 0), SMovieMedia::kTimeScale);
+    int64_t first = 0, end = 0;
+    if (m_Track)
+        m_Track->MediaSpan(first, end);
+    return STime::TV2S(int32_t(first), SMovieMedia::kTimeScale);
 }
 
 STime STrack::GetLength() const
 {
-    return STime::TV2S(int32_t(m_Track ? m_Track->duration : 0), SMovieMedia::kTimeScale);
+    int64_t first = 0, end = 0;
+    if (m_Track)
+        m_Track->MediaSpan(first, end);
+    return STime::TV2S(int32_t(end - first), SMovieMedia::kTimeScale);
 }
 
 STime STrack::MediaTimeAt(const STime& t) const
 {
-    const long ticks = STime2MovieTime(t);
-    long media = -1;
-    if (m_Track && ticks >= m_Track->offset && ticks < m_Track->offset + m_Track->duration)
-        media = long(ticks - m_Track->offset);
-    return STime::TV2S(int32_t(media), SMovieMedia::kTimeScale);
+    return STime::TV2S(int32_t(m_Track ? m_Track->MediaTimeAt(STime2MovieTime(t)) : -1), SMovieMedia::kTimeScale);
 }
 
 bool STrack::IsTimeBusyInTrack(const STime& t) const
 {
-    const long ticks = STime2MovieTime(t);
-    return m_Track && ticks >= m_Track->offset && ticks < m_Track->offset + m_Track->duration;
+    return m_Track && m_Track->MediaTimeAt(STime2MovieTime(t)) >= 0;
 }
 
 void STrack::Dispose()

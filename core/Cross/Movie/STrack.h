@@ -53,11 +53,15 @@ public:
     void FullVolume();
     long GetRawVolume() const { return m_Track ? m_Track->volume : 0; }
 
+    // Where the track's media begins in the movie as edited, and how long
+    // it runs from there to the end of its last media (empty time inside
+    // counts; before and after it does not).
     STime GetStart() const;
     STime GetLength() const;
     STime GetEnd() const { return GetStart() + GetLength(); }
     bool IsTimeInTrack(const STime& t) const { return t >= GetStart() && t < GetEnd(); }
-    // The media time at a movie time; -1/44100 s where the track has no media.
+    // The media time (from the stream's start) at a movie time, along the
+    // track's edit list; -1/44100 s where the track has no media.
     STime MediaTimeAt(const STime& t) const;
     bool IsTimeBusyInTrack(const STime& t) const;
     // Removes the track from its movie.
