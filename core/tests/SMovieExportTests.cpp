@@ -6,6 +6,7 @@
 #include "SQTExportComponent.h"
 #include "SQuickTime.h"
 #include "SSoundDesc.h"
+#include "SSoundPackage.h"
 #include "SString.h"
 #include "SText.h"
 
@@ -78,9 +79,12 @@ protected:
         s_Made = movietest::Ffmpeg(
             {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=" + std::to_string(kSeconds), "-i",
              wav.string(), "-c:v", "mpeg4", "-pix_fmt", "yuv420p", "-c:a", "alac", "-f", "mp4", Source().string()});
+        movietest::WriteRampWav(Second(), 3 * kRate, 2, int(kRate));
     }
     static void TearDownTestSuite() { s_Dir.reset(); }
     static fs::path Source() { return s_Dir->path() / "source.mp4"; }
+    // A sound of 3 s, the ramp again.
+    static fs::path Second() { return s_Dir->path() / "second.wav"; }
 
     void SetUp() override
     {
@@ -311,6 +315,161 @@ TEST_F(MovieExport, EveryPresetWritesWhatFfprobeReads)
             EXPECT_NEAR(picture->duration, 5.0, 0.041); // one picture at 25 a second
         }
     }
+}
+
+// Left samples of a package's frames [first, first + count).
+std::vector<int16_t> LeftOf(const SSoundPackage& package, long first, long count)
+{
+    std::vector<int16_t> left;
+    for (long k = first; k < first + count; ++k)
+        left.push_back(int16_t(package.GetFrame(k, 0)));
+    return left;
+}
+
+TEST_F(MovieExport, SoundAndTrackTimesFollowTheEditList)
+{
+    SMovieEdit movie;
+    OpenEdited(movie); // the ramp's 0-1 s, 2-4 s, silence, 5-6 s
+    SSoundPackage package;
+    const STime held = movie.LoadSoundBuffer(SRangeTime(STime(2.5), STime(3.5)), package, nullptr);
+    EXPECT_EQ(held.GetTimeValue(int32_t(kRate)), kRate);
+    EXPECT_EQ(package.GetBuffer().GetHeaderSize(), SMovieEdit::kSoundHeaderSize + 4 * 100);
+    std::vector<int16_t> want;
+    for (long k = 0; k < kRate; ++k)
+        want.push_back(k < kRate / 2 ? Ramp(kRate * 7 / 2 + k) : 0);
+    EXPECT_EQ(LeftOf(package, 0, kRate), want);
+    EXPECT_EQ(package.GetFrame(10, 1), -Ramp(kRate * 7 / 2 + 10));
+
+    STrack sound(movie.GetFirstSoundTrack());
+    EXPECT_NEAR(sound.GetStart().GetDoubleValue(), 0.0, 1e-6);
+    EXPECT_NEAR(sound.GetLength().GetDoubleValue(), 5.0, 1e-6);
+    EXPECT_NEAR(sound.MediaTimeAt(STime(1.5)).GetDoubleValue(), 2.5, 1e-6);
+    EXPECT_TRUE(sound.IsTimeBusyInTrack(STime(2.9)));
+    EXPECT_FALSE(sound.IsTimeBusyInTrack(STime(3.5))); // cleared
+    EXPECT_NEAR(sound.MediaTimeAt(STime(3.5)).GetDoubleValue(), -1.0 / 44100.0, 1e-9);
+    ASSERT_EQ(movie.ClearSegment(SRangeTime(STime(0.0), STime(1.0))), 0);
+    EXPECT_NEAR(sound.GetStart().GetDoubleValue(), 1.0, 1e-6);
+    EXPECT_NEAR(sound.GetLength().GetDoubleValue(), 4.0, 1e-6);
+    EXPECT_FALSE(sound.IsTimeBusyInTrack(STime(0.5)));
+    EXPECT_EQ(movie.GetTrackAtTime(STime(0.5), STrack::kSoundMedia), nullptr);
+    EXPECT_EQ(movie.GetTrackAtTime(STime(1.5), STrack::kSoundMedia), movie.GetFirstSoundTrack());
+}
+
+TEST_F(MovieExport, AnAddedMoviePlaysInParallel)
+{
+    SMovieEdit movie;
+    ASSERT_EQ(movie.Open(Spec(Source()), false), 0);
+    const long movies = SQuickTime::GetMovieCount();
+    {
+        SMovieEdit other;
+        ASSERT_EQ(other.Open(Spec(Second()), false), 0);
+        EXPECT_EQ(movie.AddMovie(other, STime(1.0)), 0);
+    } // the added tracks read their own file after the other movie went
+    EXPECT_EQ(SQuickTime::GetMovieCount(), movies);
+    SRangeTime selection;
+    movie.GetSelection(selection);
+    EXPECT_NEAR(selection.GetStart().GetDoubleValue(), 1.0, 1e-6);
+    EXPECT_NEAR(selection.GetLength().GetDoubleValue(), 0.0, 1e-6);
+    ASSERT_EQ(movie.NumTracks(), 3);
+    EXPECT_EQ(movie.NumTracks(STrack::kSoundMedia), 2);
+    std::set<long> ids;
+    for (long t = 1; t <= 3; ++t)
+        ids.insert(movie.GetTrack(t)->trackID);
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_NEAR(movie.GetLength().GetDoubleValue(), double(kSeconds), 0.05);
+
+    STrack added(movie.GetTrack(3));
+    EXPECT_NEAR(added.GetStart().GetDoubleValue(), 1.0, 1e-6);
+    EXPECT_NEAR(added.GetLength().GetDoubleValue(), 3.0, 1e-6);
+    EXPECT_FALSE(added.IsTimeBusyInTrack(STime(0.5)));
+    EXPECT_NEAR(added.MediaTimeAt(STime(2.0)).GetDoubleValue(), 1.0, 1e-6);
+    EXPECT_FALSE(added.IsTimeBusyInTrack(STime(4.5)));
+
+    // The added track alone, and both mixed: the ramp plus the ramp 1 s later.
+    SSoundPackage alone;
+    ASSERT_EQ(movie.LoadSoundBuffer(SRangeTime(STime(0.5), STime(1.5)), alone, added.GetTrack()).GetTimeValue(44100),
+              kRate);
+    std::vector<int16_t> want;
+    for (long k = 0; k < kRate; ++k)
+        want.push_back(k < kRate / 2 ? 0 : Ramp(k - kRate / 2));
+    EXPECT_EQ(LeftOf(alone, 0, kRate), want);
+
+    SQTExportComponent exporter(T("WAVE"));
+    ASSERT_EQ(exporter.SetQuality(2), 0);
+    SFileSpec dest = Spec(Out("parallel.wav"));
+    ASSERT_EQ(movie.Export(dest, false, T("WAVE"), &exporter), 0);
+    const std::vector<int16_t> samples = WavSamples(Out("parallel.wav"));
+    ASSERT_GE(samples.size(), size_t(kSeconds * kRate * 2));
+    long wrong = 0;
+    for (long i = 0; i < kSeconds * kRate; ++i) {
+        const int16_t second = i >= kRate && i < 4 * kRate ? Ramp(i - kRate) : 0;
+        if (samples[size_t(2 * i)] != int16_t(Ramp(i) + second) ||
+            samples[size_t(2 * i + 1)] != -int16_t(Ramp(i) + second))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // A movie edit moves the added track with the rest; its volume counts in the mix.
+    ASSERT_EQ(movie.DeleteSegment(SRangeTime(STime(0.0), STime(0.5))), 0);
+    EXPECT_NEAR(added.GetStart().GetDoubleValue(), 0.5, 1e-6);
+    added.SetVolume(50);
+    SSoundPackage mixed;
+    ASSERT_EQ(movie.LoadSoundBuffer(SRangeTime(STime(1.0), STime(1.1)), mixed, nullptr).GetTimeValue(44100),
+              kRate / 10);
+    for (long k = 0; k < kRate / 10; k += 441)
+        EXPECT_EQ(mixed.GetFrame(k, 0), Ramp(kRate * 3 / 2 + k) + Ramp(kRate / 2 + k) * 128 / 256) << k;
+
+    SMovieEdit none;
+    EXPECT_EQ(movie.AddMovie(none, STime(0.0)), SMovieErrors::kInvalidMovieErr);
+    EXPECT_EQ(none.AddMovie(movie, STime(0.0)), SMovieErrors::kInvalidMovieErr);
+}
+
+TEST_F(MovieExport, ACreatedMovieFileIsWrittenWhenSaved)
+{
+    const long movies = SQuickTime::GetMovieCount();
+    SMovieEdit fresh;
+    fresh.New();
+    EXPECT_TRUE(fresh.HasMovie());
+    EXPECT_EQ(fresh.NumTracks(), 0);
+    EXPECT_EQ(fresh.GetLength().GetDoubleValue(), 0.0);
+    EXPECT_EQ(SQuickTime::GetMovieCount(), movies + 1);
+    EXPECT_EQ(fresh.MovieRefNum(), 0);
+    EXPECT_EQ(fresh.SaveMovieResource(-1), SMovieErrors::kParamErr); // no movie file
+
+    const fs::path file = Out("made.mov");
+    {
+        std::ofstream(file) << "earlier";
+    }
+    SMovieEdit made;
+    ASSERT_EQ(made.CreateMovieFile(Spec(file), T("TVOD"), 0), 0);
+    EXPECT_EQ(SMovieEdit::m_err, 0);
+    EXPECT_NE(made.MovieRefNum(), 0);
+    EXPECT_EQ(made.NumTracks(), 0);
+    EXPECT_EQ(ReadAll(file), "earlier"); // nothing is written before the save
+    SMovieEdit source;
+    ASSERT_EQ(source.Open(Spec(Source()), false), 0);
+    ASSERT_EQ(made.AddMovie(source, STime(0.0)), 0);
+    ASSERT_EQ(made.SaveMovieResource(-1), 0);
+    const std::vector<ProbedStream> streams = Probe(file);
+    ASSERT_EQ(streams.size(), 2u);
+    for (const ProbedStream& s : streams)
+        EXPECT_NEAR(s.duration, double(kSeconds), 0.041) << s.type;
+    EXPECT_EQ(FolderNames(m_Out->path()), (std::set<std::string>{"made.mov"}));
+
+    // Handing the movie on takes its file with it; disposing forgets it.
+    SMovieEdit taker;
+    taker.Set(made, true);
+    EXPECT_EQ(made.MovieRefNum(), 0);
+    EXPECT_NE(taker.MovieRefNum(), 0);
+    taker.Dispose();
+    EXPECT_EQ(taker.MovieRefNum(), 0);
+
+    SMovieEdit failed;
+    failed.New();
+    EXPECT_EQ(failed.CreateMovieFile(Spec(Out("missing/made.mov")), 0, 0), SMovieErrors::kFileNotFoundErr);
+    EXPECT_EQ(SMovieEdit::m_err, SMovieErrors::kFileNotFoundErr);
+    EXPECT_FALSE(failed.HasMovie()); // the earlier movie was disposed first
+    EXPECT_EQ(FolderNames(m_Out->path()), (std::set<std::string>{"made.mov"}));
 }
 
 TEST_F(MovieExport, AnUneditedMovieKeepsItsPictureStream)
