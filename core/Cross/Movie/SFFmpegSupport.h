@@ -1,5 +1,7 @@
-// Owning pointers for FFmpeg's objects and the one way the movie engine
-// opens a media file for reading. Internal to the movie engine.
+// Owning pointers for FFmpeg's objects, the one way the movie engine
+// opens a media file for reading, and the one way it writes one through a
+// descriptor or into memory. Shared by the movie engine and the export's
+// video unit.
 #pragma once
 
 extern "C" {
@@ -10,8 +12,14 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace ffmpeg {
 
@@ -36,22 +44,117 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
+// An output context (its I/O is not closed with it) and a custom I/O context
+// with its buffer.
+struct OutputCloser {
+    void operator()(AVFormatContext* c) const { avformat_free_context(c); }
+};
+struct IoCloser {
+    void operator()(AVIOContext* c) const
+    {
+        if (c)
+            av_freep(&c->buffer);
+        avio_context_free(&c);
+    }
+};
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
+using IoPtr = std::unique_ptr<AVIOContext, IoCloser>;
+
 // Opens a media file with its stream information; null when no reader
-// accepts it. A movie is read from its own file only: playlists and other
-// indirect formats in a file never make the reader fetch from the network.
-inline FormatPtr OpenFormat(const std::string& path)
+// accepts it (failure 1) or its streams cannot be read (failure 2). A file
+// is read from itself only: playlists and other indirect formats in a file
+// never make the reader fetch from the network.
+inline FormatPtr OpenFormat(const std::string& path, int& failure)
 {
     AVFormatContext* context = nullptr;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const int opened = avformat_open_input(&context, path.c_str(), nullptr, &options);
     av_dict_free(&options);
+    failure = 1;
     if (opened < 0)
         return nullptr;
     FormatPtr format(context);
+    failure = 2;
     if (avformat_find_stream_info(context, nullptr) < 0)
         return nullptr;
+    failure = 0;
     return format;
+}
+
+inline FormatPtr OpenFormat(const std::string& path)
+{
+    int failure = 0;
+    return OpenFormat(path, failure);
+}
+
+// Where an output context writes: a descriptor (written at its current
+// offset, seeked for the headers the muxers complete at the end), or memory,
+// whose writing position is kept here. failed tells of a refused write.
+struct OutputSink {
+    int fd = -1;
+    std::vector<uint8_t>* memory = nullptr;
+    int64_t position = 0;
+    bool failed = false;
+};
+
+inline int WriteToSink(void* opaque, uint8_t* data, int size)
+{
+    auto* sink = static_cast<OutputSink*>(opaque);
+    if (sink->memory) {
+        std::vector<uint8_t>& memory = *sink->memory;
+        if (memory.size() < size_t(sink->position + size))
+            memory.resize(size_t(sink->position + size));
+        std::memcpy(memory.data() + sink->position, data, size_t(size));
+        sink->position += size;
+        return size;
+    }
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(sink->fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            sink->failed = true;
+            return AVERROR(EIO);
+        }
+        done += int(n);
+    }
+    return size;
+}
+
+inline int64_t SeekInSink(void* opaque, int64_t offset, int whence)
+{
+    auto* sink = static_cast<OutputSink*>(opaque);
+    if (sink->memory) {
+        const int64_t size = int64_t(sink->memory->size());
+        if (whence & AVSEEK_SIZE)
+            return size;
+        const int from = whence & ~AVSEEK_FORCE;
+        const int64_t at = from == SEEK_SET ? offset : from == SEEK_CUR ? sink->position + offset : size + offset;
+        if (at < 0)
+            return AVERROR(EINVAL);
+        sink->position = at;
+        return at;
+    }
+    if (whence & AVSEEK_SIZE) {
+        struct stat st {};
+        return fstat(sink->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = lseek(sink->fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// The I/O of an output context on the sink (the context then needs
+// AVFMT_FLAG_CUSTOM_IO); null without memory.
+inline IoPtr MakeSinkIO(OutputSink& sink)
+{
+    constexpr int kIoBuffer = 65536;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+    IoPtr io(buffer ? avio_alloc_context(buffer, kIoBuffer, 1, &sink, nullptr, WriteToSink, SeekInSink) : nullptr);
+    if (!io)
+        av_free(buffer);
+    return io;
 }
 
 // A decoder opened for a stream; null when there is none.

@@ -24,80 +24,10 @@ namespace {
 constexpr AVRational kTicks{1, int(SMovieMedia::kTimeScale)};
 constexpr long kBlockFrames = 4096;
 
-struct OutputCloser {
-    void operator()(AVFormatContext* c) const { avformat_free_context(c); }
-};
-struct IoCloser {
-    void operator()(AVIOContext* c) const
-    {
-        if (c)
-            av_freep(&c->buffer);
-        avio_context_free(&c);
-    }
-};
 struct SwsFreer {
     void operator()(SwsContext* c) const { sws_freeContext(c); }
 };
-using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
-using IoPtr = std::unique_ptr<AVIOContext, IoCloser>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
-
-// The descriptor as FFmpeg's output: writes at the current offset, seeks for
-// the headers the muxers complete at the end.
-// Or into memory, where the writing position is kept here.
-struct Sink {
-    int fd = -1;
-    std::vector<uint8_t>* memory = nullptr;
-    int64_t position = 0;
-    bool failed = false;
-};
-
-int WriteToSink(void* opaque, uint8_t* data, int size)
-{
-    auto* sink = static_cast<Sink*>(opaque);
-    if (sink->memory) {
-        std::vector<uint8_t>& memory = *sink->memory;
-        if (memory.size() < size_t(sink->position + size))
-            memory.resize(size_t(sink->position + size));
-        std::memcpy(memory.data() + sink->position, data, size_t(size));
-        sink->position += size;
-        return size;
-    }
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(sink->fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            sink->failed = true;
-            return AVERROR(EIO);
-        }
-        done += int(n);
-    }
-    return size;
-}
-
-int64_t SeekInSink(void* opaque, int64_t offset, int whence)
-{
-    auto* sink = static_cast<Sink*>(opaque);
-    if (sink->memory) {
-        const int64_t size = int64_t(sink->memory->size());
-        if (whence & AVSEEK_SIZE)
-            return size;
-        const int from = whence & ~AVSEEK_FORCE;
-        const int64_t at = from == SEEK_SET ? offset : from == SEEK_CUR ? sink->position + offset : size + offset;
-        if (at < 0)
-            return AVERROR(EINVAL);
-        sink->position = at;
-        return at;
-    }
-    if (whence & AVSEEK_SIZE) {
-        struct stat st {};
-        return fstat(sink->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
-    }
-    const off_t at = lseek(sink->fd, off_t(offset), whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : int64_t(at);
-}
 
 struct Target {
     const char* muxer;
@@ -562,7 +492,7 @@ private:
 
 namespace {
 
-short ExportInto(const SMovieMedia& movie, const SMovieExportSettings& settings, Sink& sink,
+short ExportInto(const SMovieMedia& movie, const SMovieExportSettings& settings, OutputSink& sink,
                  const SMovieExportProgress& progress)
 {
     Target target{};
@@ -575,13 +505,9 @@ short ExportInto(const SMovieMedia& movie, const SMovieExportSettings& settings,
         return SMovieErrors::kNoCodecErr;
     OutputPtr output(raw);
 
-    constexpr int kIoBuffer = 65536;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
-    IoPtr io(buffer ? avio_alloc_context(buffer, kIoBuffer, 1, &sink, nullptr, WriteToSink, SeekInSink) : nullptr);
-    if (!io) {
-        av_free(buffer);
+    IoPtr io = MakeSinkIO(sink);
+    if (!io)
         return SMovieErrors::kMemFullErr;
-    }
     output->pb = io.get();
     output->flags |= AVFMT_FLAG_CUSTOM_IO;
 
@@ -623,7 +549,7 @@ short SMovieExportTo(const SMovieMedia& movie, const SMovieExportSettings& setti
 {
     if (descriptor < 0)
         return SMovieErrors::kParamErr;
-    Sink sink;
+    OutputSink sink;
     sink.fd = descriptor;
     return ExportInto(movie, settings, sink, progress);
 }
@@ -632,7 +558,7 @@ short SMovieExportToMemory(const SMovieMedia& movie, const SMovieExportSettings&
                            const SMovieExportProgress& progress)
 {
     out.clear();
-    Sink sink;
+    OutputSink sink;
     sink.memory = &out;
     const short result = ExportInto(movie, settings, sink, progress);
     if (result != SMovieErrors::kNoErr)

@@ -22,7 +22,6 @@ static_assert(std::endian::native == std::endian::little, "WAV samples are writt
 
 namespace {
 
-
 constexpr size_t kHeaderBytes = SWavHeader::kSize;
 constexpr size_t kFrameBytes = VideoSoundExtractor::kChannels * sizeof(int16_t);
 // Converted sound is written in blocks of this many frames (about a second).

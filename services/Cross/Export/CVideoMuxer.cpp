@@ -1,0 +1,168 @@
+#include "CVideoMuxer.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace ffmpeg;
+
+CVideoMuxer::~CVideoMuxer()
+{
+    Close();
+}
+
+int CVideoMuxer::Open(juce::String audioPath, juce::String videoPath, juce::String outputPath)
+{
+    m_OutputName = outputPath.toStdString();
+    int failure = 0;
+    m_VideoInput = OpenFormat(videoPath.toStdString(), failure);
+    if (!m_VideoInput)
+        return failure == 1 ? kVideoNotOpened : kVideoUnreadable;
+    av_dump_format(m_VideoInput.get(), 0, videoPath.toRawUTF8(), 0);
+    m_AudioInput = OpenFormat(audioPath.toStdString(), failure);
+    if (!m_AudioInput)
+        return failure == 1 ? kAudioNotOpened : kAudioUnreadable;
+    av_dump_format(m_AudioInput.get(), 0, audioPath.toRawUTF8(), 0);
+
+    AVFormatContext* output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, nullptr, m_OutputName.c_str()) < 0 || !output)
+        return kNoOutputFormat;
+    m_Output.reset(output);
+    m_OutputFormat = output->oformat;
+    if (m_OutputFormat->flags & AVFMT_NOFILE)
+        return kNoOutputFormat;
+    const int opened = OpenOutput();
+    if (opened != kOpenOK)
+        return opened;
+
+    // A short pause before the copying starts.
+    juce::WaitableEvent().wait(200);
+    m_VideoDuration = m_VideoInput->duration > 0 ? double(m_VideoInput->duration) / 1000000.0
+                                                 : std::numeric_limits<double>::infinity();
+    return kOpenOK;
+}
+
+int CVideoMuxer::OpenOutput()
+{
+    m_VideoStream = av_find_best_stream(m_VideoInput.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m_AudioStream = av_find_best_stream(m_AudioInput.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (m_VideoStream < 0 || m_AudioStream < 0)
+        return kMissingStream;
+    const struct {
+        const AVStream* input;
+        bool keepTag;
+    } copies[] = {{m_VideoInput->streams[m_VideoStream], false}, {m_AudioInput->streams[m_AudioStream], true}};
+    for (const auto& copy : copies) {
+        AVStream* stream = avformat_new_stream(m_Output.get(), nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, copy.input->codecpar) < 0)
+            return kOutputStreamFailed;
+        if (!copy.keepTag)
+            stream->codecpar->codec_tag = 0;
+        stream->time_base = copy.input->time_base;
+    }
+
+    m_Packet.reset(av_packet_alloc());
+    if (!m_Packet || m_Writer.Begin(m_OutputName) != 0)
+        return kOutputNotOpened;
+    m_Sink = OutputSink();
+    m_Sink.fd = m_Writer.Descriptor();
+    m_Io = MakeSinkIO(m_Sink);
+    if (!m_Io)
+        return kOutputNotOpened;
+    m_Output->pb = m_Io.get();
+    m_Output->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (avformat_write_header(m_Output.get(), nullptr) < 0 || m_Sink.failed)
+        return kHeaderNotWritten;
+    m_HeaderWritten = true;
+    return kOpenOK;
+}
+
+int CVideoMuxer::WritePacket(AVPacket& packet, int inputStream, const AVFormatContext& input, int outputStream)
+{
+    const AVRational from = input.streams[inputStream]->time_base;
+    const AVRational to = m_Output->streams[outputStream]->time_base;
+    const auto rounding = AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
+    packet.stream_index = outputStream;
+    packet.pts = av_rescale_q_rnd(packet.pts, from, to, rounding);
+    packet.dts = av_rescale_q_rnd(packet.dts, from, to, rounding);
+    packet.duration = av_rescale_q(packet.duration, from, to);
+    packet.pos = -1;
+    const int written = av_interleaved_write_frame(m_Output.get(), &packet);
+    av_packet_unref(&packet);
+    if (written < 0 || m_Sink.failed) {
+        m_Failed = true;
+        return written < 0 ? written : AVERROR(EIO);
+    }
+    return 0;
+}
+
+int CVideoMuxer::CopyVideoPacket()
+{
+    if (!m_HeaderWritten || m_Failed)
+        return kVideoDone;
+    AVPacket& packet = *m_Packet;
+    const int read = av_read_frame(m_VideoInput.get(), &packet);
+    if (read < 0) {
+        m_Failed = read != AVERROR_EOF;
+        return kVideoDone;
+    }
+    if (packet.stream_index != m_VideoStream) {
+        av_packet_unref(&packet);
+        return kPacketCopied;
+    }
+    return WritePacket(packet, m_VideoStream, *m_VideoInput, 0) < 0 ? kVideoDone : kPacketCopied;
+}
+
+int CVideoMuxer::CopyAudioPacket()
+{
+    if (!m_HeaderWritten || m_Failed)
+        return kAudioDone;
+    AVPacket& packet = *m_Packet;
+    const int read = av_read_frame(m_AudioInput.get(), &packet);
+    if (read < 0) {
+        m_Failed = read != AVERROR_EOF;
+        return kAudioDone;
+    }
+    if (packet.stream_index != m_AudioStream) {
+        av_packet_unref(&packet);
+        return kPacketCopied;
+    }
+    const AVRational base = m_AudioInput->streams[m_AudioStream]->time_base;
+    m_AudioTimeCopied += double(int64_t(packet.duration) * base.num) / double(base.den);
+    if (m_AudioTimeCopied >= m_VideoDuration) {
+        av_packet_unref(&packet);
+        return kAudioReachedVideoEnd;
+    }
+    return WritePacket(packet, m_AudioStream, *m_AudioInput, 1) < 0 ? kAudioDone : kPacketCopied;
+}
+
+bool CVideoMuxer::CopyAll()
+{
+    while (CopyVideoPacket() != kVideoDone) {
+    }
+    int step = kPacketCopied;
+    while (step != kAudioDone && step != kAudioReachedVideoEnd)
+        step = CopyAudioPacket();
+    return m_HeaderWritten && !m_Failed;
+}
+
+bool CVideoMuxer::Close()
+{
+    bool complete = false;
+    if (m_Output && m_HeaderWritten) {
+        const bool trailer = av_write_trailer(m_Output.get()) >= 0;
+        if (m_Io)
+            avio_flush(m_Io.get());
+        complete = trailer && !m_Failed && !m_Sink.failed && m_Writer.Commit() == 0;
+    }
+    if (!complete)
+        m_Writer.Abandon();
+    m_VideoInput.reset();
+    m_AudioInput.reset();
+    m_Output.reset();
+    m_Io.reset();
+    m_Packet.reset();
+    m_OutputFormat = nullptr;
+    m_HeaderWritten = false;
+    m_Failed = false;
+    return complete;
+}

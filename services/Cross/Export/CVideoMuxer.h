@@ -1,0 +1,88 @@
+// CVideoMuxer: joins the picture of a video file with the sound of an audio
+// file into a new movie without decoding either. The best video stream of the
+// video and the best audio stream of the audio are copied packet by packet
+// into a container whose format follows from the output file's name: output
+// stream 0 is the picture, stream 1 the sound. All picture packets go first,
+// then the sound, which ends at the end of the audio file or where it would
+// reach the length of the video (the packet that reaches it is left out).
+//
+// Use: construct, Open; when it gives 0, CopyAll, then Close; then
+// ClearOutputName. Close may follow any result of Open and releases what is
+// open.
+//
+// The movie is written through SSafeFileWriter: it takes the output's name
+// only when Close finds every step done (header, every packet, trailer);
+// otherwise nothing is left of it and an earlier file of that name stays as
+// it was. Inputs are read from local files only. One thread at a time.
+#pragma once
+
+#include "SFFmpegSupport.h"
+#include "SSafeFileWriter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+class CVideoMuxer {
+public:
+    // Results of Open. 1 to 5 follow the steps of opening; the others tell
+    // why the output could not be begun.
+    enum : int {
+        kOpenOK = 0,
+        kVideoNotOpened = -1,
+        kVideoUnreadable = -2,
+        kAudioNotOpened = -3,
+        kAudioUnreadable = -4,
+        kNoOutputFormat = -5, // no container for the output name, or one that writes no single file
+        kMissingStream = -6,  // a video without picture or an audio file without sound
+        kOutputStreamFailed = -7,
+        kOutputNotOpened = -8,
+        kHeaderNotWritten = -9,
+    };
+    // Results of the copy steps.
+    enum : int { kVideoDone = 1, kAudioDone = 2, kAudioReachedVideoEnd = 3, kPacketCopied = 4 };
+
+    CVideoMuxer() = default;
+    ~CVideoMuxer();
+    CVideoMuxer(const CVideoMuxer&) = delete;
+    CVideoMuxer& operator=(const CVideoMuxer&) = delete;
+
+    int Open(juce::String audioPath, juce::String videoPath, juce::String outputPath);
+    // kVideoDone at the end of the video (or after a failure), else kPacketCopied.
+    int CopyVideoPacket();
+    // kAudioDone at the end of the audio (or after a failure),
+    // kAudioReachedVideoEnd, else kPacketCopied.
+    int CopyAudioPacket();
+    // Copies every picture packet, then the sound; false when a read or a
+    // write failed.
+    bool CopyAll();
+    // Writes the trailer and puts the movie in place; true when the movie is
+    // complete. Releases everything.
+    bool Close();
+    void ClearOutputName() { m_OutputName.clear(); }
+
+    // Seconds of sound copied so far.
+    double AudioTimeCopied() const { return m_AudioTimeCopied; }
+    double VideoDuration() const { return m_VideoDuration; }
+
+private:
+    int OpenOutput();
+    int WritePacket(AVPacket& packet, int inputStream, const AVFormatContext& input, int outputStream);
+
+    const AVOutputFormat* m_OutputFormat = nullptr;
+    ffmpeg::FormatPtr m_VideoInput;
+    ffmpeg::FormatPtr m_AudioInput;
+    ffmpeg::OutputPtr m_Output;
+    int m_VideoStream = -1;
+    int m_AudioStream = -1;
+    double m_VideoDuration = 0.0;
+    double m_AudioTimeCopied = 0.0;
+    std::string m_OutputName;
+
+    SSafeFileWriter m_Writer;
+    ffmpeg::OutputSink m_Sink;
+    ffmpeg::IoPtr m_Io;
+    ffmpeg::PacketPtr m_Packet;
+    bool m_HeaderWritten = false;
+    bool m_Failed = false;
+};

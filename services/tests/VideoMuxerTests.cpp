@@ -1,0 +1,294 @@
+#include "CMFAudioEncoder.h"
+#include "CVideoMuxer.h"
+#include "SSoundtrackVideoMux.h"
+
+#include "MovieTestSupport.h"
+#include "TestSupport.h"
+#include "VideoFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using movietest::ProbedStream;
+using tf::test::ScopedTempDir;
+
+std::set<std::string> FolderNames(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A stereo sine WAV (ffmpeg's generator, amplitude 1/8) of the length and rate.
+bool MakeSine(const fs::path& path, double seconds, int rate)
+{
+    return movietest::Ffmpeg(
+        {"-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=" + std::to_string(seconds), "-ac", "2",
+         "-c:a", "pcm_s16le", path.string()});
+}
+
+const ProbedStream* Find(const std::vector<ProbedStream>& streams, const std::string& type)
+{
+    for (const ProbedStream& s : streams)
+        if (s.type == type)
+            return &s;
+    return nullptr;
+}
+
+// Root mean square of the left channel of 16-bit stereo samples over [from, to) frames.
+double Rms(const std::vector<int16_t>& samples, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to && 2 * i < samples.size(); ++i)
+        sum += double(samples[2 * i]) * samples[2 * i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+}
+
+// Videos of 2 s (an AVI without sound, a MOV and an MP4 with sound of their
+// own) and soundtracks of 1.5 s and 3 s, made once by ffmpeg.
+class VideoMux : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Dir = std::make_unique<ScopedTempDir>();
+        tf::test::TestVideo silent;
+        silent.sampleRate = 0;
+        tf::test::TestVideo sounding;
+        sounding.frequency = 1000.0;
+        tf::test::TestVideo aac = sounding;
+        aac.audioCodec = "aac";
+        s_Made = tf::test::MakeTestVideo(In("video.avi").string(), silent) &&
+                 tf::test::MakeTestVideo(In("video.mov").string(), sounding) &&
+                 tf::test::MakeTestVideo(In("video.mp4").string(), aac) && MakeSine(In("short.wav"), 1.5, 44100) &&
+                 MakeSine(In("long.wav"), 3.0, 44100);
+    }
+    static void TearDownTestSuite() { s_Dir.reset(); }
+    static fs::path In(const std::string& name) { return s_Dir->path() / name; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Made) << "the ffmpeg command could not make the fixtures";
+        // Temporary files of the code under test go to a folder of this test.
+        const char* tmp = std::getenv("TMPDIR");
+        m_SavedTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+        m_Tmp = std::make_unique<ScopedTempDir>();
+        m_Out = std::make_unique<ScopedTempDir>();
+        setenv("TMPDIR", m_Tmp->path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(FolderNames(m_Tmp->path()).empty()) << "a temporary file or folder was left behind";
+        if (m_SavedTmp)
+            setenv("TMPDIR", m_SavedTmp->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+    fs::path Out(const std::string& name) const { return m_Out->path() / name; }
+    std::vector<ProbedStream> Probe(const fs::path& file) const
+    {
+        return movietest::Probe(file, m_Probe.path() / "probe.txt");
+    }
+    // The sound of a movie decoded by ffmpeg to 16-bit stereo at 44,100 Hz.
+    std::vector<int16_t> DecodedSound(const fs::path& movie) const
+    {
+        const fs::path raw = m_Probe.path() / "sound.raw";
+        std::vector<int16_t> samples;
+        if (!movietest::Ffmpeg(
+                {"-i", movie.string(), "-map", "0:a", "-f", "s16le", "-ac", "2", "-ar", "44100", raw.string()}))
+            return samples;
+        std::ifstream in(raw, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        samples.resize(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+
+    static std::unique_ptr<ScopedTempDir> s_Dir;
+    static bool s_Made;
+    std::optional<std::string> m_SavedTmp;
+    std::unique_ptr<ScopedTempDir> m_Tmp;
+    std::unique_ptr<ScopedTempDir> m_Out;
+    ScopedTempDir m_Probe;
+};
+
+std::unique_ptr<ScopedTempDir> VideoMux::s_Dir;
+bool VideoMux::s_Made = false;
+
+struct MuxCase {
+    const char* video;
+    const char* soundtrack;
+    const char* soundCodec;
+    bool encoded; // through AAC, with its fade-in
+};
+
+TEST_F(VideoMux, JoinsTheSoundtrackWithThePicture)
+{
+    const MuxCase cases[] = {
+        {"video.avi", "short.wav", "pcm_s16le", false}, {"video.avi", "long.wav", "pcm_s16le", false},
+        {"video.mov", "short.wav", "aac", true},        {"video.mov", "long.wav", "aac", true},
+        {"video.mp4", "short.wav", "aac", true},        {"video.mp4", "long.wav", "aac", true},
+    };
+    for (const MuxCase& c : cases) {
+        SCOPED_TRACE(std::string(c.video) + " + " + c.soundtrack);
+        const fs::path movie = Out(std::string("movie") + fs::path(c.video).extension().string());
+        ASSERT_TRUE(SSoundtrackVideoMux::Join(juce::File(In(c.soundtrack).string()), juce::File(In(c.video).string()),
+                                              juce::File(movie.string())));
+        EXPECT_EQ(SSoundtrackVideoMux::TakesPCM(juce::File(In(c.video).string())), !c.encoded);
+        const std::vector<ProbedStream> streams = Probe(movie);
+        ASSERT_EQ(streams.size(), 2u);
+        EXPECT_EQ(streams[0].type, "video"); // the picture first, then the soundtrack
+        const ProbedStream* picture = Find(streams, "video");
+        const ProbedStream* sound = Find(streams, "audio");
+        ASSERT_TRUE(picture && sound);
+        EXPECT_EQ(sound->codec, c.soundCodec);
+        EXPECT_EQ(sound->channels, 2);
+        EXPECT_EQ(sound->sampleRate, 44100);
+        EXPECT_NEAR(picture->duration, 2.0, 0.05);
+
+        // The sound as a player decodes it (AVI keeps no stream durations).
+        const std::vector<int16_t> decoded = DecodedSound(movie);
+        ASSERT_GT(decoded.size(), 2u * 44100);
+        const double seconds = double(decoded.size() / 2) / 44100.0;
+        EXPECT_LE(seconds, picture->duration + 1e-3) << "the sound is not longer than the picture";
+        if (std::string(c.soundtrack) == "short.wav") {
+            // No missing tail: all of the 1.5 s, at most a padded chunk and a codec frame more.
+            EXPECT_GE(seconds, 1.5 - 1e-3);
+            EXPECT_LE(seconds, 1.5 + (c.encoded ? 0.1 + 1024.0 / 44100.0 : 0.0) + 1e-3);
+        } else {
+            EXPECT_GE(seconds, picture->duration - 0.1);
+        }
+
+        // The encoded soundtrack fades in over 30 ms; the PCM one is as it was.
+        const double full = Rms(decoded, 4410, 8820);
+        EXPECT_NEAR(full, 2048.0, 100.0); // the generator's sine at 1/8, -3 dB on each channel
+        if (c.encoded) {
+            EXPECT_LT(Rms(decoded, 0, 220), 0.25 * full);
+            EXPECT_GT(Rms(decoded, 882, 1323), 0.5 * full);
+        } else {
+            EXPECT_GT(Rms(decoded, 0, 220), 0.8 * full);
+        }
+        fs::remove(movie);
+    }
+}
+
+struct EncodeCase {
+    double seconds;
+    int rate;
+    bool wma;
+    double expected; // seconds written: whole chunks of 100 ms, rounded up
+    const char* codec;
+    int expectedRate;
+};
+
+TEST_F(VideoMux, TheEncoderKeepsTheFilesRateAndRoundsItsChunksUp)
+{
+    const EncodeCase cases[] = {
+        {1.0, 48000, false, 1.0, "aac", 48000},  {1.04, 48000, false, 1.1, "aac", 48000},
+        {1.06, 48000, false, 1.1, "aac", 48000}, {1.0, 22050, false, 1.0, "aac", 22050},
+        {1.0, 44100, true, 1.0, "wmav2", 48000},
+    };
+    for (const EncodeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seconds) + " s at " + std::to_string(c.rate));
+        const fs::path source = Out("source.wav");
+        ASSERT_TRUE(MakeSine(source, c.seconds, c.rate));
+        const fs::path encoded = Out(c.wma ? "encoded.wma" : "encoded.mp4");
+        CMFAudioEncoder encoder;
+        // The rate asked for differs from the file's: the file's is taken.
+        ASSERT_TRUE(c.wma ? encoder.EncodeToWMA(juce::File(source.string()), juce::File(encoded.string()))
+                          : encoder.EncodeToAAC(juce::File(source.string()), juce::File(encoded.string()), 44100));
+        const std::vector<ProbedStream> streams = Probe(encoded);
+        ASSERT_EQ(streams.size(), 1u);
+        EXPECT_EQ(streams[0].codec, c.codec);
+        EXPECT_EQ(streams[0].sampleRate, c.expectedRate);
+        EXPECT_EQ(streams[0].channels, 2);
+        const double frame = (c.wma ? 2048.0 : 1024.0) / double(c.expectedRate);
+        EXPECT_GE(streams[0].duration, c.expected - 1e-3);
+        EXPECT_LE(streams[0].duration, c.expected + frame + 1e-3);
+        EXPECT_EQ(FolderNames(m_Out->path()), (std::set<std::string>{"source.wav", encoded.filename().string()}));
+        fs::remove(source);
+        fs::remove(encoded);
+    }
+}
+
+TEST_F(VideoMux, OpenReportsEachFailureAndWritesNothing)
+{
+    {
+        std::ofstream(In("notes.txt")) << "not a movie";
+    }
+    const struct {
+        const char* name;
+        fs::path audio, video, output;
+        int result;
+    } cases[] = {
+        {"missing video", In("short.wav"), In("none.mov"), Out("m.mov"), CVideoMuxer::kVideoNotOpened},
+        {"video no reader takes", In("short.wav"), In("notes.txt"), Out("m.mov"), CVideoMuxer::kVideoNotOpened},
+        {"missing audio", In("none.wav"), In("video.avi"), Out("m.avi"), CVideoMuxer::kAudioNotOpened},
+        {"unknown output type", In("short.wav"), In("video.avi"), Out("m.xyz"), CVideoMuxer::kNoOutputFormat},
+        {"video without picture", In("short.wav"), In("long.wav"), Out("m.avi"), CVideoMuxer::kMissingStream},
+        {"audio without sound", In("video.avi"), In("video.avi"), Out("m.avi"), CVideoMuxer::kMissingStream},
+        {"missing folder", In("short.wav"), In("video.avi"), Out("none/m.avi"), CVideoMuxer::kOutputNotOpened},
+        {"PCM refused by MP4", In("short.wav"), In("video.mp4"), Out("m.mp4"), CVideoMuxer::kHeaderNotWritten},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVideoMuxer muxer;
+        EXPECT_EQ(muxer.Open(c.audio.string(), c.video.string(), c.output.string()), c.result);
+        EXPECT_FALSE(muxer.CopyAll());
+        EXPECT_FALSE(muxer.Close());
+        muxer.ClearOutputName();
+        EXPECT_TRUE(FolderNames(m_Out->path()).empty());
+    }
+}
+
+TEST_F(VideoMux, AFailedJoinLeavesNothingAndKeepsAnEarlierMovie)
+{
+    {
+        std::ofstream(In("broken.wav")) << "RIFF but not a sound";
+    }
+    const fs::path earlier = Out("movie.mov");
+    {
+        std::ofstream(earlier) << "earlier";
+    }
+    const struct {
+        const char* name;
+        fs::path soundtrack, video, movie;
+    } cases[] = {
+        {"missing soundtrack", In("none.wav"), In("video.mov"), earlier},
+        {"missing video", In("short.wav"), In("none.mov"), earlier},
+        {"the encoder cannot read the soundtrack", In("broken.wav"), In("video.mov"), earlier},
+        {"a video without picture", In("short.wav"), In("long.wav"), Out("movie.wav")},
+        {"an output type nothing writes", In("short.wav"), In("video.avi"), Out("movie.xyz")},
+        {"a missing folder", In("short.wav"), In("video.mp4"), Out("none/movie.mp4")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(SSoundtrackVideoMux::Join(juce::File(c.soundtrack.string()), juce::File(c.video.string()),
+                                               juce::File(c.movie.string())));
+        EXPECT_EQ(FolderNames(m_Out->path()), (std::set<std::string>{"movie.mov"}));
+        EXPECT_EQ(tf::test::ReadFileBytes(earlier), "earlier");
+    }
+
+    // The encoder alone: no destination, and an earlier one untouched.
+    CMFAudioEncoder encoder;
+    EXPECT_FALSE(encoder.EncodeToAAC(juce::File(In("none.wav").string()), juce::File(Out("a.mp4").string()), 0));
+    EXPECT_FALSE(encoder.EncodeToAAC(juce::File(In("short.wav").string()), juce::File(Out("a.xyz").string()), 0));
+    EXPECT_FALSE(encoder.EncodeToAAC(juce::File(In("short.wav").string()), juce::File(Out("none/a.mp4").string()), 0));
+    EXPECT_FALSE(encoder.EncodeToWMA(juce::File(In("broken.wav").string()), juce::File(earlier.string())));
+    EXPECT_EQ(FolderNames(m_Out->path()), (std::set<std::string>{"movie.mov"}));
+    EXPECT_EQ(tf::test::ReadFileBytes(earlier), "earlier");
+}
+
+} // namespace
