@@ -95,44 +95,42 @@ int CVideoMuxer::WritePacket(AVPacket& packet, int inputStream, const AVFormatCo
     return 0;
 }
 
-int CVideoMuxer::CopyVideoPacket()
+int CVideoMuxer::ReadPacket(AVFormatContext& input, int stream)
 {
     if (!m_HeaderWritten || m_Failed)
-        return kVideoDone;
-    AVPacket& packet = *m_Packet;
-    const int read = av_read_frame(m_VideoInput.get(), &packet);
+        return kNoPacket;
+    const int read = av_read_frame(&input, m_Packet.get());
     if (read < 0) {
         m_Failed = read != AVERROR_EOF;
-        return kVideoDone;
+        return kNoPacket;
     }
-    if (packet.stream_index != m_VideoStream) {
-        av_packet_unref(&packet);
-        return kPacketCopied;
+    if (m_Packet->stream_index != stream) {
+        av_packet_unref(m_Packet.get());
+        return kOtherStream;
     }
-    return WritePacket(packet, m_VideoStream, *m_VideoInput, 0) < 0 ? kVideoDone : kPacketCopied;
+    return kStreamPacket;
+}
+
+int CVideoMuxer::CopyVideoPacket()
+{
+    const int read = ReadPacket(*m_VideoInput, m_VideoStream);
+    if (read != kStreamPacket)
+        return read == kOtherStream ? kPacketCopied : kVideoDone;
+    return WritePacket(*m_Packet, m_VideoStream, *m_VideoInput, 0) < 0 ? kVideoDone : kPacketCopied;
 }
 
 int CVideoMuxer::CopyAudioPacket()
 {
-    if (!m_HeaderWritten || m_Failed)
-        return kAudioDone;
-    AVPacket& packet = *m_Packet;
-    const int read = av_read_frame(m_AudioInput.get(), &packet);
-    if (read < 0) {
-        m_Failed = read != AVERROR_EOF;
-        return kAudioDone;
-    }
-    if (packet.stream_index != m_AudioStream) {
-        av_packet_unref(&packet);
-        return kPacketCopied;
-    }
+    const int read = ReadPacket(*m_AudioInput, m_AudioStream);
+    if (read != kStreamPacket)
+        return read == kOtherStream ? kPacketCopied : kAudioDone;
     const AVRational base = m_AudioInput->streams[m_AudioStream]->time_base;
-    m_AudioTimeCopied += double(int64_t(packet.duration) * base.num) / double(base.den);
+    m_AudioTimeCopied += double(int64_t(m_Packet->duration) * base.num) / double(base.den);
     if (m_AudioTimeCopied >= m_VideoDuration) {
-        av_packet_unref(&packet);
+        av_packet_unref(m_Packet.get());
         return kAudioReachedVideoEnd;
     }
-    return WritePacket(packet, m_AudioStream, *m_AudioInput, 1) < 0 ? kAudioDone : kPacketCopied;
+    return WritePacket(*m_Packet, m_AudioStream, *m_AudioInput, 1) < 0 ? kAudioDone : kPacketCopied;
 }
 
 bool CVideoMuxer::CopyAll()

@@ -66,7 +66,13 @@ public:
     double VideoDuration() const { return m_VideoDuration; }
 
 private:
+    enum { kNoPacket, kOtherStream, kStreamPacket };
+
     int OpenOutput();
+    // Reads the next packet of the input into m_Packet: kStreamPacket for one
+    // of the stream, kOtherStream for another's (released), kNoPacket at the
+    // end, after a failure or before the header.
+    int ReadPacket(AVFormatContext& input, int stream);
     int WritePacket(AVPacket& packet, int inputStream, const AVFormatContext& input, int outputStream);
 
     const AVOutputFormat* m_OutputFormat = nullptr;
