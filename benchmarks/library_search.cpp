@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sqlite3.h>
@@ -33,8 +34,14 @@ public:
     sqlite3* Connection() const { return GetConnection(); }
 };
 
-int CaptureStatement(unsigned, void* context, void* statement, void*)
+// The search statements that the library database runs (each selects cue ids from Cues); the statements
+// that SQLite runs inside them for the text index are left out.
+int CaptureStatement(unsigned, void* context, void* statement, void* text)
 {
+    const std::string_view sqlText = text ? static_cast<const char*>(text) : "";
+    if (!sqlText.starts_with("SELECT DISTINCT Cues.CueID FROM Cues") &&
+        !sqlText.starts_with("SELECT Cues.CueID FROM Cues"))
+        return 0;
     if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
         static_cast<std::vector<std::string>*>(context)->push_back(sql);
         sqlite3_free(sql);

@@ -80,9 +80,27 @@ SLibSQLDatabase::SLibSQLDatabase()
     : m_MiscTable(*this), m_CuesTable(*this), m_LibsTable(*this), m_LinksTable(*this), m_FilesTable(*this),
       m_WordsTable(*this), m_WordLinksTable(*this), m_ContribsTable(*this), m_ContribLinksTable(*this),
       m_PurchaseTable(*this), m_Purchase2Table(*this), m_PreviewSKUsTable(*this), m_UserCueInfoTable(*this),
-      m_UserLibInfoTable(*this), m_LocationsTable(*this), m_GroupingsTable(*this)
+      m_UserLibInfoTable(*this), m_LocationsTable(*this), m_GroupingsTable(*this), m_TextIndex(*this)
 {
     SetRetryHigh();
+}
+
+long SLibSQLDatabase::Open(const SFileSpec& file) const
+{
+    m_TextIndexReady = false;
+    return SSQLDatabase::Open(file);
+}
+
+long SLibSQLDatabase::Create(const SFileSpec& file, bool replace) const
+{
+    m_TextIndexReady = false;
+    return SSQLDatabase::Create(file, replace);
+}
+
+void SLibSQLDatabase::Close() const
+{
+    m_TextIndexReady = false;
+    SSQLDatabase::Close();
 }
 
 SLibSQLDatabase::~SLibSQLDatabase() = default;
@@ -150,6 +168,7 @@ bool SLibSQLDatabase::OpenAndCheckStructure(const SFileSpec& file, bool& rebuild
         // A newer version's file: readable, never changed by this one.
         ExecuteCallback("PRAGMA query_only = 1;");
         m_ReadOnly = true;
+        m_TextIndexReady = m_TextIndex.IsComplete();
         m_OpenStatus = kLibDBOpenNewer;
         return true;
     }
@@ -169,6 +188,7 @@ bool SLibSQLDatabase::OpenAndCheckStructure(const SFileSpec& file, bool& rebuild
     // Files upgraded by earlier versions may have lost the trigger with their old Libs table.
     m_UserLibInfoTable.RestoreTriggerAndRows();
     m_CuesTable.EnsureSearchIndexes();
+    m_TextIndexReady = m_TextIndex.Ensure();
     m_OpenStatus = kLibDBOpenOK;
     return true;
 }
@@ -207,6 +227,7 @@ bool SLibSQLDatabase::CreateNew(const SFileSpec& file, bool& rebuild)
         m_OpenStatus = kLibDBOpenFailed;
         return false;
     }
+    m_TextIndexReady = m_TextIndex.Ensure();
     rebuild = true;
     m_OpenStatus = kLibDBOpenCreated;
     return true;

@@ -35,6 +35,7 @@
 #include "SDateTime.h"
 #include "SFileSpec.h"
 #include "SLibSQLTables.h"
+#include "SLibSQLTextIndex.h"
 #include "SLibraryInfo.h"
 #include "SLocationInfo.h"
 #include "SPurchaseInfo.h"
@@ -111,14 +112,15 @@ public:
     ~SLibSQLDatabase() override;
 
     using SSQLDatabase::BeginTransaction;
-    using SSQLDatabase::Close;
-    using SSQLDatabase::Create;
     using SSQLDatabase::EndTransaction;
     using SSQLDatabase::GetDatabaseFile;
     using SSQLDatabase::GetLastError;
     using SSQLDatabase::IsDatabaseOpen;
-    using SSQLDatabase::Open;
     using SSQLDatabase::RollbackTransaction;
+    // As SSQLDatabase's; the free-text search uses its index again only after OpenAndCheckStructure.
+    long Open(const SFileSpec& file) const;
+    long Create(const SFileSpec& file, bool replace) const;
+    void Close() const;
 
     // Opens the local database, creating, upgrading or recovering it as the class comment says. rebuild is
     // set to true when the catalogue must be merged anew (never to false). False when the database is not
@@ -128,6 +130,9 @@ public:
     // Where the last recovery put the old file; empty when none was moved.
     SFileSpec GetMovedAsideFile() const { return m_MovedAside; }
     bool IsReadOnly() const { return m_ReadOnly; }
+    // Whether the free-text search narrows its rows through the text index (SLibSQLTextIndex): made, filled
+    // or found complete by OpenAndCheckStructure.
+    bool HasTextIndex() const { return m_TextIndexReady; }
 
     // Merges the databases of the library folder (the folder of the local file) when force is true or one
     // of them is newer than what was merged; then verifies the tables, merging once more when that fails.
@@ -318,6 +323,8 @@ private:
     SUserLibInfoTable m_UserLibInfoTable;
     SLocationsTable m_LocationsTable;
     SGroupingsTable m_GroupingsTable;
+    SLibSQLTextIndex m_TextIndex;
+    mutable bool m_TextIndexReady = false;
     SDateTime m_MasterDate;
     bool m_WorkerThread = false;
     bool m_ReadOnly = false;

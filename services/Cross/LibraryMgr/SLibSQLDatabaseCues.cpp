@@ -5,6 +5,7 @@
 // cue ids; a cue without a Links row is never found.
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -20,9 +21,9 @@ constexpr const char* kSearchBase =
     "Cues.CueID = Links.LinkCueID LEFT JOIN UserLibInfo ON Links.LinkLibID = UserLibInfo.LibID LEFT JOIN Libs ON "
     "Links.LinkLibID = Libs.LibID";
 
-// The fields of the free-text search. Words and contributors are matched through their own small tables, so
-// that a cue stands once per library whatever the number of its words; a contributor with one name only is
-// matched by that name.
+// The fields of the free-text search. Words and contributors are matched through their own small tables for
+// each cue, so that a cue stands once per library whatever the number of its words; a contributor with one
+// name only is matched by that name.
 struct TextField {
     const char* expression;
     const char* prefix; // before the condition of the field's group
@@ -33,13 +34,13 @@ constexpr TextField kTextFields[] = {
     {"Libs.LibName", "", ""},
     {"Cues.Description", "", ""},
     {"Words.Word",
-     "Cues.CueID IN (SELECT WordLinks.LinkCueID FROM WordLinks JOIN Words ON Words.WordID = "
-     "WordLinks.LinkWordID WHERE ",
-     ")"},
+     "EXISTS (SELECT 1 FROM WordLinks JOIN Words ON Words.WordID = WordLinks.LinkWordID WHERE "
+     "WordLinks.LinkCueID = Cues.CueID AND (",
+     "))"},
     {"TRIM(IFNULL(Contribs.FirstName, '') || ' ' || IFNULL(Contribs.LastName, ''))",
-     "Cues.CueID IN (SELECT ContribLinks.LinkCueID FROM ContribLinks JOIN Contribs ON Contribs.ContribID = "
-     "ContribLinks.LinkContribID WHERE ",
-     ")"},
+     "EXISTS (SELECT 1 FROM ContribLinks JOIN Contribs ON Contribs.ContribID = ContribLinks.LinkContribID WHERE "
+     "ContribLinks.LinkCueID = Cues.CueID AND (",
+     "))"},
     {"UserCueInfo.UserNotes", "", ""},
 };
 
@@ -338,8 +339,15 @@ long SLibSQLDatabase::QueryCuesByString(SCueIdList& ids, const SString& text, co
         condition = "1";
     std::string sql = std::string(kSearchBase) + " WHERE 1";
     AddWheresToSearch(sql, scopes);
+    // The text index narrows the cues to those that may match; the conditions above decide.
+    std::string candidates;
+    SSQLParams all;
+    if (m_TextIndexReady &&
+        SLibSQLTextIndex::AddCandidates(candidates, all, words, std::string_view(wordJoiner) == "AND"))
+        sql += " AND Cues.CueID IN (" + candidates + ")";
+    all.insert(all.end(), params.begin(), params.end());
     sql += " AND (" + condition + ") ORDER BY Cues.CueName;";
-    const long result = Execute(sql.c_str(), params, ids, 0);
+    const long result = Execute(sql.c_str(), all, ids, 0);
     if (result != SQLITE_OK)
         ids.clear();
     return result;
