@@ -39,8 +39,7 @@ public:
 int CaptureStatement(unsigned, void* context, void* statement, void* text)
 {
     const std::string_view sqlText = text ? static_cast<const char*>(text) : "";
-    if (!sqlText.starts_with("SELECT DISTINCT Cues.CueID FROM Cues") &&
-        !sqlText.starts_with("SELECT Cues.CueID FROM Cues"))
+    if (!sqlText.starts_with("SELECT DISTINCT Cues.CueID FROM ") && !sqlText.starts_with("SELECT Cues.CueID FROM "))
         return 0;
     if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
         static_cast<std::vector<std::string>*>(context)->push_back(sql);

@@ -411,6 +411,28 @@ TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
     SCueIdList coded;
     ASSERT_TRUE(m_Mgr->GetCuesFromString(coded, u"L77", kAllScopes));
     EXPECT_EQ(coded, hits);
+
+    // A cue in a second library counts each shared word once: three shared words stay three, and a similar
+    // cue is listed once.
+    long three = 0;
+    for (const GeneratedCue& cue : m_Catalogue.cues) {
+        const std::set<long> mine(model.words.begin(), model.words.end());
+        long common = 0;
+        for (const long w : std::set<long>(cue.words.begin(), cue.words.end()))
+            common += mine.count(w);
+        if (common == 3)
+            three = cue.id;
+    }
+    ASSERT_GT(three, 0);
+    const long similar = shared.rbegin()->first;
+    {
+        LibraryFile local(Local());
+        for (const long id : {three, similar})
+            local.Link(id, m_Catalogue.cues[static_cast<size_t>(id - 1)].library % kCatalogueLibraries + 1);
+    }
+    SCueIdList again;
+    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(again, kAllScopes, 77));
+    EXPECT_EQ(again, hits);
 }
 
 TEST_F(LibraryMgrTest, SearchStateKeepsEachStepsResult)

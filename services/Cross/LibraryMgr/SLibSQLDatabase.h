@@ -222,7 +222,8 @@ public:
     // with the codes T (tempo), I (intensity), L (like cue), C and Q (cue id) followed by a number: all words
     // in one field first; when that finds nothing, any word in any field.
     long QueryCuesByString(SCueIdList& ids, const SString& text, const SCueIdList& scopes) const;
-    // Cues sharing more than five words with the cue, most shared first, then by name.
+    // Cues sharing more than five words with the cue (each word once, whatever the number of libraries a cue
+    // is in), most shared first, then by name.
     long QueryCuesLikeCue(SCueIdList& ids, const SCueIdList& scopes, long cueId) const;
     // The id of the word, library or composer ("Last, First") shown by the text (matched as it stands,
     // without regard to case); -1 when there is none.

@@ -356,14 +356,17 @@ long SLibSQLDatabase::QueryCuesByString(SCueIdList& ids, const SString& text, co
 long SLibSQLDatabase::QueryCuesLikeCue(SCueIdList& ids, const SCueIdList& scopes, long cueId) const
 {
     ids.clear();
-    std::string sql = "SELECT Cues.CueID FROM Cues LEFT JOIN UserCueInfo ON Cues.CueID = UserCueInfo.CueID JOIN "
-                      "Links ON Cues.CueID = Links.LinkCueID LEFT JOIN UserLibInfo ON Links.LinkLibID = "
-                      "UserLibInfo.LibID LEFT JOIN Libs ON Links.LinkLibID = Libs.LibID JOIN WordLinks ON "
-                      "Cues.CueID = WordLinks.LinkCueID WHERE 1";
+    // The shared words are counted on WordLinks alone (each word of a cue once, whatever the number of its
+    // libraries); the few cues above five are then checked against the scope. Grouping by the expression
+    // +LinkCueID keeps SQLite from walking all of WordLinks in cue order: it reads the cues of each word from
+    // the index WordLinksWordCue.
+    std::string sql = "SELECT Cues.CueID FROM (SELECT LinkCueID, COUNT(*) AS Shared FROM WordLinks WHERE LinkWordID "
+                      "IN (SELECT LinkWordID FROM WordLinks WHERE LinkCueID = ?) GROUP BY +LinkCueID HAVING COUNT(*) > "
+                      "5) AS Similar JOIN Cues ON Cues.CueID = Similar.LinkCueID LEFT JOIN UserCueInfo ON Cues.CueID = "
+                      "UserCueInfo.CueID JOIN Links ON Cues.CueID = Links.LinkCueID LEFT JOIN UserLibInfo ON "
+                      "Links.LinkLibID = UserLibInfo.LibID LEFT JOIN Libs ON Links.LinkLibID = Libs.LibID WHERE 1";
     AddWheresToSearch(sql, scopes);
-    sql += " AND Libs.LicAgree != 'MM' AND WordLinks.LinkWordID IN (SELECT WordLinks.LinkWordID FROM WordLinks "
-           "WHERE WordLinks.LinkCueID = ?) GROUP BY Cues.CueID HAVING COUNT(WordLinks.LinkWordID) > 5 ORDER BY "
-           "COUNT(WordLinks.LinkWordID) DESC, Cues.CueName;";
+    sql += " AND Libs.LicAgree != 'MM' GROUP BY Cues.CueID ORDER BY Similar.Shared DESC, Cues.CueName;";
     const long result = Execute(sql.c_str(), {static_cast<long long>(cueId)}, ids, 0);
     if (result != SQLITE_OK)
         ids.clear();

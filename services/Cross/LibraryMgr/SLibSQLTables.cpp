@@ -11,9 +11,11 @@ constexpr const char* kCuesCreate =
     "Description2 TEXT,Lyrics TEXT,Company TEXT,Tempo FLOAT,Tempo2 FLOAT,Intensity INTEGER,PreviewURL TEXT,"
     "IsMLM INTEGER,IsConsumer INTEGER); CREATE TRIGGER AddUserCueInfo INSERT ON Cues BEGIN INSERT OR IGNORE INTO "
     "UserCueInfo(CueID,IsOwned,IsSingle,LocationID,UserNotes) VALUES (NEW.CueID,0,0,0,''); END;";
-// The range searches of tempo and intensity read these two.
+// The range searches of tempo and intensity read the first two; the like-cue search finds the cues of a word
+// in the third alone.
 constexpr const char* kCuesSearchIndex =
-    "CREATE INDEX IF NOT EXISTS CueTempo2 ON Cues(Tempo2);CREATE INDEX IF NOT EXISTS CueIntensity ON Cues(Intensity);";
+    "CREATE INDEX IF NOT EXISTS CueTempo2 ON Cues(Tempo2);CREATE INDEX IF NOT EXISTS CueIntensity ON Cues(Intensity);"
+    "CREATE INDEX IF NOT EXISTS WordLinksWordCue ON WordLinks(LinkWordID,LinkCueID);";
 constexpr const char* kCuesIndex = "CREATE INDEX CueType on Cues(Type);CREATE INDEX CueName on Cues(CueName);"
                                    "CREATE INDEX IF NOT EXISTS CueTempo2 ON Cues(Tempo2);CREATE INDEX IF NOT EXISTS "
                                    "CueIntensity ON Cues(Intensity);";
@@ -37,7 +39,8 @@ constexpr const char* kWordsIndex = "CREATE INDEX wordindex on Words(Word);CREAT
 constexpr const char* kWordLinksCreate = "CREATE TABLE WordLinks(LinkCueID INTEGER,LinkWordID INTEGER);";
 constexpr const char* kWordLinksIndex =
     "CREATE INDEX wordlinkswordidindex on WordLinks(LinkWordID);CREATE INDEX wordlinkkseycueidindex on "
-    "WordLinks(LinkCueID);CREATE UNIQUE INDEX UniqueWordLinks on WordLinks(LinkCueID,LinkWordID);";
+    "WordLinks(LinkCueID);CREATE UNIQUE INDEX UniqueWordLinks on WordLinks(LinkCueID,LinkWordID);CREATE INDEX IF NOT "
+    "EXISTS WordLinksWordCue ON WordLinks(LinkWordID,LinkCueID);";
 constexpr const char* kContribsCreate =
     "CREATE TABLE Contribs(ContribID INTEGER PRIMARY KEY,FirstName TEXT,LastName TEXT,Type TEXT);";
 constexpr const char* kContribsIndex =
