@@ -1,10 +1,16 @@
+#include "CueCatalogueGenerator.h"
 #include "LibraryBlockingTestSupport.h"
 #include "SBlockingMgr.h"
+#include "SBroadcast.h"
 #include "SCueBlockingInfo.h"
+#include "SCueInfo.h"
 #include "SLanguageTypes.h"
+#include "SLibSQLDatabase.h"
 #include "SLibraryBlocking.h"
+#include "SLibraryMgr.h"
 #include "SLocation.h"
 #include "SMessageDialogBase.h"
+#include "SStretchSettings.h"
 #include "SText.h"
 #include "TestSupport.h"
 
@@ -102,40 +108,86 @@ const char* const kBrass = R"(<Libraries><Library name="Strings">
   <Cue UID="21" name="Fanfare"><Blocking v="2"><B n="Hit" SD="0.0000000000" LD="2.0000000000"/></Blocking></Cue>
 </Library></Libraries>)";
 
+// The block file manager with the library manager that holds the libraries' records: each test's libraries
+// are rows of the local library database, written as the test names them.
 class BlockingMgrTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
         std::filesystem::create_directories(Encoding());
+        std::filesystem::create_directories(Libraries());
         SLocation::Get()->SetFolder(kFolderEncoding, Spec(Encoding(), true));
+        SLocation::Get()->SetFolder(kFolderLibraries, Spec(Libraries(), true));
+        const SFileSpec local = Spec(Libraries() / "Local.ovdb");
+        {
+            SLibSQLDatabase schema;
+            bool rebuild = false;
+            ASSERT_TRUE(schema.OpenAndCheckStructure(local, rebuild));
+        }
+        ASSERT_EQ(m_Local.Open(local), 0);
+        ASSERT_TRUE(WriteCatalogue(m_Local, GenerateCatalogue(4, 1)));
+        ASSERT_TRUE(SLibraryMgr::Get()->Initialize());
         m_pMessages = std::make_unique<MessageRecorder>();
         SBlockingMgr::Get()->SetMessageReporter(m_pMessages.get());
     }
     void TearDown() override
     {
         SBlockingMgr::Destroy();
+        SLibraryMgr::Destroy();
+        m_Local.Close();
         m_pMessages.reset();
+        SBroadcast::Destroy();
         SLocation::Destroy();
         SText::Destroy();
     }
 
     std::filesystem::path Encoding() const { return m_Home.path() / "Encoding"; }
+    std::filesystem::path Libraries() const { return m_Home.path() / "Libraries"; }
 
-    static SCueBlockingRequest Cue(int32_t cue, int32_t library, const char* fileName, const std::string& url = "",
-                                   float low = 60.0f, float high = 60.0f)
+    // A cue record as the library manager gives it.
+    struct CueRecord : SCueInfo {
+        CueRecord(long cue, long library, const char* libraryName, float low, float high)
+        {
+            SetID(cue);
+            SetLibraryID(library);
+            SetLibraryName(SString::FromUTF8(libraryName));
+            SetTempoLow(SString::FromUTF8(std::to_string(low)));
+            SetTempoHigh(SString::FromUTF8(std::to_string(high)));
+        }
+    };
+    static SCueInfo Record(long cue, long library, const char* libraryName, float low = 60.0f, float high = 60.0f)
     {
-        SCueBlockingRequest request;
-        request.m_CueID = cue;
-        request.m_LibraryID = library;
-        request.m_TempoLow = low;
-        request.m_TempoHigh = high;
-        request.m_BlockingFileName = SString::FromUTF8(fileName);
-        request.m_BlockingFileURL = SString::FromUTF8(url);
-        return request;
+        return CueRecord(cue, library, libraryName, low, high);
+    }
+
+    // Writes a library's record into the library database.
+    void SetLibrary(long library, const std::string& name, const char* fileName, const std::string& url)
+    {
+        EXPECT_EQ(m_Local.Execute("INSERT OR REPLACE INTO Libs(LibID, LibName, BlockingFilename, BlockingURL, Hidden, "
+                                  "LicAgree) VALUES(?, ?, ?, ?, 0, 'L')",
+                                  {library, name, fileName, url}),
+                  0);
+    }
+
+    // The record of a cue of the library, whose database record names the block file and its address.
+    SCueInfo Cue(long cue, long library, const char* fileName, const std::string& url = "", float low = 60.0f,
+                 float high = 60.0f)
+    {
+        const std::string name = "Library " + std::to_string(library);
+        SetLibrary(library, name, fileName, url);
+        return Record(cue, library, name.c_str(), low, high);
+    }
+
+    static SStretchSettings Tempo(float change)
+    {
+        SStretchSettings stretch;
+        stretch.SetTempoChange(change);
+        return stretch;
     }
 
     ScopedHome m_Home;
+    SSQLDatabase m_Local;
     std::unique_ptr<MessageRecorder> m_pMessages;
 };
 
@@ -157,7 +209,8 @@ TEST_F(BlockingMgrTest, LocalBlockFilesAreFoundWithoutCaseOpenedOnceAndCachedByC
     EXPECT_FALSE(manager->LoadBlockingFile(Cue(12, 1, "Strings.ovdb"))); // no blocks
     EXPECT_FALSE(manager->LoadBlockingFile(Cue(13, 1, "Strings.ovdb"))); // not in the file
     // Another library of the same name has a block file of its own.
-    SCueBlockingInfo* fanfare = manager->LoadBlockingFile(Cue(21, 2, "Brass"));
+    SetLibrary(2, "Library 1", "Brass", "");
+    SCueBlockingInfo* fanfare = manager->LoadBlockingFile(Record(21, 2, "Library 1"));
     ASSERT_TRUE(fanfare);
     EXPECT_EQ(U8(fanfare->GetName()), "Fanfare");
     // No library, a name that leaves the folder, or no file and no address: nothing.
@@ -166,7 +219,10 @@ TEST_F(BlockingMgrTest, LocalBlockFilesAreFoundWithoutCaseOpenedOnceAndCachedByC
         <B SD="0.0000000000" LD="1.0000000000"/></Blocking></Cue></Library></Libraries>)";
     WriteText(Encoding() / "sub" / "Brass.PWX", outside);
     WriteText(Encoding() / ".." / "Outside.PWX", outside);
-    EXPECT_FALSE(manager->LoadBlockingFile(Cue(99, 0, "Strings")));
+    // No library id, no library name, or no record of the library: nothing.
+    EXPECT_FALSE(manager->LoadBlockingFile(Record(99, 0, "Library 1")));
+    EXPECT_FALSE(manager->LoadBlockingFile(Record(99, 1, "")));
+    EXPECT_FALSE(manager->LoadBlockingFile(Record(31, 42, "Library 42")));
     for (const char* name : {"../Encoding/strings", "", "..", "sub/Brass", "../Outside", "Missing"})
         EXPECT_FALSE(manager->LoadBlockingFile(Cue(31, 3, name))) << name;
     EXPECT_TRUE(m_pMessages->m_Texts.empty());
@@ -178,35 +234,49 @@ TEST_F(BlockingMgrTest, LocalBlockFilesAreFoundWithoutCaseOpenedOnceAndCachedByC
     EXPECT_EQ(again->GetNumBlocks(), 2u);
 }
 
+TEST_F(BlockingMgrTest, CueRecordsOfTheLibraryManagerFindTheirLibraryAndBlocking)
+{
+    SetLibrary(1, "Library 1", "Cues", "");
+    WriteText(Encoding() / "Cues.pwx", R"(<Libraries><Library><Cue UID="1"><Blocking>
+        <B SD="0.0000000000" LD="2.0000000000"/></Blocking></Cue></Library></Libraries>)");
+    SCueInfo cue;
+    ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(1, cue));
+    ASSERT_EQ(cue.GetLibraryID(), 1);
+    SCueBlockingInfo* blocking = SBlockingMgr::Get()->LoadBlockingFile(cue);
+    ASSERT_TRUE(blocking);
+    EXPECT_DOUBLE_EQ(blocking->GetBPM(), static_cast<double>(cue.GetTempoHigh()));
+    EXPECT_EQ(SBlockingMgr::Get()->LoadBlockingFile(cue), blocking);
+}
+
 TEST_F(BlockingMgrTest, StretchedCopiesAreScaledPrivateAndReleasedWithTheirLastHolder)
 {
     WriteText(Encoding() / "Strings.pwx", kStrings);
     SBlockingMgr* manager = SBlockingMgr::Get();
-    const SCueBlockingRequest adagio = Cue(11, 1, "Strings", "", 100.0f, 100.0f);
+    const SCueInfo adagio = Cue(11, 1, "Strings", "", 100.0f, 100.0f);
     SCueBlockingInfo* cached = manager->LoadBlockingFile(adagio);
     ASSERT_TRUE(cached);
 
-    std::shared_ptr<SCueBlockingInfo> stretched = manager->LoadVerifyBlockingFile(adagio, STime(4.0), 2.0f);
+    std::shared_ptr<SCueBlockingInfo> stretched = manager->LoadVerifyBlockingFile(adagio, STime(4.0), Tempo(2.0f));
     ASSERT_TRUE(stretched);
     EXPECT_NE(stretched.get(), cached);
     EXPECT_NE(stretched->GetDatabase(), cached->GetDatabase());
-    EXPECT_NEAR(stretched->Get(2)->GetStart().GetDoubleValue(), 2.0 - 2.0 / 75.0, 1e-6);
-    EXPECT_DOUBLE_EQ(stretched->GetBPM(), 200.0);
+    EXPECT_NEAR(stretched->Get(2)->GetStart().GetDoubleValue(), 2.0 - 2.0 / 75.0, 1e-4);
+    EXPECT_NEAR(stretched->GetBPM(), 200.0, 0.01); // the change as the settings keep it, 2.00001
     EXPECT_EQ(stretched->GetBeatsPerBar(), 4);
     EXPECT_DOUBLE_EQ(cached->Get(2)->GetStart().GetDoubleValue(), 4.0);
     EXPECT_DOUBLE_EQ(cached->GetBPM(), 100.0);
-    EXPECT_NE(manager->LoadVerifyBlockingFile(adagio, STime(4.0), 2.0f), stretched); // a new one each time
+    EXPECT_NE(manager->LoadVerifyBlockingFile(adagio, STime(4.0), Tempo(2.0f)), stretched); // a new one each time
     // The length test uses the scaled length.
-    EXPECT_FALSE(manager->LoadVerifyBlockingFile(adagio, STime(8.0), 2.0f));
+    EXPECT_FALSE(manager->LoadVerifyBlockingFile(adagio, STime(8.0), Tempo(2.0f)));
 
     const std::weak_ptr<SCueBlockingInfo> watch = stretched;
     stretched.reset();
     EXPECT_TRUE(watch.expired());
 
     // Changes below a thousandth count as none: the cached blocking itself.
-    std::shared_ptr<SCueBlockingInfo> plain = manager->LoadVerifyBlockingFile(adagio, STime(8.0), 1.0004f);
+    std::shared_ptr<SCueBlockingInfo> plain = manager->LoadVerifyBlockingFile(adagio, STime(8.0), Tempo(1.0004f));
     EXPECT_EQ(plain.get(), cached);
-    EXPECT_FALSE(manager->LoadVerifyBlockingFile(adagio, STime(8.0), 0.0f));
+    EXPECT_FALSE(manager->LoadVerifyBlockingFile(adagio, STime(8.0), Tempo(0.0f)));
 }
 
 TEST_F(BlockingMgrTest, LengthsWithinTwoTenthsOfASecondPass)
@@ -261,8 +331,8 @@ TEST_F(BlockingMgrTest, AuthoredLibraryIsDownloadedExpandedOpenedAndVerifiedAgai
         ASSERT_EQ(cue->GetSoundFiles(files), id == 401 ? 1 : 2);
         EXPECT_EQ(cue->GetNumBlocks(), 2u);
         const double audio = lengths.at(U8(cue->GetName()));
-        EXPECT_TRUE(manager->LoadVerifyBlockingFile(Cue(id, 7, "Mystery.ovdb", url), STime(audio), 1.0f));
-        EXPECT_FALSE(manager->LoadVerifyBlockingFile(Cue(id, 7, "Mystery.ovdb", url), STime(audio + 1.0), 1.0f));
+        EXPECT_TRUE(manager->LoadVerifyBlockingFile(Cue(id, 7, "Mystery.ovdb", url), STime(audio), Tempo(1.0f)));
+        EXPECT_FALSE(manager->LoadVerifyBlockingFile(Cue(id, 7, "Mystery.ovdb", url), STime(audio + 1.0), Tempo(1.0f)));
     }
     EXPECT_EQ(server.Requests(), 1);
     EXPECT_EQ(Listing(Encoding()), std::set<std::string>{"Mystery.pwx"});
@@ -303,7 +373,7 @@ TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)
         const std::string path = c.message ? "/bad.zip" : "/absent.zip";
         if (c.message)
             server.Serve(path, c.body);
-        SCueBlockingRequest cue = Cue(11, 1, "Strings", server.Url(path));
+        SCueInfo cue = Cue(11, 1, "Strings", server.Url(path));
         EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(cue));
         EXPECT_EQ(server.Requests(), ++requests);
         if (c.message) {

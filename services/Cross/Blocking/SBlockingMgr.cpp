@@ -1,14 +1,18 @@
 #include "SBlockingMgr.h"
 
 #include "SCueBlockingInfo.h"
+#include "SCueInfo.h"
 #include "SFileDecompressor.h"
 #include "SFileDownloader.h"
 #include "SFolder.h"
 #include "SInternet.h"
 #include "SLibraryBlocking.h"
+#include "SLibraryInfo.h"
+#include "SLibraryMgr.h"
 #include "SLocation.h"
 #include "SLogFile.h"
 #include "SMessageDialogBase.h"
+#include "SStretchSettings.h"
 
 #include <sys/stat.h>
 
@@ -44,13 +48,6 @@ int32_t WholeTempo(float tempo)
     if (!(std::fabs(tempo) < 1.0e6f))
         return 0;
     return static_cast<int32_t>(tempo);
-}
-
-// Whether a tempo change, counted in whole thousandths as the stretch
-// settings count it, changes the tempo.
-bool IsStretched(float tempoChange)
-{
-    return static_cast<int64_t>((tempoChange + 0.00001) * 1000.0) != 1000;
 }
 
 // A private folder of the download, removed with everything in it when the
@@ -171,60 +168,69 @@ SFileSpec SBlockingMgr::FindBlockFile(const SString& blockingFileName)
     return expected;
 }
 
-SCueBlockingInfo* SBlockingMgr::LoadBlockingFile(const SCueBlockingRequest& cue)
+SCueBlockingInfo* SBlockingMgr::LoadBlockingFile(const SCueInfo& cue)
 {
-    const auto cached = m_Blockings.find(cue.m_CueID);
+    const int32_t cueId = static_cast<int32_t>(cue.GetID());
+    const auto cached = m_Blockings.find(cueId);
     if (cached != m_Blockings.end())
         return cached->second.get();
-    if (cue.m_LibraryID == 0)
+    const int32_t libraryId = static_cast<int32_t>(cue.GetLibraryID());
+    if (cue.GetLibraryName().IsEmpty() || libraryId == 0)
         return nullptr;
 
     SLibraryBlocking* library = nullptr;
-    const auto open = m_Libraries.find(cue.m_LibraryID);
+    const auto open = m_Libraries.find(libraryId);
     if (open != m_Libraries.end()) {
         library = open->second.get();
     } else {
-        SFileSpec file = FindBlockFile(cue.m_BlockingFileName);
+        SLibraryInfo record;
+        record.SetID(0);
+        if (SLibraryMgr::Get()->GetDatabase().QueryLibById(record, libraryId) != 0 || record.GetID() != libraryId)
+            return nullptr;
+        SFileSpec file = FindBlockFile(record.GetBlockingFileName());
         if (!file.IsValid())
             return nullptr;
         if (!file.Exists()) {
-            if (!DownloadBlockingFile(cue.m_BlockingFileName, cue.m_BlockingFileURL))
+            if (!DownloadBlockingFile(record))
                 return nullptr;
-            file = FindBlockFile(cue.m_BlockingFileName);
+            file = FindBlockFile(record.GetBlockingFileName());
         }
         auto opened = std::make_unique<SLibraryBlocking>(&file);
         if (!opened->Open(&file))
             return nullptr;
         library = opened.get();
-        m_Libraries.emplace(cue.m_LibraryID, std::move(opened));
+        m_Libraries.emplace(libraryId, std::move(opened));
     }
 
-    std::unique_ptr<SCueBlockingInfo> found = library->GetBlocking(cue.m_CueID);
+    std::unique_ptr<SCueBlockingInfo> found = library->GetBlocking(cueId);
     if (!found || !found->HasBlocking())
         return nullptr;
     auto blocking = std::make_unique<SCueBlockingInfo>(*found);
     found.reset();
 
-    blocking->SetBPM(static_cast<double>(cue.m_TempoHigh));
-    blocking->CalcOptimumBeatsPerBlock(WholeTempo(cue.m_TempoLow), WholeTempo(cue.m_TempoHigh));
+    const float low = cue.GetTempoLow();
+    const float high = cue.GetTempoHigh();
+    blocking->SetBPM(static_cast<double>(high));
+    blocking->CalcOptimumBeatsPerBlock(WholeTempo(low), WholeTempo(high));
     blocking->IdentifySections();
-    blocking->LoadBeatData(std::fabs(cue.m_TempoHigh - cue.m_TempoLow) > 0.0001);
+    blocking->LoadBeatData(std::fabs(high - low) > 0.0001f);
 
     SCueBlockingInfo* result = blocking.get();
-    m_Blockings.emplace(cue.m_CueID, std::move(blocking));
+    m_Blockings.emplace(cueId, std::move(blocking));
     return result;
 }
 
-std::shared_ptr<SCueBlockingInfo> SBlockingMgr::LoadVerifyBlockingFile(const SCueBlockingRequest& cue,
-                                                                       const STime& length, float tempoChange)
+std::shared_ptr<SCueBlockingInfo> SBlockingMgr::LoadVerifyBlockingFile(const SCueInfo& cue, const STime& length,
+                                                                       const SStretchSettings& stretch)
 {
-    if (!(tempoChange > 0.0f) || !std::isfinite(tempoChange))
+    const float tempoChange = stretch.GetTempoChange();
+    if (stretch.GetLongTempoChange() <= 0 || !std::isfinite(tempoChange))
         return nullptr;
     SCueBlockingInfo* cached = LoadBlockingFile(cue);
     if (!cached)
         return nullptr;
 
-    if (!IsStretched(tempoChange)) {
+    if (!stretch.IsStretched()) {
         if (!VerifyBlocking(length, *cached))
             return nullptr;
         // Not owned: the manager keeps the cached blocking until Destroy.
@@ -271,11 +277,12 @@ void SBlockingMgr::ReportDownloadFailure() const
         SLogFile::Get()->Log(SString(u"Not shown (no message reporter): ") + SString(kKey));
 }
 
-bool SBlockingMgr::DownloadBlockingFile(const SString& blockingFileName, const SString& url) const
+bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
 {
+    const SString url = library.GetBlockingFileURL();
     if (url.IsEmpty())
         return false;
-    const SFileSpec expected = FindBlockFile(blockingFileName);
+    const SFileSpec expected = FindBlockFile(library.GetBlockingFileName());
     if (!expected.IsValid())
         return false;
     if (expected.Exists())

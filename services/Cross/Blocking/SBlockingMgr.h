@@ -3,12 +3,14 @@
 //
 // Every library keeps the blocking of all its cues in one block file in the
 // encoding folder, named after the library's blocking file name with the
-// extension "pwx" (found without regard to case). The manager downloads a
-// missing block file as a ZIP archive from the library's blocking address,
-// opens each library's block file at most once and builds each cue's
-// blocking at most once, keeping both for the rest of the run: later
-// requests are map lookups, and a block file that changes on disk is not
-// reread. Failures cache nothing, so the next request tries again.
+// extension "pwx" (found without regard to case). The manager finds the
+// library's record (blocking file name and address) through the library
+// manager by the cue record's library id, downloads a missing block file as a
+// ZIP archive from the library's blocking address, opens each library's block
+// file at most once and builds each cue's blocking at most once, keeping both
+// for the rest of the run: later requests are map lookups, and a block file
+// that changes on disk is not reread. Failures cache nothing, so the next
+// request tries again.
 //
 // Ownership: the manager owns the open block files (by library id) and the
 // prepared blockings (by cue id); the plain pointers it hands out stay valid
@@ -33,7 +35,6 @@
 // locks; downloads and expansion run synchronously inside the request.
 #pragma once
 
-#include "SCueBlockingRequest.h"
 #include "SFileSpec.h"
 #include "STime.h"
 
@@ -42,8 +43,11 @@
 #include <memory>
 
 class SCueBlockingInfo;
+class SCueInfo;
 class SLibraryBlocking;
+class SLibraryInfo;
 class SMessageDialogBase;
+class SStretchSettings;
 
 class SBlockingMgr {
 public:
@@ -54,26 +58,29 @@ public:
     static SBlockingMgr* Get();
     static void Destroy();
 
-    // The cue's prepared blocking, built on first request and cached; null
-    // when the cue has no library, its block file cannot be found, fetched
-    // or read, or it holds no blocks for the cue.
-    SCueBlockingInfo* LoadBlockingFile(const SCueBlockingRequest& cue);
-    // The cue's blocking for a tempo change (1.0: unchanged; counted in whole
-    // thousandths), checked against the length of the cue's audio file. A
-    // changed tempo gives a new stretched copy each time; an unchanged one
+    // The cue's prepared blocking (found by the record's id, prepared from
+    // its tempo range), built on first request and cached; null when the cue
+    // has no library (no library name or id 0), the library manager has no
+    // record of its library, its block file cannot be found, fetched or read,
+    // or it holds no blocks for the cue.
+    SCueBlockingInfo* LoadBlockingFile(const SCueInfo& cue);
+    // The cue's blocking for the stretch settings' tempo change (counted in
+    // whole thousandths), checked against the length of the cue's audio file.
+    // A changed tempo gives a new stretched copy each time; an unchanged one
     // the cached blocking (not owned by the pointer). Null when there is no
     // blocking, the tempo change is not above 0, or the lengths differ by
     // kLengthTolerance or more.
-    std::shared_ptr<SCueBlockingInfo> LoadVerifyBlockingFile(const SCueBlockingRequest& cue, const STime& length,
-                                                             float tempoChange);
+    std::shared_ptr<SCueBlockingInfo> LoadVerifyBlockingFile(const SCueInfo& cue, const STime& length,
+                                                             const SStretchSettings& stretch);
     // Whether the blocking's length is within kLengthTolerance of the length.
     bool VerifyBlocking(const STime& length, const SCueBlockingInfo& blocking) const;
     // Makes sure the library's block file is in the encoding folder,
-    // downloading and expanding it when it is missing. A failed download is
-    // reported as "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED" to the message
-    // reporter; a refused address goes to the debug log. False when the file
-    // is not there afterwards.
-    bool DownloadBlockingFile(const SString& blockingFileName, const SString& url) const;
+    // downloading it from the library's blocking address and expanding it
+    // when it is missing. A failed download is reported as
+    // "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED" to the message reporter; a
+    // refused address goes to the debug log. False when the file is not there
+    // afterwards.
+    bool DownloadBlockingFile(const SLibraryInfo& library) const;
 
     // The block file of a blocking file name in the encoding folder: an
     // existing file whose name matches without regard to case, else the name
