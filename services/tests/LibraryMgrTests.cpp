@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -125,6 +126,23 @@ protected:
 
 // ---------------------------------------------------------------------------------------------------------
 // Start-up
+
+TEST_F(LibraryMgrTestBase, ClearPreviewCacheDeletesThePreviewsFolderAndNothingElse)
+{
+    const std::filesystem::path previews = m_Dir / "Previews";
+    const std::filesystem::path outside = m_Dir / "Outside";
+    std::filesystem::create_directories(previews / "sub");
+    std::filesystem::create_directories(outside);
+    for (const std::filesystem::path& file : {previews / "a.mp3", previews / "sub" / "b.mp3", outside / "keep.mp3"})
+        std::ofstream(file) << "x";
+    // A link inside the cache is removed, never followed.
+    std::filesystem::create_directory_symlink(outside, previews / "link");
+    SLocation::Get()->SetFolder(kFolderPreviews, SFileSpec(SString::FromUTF8(previews.string()), true));
+
+    EXPECT_TRUE(SLibraryMgr::Get()->ClearPreviewCache());
+    EXPECT_FALSE(std::filesystem::exists(previews));
+    EXPECT_TRUE(std::filesystem::exists(outside / "keep.mp3"));
+}
 
 TEST_F(LibraryMgrTestBase, StartUpRecoversADamagedFileAndKeepsTheUserData)
 {

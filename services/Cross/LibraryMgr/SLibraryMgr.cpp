@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include "SFileOps.h"
 #include "SLocation.h"
 #include "SStringPak.h"
 #include "SText.h"
@@ -62,6 +63,15 @@ bool SLibraryMgr::Initialize()
     // The database waits for a busy file and recovers a damaged one itself; one more attempt covers a file
     // that another program let go of only after that wait.
     return OpenDatabase(false) || OpenDatabase(false);
+}
+
+bool SLibraryMgr::ClearPreviewCache() const
+{
+    const SFileSpec folder = SLocation::Get()->GetFolder(kFolderPreviews);
+    if (!folder.IsValid())
+        return false;
+    SFileOps operation(std::vector<SFileSpec>{folder});
+    return operation.DeleteIncludeDirectories(nullptr) == 0 && !folder.Exists();
 }
 
 bool SLibraryMgr::OpenDatabase(bool plainOpen)

@@ -71,6 +71,8 @@ public:
     bool IsDatabaseOpen() const { return m_Database.IsDatabaseOpen(); }
     eLibDBOpenStatus GetOpenStatus() const { return m_Database.GetOpenStatus(); }
     const SLibSQLDatabase& GetDatabase() const { return m_Database; }
+    // Deletes the folder of downloaded store previews with everything in it; true when it is gone.
+    bool ClearPreviewCache() const;
 
     eBroadcastMessage ChangeMessage() override { return kMsgLibrariesChanged; }
 
