@@ -34,6 +34,22 @@ protected:
         local.Run("UPDATE UserCueInfo SET UserNotes = 'for the trailer' WHERE CueID = 3");
     }
 
+    static void AddCuesOfLibraryOne(LibraryFile& file, const std::vector<std::pair<long, const char*>>& cues)
+    {
+        file.AddLib(1, "Lib One");
+        for (const auto& [id, name] : cues) {
+            file.AddCue(id, name);
+            file.Link(id, 1);
+        }
+    }
+
+    // Opens the local file as the library manager does; true when the text index is in use.
+    bool OpenIndexed(SLibSQLDatabase& db) const
+    {
+        bool rebuild = false;
+        return db.OpenAndCheckStructure(Spec(Local()), rebuild) && db.HasTextIndex();
+    }
+
     // The cues a text finds, and that they are those of the plain scan (a connection without the index).
     SCueIdList Search(const SLibSQLDatabase& db, const SString& text)
     {
@@ -55,9 +71,7 @@ TEST_F(LibraryTextIndexTest, FindsWhatTheScanFinds)
 {
     MakeCatalogue();
     SLibSQLDatabase db;
-    bool rebuild = false;
-    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
-    ASSERT_TRUE(db.HasTextIndex());
+    ASSERT_TRUE(OpenIndexed(db));
     struct Case {
         const char16_t* text;
         bool found;
@@ -92,9 +106,7 @@ TEST_F(LibraryTextIndexTest, FollowsNotesAndChangedOrDeletedRows)
 {
     MakeCatalogue();
     SLibSQLDatabase db;
-    bool rebuild = false;
-    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
-    ASSERT_TRUE(db.HasTextIndex());
+    ASSERT_TRUE(OpenIndexed(db));
 
     ASSERT_EQ(db.SetUserNotes(5, u"zebra crossing"), 0);
     EXPECT_EQ(Search(db, u"ZEBRA"), SCueIdList{5});
@@ -126,16 +138,11 @@ TEST_F(LibraryTextIndexTest, FollowsMergesOfLibraryDatabases)
 {
     {
         LibraryFile master(m_Dir / "Master.ovdb", "MASTER", "2020-06-01");
-        master.AddLib(1, "Lib One");
-        master.AddCue(1, "Lantern Song");
-        master.AddCue(2, "Copper Kettle");
-        master.Link(1, 1);
-        master.Link(2, 1);
+        AddCuesOfLibraryOne(master, {{1, "Lantern Song"}, {2, "Copper Kettle"}});
         master.AddMinimumRows(1);
     }
     SLibSQLDatabase db;
-    bool rebuild = false;
-    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    ASSERT_TRUE(OpenIndexed(db));
     ASSERT_TRUE(db.Update(true));
     EXPECT_EQ(Search(db, u"lantern"), SCueIdList{1});
     EXPECT_EQ(Search(db, u"PIANO"), SCueIdList{1}); // a word of the cue
@@ -145,11 +152,7 @@ TEST_F(LibraryTextIndexTest, FollowsMergesOfLibraryDatabases)
     // A newer library file replaces cue 1 and brings cue 3 with its own word and composer.
     {
         LibraryFile newer(m_Dir / "Lib2.ovdb", "LIBTWO", "2021-01-01");
-        newer.AddLib(1, "Lib One");
-        newer.AddCue(1, "Beacon Song");
-        newer.AddCue(3, "Velvet Night");
-        newer.Link(1, 1);
-        newer.Link(3, 1);
+        AddCuesOfLibraryOne(newer, {{1, "Beacon Song"}, {3, "Velvet Night"}});
         newer.Run("INSERT INTO Words VALUES(7, 'Theremin', 'Instrument')");
         newer.Run("INSERT INTO WordLinks VALUES(3, 7)");
         newer.Run("INSERT INTO Contribs VALUES(9, 'Odile', 'Marchetti', 'Composer')");
@@ -179,9 +182,7 @@ TEST_F(LibraryTextIndexTest, IsMadeForAFileWithoutIt)
         local.Run("UPDATE Words SET Word = 'Celesta' WHERE WordID = 2");
     }
     SLibSQLDatabase db;
-    bool rebuild = false;
-    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
-    ASSERT_TRUE(db.HasTextIndex());
+    ASSERT_TRUE(OpenIndexed(db));
     EXPECT_FALSE(Search(db, u"dark piano").empty());
     EXPECT_EQ(Search(db, u"trailer"), SCueIdList{3});
     EXPECT_FALSE(Search(db, u"celesta").empty());
