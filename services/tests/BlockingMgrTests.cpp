@@ -43,6 +43,11 @@ public:
     {
         return ShowMessage(key, kErrTypeReport, a, b, SString());
     }
+    bool ShowError(long code, const SString& context) override
+    {
+        m_Texts.push_back("error " + std::to_string(code) + " " + context.ToUTF8());
+        return true;
+    }
     long ConvertErrorCode(long code) override { return code; }
 
     std::vector<std::string> m_Texts;
@@ -342,6 +347,31 @@ TEST_F(BlockingMgrTest, AuthoredLibraryIsDownloadedExpandedOpenedAndVerifiedAgai
     SBlockingMgr::Destroy();
     EXPECT_TRUE(SBlockingMgr::Get()->LoadBlockingFile(Cue(401, 7, "Mystery", url)));
     EXPECT_EQ(server.Requests(), 1);
+}
+
+TEST_F(BlockingMgrTest, ADownloadBringsTheBlockFilesOfTheSharedLocations)
+{
+    const std::filesystem::path share = m_Home.path() / "Share";
+    WriteText(share / "Encoding" / "Brass.pwx", kBrass);
+    ASSERT_EQ(m_Local.Execute("INSERT INTO Locations(LocationID, Path, RefName, IsOnline, IsWritable, OldStyle) "
+                              "VALUES(5, ?, 'Share', 1, 1, 0)",
+                              {share.string() + "/"}),
+              0);
+    BodyServer server;
+    server.Serve("/strings.zip", ZipBytes(m_Home.path(), {{"Strings.pwx", kStrings}}));
+    ASSERT_TRUE(SBlockingMgr::Get()->LoadBlockingFile(Cue(11, 1, "Strings", server.Url("/strings.zip"))));
+    EXPECT_TRUE(std::filesystem::exists(Encoding() / "Brass.pwx"));
+    EXPECT_TRUE(m_pMessages->m_Texts.empty());
+
+    // A shared location without its block file folder fails the synchronisation: reported, nothing is
+    // handed out, and the downloaded block file is used by the next request without downloading again.
+    std::filesystem::remove_all(share / "Encoding");
+    server.Serve("/horns.zip", ZipBytes(m_Home.path(), {{"Horns.pwx", kBrass}}));
+    EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(Cue(21, 2, "Horns", server.Url("/horns.zip"))));
+    EXPECT_EQ(m_pMessages->m_Texts, std::vector<std::string>{"error -45 DBff"});
+    EXPECT_EQ(server.Requests(), 2);
+    EXPECT_TRUE(SBlockingMgr::Get()->LoadBlockingFile(Cue(21, 2, "Horns", server.Url("/horns.zip"))));
+    EXPECT_EQ(server.Requests(), 2);
 }
 
 TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)

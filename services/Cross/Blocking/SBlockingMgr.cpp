@@ -2,6 +2,7 @@
 
 #include "SCueBlockingInfo.h"
 #include "SCueInfo.h"
+#include "SErrorCodes.h"
 #include "SFileDecompressor.h"
 #include "SFileDownloader.h"
 #include "SFolder.h"
@@ -184,8 +185,7 @@ SCueBlockingInfo* SBlockingMgr::LoadBlockingFile(const SCueInfo& cue)
         library = open->second.get();
     } else {
         SLibraryInfo record;
-        record.SetID(0);
-        if (SLibraryMgr::Get()->GetDatabase().QueryLibById(record, libraryId) != 0 || record.GetID() != libraryId)
+        if (!SLibraryMgr::Get()->GetLibraryFromID(libraryId, record))
             return nullptr;
         SFileSpec file = FindBlockFile(record.GetBlockingFileName());
         if (!file.IsValid())
@@ -277,6 +277,15 @@ void SBlockingMgr::ReportDownloadFailure() const
         SLogFile::Get()->Log(SString(u"Not shown (no message reporter): ") + SString(kKey));
 }
 
+void SBlockingMgr::ReportSupportSyncFailure() const
+{
+    const SString context(u"DBff");
+    if (m_pReporter != nullptr)
+        m_pReporter->ShowError(kFileLockedErr, context);
+    else
+        SLogFile::Get()->Log(SString(u"Not shown (no message reporter): error -45 DBff"));
+}
+
 bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
 {
     const SString url = library.GetBlockingFileURL();
@@ -307,6 +316,12 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
     downloader.Close();
     if (!downloaded || !archive.Exists() || !ExpandBlockFile(archive, scratch.Folder("expanded"), expected)) {
         ReportDownloadFailure();
+        return false;
+    }
+    // The block files of the shared storage locations come along with the new one.
+    if (SLibraryMgr::Get()->SynchronizeAllSupportOfType(kBlockFileExtension, kFolderEncoding, nullptr) ==
+        SLibraryMgr::kSyncFailed) {
+        ReportSupportSyncFailure();
         return false;
     }
     return true;

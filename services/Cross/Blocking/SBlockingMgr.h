@@ -76,10 +76,12 @@ public:
     bool VerifyBlocking(const STime& length, const SCueBlockingInfo& blocking) const;
     // Makes sure the library's block file is in the encoding folder,
     // downloading it from the library's blocking address and expanding it
-    // when it is missing. A failed download is reported as
-    // "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED" to the message reporter; a
+    // when it is missing; after a download the library manager brings the
+    // block files of the shared storage locations over as well. A failed
+    // download is reported as "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED" to the
+    // message reporter, a failed synchronisation as error -45 ("DBff"); a
     // refused address goes to the debug log. False when the file is not there
-    // afterwards.
+    // afterwards or the synchronisation failed (the downloaded file stays).
     bool DownloadBlockingFile(const SLibraryInfo& library) const;
 
     // The block file of a blocking file name in the encoding folder: an
@@ -99,6 +101,7 @@ private:
     friend struct std::default_delete<SBlockingMgr>;
 
     void ReportDownloadFailure() const;
+    void ReportSupportSyncFailure() const;
     bool ExpandBlockFile(const SFileSpec& archive, const SFileSpec& scratch, const SFileSpec& expected) const;
 
     std::map<int32_t, std::unique_ptr<SLibraryBlocking>> m_Libraries;
