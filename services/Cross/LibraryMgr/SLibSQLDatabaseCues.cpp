@@ -21,9 +21,10 @@ constexpr const char* kSearchBase =
     "Cues.CueID = Links.LinkCueID LEFT JOIN UserLibInfo ON Links.LinkLibID = UserLibInfo.LibID LEFT JOIN Libs ON "
     "Links.LinkLibID = Libs.LibID";
 
-// The fields of the free-text search. Words and contributors are matched through their own small tables for
-// each cue, so that a cue stands once per library whatever the number of its words; a contributor with one
-// name only is matched by that name.
+// The fields of the free-text search. Words and contributors are matched on their own small tables: the
+// ids of the matching rows are found once, and a cue matches when one of its links names such a row, so a cue
+// stands once per library whatever the number of its words; a contributor with one name only is matched by
+// that name.
 struct TextField {
     const char* expression;
     const char* prefix; // before the condition of the field's group
@@ -34,13 +35,13 @@ constexpr TextField kTextFields[] = {
     {"Libs.LibName", "", ""},
     {"Cues.Description", "", ""},
     {"Words.Word",
-     "EXISTS (SELECT 1 FROM WordLinks JOIN Words ON Words.WordID = WordLinks.LinkWordID WHERE "
-     "WordLinks.LinkCueID = Cues.CueID AND (",
-     "))"},
+     "EXISTS (SELECT 1 FROM WordLinks WHERE WordLinks.LinkCueID = Cues.CueID AND WordLinks.LinkWordID IN (SELECT "
+     "Words.WordID FROM Words WHERE (",
+     ")))"},
     {"TRIM(IFNULL(Contribs.FirstName, '') || ' ' || IFNULL(Contribs.LastName, ''))",
-     "EXISTS (SELECT 1 FROM ContribLinks JOIN Contribs ON Contribs.ContribID = ContribLinks.LinkContribID WHERE "
-     "ContribLinks.LinkCueID = Cues.CueID AND (",
-     "))"},
+     "EXISTS (SELECT 1 FROM ContribLinks WHERE ContribLinks.LinkCueID = Cues.CueID AND ContribLinks.LinkContribID "
+     "IN (SELECT Contribs.ContribID FROM Contribs WHERE (",
+     ")))"},
     {"UserCueInfo.UserNotes", "", ""},
 };
 
