@@ -213,7 +213,7 @@ SCueBlockingInfo* SBlockingMgr::LoadBlockingFile(const SCueInfo& cue)
     blocking->SetBPM(static_cast<double>(high));
     blocking->CalcOptimumBeatsPerBlock(WholeTempo(low), WholeTempo(high));
     blocking->IdentifySections();
-    blocking->LoadBeatData(std::fabs(high - low) > 0.0001f);
+    blocking->LoadBeatData(std::fabs(high - low) > 0.0001);
 
     SCueBlockingInfo* result = blocking.get();
     m_Blockings.emplace(cueId, std::move(blocking));
