@@ -7,7 +7,8 @@
 // split, merge, boundary moves) that keeps every block's successor set in
 // step with the new numbering, lookups by number and time, sections and
 // automatic names, beat grids, two tempo operations over the beat
-// calculator, the preview settings and the layer audio files.
+// calculator, the preview settings, the named layer mixes and the layer
+// audio files.
 //
 // Outside input: a block file may be damaged. A cue with more than
 // kMaxStoredBlocks "B" elements, or whose beats per block are negative or
@@ -25,6 +26,7 @@
 #include "SBlockInfo.h"
 #include "SCueAudioFileInfo.h"
 #include "SCueSearchForm.h"
+#include "SLayerMix.h"
 #include "SString.h"
 #include "STime.h"
 #include "pvector.h"
@@ -151,6 +153,18 @@ public:
     bool GetSoundFileAt(SCueAudioFileInfo& info, uint32_t index) const;
     int32_t GetSoundFiles(std::vector<SCueAudioFileInfo>& files) const;
     bool SetSoundFiles(const std::vector<SCueAudioFileInfo>& files, const SFileSpec* base = nullptr);
+
+    // Named layer mixes ("Mixes/Mix"). A mix with more than ten layers or a
+    // level that is no number is refused: GetMix gives false, GetMixes
+    // leaves it out.
+    bool GetMix(uint32_t index, SLayerMix& mix) const;
+    uint32_t GetNumMixes() const;
+    // The cue's mixes in order; with defaults, "Full" when the cue has none,
+    // then always "Silence". Returns the number of mixes.
+    uint32_t GetMixes(std::vector<SLayerMix>& mixes, bool addDefaults) const;
+    // Replaces the cue's mixes; false when a write fails (the mixes written
+    // before it stay).
+    bool SaveMixes(const std::vector<SLayerMix>& mixes);
 
 private:
     void CacheBlocks() const;
