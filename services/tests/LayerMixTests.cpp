@@ -1,5 +1,6 @@
 #include "BlockingTestSupport.h"
 #include "SLayerMix.h"
+#include "SSoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,17 @@ TEST_F(CueMixesTest, ACueWithoutMixesGetsFullAndSilence)
     EXPECT_EQ(mixes[0].GetLayerValue(1), 1.0f);
     EXPECT_EQ(N(mixes[1].GetName()), "Silence");
     EXPECT_EQ(mixes[1].GetLayerValue(10), 0.0f);
+    EXPECT_EQ(mixes[1].GetLayersUsed(), 0u);
+
+    // With a sound file the defaults describe its layers.
+    SSoundFile file;
+    for (int i = 0; i < 3; ++i)
+        file.GetCreateFileVector()->push_back(std::make_shared<SSoundFile>());
+    cue->SetSoundFile(&file);
+    ASSERT_EQ(cue->GetMixes(mixes, true), 2u);
+    EXPECT_EQ(mixes[0].GetLayersUsed(), 3u);
+    EXPECT_EQ(mixes[1].GetLayersUsed(), 3u);
+    cue->SetSoundFile(nullptr);
 }
 
 TEST_F(CueMixesTest, SavedMixesReplaceTheOldOnesAndReadBack)

@@ -2,6 +2,7 @@
 #include "SCueBlockingInfo.h"
 
 #include "REVODatabase.h"
+#include "SSoundFile.h"
 
 #include <xercesc/dom/DOMNode.hpp>
 
@@ -30,6 +31,9 @@ uint32_t SCueBlockingInfo::GetMixes(std::vector<SLayerMix>& mixes, bool addDefau
 {
     mixes.clear();
     SLayerMix working;
+    // The defaults describe as many layers as the cue's sound file has.
+    if (addDefaults && m_pSoundFile != nullptr)
+        working.SetLayersUsed(static_cast<uint32_t>(m_pSoundFile->NumberOfChildLayers()));
     if (IsValid()) {
         REVOBase query(GetDatabase(), GetDefaultNode());
         query.Query(kMixList);
