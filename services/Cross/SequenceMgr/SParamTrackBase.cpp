@@ -135,11 +135,17 @@ bool SParamTrackBase::DetachParam(const SParamPtr& param)
 {
     if (!param || !PreRemoveParam(param))
         return false;
+    const bool removed = RemoveParam(param);
+    PostRemoveParam();
+    return removed;
+}
+
+bool SParamTrackBase::RemoveParam(const SParamPtr& param)
+{
     param->Changed(SParamBase::kParamRemoved, false);
     const auto [first, last] = m_Params.equal_range(param->GetStart(true));
     const bool removed = first != last;
     m_Params.erase(first, last);
-    PostRemoveParam();
     return removed;
 }
 

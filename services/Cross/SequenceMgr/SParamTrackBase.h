@@ -99,6 +99,9 @@ public:
     bool SlideParam(const SParamBase& param, const STime& time, bool raw);
     // Removes every point, then AddDefaultParam.
     void ClearParams();
+    // Removes the points whose start lies in [start, end) (track time unless
+    // raw), each raising kParamRemoved at once; nothing is put back.
+    void ClearParams(const SRangeTime& range, bool raw);
 
     // Selection; ranges include both ends and are track time unless raw.
     void SetParamsSelected(const SRangeTime& range, bool select, bool raw);
@@ -121,12 +124,15 @@ protected:
     STime GetTrackPos(const STime& time, bool raw) const;
     // Not before 0; with a parent element not beyond its length.
     STime AdjTimeToLimits(const STime& time) const;
-    // Remove the points whose stored start lies in [start, end) / after time
-    // / all; each raises kParamRemoved at once.
-    void ClearParams(const SRangeTime& range, bool raw);
+    // Remove the points after the time / all; each raises kParamRemoved at
+    // once.
     void ClearParamsAfter(const STime& time, bool raw);
     void ClearAllParams();
-    // A new, empty point of the kind this track stores, for reading.
+    // Takes the point out (kParamRemoved at once) without PostRemoveParam;
+    // false when it is not on the track.
+    bool RemoveParam(const SParamPtr& param);
+    // A new, empty point of the kind this track stores, for reading; empty
+    // when none can be made for this track.
     virtual SParamPtr NewParamForReading() = 0;
 
 private:
