@@ -3,6 +3,7 @@
 #include "REVOBase.h"
 #include "SParamTrack.h"
 
+#include <optional>
 #include <vector>
 
 SMixTrack::SMixTrack(SSoundFile* file) : SMixTrack(file, kUsageMix) {}
@@ -184,12 +185,14 @@ bool SMixTrack::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, SSou
 {
     if (xml == nullptr || node == nullptr)
         return false;
-    xercesc::DOMNode* savedNode = xml->GetDefaultNode();
+    std::optional<SStDefaultNode> onTrack;
+    if (!keepDefaultNode)
+        onTrack.emplace(xml, node);
     bool ok = true;
     if (read) {
         // The file comes first: the points read need it. A key that the
         // table lacks leaves the track's file as it is.
-        SStDefaultNode onTrack(xml, node);
+        SStDefaultNode onNode(xml, node);
         const SString key = xml->GetValueString(SString(u"SoundFileIndex"));
         if (files != nullptr) {
             auto found = files->find(key);
@@ -210,7 +213,5 @@ bool SMixTrack::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, SSou
         }
         ok = xml->SetValueString(key, SString(u"SoundFileIndex"));
     }
-    if (!keepDefaultNode)
-        xml->SetDefaultNode(savedNode);
     return ok;
 }

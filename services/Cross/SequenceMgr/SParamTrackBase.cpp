@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -298,9 +299,9 @@ bool SParamTrackBase::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node
 {
     if (xml == nullptr || node == nullptr)
         return false;
-    xercesc::DOMNode* savedNode = xml->GetDefaultNode();
+    std::optional<SStDefaultNode> onTrack;
     if (!keepDefaultNode)
-        xml->SetDefaultNode(node);
+        onTrack.emplace(xml, node);
     bool ok = SSeqTrackBase::Serialize(read, xml, node, files, version, true);
     if (ok && read) {
         SetLocked(xml->GetAttributeBool(SString(u"locked")));
@@ -329,7 +330,5 @@ bool SParamTrackBase::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node
             ok = paramNode != nullptr && (*it)->Serialize(false, xml, paramNode, files, version);
         }
     }
-    if (!keepDefaultNode)
-        xml->SetDefaultNode(savedNode);
     return ok;
 }
