@@ -1,4 +1,5 @@
 #include "BlockingTestSupport.h"
+#include "ElementTestSupport.h"
 #include "SBroadcast.h"
 #include "SMixTrack.h"
 #include "SParamTrack.h"
@@ -284,6 +285,35 @@ TEST_F(MixTrackTest, TheTenthLayerOfATenLayerCueIsMixed)
     SParamTrack ninth(SSeqTrackBase::kUsageVolumeTrack);
     track.PropagateIntoVolumeTrack(&ninth, 9, true);
     EXPECT_EQ(Volumes(ninth), (Strings{"0=0.9", "2=0.9", "4=0"}));
+}
+
+TEST_F(MixTrackTest, OnAnElementNoChangeStartsInItsLastHalfSecond)
+{
+    auto element = TestElement::Make(10.0, 6.0);
+    SMixTrack track(&m_File);
+    track.SetParentElement(element.get());
+    ASSERT_TRUE(track.AddParam(STime(13.0), 1, false));
+    ASSERT_TRUE(track.AddParam(STime(15.8), 2, false));
+    EXPECT_EQ(Points(track), (Strings{"0:Full", "3:Drums only", "5.8:Silence"}));
+    Tick();
+    EXPECT_EQ(Points(track), (Strings{"0:Full", "3:Drums only"}));
+    EXPECT_FALSE(track.ToggleParam(STime(9.0), false));
+    EXPECT_FALSE(track.ToggleParam(STime(17.0), false));
+    EXPECT_TRUE(track.ToggleParam(STime(14.0), false));
+    EXPECT_EQ(Points(track), (Strings{"0:Full", "3:Drums only", "4:Drums only"}));
+
+    // Writing into a layer: track time, and nothing within the last 0.5 s.
+    SParamTrack volume(SSeqTrackBase::kUsageVolumeTrack);
+    track.PropagateIntoVolumeTrack(&volume, 1, true);
+    ASSERT_GE(volume.GetNumParams(), 3u);
+    EXPECT_EQ(volume.GetParam(1)->GetStart(), STime(10.0));
+    EXPECT_FLOAT_EQ(volume.GetParamValue(STime(14.5), false), 0.0f);
+
+    // A very short element keeps its point at 0.
+    element->SetDuration(STime(0.3));
+    element->SetEnd(STime(10.3));
+    track.PropagateIntoVolumeTrack(&volume, 1, false);
+    EXPECT_EQ(Points(track), (Strings{"0:Full"}));
 }
 
 class MixTrackXMLTest : public MixTrackTest {

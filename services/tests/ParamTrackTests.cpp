@@ -1,4 +1,5 @@
 #include "BroadcastTestSupport.h"
+#include "ElementTestSupport.h"
 #include "REVODatabase.h"
 #include "SParamTrack.h"
 
@@ -241,6 +242,56 @@ TEST_F(ParamTrackTest, PointChangesReachTheTrackWithTheirRange)
         else
             EXPECT_EQ(track.handled, std::vector<uint32_t>{SChanges::kChangedAny | row.flags});
     }
+}
+
+// An element's track: times relative to the element and limited to it.
+class ElementChangeRecorder : public TestElement {
+public:
+    void HandleChange() override
+    {
+        handled.push_back(GetChangedFlags().GetFlags());
+        TestElement::HandleChange();
+    }
+    std::vector<uint32_t> handled;
+};
+
+TEST_F(ParamTrackTest, ATrackOfAnElementKeepsItsPointsWithinIt)
+{
+    ElementChangeRecorder element;
+    element.SetDuration(STime(5.0));
+    element.SetRange(STime(10.0), STime(15.0));
+    SParamTrack track(SSeqTrackBase::kUsageVolumeTrack);
+    track.SetParentElement(&element);
+    EXPECT_TRUE(track.HasParentElement());
+    ASSERT_TRUE(track.AddParam(STime(12.0), 0.5f, false));
+    EXPECT_EQ(Points(track), (Strings{"0=1", "2=0.5"}));
+    EXPECT_EQ(track.GetParam(1)->GetStart(), STime(12.0));
+    EXPECT_EQ(track.GetParam(1)->GetEnd(), STime(15.0));
+    EXPECT_EQ(track.GetParam(1)->GetEnd(true), STime(5.0));
+    EXPECT_EQ(track.GetParam(1)->GetLength(), STime(3.0));
+    EXPECT_FLOAT_EQ(track.GetParamValue(STime(11.0), false), 0.75f);
+    EXPECT_FLOAT_EQ(track.GetParamValue(STime(1.0), true), 0.75f);
+    EXPECT_TRUE(track.CreateParam(STime(30.0), 2.0f, false)); // limited to the element's end
+    EXPECT_EQ(Points(track), (Strings{"0=1", "2=0.5", "5=2"}));
+    EXPECT_FALSE(track.SlideParam(track.GetParam(1), STime(4.0), false)); // before the element: 0, taken
+    EXPECT_TRUE(track.SlideParam(track.GetParam(1), STime(14.0), false));
+    EXPECT_EQ(Points(track), (Strings{"0=1", "4=0.5", "5=2"}));
+    B()->BroadcastAllWaiting();
+
+    // The element shrinks: the next addition drops the points beyond it, and
+    // the element hears of the track's changes.
+    element.handled.clear();
+    element.SetDuration(STime(3.0));
+    element.SetEnd(STime(13.0));
+    B()->BroadcastAllWaiting();
+    element.handled.clear();
+    ASSERT_TRUE(track.AddParam(STime(11.0), 0.25f, false));
+    track.SetLocked(true);
+    B()->BroadcastAllWaiting();
+    EXPECT_EQ(Points(track), (Strings{"0=1", "1=0.25"}));
+    EXPECT_FALSE(track.GetParam(0)->IsSelected());
+    ASSERT_FALSE(element.handled.empty());
+    EXPECT_EQ(element.handled.back() & 0x200100u, 0x200100u); // a point added; locked, translated
 }
 
 class ParamTrackXMLTest : public ParamTrackTest {

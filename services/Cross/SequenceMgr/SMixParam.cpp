@@ -4,6 +4,7 @@
 #include "SCueBlockingInfo.h"
 #include "SMixTrack.h"
 #include "SParamTrack.h"
+#include "SSeqTrack.h"
 #include "SSoundFile.h"
 
 #include <cmath>
@@ -183,6 +184,12 @@ void SMixParam::PropagateIntoVolumeTrack(SParamTrack* volume, uint32_t layer, bo
         }
     }
     volume->AddDefaultParam();
+}
+
+void SMixParam::PropagateIntoLayer(SSeqTrack* layerTrack, uint32_t layer, bool write) const
+{
+    if (layerTrack != nullptr)
+        PropagateIntoVolumeTrack(layerTrack->GetVolumeTrack(), layer, write);
 }
 
 bool SMixParam::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* paramNode, SSoundFileTable* files,

@@ -25,6 +25,7 @@
 
 class SMixTrack;
 class SParamTrack;
+class SSeqTrack;
 class SSoundFile;
 
 class SMixParam : public SParamBase {
@@ -73,6 +74,8 @@ public:
     // the point's range (removing the volume points there first); with write
     // false only removes them. Nothing without a volume track.
     void PropagateIntoVolumeTrack(SParamTrack* volume, uint32_t layer, bool write) const;
+    // The same into the volume track of a layer track.
+    void PropagateIntoLayer(SSeqTrack* layerTrack, uint32_t layer, bool write) const;
 
     const SLayerMix& GetLayerMix() const { return m_LayerMix; }
     const SString& GetName() const { return m_Name; }

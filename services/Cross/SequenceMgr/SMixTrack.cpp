@@ -2,6 +2,7 @@
 
 #include "REVOBase.h"
 #include "SParamTrack.h"
+#include "SSeqTrack.h"
 
 #include <optional>
 #include <vector>
@@ -36,8 +37,18 @@ void SMixTrack::HandleChange()
             if (param->GetLength() < STime(kMinParamLength))
                 SetParamLength(param, STime(kMinParamLength));
         }
+        if (HasParentElement())
+            ClearParamsBeforeEnd();
     }
     SParamTrackBase::HandleChange();
+}
+
+void SMixTrack::ClearParamsBeforeEnd()
+{
+    // No change starts within the element's last half second; the point at
+    // 0 stays (or comes back) whatever the element's length.
+    ClearParamsAfter(GetLastParamEnd() - STime(kMinParamLength), true);
+    PostRemoveParam();
 }
 
 void SMixTrack::CopyInternally(const SSeqTrackBase* source)
@@ -65,6 +76,9 @@ bool SMixTrack::CanMoveParam(const SParamPtr& param)
 
 bool SMixTrack::ToggleParam(const STime& time, bool raw)
 {
+    const STime position = GetTrackPos(time, raw);
+    if (HasParentElement() && (position < STime() || position > GetLastParamEnd()))
+        return false;
     const STime t = AdjTimeToLimits(GetTrackPos(time, raw));
     if (SParamPtr existing = GetParam(t, kParamAt, true)) {
         DetachParam(existing);
@@ -162,8 +176,16 @@ bool SMixTrack::SetTransitionDuration(const SParamPtr& param, const STime& durat
     return mix != nullptr && mix->SetTransitionDuration(duration);
 }
 
+void SMixTrack::PropagateIntoLayer(SSeqTrack* layerTrack, uint32_t layer, bool write)
+{
+    if (layerTrack != nullptr)
+        PropagateIntoVolumeTrack(layerTrack->GetVolumeTrack(), layer, write);
+}
+
 void SMixTrack::PropagateIntoVolumeTrack(SParamTrack* volume, uint32_t layer, bool write)
 {
+    if (HasParentElement())
+        ClearParamsBeforeEnd();
     // The points may change as they write (none should), so walk a snapshot.
     const std::vector<SParamPtr> points(GetParams().begin(), GetParams().end());
     for (const SParamPtr& param : points) {

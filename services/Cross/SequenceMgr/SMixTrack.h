@@ -18,6 +18,7 @@
 #include "SParamTrackBase.h"
 
 class SParamTrack;
+class SSeqTrack;
 class SSoundFile;
 
 class SMixTrack : public SParamTrackBase {
@@ -63,8 +64,11 @@ public:
     void SetLayersUsed(const SParamPtr& param, uint32_t count);
     bool SetTransitionDuration(const SParamPtr& param, const STime& duration);
 
-    // Every point, in time order, writes itself into the layer's volume track.
+    // Every point, in time order, writes itself into the layer's volume
+    // track; on an element's track the points within the element's last
+    // kMinParamLength are removed first.
     void PropagateIntoVolumeTrack(SParamTrack* volume, uint32_t layer, bool write);
+    void PropagateIntoLayer(SSeqTrack* layerTrack, uint32_t layer, bool write);
 
     SSoundFile* GetSourceFile() const { return m_pSourceFile; }
 
@@ -73,6 +77,7 @@ protected:
 
 private:
     static SMixParam* AsMix(const SParamPtr& param);
+    void ClearParamsBeforeEnd();
 
     SSoundFile* m_pSourceFile = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "SParamTrackBase.h"
 
 #include "REVOBase.h"
+#include "SElementBase.h"
 
 #include <iterator>
 #include <limits>
@@ -13,7 +14,8 @@ const STime kLargestTime(std::numeric_limits<double>::max());
 
 SParamTrackBase::SParamTrackBase(uint32_t usage) : SSeqTrackBase(usage) {}
 
-SParamTrackBase::SParamTrackBase(const SParamTrackBase& other) : SSeqTrackBase(other)
+SParamTrackBase::SParamTrackBase(const SParamTrackBase& other)
+    : SSeqTrackBase(other), m_pParentElement(other.m_pParentElement)
 {
     SChangesSuspender suspended;
     for (const SParamPtr& param : other.m_Params) {
@@ -48,7 +50,15 @@ void SParamTrackBase::SetParentProject(SProjectData* project)
 
 void SParamTrackBase::HandleChange()
 {
-    SSeqTrackBase::HandleChange();
+    if (m_pParentElement == nullptr) {
+        SSeqTrackBase::HandleChange();
+        return;
+    }
+    const uint32_t flags = GetChangedFlags().GetFlags();
+    if ((flags & SParamBase::kParamAdded) != 0)
+        ClearParamsAfter(m_pParentElement->GetLength(), true);
+    // The element learns of the track's changes as a parent track would.
+    m_pParentElement->Changed(TranslateChangeFlags(flags), true);
 }
 
 bool SParamTrackBase::SetLocked(bool locked)
@@ -244,12 +254,12 @@ uint32_t SParamTrackBase::GetNumSelectedParams() const
 
 STime SParamTrackBase::GetParamOrigin() const
 {
-    return STime();
+    return m_pParentElement != nullptr ? m_pParentElement->GetStart() : STime();
 }
 
 STime SParamTrackBase::GetLastParamEnd() const
 {
-    return kLargestTime;
+    return m_pParentElement != nullptr ? m_pParentElement->GetLength() : kLargestTime;
 }
 
 STime SParamTrackBase::GetTrackPos(const STime& time, bool raw) const

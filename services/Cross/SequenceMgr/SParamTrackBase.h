@@ -14,7 +14,9 @@
 // before 0.
 //
 // Change flags: points raise theirs (SParamBase) and pass them to the track,
-// which passes them up as every track. A removed point's flag is delivered at
+// which passes them up as every track; a track owned by an element passes
+// them, translated, to the element instead (and first drops the points that
+// lie beyond the element's end after an addition). A removed point's flag is delivered at
 // once, while the point still names the track.
 //
 // Ownership: the track holds its points by shared pointers and sets their
@@ -112,6 +114,11 @@ public:
     uint32_t GetNumSelectedParams() const;
     bool HasSelectedParams() const { return GetNumSelectedParams() > 0; }
 
+    // The element that owns the track (not owned); null for a track of its own.
+    SElementBase* GetParentElement() const { return m_pParentElement; }
+    void SetParentElement(SElementBase* element) { m_pParentElement = element; }
+    bool HasParentElement() const { return m_pParentElement != nullptr; }
+
     // Where a point of this track starts, in track time: the parent
     // element's start, or 0 without one.
     STime GetParamOrigin() const;
@@ -140,4 +147,5 @@ private:
     void RemoveParams(ParamSet::iterator first, ParamSet::iterator last);
 
     ParamSet m_Params;
+    SElementBase* m_pParentElement = nullptr;
 };
