@@ -291,6 +291,42 @@ TEST_F(SeqTrackTest, MixesAreWrittenIntoTheLayersVolumeTracks)
     EXPECT_FLOAT_EQ(at.GetLayerValue(10), 1.0f);
 }
 
+TEST_F(SeqTrackTest, LayerUsageAtATimeComesFromTheBlockSlots)
+{
+    auto file = CueFile(2);
+    SSeqTrack root(Track::kUsageGroup, nullptr);
+    auto group = AddGroup(root, file.get());
+    auto element = TestElement::Make(0.0, 6.0, SElementBase::kVantrelElement);
+    group->AddElement(element, STime(10.0));
+    element->GetParticles();
+    // Slots at 0 s (layers 1) and 2 s (layers 3), a beat at 4 s after them.
+    SParticle first(SParticle::kBlockStart, STime(0.0), false, false);
+    first.SetParam(1);
+    SParticle second(SParticle::kBlockStart, STime(2.0), false, false);
+    second.SetParam(3);
+    element->AddParticle(first);
+    element->AddParticle(second);
+    element->AddParticle(SParticle(SParticle::kBeat, STime(4.0), false, false));
+    struct Row {
+        double time;
+        bool found;
+        uint32_t flags;
+    };
+    // The second slot's time runs to the beat; after the beat no slot qualifies.
+    const std::vector<Row> rows{
+        {10.0, true, 1}, {11.9, true, 1}, {12.5, true, 3}, {14.5, false, 0x0FFFFFFF}, {9.0, false, 0x0FFFFFFF}};
+    for (const Row& row : rows) {
+        SBitFlags flags(7);
+        EXPECT_EQ(group->GetLayerUsageUsageAtTime(flags, STime(row.time)), row.found) << row.time;
+        EXPECT_EQ(flags.GetFlags(), row.flags) << row.time;
+    }
+    SSeqTrack* layer = Layers(*group)[0];
+    layer->AddElement(TestElement::Make(0.0, 6.0), STime(10.0));
+    SBitFlags flags(7);
+    EXPECT_TRUE(layer->GetLayerUsageUsageAtTime(flags, STime(11.0)));
+    EXPECT_EQ(flags.GetFlags(), 0u);
+}
+
 TEST_F(SeqTrackTest, AutoNamedElementsAreNumberedAfterTheLastNamedOne)
 {
     SSeqTrack track(Track::kUsageAudio, nullptr);
