@@ -327,6 +327,30 @@ TEST_F(SeqTrackTest, LayerUsageAtATimeComesFromTheBlockSlots)
     EXPECT_EQ(flags.GetFlags(), 0u);
 }
 
+// Records the layer tracks an element is mirrored into.
+class MirroredElement : public TestElement {
+public:
+    void PropagateIntoLayer(uint32_t flags, SSeqTrackEdit* layerTrack, uint32_t layerNumber, bool) override
+    {
+        calls.push_back(std::to_string(flags) + ":" + layerTrack->GetName().ToUTF8() + "#" +
+                        std::to_string(layerNumber));
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(SeqTrackTest, AnElementOfAGroupIsMirroredIntoEachLayerTrack)
+{
+    auto file = CueFile(3);
+    SSeqTrack root(Track::kUsageGroup, nullptr);
+    auto group = AddGroup(root, file.get());
+    group->CreateChildTrack(Track::kSequenceTrack, Track::kUsageAudio); // no layer: no file
+    boost::shared_ptr<MirroredElement> element(new MirroredElement);
+    element->SetDuration(STime(2.0));
+    group->AddElement(element, STime(1.0));
+    B()->BroadcastAllWaiting();
+    EXPECT_EQ(element->calls, (std::vector<std::string>{"3:Layer 1#1", "3:Layer 2#2", "3:Layer 3#3"}));
+}
+
 TEST_F(SeqTrackTest, AutoNamedElementsAreNumberedAfterTheLastNamedOne)
 {
     SSeqTrack track(Track::kUsageAudio, nullptr);

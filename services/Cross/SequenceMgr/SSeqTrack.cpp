@@ -71,11 +71,11 @@ boost::shared_ptr<SSeqTrackBase> SSeqTrack::MakeCopy()
 
 void SSeqTrack::CopyInternally(const SSeqTrackBase* source)
 {
+    if (source == this)
+        return;
     ClearChildTracks();
     SSeqTrackEdit::CopyInternally(source);
     if (const auto* other = dynamic_cast<const SSeqTrack*>(source)) {
-        if (other == this)
-            return;
         for (const SSeqTrackBasePtr& child : other->m_ChildTracks)
             AddChildTrack(child->MakeCopy());
     }
@@ -89,6 +89,16 @@ bool SSeqTrack::IsPlainAudio() const
 bool SSeqTrack::IsLayerTrack() const
 {
     return IsPlainAudio() && m_pExclusiveFile != nullptr;
+}
+
+void SSeqTrack::PropagateIntoLayerTracks(SElementBase& element, uint32_t flags, bool b)
+{
+    const SSeqTrackBaseVector children = m_ChildTracks;
+    for (const SSeqTrackBasePtr& child : children) {
+        SSeqTrack* layer = AsSequence(child);
+        if (layer != nullptr && layer->IsLayerTrack())
+            element.PropagateIntoLayer(flags, layer, layer->GetLayerNumber(), b);
+    }
 }
 
 void SSeqTrack::SetMessageID(SMessageId* id)

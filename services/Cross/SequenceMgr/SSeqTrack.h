@@ -76,6 +76,8 @@ public:
                    bool keepDefaultNode = false) override;
     void SetParentProject(SProjectData* project) override;
     bool IsLayerTrack() const override;
+    // The element mirrors itself into each layer track, in child order.
+    void PropagateIntoLayerTracks(SElementBase& element, uint32_t flags, bool b) override;
     // counter is the number of this track's first child.
     virtual SSeqTrackBasePtr FindChildTrack(uint32_t number, uint32_t& counter);
 
