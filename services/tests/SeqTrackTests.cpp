@@ -135,6 +135,38 @@ TEST_F(SeqTrackTest, ChildrenAreAddedMovedAndDetached)
     EXPECT_EQ(root.GetChildTracks().size(), 4u);
 }
 
+// Records the flags of each change event of a sequence track.
+class RecordingSeqTrack : public SSeqTrack {
+public:
+    using SSeqTrack::SSeqTrack;
+    void HandleChange() override
+    {
+        handled.push_back(GetChangedFlags().GetFlags());
+        SSeqTrack::HandleChange();
+    }
+    std::vector<uint32_t> handled;
+};
+
+TEST_F(SeqTrackTest, AParentHearsOfChildrenComingAndGoing)
+{
+    SSeqTrack root(Track::kUsageGroup, nullptr);
+    boost::shared_ptr<RecordingSeqTrack> group(new RecordingSeqTrack(Track::kUsageGroup, nullptr));
+    root.AddChildTrack(group);
+    B()->BroadcastAllWaiting();
+    group->handled.clear();
+    TrackPtr layer(new SSeqTrack(Track::kUsageAudio, nullptr));
+    TrackPtr pan(new SParamTrack(Track::kUsagePanTrack));
+    ASSERT_TRUE(group->AddChildTrack(layer));
+    ASSERT_TRUE(group->AddChildTrack(pan));
+    B()->BroadcastAllWaiting();
+    EXPECT_EQ(group->handled, std::vector<uint32_t>{0x80040000u});
+    group->handled.clear();
+    ASSERT_TRUE(group->DetachChildTrack(layer));
+    B()->BroadcastAllWaiting();
+    EXPECT_EQ(group->handled, std::vector<uint32_t>{0x80020000u});
+    EXPECT_EQ(layer->GetParentTrack(), nullptr);
+}
+
 // group <- layer 1, layer 2: the table of linked enabled and solo states.
 TEST_F(SeqTrackTest, EnabledAndSoloAreLinkedBetweenGroupAndLayers)
 {

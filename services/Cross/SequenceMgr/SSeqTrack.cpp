@@ -208,11 +208,12 @@ bool SSeqTrack::DetachChildTrack(const SSeqTrackBasePtr& child)
 {
     if (!child)
         return false;
-    auto it = std::find(m_ChildTracks.begin(), m_ChildTracks.end(), child);
-    if (it == m_ChildTracks.end())
+    if (std::find(m_ChildTracks.begin(), m_ChildTracks.end(), child) == m_ChildTracks.end())
         return false;
+    // Announced at once, while the child still names its parent.
     child->Changed(kTrackLeftParent, false);
     child->SetParentTrack(nullptr);
+    // Looked up again: the announcement runs other code first.
     m_ChildTracks.erase(std::find(m_ChildTracks.begin(), m_ChildTracks.end(), child));
     return true;
 }
