@@ -1,3 +1,6 @@
+#include "CAudioSession.h"
+#include "CMixer.h"
+#include "CSoundEngineUtil.h"
 #include "CVideoAudioExtraction.h"
 #include "RecordingProgress.h"
 #include "SMovieErrors.h"
@@ -6,6 +9,7 @@
 #include "VideoSoundExtractor.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -236,6 +240,85 @@ TEST(VideoSoundExtractor, TheEngineReachesTheExtractorOnceRegistered)
     EXPECT_EQ(error, 0);
     EXPECT_EQ(ReadWav(wav).frames(), 44100u);
     CVideoAudioExtraction::setExtractor(nullptr);
+}
+
+TEST(VideoSoundExtractor, AVideoSoundtrackMixesIntoTheRenderAtItsVolume)
+{
+    tf::test::ScopedHome home; // the engine's settings
+    ScopedTempDir dir;
+    const fs::path video = dir / "clip.mov";
+    ASSERT_TRUE(MakeTestVideo(video.string(), Video(1.0, 48000)));
+    // The music: one second of a constant 0.125 on both sides.
+    const fs::path music = dir / "music.wav";
+    {
+        juce::WavAudioFormat wav;
+        auto stream = juce::File(music.string()).createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.release(), 48000, 2, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        std::vector<float> level(48000, 0.125f);
+        const float* channels[] = {level.data(), level.data()};
+        ASSERT_TRUE(writer->writeFromFloatArrays(channels, 2, 48000));
+    }
+    CAudioSession session;
+    int error = 0;
+    session.setSampleRate(48000, error);
+    {
+        auto* track = session.createTrack(nullptr);
+        auto* region = new CAudioRegion(&session);
+        region->setSampleRate(48000, error);
+        ASSERT_TRUE(region->setFilepath(juce::String(music.string()), error)) << error;
+        track->regions().add(region);
+        track->setNumChannels();
+    }
+    VideoSoundExtractor::RegisterWithEngine();
+    const fs::path temporary = dir / "extracted";
+    {
+        CMixer mixer;
+        mixer.setExportOnly();
+        mixer.setTempDirectory(juce::String(temporary.string()));
+        ASSERT_TRUE(mixer.setSession(&session, error));
+        EXPECT_FALSE(mixer.hasVideoSoundtrack());
+        // A second soundtrack replaces the first, and its file.
+        ASSERT_TRUE(mixer.addVideoSoundtrack(video.wstring(), &error)) << error;
+        ASSERT_TRUE(mixer.addVideoSoundtrack(video.wstring(), &error)) << error;
+        EXPECT_TRUE(mixer.hasVideoSoundtrack());
+        std::vector<fs::path> extracted(fs::directory_iterator(temporary), fs::directory_iterator{});
+        ASSERT_EQ(extracted.size(), 1u);
+        const Wav sound = ReadWav(extracted[0]);
+        ASSERT_EQ(sound.frames(), 48000u);
+        ASSERT_GT(sound.Rms(0, 0, 48000), 0.03); // the tone is there
+
+        for (const float volume : {0.5f, 2.5f}) { // 2.5 is out of range: plays at 1.0
+            SCOPED_TRACE(volume);
+            const double gain = volume <= 2.0f ? volume : 1.0;
+            mixer.setVideoSoundtrackVolume(volume);
+            CAudioRenderInfo info;
+            const fs::path out = dir / "render.wav";
+            info.setDestination(juce::String(out.string()));
+            info.setBitDepth(32, true);
+            info.setStopPosition(48000);
+            ASSERT_TRUE(mixer.renderAudio(info, error)) << error;
+            ASSERT_TRUE(mixer.renderResult(error)) << error;
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader(
+                wav.createReaderFor(juce::File(out.string()).createInputStream().release(), true));
+            ASSERT_NE(reader, nullptr);
+            ASSERT_EQ(reader->lengthInSamples, 48000);
+            juce::AudioBuffer<float> mix(2, 48000);
+            reader->read(&mix, 0, 48000, 0, true, true);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 48000; ++i)
+                    ASSERT_NEAR(mix.getSample(c, i), 0.125 + gain * sound.samples[size_t(i) * 2 + size_t(c)] / 32768.0,
+                                1e-6)
+                        << "channel " << c << " frame " << i;
+        }
+        mixer.deleteVideoSoundtrack();
+        EXPECT_FALSE(mixer.hasVideoSoundtrack());
+        EXPECT_TRUE(fs::is_empty(temporary));
+        EXPECT_EQ(session.tracks().size(), 1);
+    }
+    CVideoAudioExtraction::setExtractor(nullptr);
+    CSoundEngineUtil::closeApp();
 }
 
 } // namespace

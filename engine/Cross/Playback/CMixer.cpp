@@ -3,11 +3,23 @@
 #include "CAudioSession.h"
 #include "CEngineErrors.h"
 #include "CMixerThread.h"
+#include "CRenderThread.h"
 #include "CSessionFileReadThread.h"
 #include "CSoundEngineUtil.h"
+#include "CVideoAudioExtraction.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Frames per input ring of a render, at the session rate: large rings keep
+// the threads' hand-overs few.
+constexpr int kRenderRingFrames = 16384;
+
+} // namespace
+
+const char* const CMixer::kVideoSoundtrackName = "VideoSoundtrack_F8BC4960-D3A9-4C49-B89C-2CDF41F5677A";
 
 CMixer::CMixer() : m_DeviceManager(this)
 {
@@ -18,6 +30,8 @@ CMixer::CMixer() : m_DeviceManager(this)
 
 CMixer::~CMixer()
 {
+    endRender(true, false);
+    m_RenderThread.reset();
     if (getPlayState() != kStop)
         setPlayState(kStop, false, false);
     stopThreads();
@@ -30,8 +44,10 @@ CMixer::~CMixer()
         m_Callback->setSourceOutputBuffers(nullptr, 0);
         m_Callback->removeChangeListener(this);
     }
-    for (auto* session : m_Sessions)
+    for (auto* session : m_Sessions) {
         session->removeChangeListener(this);
+        removeVideoSoundtrack(*session);
+    }
     m_Callback.reset();
 }
 
@@ -153,6 +169,12 @@ bool CMixer::setSession(CAudioSession* session, int& error)
     m_StartPosition.store(0);
     m_DeviceRate.store(-1);
     m_SessionRate.store(double(session->sampleRate()));
+    m_ChannelTracks.clear();
+    for (auto* s : m_Sessions)
+        for (auto* track : s->tracks())
+            m_ChannelTracks.emplace_back(track, int(track->numChannels()));
+    if (m_ExportOnly) // a render sets up its own threads
+        return true;
 
     if (CDeviceManager::audioDeviceManager().getCurrentAudioDevice() == nullptr) {
         error = CEngineError::kNoOutputDevice;
@@ -169,10 +191,6 @@ bool CMixer::setSession(CAudioSession* session, int& error)
     allocateDeviceBuffers();
     allocateMixerInputBuffers(false);
 
-    m_ChannelTracks.clear();
-    for (auto* s : m_Sessions)
-        for (auto* track : s->tracks())
-            m_ChannelTracks.emplace_back(track, int(track->numChannels()));
     const int rate = m_DeviceRate.load();
     if (rate != session->sampleRate())
         m_Resampler.prepare(2, double(rate) / double(session->sampleRate()), int(m_InputRings[0]->capacity()));
@@ -180,7 +198,7 @@ bool CMixer::setSession(CAudioSession* session, int& error)
     m_ReadThread = std::make_unique<CSessionFileReadThread>("SessionFileReadThread", m_Sessions, m_ReadEvent,
                                                             m_DeviceEvent, inputRings(), false);
     m_ReadThread->AllocateBuffers(m_TotalChannels, int(m_InputRings[0]->capacity()));
-    m_MixerThread = std::make_unique<CMixerThread>("MixerThread", this);
+    m_MixerThread = std::make_unique<CMixerThread>("MixerThread", this, false);
     setPosition(0, true);
     return true;
 }
@@ -338,9 +356,10 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
     int ignored = 0;
     int& code = error != nullptr ? *error : ignored;
     auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    collectFinishedRender();
     switch (state) {
     case kPlay:
-        if (m_ReadThread == nullptr) { // no playable session
+        if (m_ReadThread == nullptr || m_RenderConfiguration) { // no playable session, or rendering
             code = CEngineError::kBadSampleRate;
             return false;
         }
@@ -382,8 +401,12 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
     }
 }
 
-void CMixer::clearEngine(bool)
+void CMixer::clearEngine(bool stopRender)
 {
+    // The render's threads go with the others, so a render cannot outlive them.
+    endRender(true, false);
+    if (stopRender)
+        m_RenderThread.reset();
     auto& manager = CDeviceManager::audioDeviceManager();
     if (auto* device = manager.getCurrentAudioDevice())
         device->stop();
@@ -426,6 +449,294 @@ bool CMixer::reinit(bool stopRender)
     if (state != kStop)
         setPlayState(state, false, true);
     return ok;
+}
+
+void CMixer::getTracksForSession(CAudioSession& session, std::vector<CAudioTrack*>& tracks)
+{
+    for (auto* track : session.tracks()) {
+        if (auto* group = dynamic_cast<CAudioGroupTrack*>(track))
+            for (auto* sub : group->tracks())
+                tracks.push_back(sub);
+        else
+            tracks.push_back(track);
+    }
+}
+
+void CMixer::rebuild(std::int64_t start)
+{
+    const auto sessions = m_Sessions;
+    closeSession(false);
+    for (auto* session : sessions) {
+        int error = 0;
+        setSession(session, error);
+    }
+    if (!m_Sessions.empty())
+        setStartPosition(start, true);
+}
+
+bool CMixer::renderAudio(const CAudioRenderInfo& info, int& error)
+{
+    const auto length = std::int64_t(getSessionLength());
+    const int rate = info.sampleRate();
+    const int type = info.renderType();
+    const auto start = std::int64_t(info.startPosition());
+    const auto stop =
+        std::min<std::int64_t>(std::int64_t(std::min<std::uint64_t>(info.stopPosition(), INT64_MAX)), length);
+    if (m_Sessions.empty() || length == 0 || start >= stop ||
+        (type != kRenderMix && type != kRenderLayers && type != kRenderTracks)) {
+        error = CEngineError::kNoReader;
+        return false;
+    }
+    if (rate < 22050 || rate > 96000) {
+        error = CEngineError::kBadSampleRate;
+        return false;
+    }
+    if (getPlayState() != kStop)
+        setPlayState(kStop, false, false);
+    const auto sessionRate = std::int64_t(m_SessionRate.load());
+    const bool individual = type == kRenderLayers;
+
+    // The files, one per track for the renders of separate tracks. Channel
+    // counts are settled by positioning the tracks, as the read does.
+    std::vector<CRenderThread::FileSpec> files;
+    const juce::File destination(info.destination());
+    if (type == kRenderMix) {
+        files.push_back({destination, 2});
+    } else {
+        std::vector<std::pair<CAudioTrack*, int>> tracks;
+        for (auto* session : m_Sessions) {
+            const juce::ScopedLock lock(session->sessionMutex());
+            session->resetPlayback(std::uint64_t(start));
+            std::vector<CAudioTrack*> list;
+            if (individual)
+                getTracksForSession(*session, list);
+            else
+                list.assign(session->tracks().begin(), session->tracks().end());
+            for (auto* track : list)
+                tracks.emplace_back(track, int(track->numChannels()));
+        }
+        for (size_t i = 0; i < tracks.size(); ++i)
+            files.push_back({CRenderThread::trackFile(destination, int(i), int(tracks.size()), tracks[i].first->name()),
+                             tracks[i].second});
+    }
+    if (files.empty()) {
+        error = CEngineError::kNoReader;
+        return false;
+    }
+
+    // Frames at the render rate; the rings of a mixed render are converted
+    // by the mixer thread, those of separate tracks by the render thread.
+    const std::int64_t total = (stop - start) * rate / sessionRate;
+    const bool mixed = type == kRenderMix;
+    auto thread = std::make_unique<CRenderThread>(
+        info, mixed ? deviceRings() : inputRings(), mixed ? m_RenderEvent : m_DeviceEvent,
+        [this, mixed] {
+            if (mixed)
+                m_DeviceEvent.signal();
+            else
+                m_ReadEvent.signal();
+        },
+        total, mixed ? rate : int(sessionRate));
+    if (!thread->open(files, error))
+        return false;
+
+    // Render configuration: the device stays alone, the threads run on
+    // rings of their own.
+    m_StartBeforeRender = getStartPosition();
+    clearEngine(true);
+    m_RenderConfiguration = true;
+    m_RenderEvent.reset();
+    m_DeviceRate.store(mixed ? rate : -1);
+    const double ratio = double(rate) / double(sessionRate);
+    m_InputRingFrames = kRenderRingFrames;
+    m_DeviceRingFrames = mixed ? std::max(1, int(double(kRenderRingFrames) * ratio)) : kRenderRingFrames;
+    for (int i = 0; i < kNumRings; ++i) {
+        m_DeviceRings[size_t(i)] = std::make_unique<RingBuffer<float>>(2, std::uint32_t(m_DeviceRingFrames));
+        m_DeviceRingPointers[size_t(i)] = m_DeviceRings[size_t(i)].get();
+    }
+    allocateMixerInputBuffers(individual);
+    if (mixed && rate != sessionRate)
+        m_Resampler.prepare(2, ratio, int(m_InputRings[0]->capacity()));
+
+    m_StartPosition.store(start);
+    m_ReadThread = std::make_unique<CSessionFileReadThread>("SessionFileReadThread", m_Sessions, m_ReadEvent,
+                                                            m_DeviceEvent, inputRings(), individual);
+    m_ReadThread->AllocateBuffers(m_TotalChannels, int(m_InputRings[0]->capacity()));
+    m_ReadThread->setCurrentSamplePosition(std::uint64_t(start), true);
+    if (mixed) {
+        m_MixerThread = std::make_unique<CMixerThread>("MixerThread", this, true);
+        if (m_Resampler.isPrepared())
+            m_Resampler.restart();
+        m_MixerThread->startThread();
+    }
+    m_RenderThread = std::move(thread);
+    m_RenderThread->startThread();
+    return true;
+}
+
+void CMixer::endRender(bool cancel, bool restore)
+{
+    if (m_RenderThread != nullptr) {
+        if (cancel)
+            m_RenderThread->cancel();
+        m_RenderThread->waitForThreadToExit(-1);
+    }
+    if (!m_RenderConfiguration)
+        return;
+    m_RenderConfiguration = false;
+    stopThreads();
+    m_ReadThread.reset();
+    m_MixerThread.reset();
+    m_StartPosition.store(m_StartBeforeRender);
+    if (restore)
+        rebuild(m_StartBeforeRender);
+}
+
+void CMixer::collectFinishedRender()
+{
+    if (m_RenderConfiguration && m_RenderThread != nullptr && !m_RenderThread->isThreadRunning())
+        endRender(false, true);
+}
+
+float CMixer::renderProgress() const
+{
+    return m_RenderThread != nullptr ? m_RenderThread->progress() : 0.0f;
+}
+
+float CMixer::renderProgress(juce::String& message, bool& ok, int& error) const
+{
+    if (m_RenderThread == nullptr) {
+        message = "Not rendering.";
+        return 0.0f;
+    }
+    message = m_RenderThread->message();
+    ok = m_RenderThread->result(error);
+    return m_RenderThread->progress();
+}
+
+bool CMixer::isRendering()
+{
+    collectFinishedRender();
+    return m_RenderThread != nullptr && m_RenderThread->isThreadRunning();
+}
+
+void CMixer::cancelRender()
+{
+    if (m_RenderThread != nullptr)
+        endRender(true, true);
+}
+
+bool CMixer::renderResult(int& error)
+{
+    if (m_RenderThread == nullptr)
+        return false;
+    if (m_RenderConfiguration)
+        endRender(false, true); // waits for the render to finish
+    return m_RenderThread->result(error);
+}
+
+juce::StringArray CMixer::renderedFiles() const
+{
+    return m_RenderThread != nullptr ? m_RenderThread->destinations() : juce::StringArray();
+}
+
+bool CMixer::addVideoSoundtrack(std::wstring videoPath, int* error)
+{
+    int ignored = 0;
+    int& code = error != nullptr ? *error : ignored;
+    deleteVideoSoundtrack();
+    if (m_Sessions.empty())
+        return true;
+    auto* session = m_Sessions.front();
+    juce::File folder(m_TempDirectory);
+    if (m_TempDirectory.isEmpty() || !juce::File::isAbsolutePath(m_TempDirectory) || !folder.createDirectory())
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    const auto file = folder.getChildFile(juce::Uuid().toString() + ".wav");
+    const auto start = getStartPosition();
+    if (getPlayState() != kStop)
+        setPlayState(kStop, false, false);
+    clearEngine(true); // the tracks change under the threads' feet otherwise
+    bool ok = false;
+    {
+        const juce::ScopedLock lock(session->sessionMutex());
+        ok = CVideoAudioExtraction::extractAudioFromVideoFile(
+            videoPath, std::wstring(file.getFullPathName().toWideCharPointer()), session->sampleRate(), code);
+        if (ok) {
+            auto* track = session->createTrack(const_cast<char*>(kVideoSoundtrackName));
+            track->setName(kVideoSoundtrackName);
+            auto region = std::make_unique<CAudioRegion>(session);
+            ok =
+                region->setSampleRate(session->sampleRate(), code) && region->setFilepath(file.getFullPathName(), code);
+            if (ok) {
+                region->setBlockSize(session->blockSize());
+                track->regions().add(region.release());
+                track->setNumChannels();
+            } else {
+                session->deleteTrack(const_cast<char*>(kVideoSoundtrackName));
+            }
+        }
+    }
+    if (!ok)
+        file.deleteFile();
+    rebuild(start);
+    return ok;
+}
+
+bool CMixer::hasVideoSoundtrack()
+{
+    for (auto* session : m_Sessions) {
+        const juce::ScopedLock lock(session->sessionMutex());
+        for (auto* track : session->tracks())
+            if (track->name() == kVideoSoundtrackName)
+                return true;
+    }
+    return false;
+}
+
+bool CMixer::removeVideoSoundtrack(CAudioSession& session)
+{
+    juce::StringArray paths;
+    {
+        const juce::ScopedLock lock(session.sessionMutex());
+        auto& tracks = session.tracks();
+        for (int i = 0; i < tracks.size(); ++i)
+            if (tracks[i]->name() == kVideoSoundtrackName) {
+                for (const auto* region : tracks[i]->regions())
+                    paths.add(region->filepath());
+                tracks.remove(i, true);
+                break;
+            }
+    }
+    for (const auto& path : paths)
+        juce::File(path).deleteFile();
+    return !paths.isEmpty();
+}
+
+void CMixer::deleteVideoSoundtrack()
+{
+    if (!hasVideoSoundtrack())
+        return;
+    const auto start = getStartPosition();
+    if (getPlayState() != kStop)
+        setPlayState(kStop, false, false);
+    clearEngine(true);
+    for (auto* session : m_Sessions)
+        removeVideoSoundtrack(*session);
+    rebuild(start);
+}
+
+void CMixer::setVideoSoundtrackVolume(float volume)
+{
+    const float gain = volume >= 0.0f && volume <= 2.0f ? volume : 1.0f;
+    for (auto* session : m_Sessions) {
+        const juce::ScopedLock lock(session->sessionMutex());
+        for (auto* track : session->tracks())
+            if (track->name() == kVideoSoundtrackName) {
+                track->destroyFadeCurve();
+                track->fadeCurve().add(new CVolumePoint(0, gain));
+                track->fadeCurve().add(new CVolumePoint(track->numSamples(), gain));
+            }
+    }
 }
 
 void CMixer::changeListenerCallback(juce::ChangeBroadcaster* source)

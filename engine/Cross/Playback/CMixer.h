@@ -13,6 +13,7 @@
 #pragma once
 
 #include "CAudioDeviceCallback.h"
+#include "CAudioRenderInfo.h"
 #include "CAudioSignal.h"
 #include "CDeviceManager.h"
 #include "CResampler.h"
@@ -29,6 +30,7 @@
 class CAudioSession;
 class CAudioTrack;
 class CMixerThread;
+class CRenderThread;
 class CSessionFileReadThread;
 
 class CMixer : public juce::ChangeBroadcaster, public juce::ChangeListener {
@@ -95,12 +97,75 @@ public:
     void clearEngine(bool stopRender);
     void closeSession(bool stopRender);
 
+    // A mixer that only renders: setting a session prepares nothing for the
+    // device and leaves the device alone (another mixer may be playing).
+    void setExportOnly() { m_ExportOnly = true; }
+    bool exportOnly() const { return m_ExportOnly; }
+    // Where the sound of a video is extracted to (JUCE's temporary folder
+    // when empty or not creatable).
+    const juce::String& tempDirectory() const { return m_TempDirectory; }
+    void setTempDirectory(const juce::String& folder) { m_TempDirectory = folder; }
+
+    // Offline rendering. renderAudio stops playback and starts a render of
+    // the sessions in the background: type 0 one stereo file of the mix,
+    // type 1 one file per track with group tracks split into their
+    // sub-tracks, type 2 one file per top-level track (see
+    // CRenderThread::trackFile for the names of several files). WAV or AIFF,
+    // 16/24/32 bits, 22050 to 96000 Hz, the range from start to stop (at
+    // most to the end of the sessions). Refused (false) when nothing can be
+    // rendered: error 1 no sessions, an empty range, no track or an unknown
+    // file type; 2 a destination that cannot be written; 4 a rate out of
+    // range; the mixer is left as it was then.
+    // The caller polls isRendering and renderProgress, may cancelRender, and
+    // reads renderResult. When the render ends (finished, cancelled or
+    // failed) the mixer is set up for playback again, stopped, at the start
+    // position it had before.
+    bool renderAudio(const CAudioRenderInfo& info, int& error);
+    float renderProgress() const;
+    // Without a render: message "Not rendering.", returns 0, ok and error
+    // untouched.
+    float renderProgress(juce::String& message, bool& ok, int& error) const;
+    bool isRendering();
+    // Stops the render and waits for it; its result (-128) stays readable.
+    void cancelRender();
+    // False without a render; -128 cancelled, 2 a file that could not be
+    // written. Waits for a render that still runs.
+    bool renderResult(int& error);
+    // The files of the last render.
+    juce::StringArray renderedFiles() const;
+
+    // The video soundtrack: a track of the first session that plays the
+    // sound of the reference video, extracted into a temporary WAV file at
+    // the session rate. Replaces an earlier one. False (with the
+    // extractor's code) when the sound cannot be extracted.
+    static const char* const kVideoSoundtrackName;
+    bool addVideoSoundtrack(std::wstring videoPath, int* error = nullptr);
+    bool hasVideoSoundtrack();
+    // Removes the track and deletes its extracted file.
+    void deleteVideoSoundtrack();
+    // 0.0 to 2.0 (any other value plays at 1.0).
+    void setVideoSoundtrackVolume(float volume);
+
+    // Appends the session's tracks, a group track's sub-tracks in its place.
+    static void getTracksForSession(CAudioSession& session, std::vector<CAudioTrack*>& tracks);
+
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
     static int clampBufferMultiplier(int multiplier);
 
 private:
     friend class CMixerThread;
+
+    // Ends the render thread (cancelled when still running) and, when the
+    // mixer is still in render configuration, sets up playback again.
+    void endRender(bool cancel, bool restore);
+    void collectFinishedRender();
+    // Sets the sessions again (fresh threads, rings and device rate) and
+    // seeks to start: after a render, or after the tracks changed.
+    void rebuild(std::int64_t start);
+    // Removes the session's video soundtrack and deletes its file; true when
+    // there was one.
+    static bool removeVideoSoundtrack(CAudioSession& session);
 
     bool allocateDeviceBuffers();
     void allocateMixerInputBuffers(bool individualTracks);
@@ -140,4 +205,11 @@ private:
     std::atomic<int> m_PlayState{kStop};
     std::atomic<bool> m_Loop{false};
     int m_BufferMultiplier = 4;
+
+    std::unique_ptr<CRenderThread> m_RenderThread;
+    bool m_RenderConfiguration = false; // threads and rings set up for a render
+    std::int64_t m_StartBeforeRender = 0;
+    CAudioSignal m_RenderEvent; // raised by the mixer thread after each device ring of a render
+    bool m_ExportOnly = false;
+    juce::String m_TempDirectory;
 };

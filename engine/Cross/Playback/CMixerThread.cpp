@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-CMixerThread::CMixerThread(const juce::String& name, CMixer* mixer) : juce::Thread(name), m_Mixer(mixer)
+CMixerThread::CMixerThread(const juce::String& name, CMixer* mixer, bool render)
+    : juce::Thread(name), m_Mixer(mixer), m_Render(render)
 {
     const int channels = std::max(mixer->m_TotalChannels, 1);
     const int inputFrames = int(mixer->m_InputRings[0] ? mixer->m_InputRings[0]->capacity() : 1);
@@ -30,7 +31,7 @@ void CMixerThread::stop()
 
 void CMixerThread::announceEndIfPassed()
 {
-    if (!m_Announced && m_Mixer->m_Callback != nullptr && m_Mixer->m_Callback->passedEnd()) {
+    if (!m_Render && !m_Announced && m_Mixer->m_Callback != nullptr && m_Mixer->m_Callback->passedEnd()) {
         m_Announced = true;
         m_Mixer->m_Callback->sendChangeMessage();
     }
@@ -113,7 +114,7 @@ void CMixerThread::run()
 {
     juce::ScopedNoDenormals noDenormals;
     CMixer& mixer = *m_Mixer;
-    if (mixer.getStartPosition() >= mixer.getEndPosition())
+    if (!m_Render && mixer.getStartPosition() >= mixer.getEndPosition())
         return;
     const int deviceRate = mixer.m_DeviceRate.load();
     const double sessionRate = mixer.m_SessionRate.load();
@@ -157,6 +158,8 @@ void CMixerThread::run()
         }
         ring.write(m_Output.getArrayOfReadPointers(), std::uint32_t(got));
         ring.setFilled(true);
+        if (m_Render)
+            mixer.m_RenderEvent.signal();
         deviceFramesWritten += got;
         writeIndex = (writeIndex + 1) % CMixer::kNumRings;
     }

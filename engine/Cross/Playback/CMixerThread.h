@@ -4,7 +4,8 @@
 // signal (raised by the device callback when a ring is emptied, by the
 // file-read thread when a ring is written, and by whoever stops it); it never
 // spins. When the play position has passed the end it sends the mixer the
-// callback's change message.
+// callback's change message. During an offline render the render thread
+// drains the device rings instead of the callback.
 #pragma once
 
 #include "CResampler.h"
@@ -18,7 +19,10 @@ class CMixer;
 
 class CMixerThread : public juce::Thread, private CResampler::Source {
 public:
-    CMixerThread(const juce::String& name, CMixer* mixer);
+    // render: the thread feeds an offline render instead of the device: it
+    // raises the mixer's render signal after every device ring it fills and
+    // leaves the device callback alone.
+    CMixerThread(const juce::String& name, CMixer* mixer, bool render);
     ~CMixerThread() override;
 
     // Asks the thread to end, wakes it and waits for it.
@@ -34,6 +38,7 @@ private:
     void announceEndIfPassed();
 
     CMixer* m_Mixer;
+    bool m_Render;
     juce::AudioBuffer<float> m_Input;  // one input ring's worth, all channels
     juce::AudioBuffer<float> m_Stereo; // mixed frames at the session rate
     juce::AudioBuffer<float> m_Output; // one device ring's worth

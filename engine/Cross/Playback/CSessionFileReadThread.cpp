@@ -77,9 +77,11 @@ void CSessionFileReadThread::run()
             m_Event.wait(-1);
             continue;
         }
+        // A block covers the material up to its end whatever the tracks
+        // report: stretches that no track fills (all muted sub-tracks of a
+        // render of separate tracks, say) are silence, never missing.
+        const auto frames = std::min<std::uint64_t>(std::uint64_t(m_BlockFrames), total - m_Position);
         m_Block.clear();
-        std::uint64_t got = 0;
-        std::uint64_t advance = 0;
         int channel = 0;
         for (auto* session : m_Sessions) {
             const int sessionChannels =
@@ -87,26 +89,19 @@ void CSessionFileReadThread::run()
             for (int c = 0; c < sessionChannels && channel + c < m_Channels; ++c)
                 m_Pointers[size_t(c)] = m_Block.getWritePointer(channel + c);
             int error = 0;
-            std::uint64_t sessionAdvance = 0;
-            unsigned long sessionGot = 0;
+            std::uint64_t advance = 0;
             {
                 const juce::ScopedLock lock(session->sessionMutex());
-                sessionGot = session->readSamples(m_Position, m_Pointers.data(), (unsigned long)m_BlockFrames,
-                                                  sessionAdvance, error, m_IndividualTracks);
+                session->readSamples(m_Position, m_Pointers.data(), (unsigned long)frames, advance, error,
+                                     m_IndividualTracks);
             }
-            got = std::max<std::uint64_t>(got, sessionGot);
-            advance = std::max(advance, sessionAdvance); // a shorter session leaves silence
             channel += sessionChannels;
         }
-        m_Position += advance;
-        if (got > 0) {
-            const bool end = m_Position >= total;
-            ring.setEndOfData(end);
-            ring.write(m_Block.getArrayOfReadPointers(), std::uint32_t(got));
-            m_DataReady.signal();
-        }
-        if (advance == 0 && got == 0) // nothing left to read
-            break;
+        m_Position += frames;
+        // The end flag is set before the write that publishes the frames.
+        ring.setEndOfData(m_Position >= total);
+        ring.write(m_Block.getArrayOfReadPointers(), std::uint32_t(frames));
+        m_DataReady.signal();
         ringIndex = (ringIndex + 1) % 4;
     }
     m_LastSeek = kNoSeek;

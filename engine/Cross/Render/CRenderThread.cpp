@@ -1,0 +1,268 @@
+#include "CRenderThread.h"
+
+#include "CEngineErrors.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Frames written per chunk when the thread converts rates itself.
+constexpr int kConvertChunk = 16384;
+
+// Hands everything to a stream it does not own.
+class ForwardingStream : public juce::OutputStream {
+public:
+    explicit ForwardingStream(juce::OutputStream& target) : m_Target(target) {}
+    void flush() override { m_Target.flush(); }
+    bool setPosition(juce::int64 position) override { return m_Target.setPosition(position); }
+    juce::int64 getPosition() override { return m_Target.getPosition(); }
+    bool write(const void* data, size_t bytes) override { return m_Target.write(data, bytes); }
+
+private:
+    juce::OutputStream& m_Target;
+};
+
+} // namespace
+
+CRenderThread::CRenderThread(const CAudioRenderInfo& info, RingBuffer<float>* const* rings, CAudioSignal& dataReady,
+                             std::function<void()> drained, std::int64_t totalFrames, int sessionRate)
+    : juce::Thread("RenderThread"), m_Info(info), m_Rings(rings), m_DataReady(dataReady), m_Drained(std::move(drained)),
+      m_TotalFrames(std::max<std::int64_t>(totalFrames, 0)),
+      m_Ratio(sessionRate > 0 ? double(info.sampleRate()) / double(sessionRate) : 1.0), m_Message("Rendering Audio")
+{
+}
+
+CRenderThread::~CRenderThread()
+{
+    cancel();
+    stopThread(-1);
+    removeTemporaries();
+}
+
+juce::File CRenderThread::trackFile(const juce::File& destination, int index, int count, const juce::String& trackName)
+{
+    if (count <= 1)
+        return destination;
+    const int width = juce::String(count).length();
+    juce::String name =
+        destination.getFileNameWithoutExtension() + " " + juce::String(index + 1).paddedLeft('0', width);
+    const auto legal = juce::File::createLegalFileName(trackName.trim());
+    if (legal.isNotEmpty())
+        name << " " << legal;
+    return destination.getSiblingFile(name + destination.getFileExtension());
+}
+
+bool CRenderThread::open(const std::vector<FileSpec>& files, int& error)
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    if (m_Info.renderFileType() == kRenderWav)
+        format = std::make_unique<juce::WavAudioFormat>();
+    else if (m_Info.renderFileType() == kRenderAiff)
+        format = std::make_unique<juce::AiffAudioFormat>();
+    if (format == nullptr || files.empty()) {
+        error = CEngineError::kNoReader;
+        return false;
+    }
+    m_Channels = 0;
+    for (const auto& spec : files) {
+        Output out;
+        out.spec = spec;
+        if (spec.destination.isDirectory() || !spec.destination.getParentDirectory().isDirectory()) {
+            error = CEngineError::kEmptyPath;
+            removeTemporaries();
+            m_Outputs.clear();
+            return false;
+        }
+        out.temporary = spec.destination.getSiblingFile("." + spec.destination.getFileName() + "." +
+                                                        juce::Uuid().toString().substring(0, 12) + ".part");
+        // Recorded before the stream exists, so that a failure below removes it.
+        m_Outputs.push_back(std::move(out));
+        auto& output = m_Outputs.back();
+        output.file = output.temporary.createOutputStream(32768);
+        std::unique_ptr<juce::OutputStream> stream;
+        if (output.file != nullptr && output.file->openedOk())
+            stream = std::make_unique<ForwardingStream>(*output.file);
+        if (stream == nullptr) {
+            error = CEngineError::kEmptyPath;
+            removeTemporaries();
+            m_Outputs.clear();
+            return false;
+        }
+        output.writer.reset(format->createWriterFor(stream.get(), double(m_Info.sampleRate()),
+                                                    unsigned(std::max(spec.channels, 1)), m_Info.bitDepth(), {}, 0));
+        if (output.writer == nullptr) {
+            error = CEngineError::kNoReader;
+            stream.reset();
+            removeTemporaries();
+            m_Outputs.clear();
+            return false;
+        }
+        stream.release(); // the writer owns it now
+        m_Channels += std::max(spec.channels, 1);
+    }
+    m_At.assign(size_t(m_Channels), nullptr);
+    return true;
+}
+
+void CRenderThread::removeTemporaries()
+{
+    for (auto& out : m_Outputs) {
+        out.writer.reset();
+        out.file.reset();
+    }
+    for (const auto& out : m_Outputs)
+        if (out.temporary != juce::File())
+            out.temporary.deleteFile();
+}
+
+void CRenderThread::cancel()
+{
+    signalThreadShouldExit();
+    m_DataReady.signal();
+}
+
+bool CRenderThread::result(int& error) const
+{
+    error = m_Code.load();
+    return m_Ok.load();
+}
+
+juce::String CRenderThread::message() const
+{
+    const juce::ScopedLock lock(m_MessageLock);
+    return m_Message;
+}
+
+void CRenderThread::setMessage(const juce::String& text)
+{
+    const juce::ScopedLock lock(m_MessageLock);
+    m_Message = text;
+}
+
+juce::StringArray CRenderThread::destinations() const
+{
+    juce::StringArray paths;
+    for (const auto& out : m_Outputs)
+        paths.add(out.spec.destination.getFullPathName());
+    return paths;
+}
+
+int CRenderThread::take(float* const* dest, int frames)
+{
+    int done = 0;
+    while (done < frames && !threadShouldExit()) {
+        RingBuffer<float>& ring = *m_Rings[m_RingIndex];
+        const int ready = int(ring.getNumReady());
+        if (ready == 0) {
+            if (m_MaterialEnded)
+                break;
+            // The writer raises the signal after every ring; the time-out
+            // only bounds how late an exit request is seen.
+            m_DataReady.wait(200);
+            continue;
+        }
+        // The writer fills a ring only when it is empty, so the ring holds
+        // one block whose end flag was set before it was published.
+        const bool end = ring.endOfData();
+        const int n = std::min(ready, frames - done);
+        for (int c = 0; c < m_Channels; ++c)
+            m_At[size_t(c)] = dest[c] + done;
+        ring.read(m_At.data(), std::uint32_t(n));
+        done += n;
+        if (n == ready) {
+            m_MaterialEnded = end;
+            ring.setFilled(false);
+            m_RingIndex = (m_RingIndex + 1) % 4;
+            m_Drained();
+        }
+    }
+    return done;
+}
+
+void CRenderThread::fill(float* const* channels, int frames)
+{
+    // The converter's source: session frames, silence after the end.
+    const int got = take(channels, frames);
+    for (int c = 0; c < m_Channels; ++c)
+        std::fill(channels[c] + got, channels[c] + frames, 0.0f);
+}
+
+bool CRenderThread::writeChunk(const float* const* channels, int frames)
+{
+    int offset = 0;
+    for (auto& out : m_Outputs) {
+        const int n = std::max(out.spec.channels, 1);
+        if (!out.writer->writeFromFloatArrays(channels + offset, n, frames))
+            return false;
+        offset += n;
+    }
+    return true;
+}
+
+void CRenderThread::run()
+{
+    juce::ScopedNoDenormals noDenormals;
+    const bool converting = m_Ratio != 1.0;
+    const int ringFrames = int(m_Rings[0]->capacity());
+    const int chunk = converting ? kConvertChunk : ringFrames;
+    juce::AudioBuffer<float> buffer(std::max(m_Channels, 1), chunk);
+    if (converting && !m_Converter.prepare(m_Channels, m_Ratio, ringFrames)) {
+        finish(false, CEngineError::kBadSampleRate);
+        return;
+    }
+
+    std::int64_t written = 0;
+    bool ok = true;
+    while (written < m_TotalFrames && !threadShouldExit()) {
+        const int want = int(std::min<std::int64_t>(chunk, m_TotalFrames - written));
+        const int got = converting ? m_Converter.pull(buffer.getArrayOfWritePointers(), m_Channels, want, *this)
+                                   : take(buffer.getArrayOfWritePointers(), want);
+        if (threadShouldExit())
+            break;
+        if (got > 0 && !writeChunk(buffer.getArrayOfReadPointers(), got)) {
+            ok = false;
+            break;
+        }
+        written += got;
+        m_Progress.store(float(100.0 * double(written) / double(std::max<std::int64_t>(m_TotalFrames, 1))));
+        if (got < want) // the material ended before the range did
+            break;
+    }
+    if (threadShouldExit()) {
+        finish(false, kCancelled);
+        return;
+    }
+    finish(ok, CEngineError::kEmptyPath);
+}
+
+void CRenderThread::finish(bool ok, int code)
+{
+    if (ok) {
+        setMessage("Closing Files...");
+        // Headers and buffered samples go to disk; a failure shows on the stream.
+        for (size_t i = 0; i < m_Outputs.size() && ok; ++i) {
+            auto& out = m_Outputs[i];
+            m_Progress.store(float(100.0 * double(i) / double(m_Outputs.size())));
+            out.writer.reset(); // writes the header
+            out.file->flush();  // and syncs the file
+            ok = out.file->getStatus().wasOk();
+            out.file.reset();
+        }
+        // Every file is complete: each replaces its destination in one step.
+        for (size_t i = 0; i < m_Outputs.size() && ok; ++i) {
+            const auto& out = m_Outputs[i];
+            ok = std::rename(out.temporary.getFullPathName().toRawUTF8(),
+                             out.spec.destination.getFullPathName().toRawUTF8()) == 0;
+        }
+    }
+    if (!ok) {
+        removeTemporaries();
+        m_Code.store(code);
+        m_Ok.store(false);
+        setMessage(code == kCancelled ? "Cancelled." : "Rendering failed.");
+        return;
+    }
+    m_Progress.store(100.0f);
+    setMessage("Done.");
+}

@@ -1,0 +1,110 @@
+// Drains the mixer's rings into audio files during an offline render, in the
+// place of the device callback: the file-read thread (and, for a mixed
+// render, the mixer thread) fill the rings as fast as they can, and this
+// thread writes what they hold.
+//
+// Every file is written under a temporary name in its destination folder and
+// renamed over the destination only when the whole render succeeded; a
+// cancelled or failed render removes its temporary files, so it leaves no
+// file behind (an existing destination stays as it was).
+//
+// The mixer opens the files (open) on the message thread before it starts
+// the thread; progress, message and result are read from any thread.
+#pragma once
+
+#include "CAudioRenderInfo.h"
+#include "CAudioSignal.h"
+#include "CResampler.h"
+#include "RingBuffer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CRenderThread : public juce::Thread, private CResampler::Source {
+public:
+    // The result code of a cancelled render.
+    static constexpr int kCancelled = -128;
+
+    // One output file: its destination and how many of the ring's channels
+    // (taken in order) it receives.
+    struct FileSpec {
+        juce::File destination;
+        int channels = 2;
+    };
+
+    // rings: the four rings drained in turn (channels = the sum of the
+    // files' channels); dataReady is raised by their writer after each ring
+    // written; drained is called after each ring emptied. totalFrames: the
+    // frames each file receives, at the render rate. When sessionRate differs
+    // from the render rate the rings hold session-rate frames and this
+    // thread converts them (renders of separate tracks).
+    CRenderThread(const CAudioRenderInfo& info, RingBuffer<float>* const* rings, CAudioSignal& dataReady,
+                  std::function<void()> drained, std::int64_t totalFrames, int sessionRate);
+    ~CRenderThread() override;
+
+    // Creates a writer for every file on a temporary name beside its
+    // destination. False with code 1 (no writer for the file type) or 2 (a
+    // destination that cannot be written); nothing is left on disk then.
+    bool open(const std::vector<FileSpec>& files, int& error);
+
+    void run() override;
+    // Asks the render to stop and wakes it; the thread removes its files.
+    void cancel();
+
+    // True with code 0 when finished; false with -128 when cancelled, 2 when
+    // a file could not be written or renamed into place.
+    bool result(int& error) const;
+    // Percent, 0 to 100.
+    float progress() const { return m_Progress.load(); }
+    juce::String message() const;
+    const CAudioRenderInfo& renderInfo() const { return m_Info; }
+    juce::StringArray destinations() const;
+
+    // Where the file of track `index` of `count` goes: the destination itself
+    // for a single file, else "<name> <n> <track name>.<ext>" beside it.
+    static juce::File trackFile(const juce::File& destination, int index, int count, const juce::String& trackName);
+
+private:
+    struct Output {
+        FileSpec spec;
+        juce::File temporary;
+        // The writer writes through a forwarding stream, so that the file's
+        // own stream outlives it and reports whether everything reached disk.
+        std::unique_ptr<juce::FileOutputStream> file;
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+    };
+
+    // Takes up to `frames` frames from the rings in turn into dest, waiting
+    // for the writer; fewer only at the end of the material or on exit.
+    int take(float* const* dest, int frames);
+    void fill(float* const* channels, int frames) override;
+    bool writeChunk(const float* const* channels, int frames);
+    void setMessage(const juce::String& text);
+    void finish(bool ok, int code);
+    void removeTemporaries();
+
+    CAudioRenderInfo m_Info;
+    RingBuffer<float>* const* m_Rings;
+    CAudioSignal& m_DataReady;
+    std::function<void()> m_Drained;
+    std::int64_t m_TotalFrames;
+    double m_Ratio;
+    std::vector<Output> m_Outputs;
+    int m_Channels = 0;
+    int m_RingIndex = 0;
+    bool m_MaterialEnded = false;
+    std::vector<float*> m_At;
+    CResampler m_Converter;
+
+    std::atomic<float> m_Progress{0.0f};
+    std::atomic<bool> m_Ok{true};
+    std::atomic<int> m_Code{0};
+    juce::CriticalSection m_MessageLock;
+    juce::String m_Message;
+};
