@@ -4,6 +4,7 @@
 // same run `sox -m` and `ffmpeg -filter_complex amix` mix the same four files
 // into a 24-bit WAV file: render_time_ratio_to_sox and
 // render_time_ratio_to_ffmpeg are our time divided by theirs.
+#include "BenchFiles.h"
 #include "CAudioSession.h"
 #include "CMixer.h"
 #include "CSoundEngineUtil.h"
@@ -26,41 +27,17 @@ constexpr int kLayers = 4;
 constexpr int kSeconds = 180;
 
 struct Fixture {
-    fs::path folder;
+    bench::TempFolder folder{"render_bench"};
     std::vector<fs::path> files;
 
     Fixture()
     {
-        std::string pattern = (fs::temp_directory_path() / "render_bench.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
         // The engine's settings go to a home of the benchmark's own.
-        ::setenv("HOME", folder.c_str(), 1);
-        juce::WavAudioFormat wav;
-        std::uint32_t state = 7;
-        std::vector<int> left(static_cast<size_t>(kRate)), right(static_cast<size_t>(kRate));
+        ::setenv("HOME", folder.path().c_str(), 1);
         for (int t = 0; t < kLayers; ++t) {
-            files.push_back(folder / ("layer" + std::to_string(t) + ".wav"));
-            auto stream = juce::File(files.back().string()).createOutputStream();
-            std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.release(), kRate, 2, 16, {}, 0));
-            if (!writer)
-                std::abort();
-            for (int second = 0; second < kSeconds; ++second) {
-                for (int i = 0; i < kRate; ++i) {
-                    state = state * 1664525u + 1013904223u;
-                    left[size_t(i)] = int(state & 0x0FFF0000u) - 0x08000000;
-                    right[size_t(i)] = int((state << 8) & 0x0FFF0000u) - 0x08000000;
-                }
-                const int* channels[] = {left.data(), right.data(), nullptr};
-                writer->write(channels, kRate);
-            }
+            files.push_back(folder.path() / ("layer" + std::to_string(t) + ".wav"));
+            bench::WriteNoiseWav(files.back(), kRate, kSeconds, 7 + std::uint32_t(t));
         }
-    }
-    ~Fixture()
-    {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 };
 
@@ -128,9 +105,9 @@ void BM_RenderCue(benchmark::State& state)
     mixer.setExportOnly();
     int error = 0;
     mixer.setSession(&cue.session, error);
-    const auto ours = fixture.folder / "render.wav";
-    const auto soxOut = fixture.folder / "sox.wav";
-    const auto ffmpegOut = fixture.folder / "ffmpeg.wav";
+    const auto ours = fixture.folder.path() / "render.wav";
+    const auto soxOut = fixture.folder.path() / "sox.wav";
+    const auto ffmpegOut = fixture.folder.path() / "ffmpeg.wav";
     const std::string sox = "sox -m" + Inputs(" ") + " -b 24 '" + soxOut.string() + "'";
     const std::string ffmpeg = "ffmpeg -nostdin -v error -y" + Inputs(" -i ") +
                                " -filter_complex amix=inputs=" + std::to_string(kLayers) + " -c:a pcm_s24le '" +

@@ -2,6 +2,7 @@
 // device, no threads): ten stereo tracks of three minutes at 48 kHz, each one
 // region over a whole WAV file. Compared with `sox -m` mixing the same files
 // in the same run: read_time_ratio_to_sox is our time divided by sox's.
+#include "BenchFiles.h"
 #include "CAudioSession.h"
 
 #include <benchmark/benchmark.h>
@@ -23,40 +24,15 @@ constexpr int kSeconds = 180;
 constexpr unsigned kBlock = 4096;
 
 struct Fixture {
-    fs::path folder;
+    bench::TempFolder folder{"session_read_bench"};
     std::vector<fs::path> files;
 
     Fixture()
     {
-        std::string pattern = (fs::temp_directory_path() / "session_read_bench.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
-        juce::WavAudioFormat wav;
-        std::uint32_t state = 1;
-        const int frames = kRate * kSeconds;
-        std::vector<int> left(static_cast<size_t>(kRate)), right(static_cast<size_t>(kRate));
         for (int t = 0; t < kTracks; ++t) {
-            files.push_back(folder / ("track" + std::to_string(t) + ".wav"));
-            auto stream = juce::File(files.back().string()).createOutputStream();
-            std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.release(), kRate, 2, 16, {}, 0));
-            if (!writer)
-                std::abort();
-            for (int done = 0; done < frames; done += kRate) {
-                for (int i = 0; i < kRate; ++i) {
-                    state = state * 1664525u + 1013904223u;
-                    left[size_t(i)] = int(state & 0x0FFF0000u) - 0x08000000;
-                    right[size_t(i)] = int((state << 8) & 0x0FFF0000u) - 0x08000000;
-                }
-                const int* channels[] = {left.data(), right.data(), nullptr};
-                writer->write(channels, kRate);
-            }
+            files.push_back(folder.path() / ("track" + std::to_string(t) + ".wav"));
+            bench::WriteNoiseWav(files.back(), kRate, kSeconds, 1 + std::uint32_t(t));
         }
-    }
-    ~Fixture()
-    {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 };
 

@@ -11,7 +11,7 @@ build="${TF_ASAN_BUILD_DIR:-$root/build-asan}"
 
 # Every fuzz target, so that every corpus runs; the test programs that hold
 # the parser tests.
-targets="OVFCTests CoreTests ServicesTests"
+targets="OVFCTests CoreTests ServicesTests OrvalonEngineTests"
 for src in "$root"/fuzz/*_fuzz.cpp; do
   targets+=" $(basename "$src" .cpp)"
 done
@@ -21,6 +21,9 @@ export TF_BUILD_DIR="$build"
 # A report of either sanitizer fails the test it happens in.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Reports inside system libraries (libVLC's plug-ins, libdbus) are listed there.
+export ASAN_OPTIONS="$ASAN_OPTIONS:suppressions=$root/scripts/asan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}"
 
 # -O1 and line tables only: quicker to build, and still enough for the
 # sanitizers' reports to name file and line.
@@ -31,4 +34,5 @@ suites="REVOBaseTest|REVODatabaseTest|XPathTest|XSLTProcessorTest|SJSONParser|Ch
 suites+="|ExportedMarkers|BlockInfoTest|CueBlockingTest|LibraryBlockingTest|BlockingMgrTest|SlotArrayStoreTest"
 suites+="|OggCodecFiles|OggEncoder|OggRateConversion|OggRoundTrip|WavInFile|FileDecompressorTest"
 suites+="|SettingsTest|SPrefsTest|WRegKeyTest|SString"
+suites+="|VideoPlayerOnScreen|VideoSyncCheck|RenderTest"
 TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"

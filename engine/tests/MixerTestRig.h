@@ -134,4 +134,37 @@ inline std::vector<std::vector<double>> offlineMix(const SessionFixture& f, cons
     return out;
 }
 
+// Three tracks: stereo noise, mono noise with a volume curve, stereo noise
+// that starts later. 20000 frames: the last block is shorter than a ring.
+struct ThreeTracks {
+    SessionFixture f;
+    std::vector<RefTrack> tracks;
+    CAudioSession session;
+    static constexpr std::uint64_t kFrames = 20000;
+
+    explicit ThreeTracks(int rate = 48000)
+    {
+        const auto a = f.add("a.wav", makeNoise(2, kFrames, rate, 16, 1), "wav");
+        const auto b = f.add("b.wav", makeNoise(1, kFrames, rate, 16, 2), "wav");
+        const auto c = f.add("c.wav", makeNoise(2, 12000, rate, 24, 3), "wav");
+        tracks.resize(3);
+        tracks[0].regions = {{a, 0, 0, kFrames}};
+        tracks[1].channels = 1;
+        tracks[1].regions = {{b, 0, 0, kFrames}};
+        tracks[1].volume = {{5000, 0.25}, {15000, 1.5}};
+        tracks[2].regions = {{c, 8000, 0, 12000}};
+        int error = 0;
+        session.setSampleRate(rate, error);
+        for (const auto& t : tracks)
+            f.build(*session.createTrack(nullptr), t);
+    }
+    void apply()
+    {
+        for (int i = 0; i < 3; ++i) {
+            session.tracks()[i]->mute(tracks[size_t(i)].mute);
+            session.tracks()[i]->solo(tracks[size_t(i)].solo);
+        }
+    }
+};
+
 } // namespace tf::test

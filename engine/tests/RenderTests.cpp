@@ -95,31 +95,6 @@ double tolerance(int bits)
     return bits == 32 ? 1e-6 : 1.5 / double(1 << (bits - 1));
 }
 
-// Stereo noise, mono noise under a volume curve, stereo noise that starts later.
-struct ThreeTracks {
-    SessionFixture f;
-    std::vector<RefTrack> tracks;
-    CAudioSession session;
-    static constexpr std::uint64_t kFrames = 20000;
-
-    ThreeTracks()
-    {
-        const auto a = f.add("a.wav", makeNoise(2, kFrames, 48000, 16, 11), "wav");
-        const auto b = f.add("b.aiff", makeNoise(1, kFrames, 48000, 24, 12), "aiff");
-        const auto c = f.add("c.wav", makeNoise(2, 12000, 48000, 24, 13), "wav");
-        tracks.resize(3);
-        tracks[0].regions = {{a, 0, 0, kFrames}};
-        tracks[1].channels = 1;
-        tracks[1].regions = {{b, 0, 0, kFrames}};
-        tracks[1].volume = {{5000, 0.25}, {15000, 1.5}};
-        tracks[2].regions = {{c, 8000, 0, 12000}};
-        int error = 0;
-        session.setSampleRate(48000, error);
-        for (const auto& t : tracks)
-            f.build(*session.createTrack(nullptr), t);
-    }
-};
-
 // Plays the session from `from` to its end (`to`) and compares the device's
 // output with the offline mix of that range (tracks neither muted nor soloed).
 void expectPlaysTheMix(MixerRig& rig, RecordingDevice& device, const SessionFixture& f,

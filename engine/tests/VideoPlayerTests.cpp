@@ -157,9 +157,9 @@ TEST_F(VideoPlayerOnScreen, OpensShowsAFramePlaysSeeksOnceAndCloses)
     EXPECT_EQ(height, 240);
     EXPECT_EQ(m_Window.getWidth(), 320);
 
-    // libVLC draws the test picture into the visor over the window.
-    Pump(500);
-    EXPECT_GT(ScreenshotColours("VideoPlayerFrame"), 50u);
+    // libVLC draws the test picture into the visor over the window (late on
+    // a loaded machine).
+    EXPECT_TRUE(PumpUntil([this] { return ScreenshotColours("VideoPlayerFrame") > 50u; }, 8000));
 
     clock.start();
     player.setState(CVideoPlayer::kPlay, false);
@@ -202,13 +202,15 @@ TEST_F(VideoPlayerOnScreen, FollowsTheTransportWithinATenthOfASecond)
     clock.start();
     player.setState(CVideoPlayer::kPlay, false);
     // The sync thread leaves the first two seconds alone, then closes the
-    // start-up lag and the clock's lead.
-    Pump(4000);
+    // start-up lag and the clock's lead (which grows by 0.05 s every second
+    // without it).
+    Pump(2000);
+    const auto drift = [&] { return (double(player.getPosition()) - double(clock.getPosition())) / kRate; };
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(drift()) < 0.1; }, 4000)) << drift(); // the video lasts 8 s
     // Sampled several times: the drift stays within the tolerance once corrected.
     double worst = 0;
     for (int i = 0; i < 5; ++i) {
-        const double drift = (double(player.getPosition()) - double(clock.getPosition())) / kRate;
-        worst = std::max(worst, std::abs(drift));
+        worst = std::max(worst, std::abs(drift()));
         Pump(100);
     }
     EXPECT_LT(worst, 0.1 + 0.05); // the threshold plus one 50 ms pass

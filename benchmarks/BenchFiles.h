@@ -1,0 +1,60 @@
+// Pieces the benchmark programs share: a temporary folder that goes with its
+// contents, and WAV files of noise.
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        m_Path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_Path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return m_Path; }
+
+private:
+    std::filesystem::path m_Path;
+};
+
+// A stereo 16-bit WAV file of noise (a quarter of full scale on each side).
+inline void WriteNoiseWav(const std::filesystem::path& path, int rate, int seconds, std::uint32_t seed)
+{
+    juce::WavAudioFormat wav;
+    auto stream = juce::File(path.string()).createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.release(), rate, 2, 16, {}, 0));
+    if (!writer)
+        std::abort();
+    std::uint32_t state = seed;
+    std::vector<int> left(static_cast<size_t>(rate)), right(static_cast<size_t>(rate));
+    for (int second = 0; second < seconds; ++second) {
+        for (int i = 0; i < rate; ++i) {
+            state = state * 1664525u + 1013904223u;
+            left[size_t(i)] = int(state & 0x0FFF0000u) - 0x08000000;
+            right[size_t(i)] = int((state << 8) & 0x0FFF0000u) - 0x08000000;
+        }
+        const int* channels[] = {left.data(), right.data(), nullptr};
+        if (!writer->write(channels, rate))
+            std::abort();
+    }
+}
+
+} // namespace bench
