@@ -85,7 +85,10 @@ bool renderAndWait(CMixer& mixer, const CAudioRenderInfo& info, int& error)
         ADD_FAILURE() << "render refused, code " << error;
         return false;
     }
-    EXPECT_TRUE(pumpUntil([&] { return !mixer.isRendering(); }));
+    if (!pumpUntil([&] { return !mixer.isRendering(); })) {
+        ADD_FAILURE() << "the render does not end";
+        mixer.cancelRender();
+    }
     return mixer.renderResult(error);
 }
 
@@ -272,7 +275,6 @@ TEST(RenderTest, RendersOfSeparateTracksWriteOneFilePerTrack)
          false,
          {{"Score 1 Cue layers.wav", 2, {0, 1}}, {"Score 2 Pad.wav", 2, {2, 3}}},
          &tracks},
-        // Nothing reads from the group then: the render still ends, with silence.
         {"layers all muted",
          kRenderLayers,
          true,
@@ -301,6 +303,35 @@ TEST(RenderTest, RendersOfSeparateTracksWriteOneFilePerTrack)
                 }
             std::filesystem::remove(out / e.file);
         }
+    }
+
+    // A session of nothing but a group whose layers are all muted reads no
+    // frame at all: every render still ends, with the whole range of silence.
+    {
+        SCOPED_TRACE("only silent layers");
+        CAudioSession silent;
+        silent.setSampleRate(48000, error);
+        auto* only = silent.createGroupTrack(nullptr);
+        for (const auto* t : {&drums, &bass}) {
+            auto* layer = only->createTrack(nullptr);
+            f.build(*layer, *t);
+            layer->mute(true);
+        }
+        only->setNumChannels();
+        ASSERT_TRUE(rig.mixer->setSession(&silent, error)) << error;
+        for (int type : {kRenderMix, kRenderLayers}) {
+            ASSERT_TRUE(renderAndWait(*rig.mixer,
+                                      renderInfo(out / "Silent.wav", type, kRenderWav, 16, 48000, 100, frames), error))
+                << error;
+            for (const auto& name : namesIn(out.path())) {
+                const auto file = readBack(out / name);
+                ASSERT_EQ(file.frames(), frames - 100) << name;
+                for (const auto& channel : file.samples)
+                    EXPECT_EQ(*std::max_element(channel.begin(), channel.end()), 0.0f) << name;
+                std::filesystem::remove(out / name);
+            }
+        }
+        ASSERT_TRUE(rig.mixer->setSession(&session, error)) << error;
     }
 
     // At another rate each file has the converted length.
