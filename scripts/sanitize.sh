@@ -34,5 +34,7 @@ suites="REVOBaseTest|REVODatabaseTest|XPathTest|XSLTProcessorTest|SJSONParser|Ch
 suites+="|ExportedMarkers|BlockInfoTest|CueBlockingTest|LibraryBlockingTest|BlockingMgrTest|SlotArrayStoreTest"
 suites+="|OggCodecFiles|OggEncoder|OggRateConversion|OggRoundTrip|WavInFile|FileDecompressorTest"
 suites+="|SettingsTest|SPrefsTest|WRegKeyTest|SString"
-suites+="|VideoPlayerOnScreen|VideoSyncCheck|RenderTest"
 TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"
+# The video player follows a clock in real time, which the slower sanitized
+# code only manages without other tests beside it.
+TF_SKIP_DEPS=1 TF_TEST_JOBS=1 bash "$root/scripts/test.sh" -R "^(VideoPlayerOnScreen|VideoSyncCheck|RenderTest)\\." "$@"
