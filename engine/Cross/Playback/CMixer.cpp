@@ -491,13 +491,11 @@ bool CMixer::renderAudio(const CAudioRenderInfo& info, int& error)
         error = CEngineError::kBadSampleRate;
         return false;
     }
-    if (getPlayState() != kStop)
-        setPlayState(kStop, false, false);
     const auto sessionRate = std::int64_t(m_SessionRate.load());
     const bool individual = type == kRenderLayers;
 
-    // The files, one per track for the renders of separate tracks. Channel
-    // counts are settled by positioning the tracks, as the read does.
+    // The files, one per track for the renders of separate tracks, with the
+    // channel counts the read will settle on.
     std::vector<CRenderThread::FileSpec> files;
     const juce::File destination(info.destination());
     if (type == kRenderMix) {
@@ -506,7 +504,12 @@ bool CMixer::renderAudio(const CAudioRenderInfo& info, int& error)
         std::vector<std::pair<CAudioTrack*, int>> tracks;
         for (auto* session : m_Sessions) {
             const juce::ScopedLock lock(session->sessionMutex());
-            session->resetPlayback(std::uint64_t(start));
+            for (auto* track : session->tracks()) {
+                if (auto* group = dynamic_cast<CAudioGroupTrack*>(track))
+                    for (auto* layer : group->tracks())
+                        layer->setNumChannels();
+                track->setNumChannels();
+            }
             std::vector<CAudioTrack*> list;
             if (individual)
                 getTracksForSession(*session, list);
@@ -542,6 +545,8 @@ bool CMixer::renderAudio(const CAudioRenderInfo& info, int& error)
 
     // Render configuration: the device stays alone, the threads run on
     // rings of their own.
+    if (getPlayState() != kStop)
+        setPlayState(kStop, false, false);
     m_StartBeforeRender = getStartPosition();
     clearEngine(true);
     m_RenderConfiguration = true;
