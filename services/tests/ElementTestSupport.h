@@ -1,6 +1,7 @@
 // Stand-ins for the element and track tests: an element of any type with no
-// content of its own (the real kinds come with their own classes), the
-// factory set up to make it, and a track that records its change events.
+// content of its own beyond evenly cut clips of its file (the real kinds come
+// with their own classes), the factory set up to make it, and a track that
+// records its change events.
 #pragma once
 
 #include "BroadcastTestSupport.h"
@@ -24,6 +25,23 @@ public:
     }
     eElementType GetType() const override { return m_Type; }
 
+    // The element plays its file from sourceStart on, in clipCount equal
+    // clips (none by default).
+    void SetClips(uint32_t clipCount, double sourceStart)
+    {
+        m_ClipCount = clipCount;
+        m_SourceStart = sourceStart;
+    }
+    uint32_t GetNumSoundClips() override { return m_ClipCount; }
+    STime GetSoundClipTimings(uint32_t n, SSoundClip& clip) override
+    {
+        const double part = GetDuration().GetDoubleValue() / m_ClipCount;
+        clip.SetStart(STime(n * part));
+        clip.SetSourceRange(STime(m_SourceStart + n * part), STime(m_SourceStart + (n + 1) * part));
+        clip.SetSourceFile(GetSourceFile());
+        return STime(part);
+    }
+
     // Not on a track: start and duration (and length) as given.
     static boost::shared_ptr<TestElement> Make(double start, double duration, eElementType type = kFileElement)
     {
@@ -40,6 +58,8 @@ public:
 
 private:
     eElementType m_Type;
+    uint32_t m_ClipCount = 0;
+    double m_SourceStart = 0.0;
 };
 
 // The factory makes test elements of the five types while it lives.

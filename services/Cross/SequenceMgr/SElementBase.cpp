@@ -1,7 +1,9 @@
 #include "SElementBase.h"
 
 #include "REVOBase.h"
+#include "SOrvalonCore.h"
 #include "SSeqTrackEdit.h"
+#include "SSoundFile.h"
 
 #include <array>
 #include <cmath>
@@ -38,7 +40,39 @@ bool ReadNumber(const REVOBase& xml, const char16_t* name, double& value)
 
 SElementBase::SElementBase() = default;
 
-SElementBase::~SElementBase() = default;
+SElementBase::~SElementBase()
+{
+    // At shutdown the files may be gone already: counts are left alone.
+    if (m_pSoundFile != nullptr && !SOrvalonCore::DestructionInProgress())
+        m_pSoundFile->DecrementRefCount();
+}
+
+void SElementBase::SetSourceFile(SSoundFile* file)
+{
+    if (file == m_pSoundFile)
+        return;
+    if (m_pSoundFile != nullptr)
+        m_pSoundFile->DecrementRefCount();
+    m_pSoundFile = file;
+    if (m_pSoundFile != nullptr)
+        m_pSoundFile->IncrementRefCount();
+}
+
+STime SElementBase::GetSourceFileLength() const
+{
+    return m_pSoundFile != nullptr ? m_pSoundFile->GetFileLength() : STime(0.0);
+}
+
+SString SElementBase::GetName(bool withFile) const
+{
+    if (!withFile || m_pSoundFile == nullptr)
+        return m_Name;
+    SString name = m_pSoundFile->GetDisplayName();
+    if (!name.IsEmpty())
+        name += u" / ";
+    name += m_Name;
+    return name;
+}
 
 SString SElementBase::ElementTypeToString(uint32_t type)
 {
@@ -452,6 +486,7 @@ void SElementBase::CopyParticles(SParticleSet& out, int32_t type)
 void SElementBase::Copy(const SElementBase& other)
 {
     SetTrack(nullptr);
+    SetSourceFile(other.m_pSoundFile);
     SetDuration(other.GetDuration());
     const SString otherName = other.GetName(false);
     if (otherName != m_Name) {
@@ -479,7 +514,7 @@ void SElementBase::Copy(const SElementBase& other)
 
 // Project file ---------------------------------------------------------------------
 
-bool SElementBase::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable* /*files*/,
+bool SElementBase::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable* files,
                              int32_t /*version*/)
 {
     if (xml == nullptr || node == nullptr)
@@ -507,6 +542,8 @@ bool SElementBase::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, S
             ok = xml->SetValueDouble(GetLength().GetDoubleValue(), SString(u"length")) &&
                  xml->SetValueDouble(GetDuration().GetDoubleValue(), SString(u"duration")) &&
                  xml->SetValueLong(static_cast<int32_t>(m_Flags.GetFlags()), SString(u"flags"));
+            if (ok && m_pSoundFile != nullptr)
+                ok = xml->SetValueString(SoundFileKey(files), SString(u"SoundFileIndex"));
         }
         return ok;
     }
@@ -534,6 +571,16 @@ bool SElementBase::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, S
     }
     SetSelected(xml->GetAttributeBool(SString(u"selected")));
     SetStart(STime(start));
+    if (audio) {
+        // An index that the table does not hold leaves a place holder.
+        SSoundFile* file = nullptr;
+        if (files != nullptr) {
+            const auto found = files->find(xml->GetValueString(SString(u"SoundFileIndex")));
+            if (found != files->end())
+                file = found->second;
+        }
+        SetSourceFile(file);
+    }
     if (timed) {
         SetLength(STime(length));
         SetDuration(STime(duration));
@@ -562,7 +609,13 @@ void SElementBase::ClampFadesToDuration()
     FixFadeLengthsIfInvalid();
 }
 
-SString SElementBase::GetName(bool /*withFile*/) const
+SString SElementBase::SoundFileKey(const SSoundFileTable* files) const
 {
-    return m_Name;
+    if (files != nullptr) {
+        for (const auto& [key, file] : *files) {
+            if (file == m_pSoundFile)
+                return key;
+        }
+    }
+    return SString();
 }

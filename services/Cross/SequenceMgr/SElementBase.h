@@ -214,6 +214,8 @@ public:
 
     const SBitFlags& GetFlags() const { return m_Flags; }
     SSoundFile* GetSourceFile() const { return m_pSoundFile; }
+    // Releases the old file's reference and takes one on the new (may be null).
+    void SetSourceFile(SSoundFile* file);
     SSeqTrackEdit* GetTrack() const { return m_pTrack; }
     float GetBlockVolume() const { return m_Volume; }
     const STime& GetLeftFadeLength() const { return m_LeftFade; }
@@ -257,6 +259,8 @@ public:
     static bool IsValidFileTime(double seconds);
 
 protected:
+    // The sound file's length; 0 without one.
+    STime GetSourceFileLength() const;
     bool AddParticle(const SParticle& particle);
     bool RemoveParticle(const SParticle& particle);
     void CopyParticles(SParticleSet& out, int32_t type);
@@ -269,6 +273,9 @@ protected:
     // Fades read from a file: each into 0..duration, then repaired when the
     // two overlap.
     void ClampFadesToDuration();
+    // The first key (in key order) under which the table holds the element's
+    // file; empty when none.
+    SString SoundFileKey(const SSoundFileTable* files) const;
 
     SParticleSet m_Particles;
 

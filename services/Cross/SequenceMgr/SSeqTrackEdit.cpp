@@ -2,6 +2,7 @@
 
 #include "REVOBase.h"
 #include "SElementFactory.h"
+#include "SSoundFile.h"
 
 #include <algorithm>
 #include <limits>
@@ -74,7 +75,39 @@ void SSeqTrackEdit::SetMessageID(SMessageId* id)
 
 void SSeqTrackEdit::HandleChange()
 {
+    // An element left, moved, changed length, or changed what it plays.
+    const uint32_t clipChanges =
+        SElementBase::kChangeDetached | SElementBase::kChangeRange | SElementBase::kChangeValues;
+    if (GetChangedFlags().IsAnyFlagSet(clipChanges) && IsUsage(kUsageAudio))
+        BuildSoundClipVector();
     SSeqTrackBase::HandleChange();
+}
+
+void SSeqTrackEdit::BuildSoundClipVector()
+{
+    m_SoundClips.SetBeingRebuilt(true);
+    m_SoundClips.clear();
+    for (const SElementPtr& element : m_Elements) {
+        const SSoundFile* file = element->GetSourceFile();
+        if (file == nullptr || !file->IsFileOpen() || !element->IsEnabled())
+            continue;
+        const uint32_t count = element->GetNumSoundClips();
+        SEnvelope envelope;
+        element->GetEnvelope(envelope);
+        for (uint32_t i = 0; i < count; ++i) {
+            SSoundClip clip;
+            if (element->GetSoundClip(i, clip) == STime(0.0))
+                continue;
+            m_SoundClips.push_back(clip);
+            if (envelope.IsActive()) {
+                SSoundClip& added = m_SoundClips.back();
+                SEnvelope& part = added.GetEnvelope();
+                part.SetRange(added.GetStart(), added.GetStop());
+                envelope.GetSubEnvelope(part);
+            }
+        }
+    }
+    m_SoundClips.SetBeingRebuilt(false);
 }
 
 bool SSeqTrackEdit::SetLocked(bool locked)

@@ -150,7 +150,11 @@ public:
     const SRangeTime& GetTargetRange() const { return m_TargetRange; }
     void SetTargetRange(const SRangeTime& range);
 
+    // The clips of the enabled elements whose sound file is open, in element
+    // order and track time, each with its part of its element's envelope.
+    void BuildSoundClipVector();
     SSoundClipVector& GetSoundClipVector() { return m_SoundClips; }
+    const SSoundClipVector& GetSoundClipVector() const { return m_SoundClips; }
 
 protected:
     SElementVector::iterator GetElementIterator(const SElementBase* element);
