@@ -1,5 +1,4 @@
 #include "ElementTestSupport.h"
-#include "REVODatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -301,22 +300,8 @@ TEST_F(ElementBaseTest, CriteriaAndCopies)
 }
 
 // The "Element" node of the project file.
-class ElementXMLTest : public ElementBaseTest {
+class ElementXMLTest : public ProjectXMLTest {
 protected:
-    void SetUp() override
-    {
-        ElementBaseTest::SetUp();
-        ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
-        ASSERT_TRUE(m_Db.CreateDocument(SString(u"Project")));
-        m_Root = m_Db.GetDocumentRootNode();
-        m_Xml.Initialize(&m_Db, m_Root);
-    }
-    void TearDown() override
-    {
-        m_Db.Close();
-        REVODatabase::TerminateXMLFramework();
-        ElementBaseTest::TearDown();
-    }
     // Parses an "Element" node from text and reads it into the element.
     bool Read(SElementBase& element, const std::string& xml)
     {
@@ -328,9 +313,6 @@ protected:
         xercesc::DOMNode* node = access.FindOneOf(SString(u"Element"));
         return node != nullptr && element.Serialize(true, &access, node, nullptr, 0);
     }
-    REVODatabase m_Db;
-    REVOBase m_Xml;
-    xercesc::DOMNode* m_Root = nullptr;
 };
 
 TEST_F(ElementXMLTest, WrittenAndReadBack)

@@ -1,5 +1,4 @@
 #include "ElementTestSupport.h"
-#include "REVODatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -42,20 +41,22 @@ Layout Rounded(const Layout& layout)
     return rounded;
 }
 
+// A track holding elements at the given spans.
+void Fill(SSeqTrackEdit& track, const Layout& layout)
+{
+    for (const auto& [start, end] : layout)
+        track.AddElement(TestElement::Make(0, end - start), STime(start));
+    ASSERT_EQ(LayoutOf(track), layout);
+}
+
+void ExpectLayout(const SSeqTrackEdit& track, const Layout& expected)
+{
+    EXPECT_EQ(Text(Rounded(LayoutOf(track))), Text(expected));
+}
+
 class TrackEditTest : public BroadcastTest {
 protected:
     static void Tick() { SBroadcast::Get()->BroadcastAllWaiting(); }
-    // A track holding elements at the given spans.
-    static void Fill(SSeqTrackEdit& track, const Layout& layout)
-    {
-        for (const auto& [start, end] : layout)
-            track.AddElement(TestElement::Make(0, end - start), STime(start));
-        ASSERT_EQ(LayoutOf(track), layout);
-    }
-    static void ExpectLayout(const SSeqTrackEdit& track, const Layout& expected)
-    {
-        EXPECT_EQ(Text(Rounded(LayoutOf(track))), Text(expected));
-    }
 };
 
 TEST_F(TrackEditTest, TheSelfTestPassesWithElementsFromTheFactory)
@@ -384,26 +385,9 @@ TEST_F(TrackEditTest, LockingDeselectsAndSoloIsAChange)
     EXPECT_EQ(track.handled[0], 0x80004000u);
 }
 
-class TrackEditXMLTest : public TrackEditTest {
+class TrackEditXMLTest : public ProjectXMLTest {
 protected:
-    void SetUp() override
-    {
-        TrackEditTest::SetUp();
-        ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
-        ASSERT_TRUE(m_Db.CreateDocument(SString(u"Project")));
-        m_Root = m_Db.GetDocumentRootNode();
-        m_Xml.Initialize(&m_Db, m_Root);
-    }
-    void TearDown() override
-    {
-        m_Db.Close();
-        REVODatabase::TerminateXMLFramework();
-        TrackEditTest::TearDown();
-    }
     StTestElementKinds m_Kinds;
-    REVODatabase m_Db;
-    REVOBase m_Xml;
-    xercesc::DOMNode* m_Root = nullptr;
 };
 
 TEST_F(TrackEditXMLTest, WrittenAndReadBackWithoutRunOnlyElements)

@@ -237,7 +237,7 @@ bool SElementBase::SetDuration(const STime& duration)
 
 // Fades ----------------------------------------------------------------------
 
-bool SElementBase::SetLeftFadeLength(const STime& length)
+bool SElementBase::SetFadeLength(STime& fade, STime& other, const STime& length)
 {
     STime value = length;
     if (!std::isfinite(value.GetDoubleValue()))
@@ -247,34 +247,24 @@ bool SElementBase::SetLeftFadeLength(const STime& length)
         value = STime(0.0);
     if (value > duration)
         value = duration;
-    if (value == m_LeftFade)
+    if (value == fade)
         return false;
-    m_LeftFade = value;
-    if (m_LeftFade + m_RightFade > duration)
-        m_RightFade = duration - m_LeftFade;
+    fade = value;
+    if (fade + other > duration)
+        other = duration - fade;
     m_bParticlesStale = true;
     ReportChange(kChangeValues);
     return true;
 }
 
+bool SElementBase::SetLeftFadeLength(const STime& length)
+{
+    return SetFadeLength(m_LeftFade, m_RightFade, length);
+}
+
 bool SElementBase::SetRightFadeLength(const STime& length)
 {
-    STime value = length;
-    if (!std::isfinite(value.GetDoubleValue()))
-        return false;
-    const STime duration = GetDuration();
-    if (value < STime(0.0))
-        value = STime(0.0);
-    if (value > duration)
-        value = duration;
-    if (value == m_RightFade)
-        return false;
-    m_RightFade = value;
-    if (m_LeftFade + m_RightFade > duration)
-        m_LeftFade = duration - m_RightFade;
-    m_bParticlesStale = true;
-    ReportChange(kChangeValues);
-    return true;
+    return SetFadeLength(m_RightFade, m_LeftFade, length);
 }
 
 bool SElementBase::FixFadeLengthsIfInvalid()

@@ -280,6 +280,9 @@ protected:
     SParticleSet m_Particles;
 
 private:
+    // Clamps into 0..duration and shortens the other fade so that both fit.
+    bool SetFadeLength(STime& fade, STime& other, const STime& length);
+
     SBitFlags m_Flags;
     bool m_bParticlesStale = true;
     bool m_bRunOnly = false;
