@@ -2,6 +2,7 @@
 // it, a change object of any message, a track of the base class, and ids.
 #pragma once
 
+#include "REVODatabase.h"
 #include "SBroadcast.h"
 #include "SChanges.h"
 #include "SMessageId.h"
@@ -108,4 +109,28 @@ protected:
         SBroadcast::Destroy();
     }
     static SBroadcast* B() { return SBroadcast::Get(); }
+};
+
+// A broadcaster test with an empty project document ("Project") to write into.
+class ProjectXMLTest : public BroadcastTest {
+protected:
+    void SetUp() override
+    {
+        BroadcastTest::SetUp();
+        ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
+        ASSERT_TRUE(m_Db.CreateDocument(SString(u"Project")));
+        m_Root = m_Db.GetDocumentRootNode();
+        m_Xml.Initialize(&m_Db, m_Root);
+    }
+    void TearDown() override
+    {
+        m_Db.Close();
+        REVODatabase::TerminateXMLFramework();
+        BroadcastTest::TearDown();
+    }
+    static void Tick() { SBroadcast::Get()->BroadcastAllWaiting(); }
+
+    REVODatabase m_Db;
+    REVOBase m_Xml;
+    xercesc::DOMNode* m_Root = nullptr;
 };

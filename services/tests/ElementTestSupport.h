@@ -5,7 +5,6 @@
 #pragma once
 
 #include "BroadcastTestSupport.h"
-#include "REVODatabase.h"
 #include "SElementBase.h"
 #include "SElementFactory.h"
 #include "SSeqTrackEdit.h"
@@ -96,28 +95,4 @@ public:
         SSeqTrackEdit::HandleChange();
     }
     std::vector<uint32_t> handled;
-};
-
-// A broadcaster test with an empty project document ("Project") to write into.
-class ProjectXMLTest : public BroadcastTest {
-protected:
-    void SetUp() override
-    {
-        BroadcastTest::SetUp();
-        ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
-        ASSERT_TRUE(m_Db.CreateDocument(SString(u"Project")));
-        m_Root = m_Db.GetDocumentRootNode();
-        m_Xml.Initialize(&m_Db, m_Root);
-    }
-    void TearDown() override
-    {
-        m_Db.Close();
-        REVODatabase::TerminateXMLFramework();
-        BroadcastTest::TearDown();
-    }
-    static void Tick() { SBroadcast::Get()->BroadcastAllWaiting(); }
-
-    REVODatabase m_Db;
-    REVOBase m_Xml;
-    xercesc::DOMNode* m_Root = nullptr;
 };

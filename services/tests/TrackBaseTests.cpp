@@ -214,26 +214,7 @@ TEST_F(TrackBaseTest, ATrackThatDiesTakesItsQueuedMessagesWithIt)
 }
 
 // The "SeqTrack" element of the project file.
-class TrackXMLTest : public TrackBaseTest {
-protected:
-    void SetUp() override
-    {
-        TrackBaseTest::SetUp();
-        ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
-        ASSERT_TRUE(m_Db.CreateDocument(SString(u"Project")));
-        m_Root = m_Db.GetDocumentRootNode();
-        m_Xml.Initialize(&m_Db, m_Root);
-    }
-    void TearDown() override
-    {
-        m_Db.Close();
-        REVODatabase::TerminateXMLFramework();
-        TrackBaseTest::TearDown();
-    }
-    REVODatabase m_Db;
-    REVOBase m_Xml;
-    xercesc::DOMNode* m_Root = nullptr;
-};
+class TrackXMLTest : public ProjectXMLTest {};
 
 TEST_F(TrackXMLTest, ATrackIsWrittenAndReadBack)
 {
