@@ -469,7 +469,8 @@ TEST_F(LibraryLocationsTest, EnablerFilesNameTheirLibrary)
     ASSERT_TRUE(mgr.GetLibraryFromEnablerFolder(Folder(disc), library));
     EXPECT_EQ(library.GetID(), 3);
 
-    // The database of a library not yet known is merged, and the change is announced.
+    // The database of a library not yet known is read from the file; nothing is merged before the library is
+    // added (its licence accepted).
     {
         LibraryFile catalogue(disc / "NewLib.ovdb", "NewLibSig", "2021-03-04");
         catalogue.AddLib(50, "New Library", "", "NewLib");
@@ -481,9 +482,11 @@ TEST_F(LibraryLocationsTest, EnablerFilesNameTheirLibrary)
     SLibraryInfo merged;
     ASSERT_TRUE(mgr.GetLibraryFromEnablerFolder(Folder(disc), merged));
     EXPECT_EQ(merged.GetID(), 50);
+    EXPECT_EQ(merged.GetName(), u"New Library");
+    EXPECT_FALSE(merged.IsOwned());
     SBroadcast::Get()->BroadcastAllWaiting();
-    ASSERT_EQ(listener.flags.size(), 1u);
-    EXPECT_EQ(listener.flags[0] & SLibraryMgr::kLibraryChanged, SLibraryMgr::kLibraryChanged);
+    EXPECT_TRUE(listener.flags.empty());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Libs WHERE LibID = 50"), u"0");
 }
 
 TEST_F(LibraryLocationsTest, FilesLicencesAndPurchaseOptionsOfACue)

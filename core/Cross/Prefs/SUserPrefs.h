@@ -95,7 +95,8 @@
     X(Int, Search2Type, u"search_scope_2_type", 4)                                                                     \
     X(Bool, LibCopyAtMount, u"lib_copy_at_mount", false)                                                               \
     X(Bool, UsingDefaultLibraryFolder, u"using_default_library_folder", true)                                          \
-    X(Int, TellUserOnceFlags, u"tell_user_once", 0)
+    X(Int, TellUserOnceFlags, u"tell_user_once", 0)                                                                    \
+    X(Bool, UserDataMigrated, u"user_data_migrated", false)
 
 class SUserPrefs : public SPrefs {
 public:

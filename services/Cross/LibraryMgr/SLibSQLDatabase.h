@@ -140,6 +140,16 @@ public:
     bool Update(bool force);
     // Merges one database file; true when it was merged (or had been already).
     bool ImportDatabase(const SFileSpec& file);
+    // Reads the library whose block file name is enablerName from a library database file without merging
+    // anything (the record's owned flag stays false). SQLITE_OK with id 0 when the file has no such library.
+    // With licence, the text of the library's licence code in the file comes along (empty when none).
+    long QueryLibInFile(SLibraryInfo& library, const SFileSpec& file, const SString& enablerName,
+                        SString* licence = nullptr) const;
+    // Merges the database file of one library, and only when it holds that library's rows alone: one
+    // library row (the given id), links, purchase rows and file records of that library only, and no cue
+    // that the catalogue already files under another library. SQLITE_CONSTRAINT when the file holds
+    // anything else (nothing is merged then).
+    long ImportLibraryDatabase(const SFileSpec& file, long libraryId);
 
     // false: the user interface's connection (10 retries 10 ms apart, 1 s busy timeout); true: the worker's
     // (5 retries 250 ms apart, 5 s).

@@ -307,6 +307,64 @@ public:
     using SWorkerFileHook = std::function<void(const SFileSpec&)>;
     static void SetWorkerFileHook(SWorkerFileHook hook);
 
+    // ---- Detection and installation (SLibraryMgrInstall.cpp)
+    // Nothing here shows a dialog: the interface thread hands in the questions it asks the user. A question
+    // left empty is answered no (no licence is accepted, no audio copied, no format chosen, no file picked).
+    struct SInstallPrompts {
+        // The licence of a library, by its name and text: true when the user accepts it.
+        std::function<bool(const SString& libraryName, const SString& licence)> acceptLicence;
+        // After a library was added: true to copy its audio into the default sound folder.
+        std::function<bool(const SString& libraryName)> copyAudio;
+        // A prepared drive: the message key and the format names; true to install.
+        std::function<bool(const SString& messageKey, const std::vector<SString>& formats)> chooseFormat;
+        // Nothing found on any volume: a library file the user picks (empty when cancelled).
+        std::function<SFileSpec()> chooseEnablerFile;
+        // Copying the audio of a library whose media is not mounted.
+        SMediaRequest askForMedia;
+    };
+    // How a volume is examined: a drive prepared for installation (its root holds "Orvalon Files"), a
+    // library drive (its root holds "Tenorfield Pro Files") or any other volume (its "Library Enablers").
+    enum eVolumeKind : long { kOtherVolume = 0, kInstallationDrive = 1, kLibraryDrive = 2 };
+    static constexpr int32_t kResultDefaultOffline = 10; // "LIBUSERDATA_DEFAULT_SUPPORT_OFFLINE", inserts: path, action
+    static constexpr int32_t kResultAudioCopyFailed = 11; // the copy's code, tag "AdCp"
+    static constexpr long kMigrateFromVersion3 = 0, kMigrateFromVersion4 = 1;
+
+    static eVolumeKind ClassifyVolume(const SLibraryVolume& volume);
+    // Examines every mounted volume; with askIfNone and nothing added, the user may pick a library file.
+    // True when a library was added.
+    bool DetectNewLibraries(bool askIfNone, const SInstallPrompts& prompts, SResult* result);
+    bool DetectAndAddLibrary(const SLibraryVolume& volume, const SInstallPrompts& prompts, SResult* result);
+    // Adds the library named by an enabler file or folder (or the given record) once the user accepted its
+    // licence. A library database not yet known is merged only then, and only when it holds that library
+    // alone.
+    bool DetectAndAddLibrary(const SFileSpec& fileOrFolder, const SLibraryInfo* given, const SInstallPrompts& prompts,
+                             SResult* result, const SRunModeInfo* runMode = nullptr);
+    // Merges the library's database when the catalogue does not know it yet, copies its enabler files,
+    // marks it owned and brings the shared locations' block and database files in. False for id 0 or a
+    // database that holds more than this library.
+    bool AddLibrary(SLibraryInfo& library, const SFileSpec& enablerPath);
+    bool TransferEnablerFiles(const SLibraryInfo& library, bool copy, const SFileSpec* source,
+                              const SFileSpec* target) const;
+    bool IsLibraryVolume(const SLibraryVolume& volume) const;
+    bool IsOrvalonCDLibrary(const SLibraryVolume& volume);
+    // Installs a prepared drive's data folder (its encoding, libraries and sound-files folders).
+    bool InstallOrvalonHD(const SFileSpec& driveFolder, const SInstallPrompts& prompts);
+    static bool IsInstallingHD() { return s_bInstallingHD.load(std::memory_order_acquire); }
+    // Carries an older version's user data (folders, owned libraries, favourites, notes) into the database.
+    // A missing file counts as done; notes already in the database are never replaced, favourites only set.
+    bool MigrateUserData(long type, const SRunModeInfo* runMode, SResult* result);
+    bool MigrateUserDataFromTNR3(const SRunModeInfo* runMode, SResult* result)
+    {
+        return MigrateUserData(kMigrateFromVersion3, runMode, result);
+    }
+    bool MigrateUserDataFromTNR4(const SRunModeInfo* runMode, SResult* result)
+    {
+        return MigrateUserData(kMigrateFromVersion4, runMode, result);
+    }
+    // The start-up's migration: the version 4 file once per user (remembered in the user settings when it
+    // succeeded).
+    bool MigrateUserDataOnce(const SRunModeInfo* runMode, SResult* result);
+
 protected:
     explicit SLibraryMgr(bool workerMode);
     bool OpenDatabase(bool plainOpen);
@@ -354,4 +412,5 @@ private:
     static std::unique_ptr<SLibraryMgr> s_pInstance;
     static bool s_bClassInitialized;
     static std::atomic<bool> s_bThreadWorkComplete;
+    static std::atomic<bool> s_bInstallingHD;
 };

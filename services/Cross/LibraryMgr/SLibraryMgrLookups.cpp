@@ -60,9 +60,9 @@ bool SLibraryMgr::GetLibraryFromEnablerFile(const SFileSpec& file, SLibraryInfo&
     if (extension == u"OVDB") {
         if (GetLibraryFromEnablerName(name, library) && library.IsValid())
             return true;
-        if (!ImportDatabase(file))
-            return false;
-        return GetLibraryFromEnablerName(name, library) && library.IsValid();
+        // A library the catalogue does not know yet is read from its own file; the file is merged only when
+        // the library is added (after its licence was accepted).
+        return m_Database.QueryLibInFile(library, file, name) == SQLITE_OK && library.IsValid();
     }
     if (extension == u"KDI" || extension == u"KDX") {
         // The sample-rate variants of one library share its enabler name.

@@ -1,0 +1,396 @@
+// Library detection and installation on a real library database: volumes are temporary folders in a
+// made-up volume list; the user's answers are the prompts the interface would hand in.
+#include "CueCatalogueGenerator.h"
+#include "LibraryDatabaseTestSupport.h"
+#include "SBroadcast.h"
+#include "SDatabaseLock.h"
+#include "SLibraryMgr.h"
+#include "SLocation.h"
+#include "SLog.h"
+#include "SMessageListener.h"
+#include "SResult.h"
+#include "SText.h"
+#include "SUserPrefs.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tf::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeVolumes : public SLibraryVolumes {
+public:
+    std::vector<SLibraryVolume> GetVolumes() const override { return list; }
+    fs::path Add(const fs::path& root, const char* label)
+    {
+        fs::create_directories(root);
+        list.push_back({SFileSpec(SString::FromUTF8(root.string() + "/"), true), SString::FromUTF8(label), false});
+        return root;
+    }
+    std::vector<SLibraryVolume> list;
+};
+
+class MountListener : public SMessageListener {
+public:
+    int mounted = 0;
+
+protected:
+    bool OnCDMounted() override
+    {
+        ++mounted;
+        return true;
+    }
+};
+
+SFileSpec Folder(const fs::path& path)
+{
+    return SFileSpec(SString::FromUTF8(path.string() + "/"), true);
+}
+
+void Touch(const fs::path& path, const std::string& content)
+{
+    fs::create_directories(path.parent_path());
+    WriteBytes(path, content);
+}
+
+std::string BlockFile(long version)
+{
+    return "<Blocks><Info><Version>" + std::to_string(version) + "</Version></Info></Blocks>";
+}
+
+// What the user was asked and answers.
+struct User {
+    bool accept = true;
+    bool copy = false;
+    bool install = true;
+    std::vector<std::string> licences;
+    std::vector<std::vector<SString>> formats;
+    int chooserCalls = 0;
+    SFileSpec chosen;
+
+    SLibraryMgr::SInstallPrompts Prompts()
+    {
+        SLibraryMgr::SInstallPrompts prompts;
+        prompts.acceptLicence = [this](const SString& name, const SString& text) {
+            licences.push_back(name.ToUTF8() + ": " + text.ToUTF8());
+            return accept;
+        };
+        prompts.copyAudio = [this](const SString&) { return copy; };
+        prompts.chooseFormat = [this](const SString&, const std::vector<SString>& list) {
+            formats.push_back(list);
+            return install;
+        };
+        prompts.chooseEnablerFile = [this]() {
+            ++chooserCalls;
+            return chosen;
+        };
+        return prompts;
+    }
+};
+
+class TestMgr : public SLibraryMgr {
+public:
+    using SLibraryMgr::GetLibraryFromEnablerFolder;
+};
+
+class LibraryInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+        // The user settings live below the test's own home folder.
+        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
+        m_Common = m_Dir / "common";
+        fs::create_directories(m_Common);
+        SLocation* location = SLocation::Get();
+        location->SetFolder(kFolderCommonData, Folder(m_Common));
+        location->SetFolder(kFolderLibraries, Folder(m_Common / "Libraries"));
+        location->SetFolder(kFolderSoundFiles, Folder(m_Common / "Sound Files"));
+        location->SetFolder(kFolderEncoding, Folder(m_Common / "Encoding"));
+        {
+            LibraryFile local(Local());
+            ASSERT_TRUE(WriteCatalogue(local.DB(), GenerateCatalogue(24, 3)));
+            local.Run("UPDATE Libs SET VolName = 'BRASS_DISC', BlockingFilename = 'Brass' WHERE LibID = 3");
+            local.Run("DELETE FROM UserLibInfo");
+        }
+        m_Volumes = std::make_shared<FakeVolumes>();
+        m_Mgr = SLibraryMgr::Get();
+        m_Mgr->SetVolumeList(m_Volumes);
+        ASSERT_TRUE(m_Mgr->Initialize());
+    }
+    void TearDown() override
+    {
+        SUserPrefs::Get()->Purge();
+        SUserPrefs::Destroy();
+        SLibraryMgr::Destroy();
+        SLibraryMgr::ThreadWorkCompleted(false);
+        SDatabaseLock::Destroy();
+        SBroadcast::Destroy();
+        SLocation::Destroy();
+        SText::Destroy();
+        SLog::Destroy();
+    }
+
+    fs::path Local() const { return m_Common / "Libraries" / "Local.ovdb"; }
+    std::string Sql(const std::string& sql) { return LibraryFile(Local()).Value(sql).ToUTF8(); }
+    bool Owned(long library)
+    {
+        return Sql("SELECT IsOwned FROM UserLibInfo WHERE LibID = " + std::to_string(library)) == "1";
+    }
+
+    // A disc carrying the enabler folder of library 50 ("NewLib") with one cue, a block file and a licence.
+    fs::path MakeDisc(const char* label, const std::function<void(LibraryFile&)>& extra = {})
+    {
+        const fs::path root = m_Volumes->Add(m_Dir / label, label);
+        const fs::path enablers = root / "Library Enablers";
+        fs::create_directories(enablers);
+        LibraryFile catalogue(enablers / "NewLib.ovdb", "NewLibSig", "2021-03-04");
+        catalogue.AddLib(50, "New Library", label, "NewLib");
+        catalogue.Run("UPDATE Libs SET LicAgree = 'N' WHERE LibID = 50");
+        catalogue.Set("Lic-N", "New licence text");
+        catalogue.AddCue(5001, "Harbour Lights");
+        catalogue.Link(5001, 50);
+        catalogue.AddMinimumRows(5001);
+        if (extra)
+            extra(catalogue);
+        Touch(enablers / "NewLib.pwx", BlockFile(3));
+        return root;
+    }
+
+    ScopedHome m_Home;
+    ScopedTempDir m_Dir;
+    fs::path m_Common;
+    std::shared_ptr<FakeVolumes> m_Volumes;
+    SLibraryMgr* m_Mgr = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+
+TEST_F(LibraryInstallTest, ADiscsLibraryIsMergedOnlyAfterItsLicenceWasAccepted)
+{
+    MakeDisc("NEWLIB_DISC");
+    MountListener listener;
+    User user;
+    user.accept = false;
+    SResult result;
+    EXPECT_FALSE(m_Mgr->DetectNewLibraries(false, user.Prompts(), &result));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(listener.mounted, 1);
+    ASSERT_EQ(user.licences.size(), 1u);
+    EXPECT_EQ(user.licences[0], "New Library: New licence text");
+    // Declined: nothing of the disc reached the catalogue or the libraries folder.
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Libs WHERE LibID = 50"), "0");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Cues WHERE CueID = 5001"), "0");
+    EXPECT_FALSE(fs::exists(m_Common / "Libraries" / "NewLib.ovdb"));
+
+    user.accept = true;
+    EXPECT_TRUE(m_Mgr->DetectNewLibraries(false, user.Prompts(), &result));
+    EXPECT_EQ(user.licences.size(), 2u);
+    EXPECT_TRUE(Owned(50));
+    EXPECT_EQ(Sql("SELECT CueName FROM Cues WHERE CueID = 5001"), "Harbour Lights");
+    EXPECT_TRUE(fs::exists(m_Common / "Libraries" / "NewLib.ovdb"));
+    EXPECT_EQ(ReadBytes(m_Common / "Encoding" / "NewLib.pwx"), BlockFile(3));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(listener.mounted, 2);
+
+    // Owned now: the disc is announced, nothing is asked or added.
+    EXPECT_FALSE(m_Mgr->DetectNewLibraries(false, user.Prompts(), &result));
+    EXPECT_EQ(user.licences.size(), 2u);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(listener.mounted, 3);
+}
+
+TEST_F(LibraryInstallTest, ADiscsDatabaseHoldingOtherLibrariesRowsIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LibraryFile&)> extra;
+    };
+    const Case cases[] = {
+        {"second library row", [](LibraryFile& f) { f.AddLib(2, "Hijacked", "", "Other"); }},
+        {"link to another library", [](LibraryFile& f) { f.Link(5001, 1); }},
+        {"cue of another library",
+         [](LibraryFile& f) {
+             f.AddCue(3, "Replaced");
+             f.Link(3, 50);
+         }},
+        {"unlinked cue", [](LibraryFile& f) { f.AddCue(5002, "Stray"); }},
+        {"purchase row of another library",
+         [](LibraryFile& f) { f.Run("INSERT INTO Purchase VALUES(5001, 2, 'x', 'SKUX', 'http://x', 1)"); }},
+    };
+    const std::string cueThree = Sql("SELECT CueName FROM Cues WHERE CueID = 3");
+    int i = 0;
+    for (const Case& c : cases) {
+        m_Volumes->list.clear();
+        MakeDisc(("DISC" + std::to_string(i++)).c_str(), c.extra);
+        User user;
+        EXPECT_FALSE(m_Mgr->DetectNewLibraries(false, user.Prompts(), nullptr)) << c.name;
+        EXPECT_EQ(user.licences.size(), 1u) << c.name;
+        EXPECT_EQ(Sql("SELECT COUNT(*) FROM Libs WHERE LibID = 50"), "0") << c.name;
+        EXPECT_EQ(Sql("SELECT LibName FROM Libs WHERE LibID = 2"), "Library 2") << c.name;
+        EXPECT_EQ(Sql("SELECT CueName FROM Cues WHERE CueID = 3"), cueThree) << c.name;
+        EXPECT_FALSE(Owned(50)) << c.name;
+    }
+}
+
+TEST_F(LibraryInstallTest, AVolumeKnownByItsNameIsThatLibrarysDisc)
+{
+    m_Volumes->Add(m_Dir / "brass", "BRASS_DISC");
+    m_Volumes->Add(m_Dir / "stick", "HOLIDAY_PHOTOS");
+    User user;
+    EXPECT_TRUE(m_Mgr->DetectNewLibraries(false, user.Prompts(), nullptr));
+    ASSERT_EQ(user.licences.size(), 1u);
+    EXPECT_EQ(user.licences[0].rfind("Library 3: ", 0), 0u) << user.licences[0];
+    EXPECT_TRUE(Owned(3));
+}
+
+TEST_F(LibraryInstallTest, NothingFoundLetsTheUserPickALibraryFile)
+{
+    m_Volumes->Add(m_Dir / "stick", "HOLIDAY_PHOTOS");
+    User user;
+    EXPECT_FALSE(m_Mgr->DetectNewLibraries(false, user.Prompts(), nullptr));
+    EXPECT_EQ(user.chooserCalls, 0);
+    EXPECT_FALSE(m_Mgr->DetectNewLibraries(true, user.Prompts(), nullptr)); // cancelled
+    EXPECT_EQ(user.chooserCalls, 1);
+
+    const fs::path disc = MakeDisc("LATER");
+    m_Volumes->list.clear();
+    user.chosen = Spec(disc / "Library Enablers" / "NewLib.ovdb");
+    EXPECT_TRUE(m_Mgr->DetectNewLibraries(true, user.Prompts(), nullptr));
+    EXPECT_EQ(user.chooserCalls, 2);
+    EXPECT_TRUE(Owned(50));
+}
+
+TEST_F(LibraryInstallTest, AddingNeedsTheDefaultLocationOnline)
+{
+    MakeDisc("NEWLIB_DISC");
+    fs::remove_all(m_Common);
+    User user;
+    SResult result;
+    EXPECT_FALSE(m_Mgr->DetectNewLibraries(false, user.Prompts(), &result));
+    EXPECT_EQ(result.GetCode(), SLibraryMgr::kResultDefaultOffline);
+    EXPECT_EQ(result.GetMessageKey(), u"LIBUSERDATA_DEFAULT_SUPPORT_OFFLINE");
+    EXPECT_TRUE(user.licences.empty());
+}
+
+TEST_F(LibraryInstallTest, EnablerFilesTransferWithBlockFileVersions)
+{
+    const fs::path source = m_Dir / "source";
+    Touch(source / "Brass.ovdb", "db");
+    SLibraryInfo brass;
+    ASSERT_TRUE(m_Mgr->GetLibraryFromID(3, brass));
+    const fs::path installed = m_Common / "Encoding" / "Brass.pwx";
+    struct Case {
+        long installedVersion;
+        long sourceVersion;
+        long expected;
+    };
+    for (const Case& c : {Case{5, 4, 5}, Case{5, 5, 5}, Case{5, 6, 6}}) {
+        Touch(installed, BlockFile(c.installedVersion));
+        Touch(source / "Brass.pwx", BlockFile(c.sourceVersion));
+        const SFileSpec from = Folder(source);
+        EXPECT_TRUE(m_Mgr->TransferEnablerFiles(brass, true, &from, nullptr));
+        EXPECT_EQ(ReadBytes(installed), BlockFile(c.expected)) << c.sourceVersion;
+        EXPECT_EQ(ReadBytes(m_Common / "Libraries" / "Brass.ovdb"), "db"); // always copied
+    }
+    // Without copying, the database file goes and the block file stays.
+    EXPECT_TRUE(m_Mgr->TransferEnablerFiles(brass, false, nullptr, nullptr));
+    EXPECT_FALSE(fs::exists(m_Common / "Libraries" / "Brass.ovdb"));
+    EXPECT_TRUE(fs::exists(installed));
+    const SFileSpec missing = Folder(m_Dir / "missing");
+    EXPECT_FALSE(m_Mgr->TransferEnablerFiles(brass, true, &missing, nullptr));
+}
+
+TEST_F(LibraryInstallTest, ALibraryDriveBecomesATemporarySharedLocation)
+{
+    const fs::path root = m_Volumes->Add(m_Dir / "drive", "LIBDRIVE");
+    for (const char* sub : {"Encoding", "Libraries", "Sound Files"})
+        fs::create_directories(root / "Tenorfield Pro Files" / sub);
+    EXPECT_EQ(SLibraryMgr::ClassifyVolume(m_Volumes->list[0]), SLibraryMgr::kLibraryDrive);
+    User user;
+    EXPECT_TRUE(m_Mgr->DetectNewLibraries(false, user.Prompts(), nullptr));
+    SLocationInfo location;
+    ASSERT_TRUE(m_Mgr->GetLocationByPath(Folder(root / "Tenorfield Pro Files").GetPath(), location));
+    EXPECT_TRUE(location.IsTemporary());
+    EXPECT_TRUE(user.licences.empty());
+}
+
+TEST_F(LibraryInstallTest, APreparedDriveIsInstalledAfterTheFormatIsChosen)
+{
+    const fs::path root = m_Volumes->Add(m_Dir / "48k", "INSTALL");
+    const fs::path data = root / "Orvalon Files";
+    Touch(data / "Encoding" / "sub" / "Brass.pwx", BlockFile(7));
+    Touch(data / "Sound Files" / "Brass" / "Brass Fanfare.kds", "audio");
+    fs::create_directories(data / "Libraries");
+    EXPECT_EQ(SLibraryMgr::ClassifyVolume(m_Volumes->list[0]), SLibraryMgr::kInstallationDrive);
+
+    User user;
+    user.install = false;
+    EXPECT_FALSE(m_Mgr->DetectNewLibraries(false, user.Prompts(), nullptr));
+    ASSERT_EQ(user.formats.size(), 1u);
+    EXPECT_EQ(user.formats[0], std::vector<SString>{SString(u"48k")});
+    EXPECT_FALSE(fs::exists(m_Common / "Encoding" / "Brass.pwx"));
+
+    user.install = true;
+    EXPECT_TRUE(m_Mgr->DetectNewLibraries(false, user.Prompts(), nullptr));
+    EXPECT_EQ(ReadBytes(m_Common / "Encoding" / "Brass.pwx"), BlockFile(7));
+    EXPECT_EQ(ReadBytes(m_Common / "Sound Files" / "Brass Fanfare.kds"), "audio");
+    EXPECT_FALSE(SLibraryMgr::IsInstallingHD());
+
+    // A drive folder without its sound-files folder is no installation.
+    fs::remove_all(data / "Sound Files");
+    EXPECT_FALSE(m_Mgr->InstallOrvalonHD(Folder(data), user.Prompts()));
+    EXPECT_EQ(user.formats.size(), 2u);
+}
+
+TEST_F(LibraryInstallTest, OldUserDataIsMigratedOnceWithoutOverwritingNotes)
+{
+    const fs::path keep = m_Dir / "keep";
+    const fs::path shared = m_Dir / "shared";
+    for (const char* sub : {"Encoding", "Libraries", "Sound Files"})
+        fs::create_directories(shared / sub);
+    fs::create_directories(keep);
+    ASSERT_TRUE(m_Mgr->SetUserNotes(2, SString(u"mine")));
+    const std::string xml = "<Libraries><SharedFolders>"
+                            "<SharedFolder soundFileFolder=\"true\">" +
+                            keep.string() +
+                            "/</SharedFolder>"
+                            "<SharedFolder default=\"true\">" +
+                            shared.string() +
+                            "/</SharedFolder>"
+                            "<SharedFolder soundFileFolder=\"true\">" +
+                            keep.string() +
+                            "/</SharedFolder>"
+                            "</SharedFolders>"
+                            "<Library status=\"48k\" LibID=\"2\"><Cue UID=\"1\" favorite=\"Yes\">"
+                            "<UserNotes>old notes</UserNotes></Cue>"
+                            "<Cue UID=\"2\" favorite=\"No\"><UserNotes>older</UserNotes></Cue></Library>"
+                            "<Library status=\"User File\" LibID=\"3\"/></Libraries>";
+    Touch(m_Common / "Libraries" / "UserData4.kxl", xml);
+
+    EXPECT_TRUE(m_Mgr->MigrateUserData(SLibraryMgr::kMigrateFromVersion3, nullptr, nullptr)); // no file
+    SResult result;
+    EXPECT_TRUE(m_Mgr->MigrateUserDataOnce(nullptr, &result));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Locations WHERE Path = '" + keep.string() + "/'"), "1");
+    SLocationInfo location;
+    ASSERT_TRUE(m_Mgr->GetLocationByPath(Folder(shared).GetPath(), location));
+    EXPECT_TRUE(m_Mgr->IsDefaultLocation(location));
+    EXPECT_TRUE(Owned(2));
+    EXPECT_FALSE(Owned(3));
+    EXPECT_EQ(Sql("SELECT IsFavorite || '|' || UserNotes FROM UserCueInfo WHERE CueID = 1"), "1|old notes");
+    EXPECT_EQ(Sql("SELECT IFNULL(IsFavorite, 0) || '|' || UserNotes FROM UserCueInfo WHERE CueID = 2"), "0|mine");
+
+    // Once only: later changes by the user survive another start-up.
+    ASSERT_TRUE(m_Mgr->SetUserNotes(1, SString(u"")));
+    ASSERT_TRUE(m_Mgr->SetFavorite(1, false));
+    EXPECT_TRUE(m_Mgr->MigrateUserDataOnce(nullptr, &result));
+    EXPECT_EQ(Sql("SELECT IsFavorite || '|' || IFNULL(UserNotes, '') FROM UserCueInfo WHERE CueID = 1"), "0|");
+
+    Touch(m_Common / "Libraries" / "UserData.KXL", "<Libraries><unclosed>");
+    EXPECT_FALSE(m_Mgr->MigrateUserDataFromTNR3(nullptr, nullptr));
+    EXPECT_FALSE(m_Mgr->MigrateUserData(7, nullptr, nullptr));
+}
+
+} // namespace
