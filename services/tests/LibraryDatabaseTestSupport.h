@@ -3,6 +3,8 @@
 #pragma once
 
 #include "SLibSQLDatabase.h"
+#include "SLibraryVolumes.h"
+#include "SLocation.h"
 #include "SSQLDatabase.h"
 #include "TestSupport.h"
 
@@ -13,6 +15,36 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+// A folder as the library manager names folders (with a trailing "/").
+inline SFileSpec Folder(const std::filesystem::path& path)
+{
+    return SFileSpec(SString::FromUTF8(path.string() + "/"), true);
+}
+
+// Points the data folders (common data, libraries, sound files, encoding) into a test's own folder.
+inline void UseDataFolders(const std::filesystem::path& common)
+{
+    std::filesystem::create_directories(common);
+    SLocation* location = SLocation::Get();
+    location->SetFolder(kFolderCommonData, Folder(common));
+    location->SetFolder(kFolderLibraries, Folder(common / "Libraries"));
+    location->SetFolder(kFolderSoundFiles, Folder(common / "Sound Files"));
+    location->SetFolder(kFolderEncoding, Folder(common / "Encoding"));
+}
+
+// The volumes a test pretends are mounted.
+class FakeVolumes : public SLibraryVolumes {
+public:
+    std::vector<SLibraryVolume> GetVolumes() const override { return list; }
+    std::filesystem::path Add(const std::filesystem::path& root, const char* label, bool network = false)
+    {
+        std::filesystem::create_directories(root);
+        list.push_back({Folder(root), SString::FromUTF8(label), network});
+        return root;
+    }
+    std::vector<SLibraryVolume> list;
+};
 
 // Sets the fields of a location as the library manager would.
 class SLocationInfoTestAccess {

@@ -20,18 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FakeVolumes : public SLibraryVolumes {
-public:
-    std::vector<SLibraryVolume> GetVolumes() const override { return list; }
-    fs::path Add(const fs::path& root, const char* label)
-    {
-        fs::create_directories(root);
-        list.push_back({SFileSpec(SString::FromUTF8(root.string() + "/"), true), SString::FromUTF8(label), false});
-        return root;
-    }
-    std::vector<SLibraryVolume> list;
-};
-
 class MountListener : public SMessageListener {
 public:
     int mounted = 0;
@@ -43,11 +31,6 @@ protected:
         return true;
     }
 };
-
-SFileSpec Folder(const fs::path& path)
-{
-    return SFileSpec(SString::FromUTF8(path.string() + "/"), true);
-}
 
 void Touch(const fs::path& path, const std::string& content)
 {
@@ -103,12 +86,7 @@ protected:
         // The user settings live below the test's own home folder.
         SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
         m_Common = m_Dir / "common";
-        fs::create_directories(m_Common);
-        SLocation* location = SLocation::Get();
-        location->SetFolder(kFolderCommonData, Folder(m_Common));
-        location->SetFolder(kFolderLibraries, Folder(m_Common / "Libraries"));
-        location->SetFolder(kFolderSoundFiles, Folder(m_Common / "Sound Files"));
-        location->SetFolder(kFolderEncoding, Folder(m_Common / "Encoding"));
+        UseDataFolders(m_Common);
         {
             LibraryFile local(Local());
             ASSERT_TRUE(WriteCatalogue(local.DB(), GenerateCatalogue(24, 3)));

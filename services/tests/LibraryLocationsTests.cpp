@@ -29,18 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The volumes a test pretends are mounted.
-class FakeVolumes : public SLibraryVolumes {
-public:
-    std::vector<SLibraryVolume> GetVolumes() const override { return list; }
-    void Add(const fs::path& root, const char* label, bool network = false)
-    {
-        fs::create_directories(root);
-        list.push_back({SFileSpec(SString::FromUTF8(root.string() + "/"), true), SString::FromUTF8(label), network});
-    }
-    std::vector<SLibraryVolume> list;
-};
-
 class LibraryListener : public SMessageListener {
 public:
     std::vector<uint32_t> flags;
@@ -61,11 +49,6 @@ public:
     using SLibraryMgr::GetLibraryFromEnablerFile;
     using SLibraryMgr::GetLibraryFromEnablerFolder;
 };
-
-SFileSpec Folder(const fs::path& path)
-{
-    return SFileSpec(SString::FromUTF8(path.string() + "/"), true);
-}
 
 void Touch(const fs::path& path, const std::string& content = "audio")
 {
@@ -102,12 +85,7 @@ protected:
     {
         ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
         m_Common = m_Dir / "common";
-        fs::create_directories(m_Common);
-        SLocation* location = SLocation::Get();
-        location->SetFolder(kFolderCommonData, Folder(m_Common));
-        location->SetFolder(kFolderLibraries, Folder(m_Common / "Libraries"));
-        location->SetFolder(kFolderSoundFiles, Folder(m_Common / "Sound Files"));
-        location->SetFolder(kFolderEncoding, Folder(m_Common / "Encoding"));
+        UseDataFolders(m_Common);
         {
             LibraryFile local(Local());
             ASSERT_TRUE(WriteCatalogue(local.DB(), GenerateCatalogue(24, 3)));
