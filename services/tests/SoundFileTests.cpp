@@ -85,7 +85,12 @@ TEST_F(SoundFileTest, FailedProbesLeaveTheFileClosed)
         SFileSpec file;
         int16_t code;
     };
-    const Case cases[] = {{SFileSpec(), 2}, {Spec(text), 1}, {Spec(empty), 1}, {Spec(m_Dir / "missing.wav"), 1}};
+    std::filesystem::create_directory(m_Dir / "folder.wav");
+    const Case cases[] = {{SFileSpec(), 2},
+                          {Spec(text), 1},
+                          {Spec(empty), 1},
+                          {Spec(m_Dir / "missing.wav"), 1},
+                          {Spec(m_Dir / "folder.wav"), 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(N(c.file.GetPath()));
         SSoundFile file;

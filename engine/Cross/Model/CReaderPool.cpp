@@ -71,6 +71,9 @@ juce::AudioFormatReader* CReaderPool::readerForFile(const juce::String& path)
         return nullptr;
 
     const juce::File file(path);
+    // A folder opens as a stream whose reads fail for ever; some readers spin on it.
+    if (!file.existsAsFile())
+        return nullptr;
     auto stream = openFile(file);
     if (!stream)
         return nullptr;
