@@ -1,0 +1,78 @@
+#include "SSoundDataLoaderJuce.h"
+
+#include "CAudioRegion.h"
+#include "CAudioSession.h"
+
+#include <algorithm>
+
+SSoundDataLoaderJuce::SSoundDataLoaderJuce(const SFileSpec& file, unsigned long sampleRate)
+{
+    SetFile(file);
+    SetSampleRate(static_cast<int32_t>(sampleRate));
+}
+
+SSoundDataLoaderJuce::~SSoundDataLoaderJuce()
+{
+    DeleteRegion();
+}
+
+void SSoundDataLoaderJuce::DeleteRegion()
+{
+    // The region reads through the session's reader pool: it goes first.
+    m_pRegion.reset();
+    m_pSession.reset();
+}
+
+bool SSoundDataLoaderJuce::LoadSource(const SFileSpec& file)
+{
+    SetFile(file);
+    m_bLoaded = LoadSource();
+    return m_bLoaded;
+}
+
+bool SSoundDataLoaderJuce::LoadSource()
+{
+    DeleteRegion();
+    m_bLoaded = false;
+    m_Length = STime();
+    const juce::String path = m_File.IsValid() ? m_File.GetPath().GetJuceString() : juce::String();
+    m_pSession = std::make_unique<CAudioSession>();
+    m_pRegion = std::make_unique<CAudioRegion>(m_pSession.get());
+    int error = 0;
+    if (!m_pRegion->setFilepath(path, error, true)) {
+        DeleteRegion();
+        return false;
+    }
+    m_FileSampleRate = m_pRegion->sampleRate();
+    if (m_SampleRate == 0)
+        m_SampleRate = m_FileSampleRate;
+    if (m_SampleRate != m_FileSampleRate && !m_pRegion->setSampleRate(m_SampleRate, error)) {
+        // The engine converts only to its session rates.
+        DeleteRegion();
+        return false;
+    }
+    m_pRegion->setBlockSize(unsigned(10 * m_FileSampleRate));
+    m_Length = STime(double(m_pRegion->len()) / double(m_SampleRate));
+    return true;
+}
+
+STime SSoundDataLoaderJuce::LoadSegmentData(SSoundPackageFloat& package, const SRangeTime& range)
+{
+    if (!m_pRegion)
+        return STime();
+    const uint64_t length = m_pRegion->len();
+    const uint64_t first = uint64_t(NearestSample(range.GetStart()));
+    if (first >= length)
+        return STime();
+    const uint64_t end = std::min<uint64_t>(uint64_t(NearestSample(range.GetEnd())), length);
+    if (end <= first)
+        return STime();
+    const auto n = uint32_t(std::min<uint64_t>(end - first, UINT32_MAX));
+    package.Reserve(n);
+    float* buffers[2] = {package.GetLeft(), package.GetRight()};
+    uint64_t advance = 0;
+    int error = 0;
+    const unsigned long read = m_pRegion->readSamples(first, buffers, 2, n, advance, error);
+    package.SetFrameCount(uint32_t(read));
+    return STime(double(read) / double(m_SampleRate));
+}

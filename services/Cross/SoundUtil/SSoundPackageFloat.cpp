@@ -1,0 +1,98 @@
+#include "SSoundPackageFloat.h"
+
+#include <algorithm>
+#include <cmath>
+
+SSoundPackageFloat::SSoundPackageFloat()
+    : m_Capacity(kInitialCapacity), m_Left(kInitialCapacity), m_Right(kInitialCapacity)
+{
+}
+
+void SSoundPackageFloat::Reserve(uint32_t frames)
+{
+    if (frames == m_Capacity)
+        return;
+    // Replace rather than resize, so the memory really shrinks with the request.
+    std::vector<float>(frames).swap(m_Left);
+    std::vector<float>(frames).swap(m_Right);
+    m_Capacity = frames;
+    m_FrameCount = 0;
+    ++m_Reallocations;
+}
+
+void SSoundPackageFloat::SetFrameCount(uint32_t frames)
+{
+    m_FrameCount = std::min(frames, m_Capacity);
+}
+
+void SSoundPackageFloat::FrameRange(const SRangeTime* range, uint32_t& first, uint32_t& end) const
+{
+    first = 0;
+    end = m_FrameCount;
+    if (!range || range->GetLength() <= STime(0.0))
+        return;
+    const auto toFrame = [&](const STime& t) {
+        const double f = std::floor(t.GetDoubleValue() * m_SampleRate + 0.5);
+        return f <= 0.0 ? 0u : uint32_t(std::min<double>(f, m_FrameCount));
+    };
+    first = toFrame(range->GetStart());
+    end = std::max(first, toFrame(range->GetEnd()));
+}
+
+uint32_t SSoundPackageFloat::GetPeaks(float* maximum, float* minimum, int channel, const SRangeTime* range) const
+{
+    uint32_t first = 0, end = 0;
+    FrameRange(range, first, end);
+    const float* samples = channel == 1 ? m_Right.data() : m_Left.data();
+    float hi = 0.0f, lo = 0.0f;
+    uint32_t offset = 0;
+    for (uint32_t i = first; i < end; ++i) {
+        const float s = samples[i];
+        if (s > hi) {
+            hi = s;
+            offset = i - first;
+        } else if (s < lo) {
+            lo = s;
+            offset = i - first;
+        }
+    }
+    if (maximum)
+        *maximum = hi;
+    if (minimum)
+        *minimum = lo;
+    return offset;
+}
+
+int64_t SSoundPackageFloat::FindBestUpZero(const SRangeTime* range) const
+{
+    uint32_t first = 0, end = 0;
+    FrameRange(range, first, end);
+    int64_t best = -1;
+    float bestScore = 4.0f;
+    for (uint32_t i = first; i + 1 < end; ++i) {
+        const float l0 = m_Left[i], l1 = m_Left[i + 1], r0 = m_Right[i], r1 = m_Right[i + 1];
+        const bool up = (l0 < 0.0f && l1 >= 0.0f) || (r0 < 0.0f && r1 >= 0.0f);
+        if (!up)
+            continue;
+        const float score =
+            std::fabs(-0.005f - l0) + std::fabs(-0.005f - r0) + std::fabs(0.005f - l1) + std::fabs(0.005f - r1);
+        if (score < bestScore) {
+            bestScore = score;
+            best = i;
+        }
+    }
+    return best;
+}
+
+std::vector<float> SSoundPackageFloat::GetInterleaved() const
+{
+    std::vector<float> interleaved;
+    if (m_FrameCount == 0)
+        return interleaved;
+    interleaved.resize(size_t(m_FrameCount) * 2);
+    for (uint32_t i = 0; i < m_FrameCount; ++i) {
+        interleaved[2 * size_t(i)] = m_Left[i];
+        interleaved[2 * size_t(i) + 1] = m_Right[i];
+    }
+    return interleaved;
+}
