@@ -63,8 +63,6 @@ bool SSoundStretch::Stretch(SProgressBoxBase* progress)
         if (SText* text = SText::Get())
             if (const auto strings = text->GetStringPak("Cross\\SoundUtil\\SSoundStretch"))
                 task = strings->GetString("SOUNDSTRETCH_PROGRESS");
-        // The database trims the text's trailing blank.
-        task += u" ";
         task += m_Input.GetFileName();
         progress->SetTaskMessage(task);
         progress->Begin();
