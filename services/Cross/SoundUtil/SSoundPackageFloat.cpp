@@ -87,12 +87,15 @@ int64_t SSoundPackageFloat::FindBestUpZero(const SRangeTime* range) const
 std::vector<float> SSoundPackageFloat::GetInterleaved() const
 {
     std::vector<float> interleaved;
-    if (m_FrameCount == 0)
-        return interleaved;
+    GetInterleaved(interleaved);
+    return interleaved;
+}
+
+void SSoundPackageFloat::GetInterleaved(std::vector<float>& interleaved) const
+{
     interleaved.resize(size_t(m_FrameCount) * 2);
     for (uint32_t i = 0; i < m_FrameCount; ++i) {
         interleaved[2 * size_t(i)] = m_Left[i];
         interleaved[2 * size_t(i) + 1] = m_Right[i];
     }
-    return interleaved;
 }

@@ -48,6 +48,8 @@ public:
     int64_t FindBestUpZero(const SRangeTime* range) const;
     // Left and right samples alternating; empty when no frames were read.
     std::vector<float> GetInterleaved() const;
+    // The same into a caller's buffer, which keeps its memory between segments.
+    void GetInterleaved(std::vector<float>& interleaved) const;
 
 private:
     void FrameRange(const SRangeTime* range, uint32_t& first, uint32_t& end) const;

@@ -71,6 +71,7 @@ bool SSoundStretch::Stretch(SProgressBoxBase* progress)
 
     WavOutFile out(m_Output.GetPath().ToUTF8(), rate, 16, 2);
     std::vector<float> block(size_t(kOutputBlockFrames) * 2);
+    std::vector<float> interleaved;
     bool canceled = false;
     bool flushed = false;
     bool ended = out.Error() != 0;
@@ -89,7 +90,7 @@ bool SSoundStretch::Stretch(SProgressBoxBase* progress)
             break;
         }
         segments.SetSegmentLength(read);
-        const std::vector<float> interleaved = package.GetInterleaved();
+        package.GetInterleaved(interleaved);
         if (interleaved.empty())
             break;
         touch.putSamples(interleaved.data(), package.GetFrameCount());

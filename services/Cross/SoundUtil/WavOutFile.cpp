@@ -2,6 +2,8 @@
 
 #include "SWavHeader.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cmath>
 #include <unistd.h>
@@ -42,6 +44,18 @@ void WavOutFile::MakeHeader(unsigned char* header) const
     }
 }
 
+void WavOutFile::StartWriteback()
+{
+    constexpr uint64_t kWritebackBytes = 4 << 20;
+    const uint64_t end = SWavHeader::kSize + uint64_t(m_DataBytes);
+    if (end - m_WritebackFrom < kWritebackBytes)
+        return;
+    // Only a hint: a failure here changes nothing, the flush at Commit decides.
+    ::sync_file_range(m_Writer.Descriptor(), off64_t(m_WritebackFrom), off64_t(end - m_WritebackFrom),
+                      SYNC_FILE_RANGE_WRITE);
+    m_WritebackFrom = end;
+}
+
 int16_t WavOutFile::ToPcm16(float x)
 {
     const float scaled = std::trunc(x * 32768.0f);
@@ -70,6 +84,7 @@ int WavOutFile::write(const float* samples, int count)
     if (Fail(m_Writer.Write(m_Buffer.data(), m_Buffer.size())))
         return m_Error;
     m_DataBytes += uint32_t(bytes);
+    StartWriteback();
     return 0;
 }
 
@@ -86,6 +101,7 @@ int WavOutFile::write(const char* bytes, int count)
     if (Fail(m_Writer.Write(bytes, size_t(count))))
         return m_Error;
     m_DataBytes += uint32_t(count);
+    StartWriteback();
     return 0;
 }
 

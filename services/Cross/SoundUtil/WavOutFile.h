@@ -6,6 +6,10 @@
 // header, puts the file in place. A writer that is dropped without Finish, or
 // any failed write, leaves the target as it was. Results are 0 or an errno
 // value; nothing throws. One thread.
+//
+// Large copies would otherwise wait at the end for the whole file to reach the
+// disk; the writer hands finished stretches to the kernel's writeback as it
+// goes.
 #pragma once
 
 #include "SSafeFileWriter.h"
@@ -40,6 +44,9 @@ public:
 
 private:
     int Fail(int error);
+    // Starts the disk write of what was written so far without waiting, so
+    // that the flush before the rename finds little left to do.
+    void StartWriteback();
     void MakeHeader(unsigned char* header) const;
 
     SSafeFileWriter m_Writer;
@@ -47,6 +54,7 @@ private:
     int m_Bits;
     int m_Channels;
     uint32_t m_DataBytes = 0;
+    uint64_t m_WritebackFrom = 0; // file offset up to which writeback was started
     int m_Error = 0;
     std::vector<unsigned char> m_Buffer;
 };
