@@ -20,8 +20,12 @@
 #include "SFileSpec.h"
 #include "SString.h"
 
+class SCueFile;
 class SLibraryMgr;
 class SLibSQLDatabase;
+class SResult;
+class SRunModeInfo;
+class SStretchSettings;
 
 // The picture that stands for a cue in the lists: odd kinds multi-layer, even single-layer.
 enum eCueIcon : long {
@@ -52,7 +56,6 @@ public:
     long GetID() const { return m_ID; }
     const SString& GetName() const { return m_Name; }
     const SString& GetCompanyName() const { return m_Company; }
-    const SString& GetDescription() const { return m_Description; }
     const SString& GetGroupType() const { return m_GroupType; }
     const SString& GetLibraryName() const { return m_LibraryName; }
     const SString& GetPreviewURL() const { return m_PreviewURL; }
@@ -88,6 +91,68 @@ public:
     eCueIcon GetIcon() const { return CalcIconType(m_MLM, m_Online, m_Owned, false); }
 
     static const char16_t* const kNoLyrics;
+
+    // ---- Texts for the interface (SCueInfoTexts.cpp). Every library lookup that fails gives an empty text,
+    // list or 0.
+    // "Name (TNR_1234)" for a valid record, the bare name otherwise.
+    SString GetTitle() const;
+    // The description in English; in other languages the cue's words joined with ", ".
+    SString GetDescription() const;
+    // Styles, instruments, keywords, intensity and tempo on one line.
+    SString GetAlternateDescription() const;
+    // The tempo line and frames per beat; html puts the page's section separators between the lines.
+    SString GetTempoInfo(bool html) const;
+    // A page with everything about the cue. Values are HTML-escaped and every place-holder is filled in one
+    // pass, so a value that holds a place-holder's name stays as it is.
+    SString GetCombinedInfoHTML(SString fontFamily, SString fontSizePixels) const;
+    // Label, value, label, value ...
+    void GetCombinedInfoVector(std::vector<SString>& pairs) const;
+    SString GetLicenseAgreement() const;
+    SString GetLicenseLink() const;
+    long GetInstruments(std::vector<SString>& words) const;
+    long GetInstrumentIDs(std::vector<long>& ids) const;
+    long GetKeywords(std::vector<SString>& words) const;
+    long GetStyles(std::vector<SString>& words) const;
+    long GetStylesIDs(std::vector<long>& ids) const;
+    void GetComposerIDs(std::vector<long>& ids) const;
+    // "ss:ff.t" of one beat at the application's frame rate.
+    static SString FramesPerBeatText(float tempo);
+    static SString EscapeHTML(const SString& text);
+    // Replaces each "!NAME" of the table (longest name first) by its value in one walk over the text.
+    static SString FillPlaceholders(const SString& text, const std::vector<std::pair<SString, SString>>& values);
+
+    // ---- Files and stretched copies (SCueInfoFiles.cpp)
+    // True when out names a playable file for the settings; prepare copies the cue into the local library
+    // and makes missing stretched copies. Failures leave a reason in result: 17 the copy failed (the code
+    // in the message key's place is the copy's), 18 a stretch failed.
+    bool GetCueFilePath(SFileSpec& out, bool prepare, const SStretchSettings& settings,
+                        const SRunModeInfo* runMode = nullptr, SResult* result = nullptr);
+    SFileSpec GetLayerPathFromCueFile(const SCueFile& layer, const SStretchSettings& settings) const;
+    void GetLayerPaths(std::vector<SFileSpec>& paths, const SStretchSettings& settings) const;
+    bool AreAllLayersLocal(const SStretchSettings& settings) const;
+    SFileSpec GetStretchedPath(const SFileSpec& file, const SStretchSettings& settings) const;
+    // The cue's folder of stretched copies, named from its library id and cue id so that no two cues share
+    // one. False (and an empty spec) for an invalid record or without the folder of modified sound files.
+    bool GetPathToThisCueStretchFolder(SFileSpec& folder) const;
+    bool GetPathToSpecificStretchFolder(SFileSpec& folder, const SStretchSettings& settings) const;
+    // The settings of the copies on disk; folder names that are no allowable setting are skipped.
+    void GetStretchedSettings(std::vector<SStretchSettings>& settings) const;
+    // Delete the cue's folder, or one setting's folder in it. Anything that is not that very folder is
+    // refused (false): an invalid record, settings that change nothing, a link in its place.
+    bool DeleteStretchedFiles() const;
+    bool DeleteStretchedFiles(const SStretchSettings& settings) const;
+    // Everything inside the folder of modified sound files (the folder itself stays).
+    static bool DeleteALLStretchedFiles();
+    SFileSpec GetPreviewLocal() const;
+    bool IsAnyCDFileOnline() const;
+    bool IsFullyInstalled() const;
+    bool IsPurchasable() const;
+    // "950", "1100[-2]".
+    static SString GetStretchFolderName(const SStretchSettings& settings);
+    // "<library id>_<cue id>".
+    static SString GetCueStretchFolderName(long libraryId, long cueId);
+    // Reads a setting folder's name; false for a name that is no allowable setting.
+    static bool ParseStretchFolderName(const SString& name, SStretchSettings& settings);
 
 protected:
     friend class SLibSQLDatabase;
