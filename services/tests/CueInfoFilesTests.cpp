@@ -257,8 +257,9 @@ TEST_F(CueInfoFilesTest, TitleTempoAndTheInfoPage)
              at = info.find("Frames Per Beat", at + 1))
             ++count;
         EXPECT_EQ(int(count), c.lines);
-        if (c.lines == 2)
+        if (c.lines == 2) {
             EXPECT_NE(info.back(), '\n'); // the second line has no line feed
+        }
     }
 
     // Values are escaped, and a value naming a place-holder stays as it is.

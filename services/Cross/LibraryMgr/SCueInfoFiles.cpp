@@ -146,7 +146,8 @@ void SCueInfo::GetStretchedSettings(std::vector<SStretchSettings>& settings) con
     SFolder(folder).GetFolders(folders, false);
     for (const SFileSpec& sub : folders) {
         SStretchSettings read;
-        if (ParseStretchFolderName(sub.GetFileName(), read))
+        const SString name = SString::FromUTF8(NormalFolder(sub.GetPath().ToUTF8()).filename().string());
+        if (ParseStretchFolderName(name, read))
             settings.push_back(read);
     }
 }
