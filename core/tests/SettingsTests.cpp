@@ -110,7 +110,8 @@ const std::map<std::u16string, std::string> kExpectedUserKeys = {{u"AfterEffects
                                                                  {u"search_scope_2_type", "Int 4"},
                                                                  {u"lib_copy_at_mount", "Bool 0"},
                                                                  {u"using_default_library_folder", "Bool 1"},
-                                                                 {u"tell_user_once", "Int 0"}};
+                                                                 {u"tell_user_once", "Int 0"},
+                                                                 {u"user_data_migrated", "Bool 0"}};
 
 const std::map<std::u16string, std::string> kExpectedAppKeys = {
     {u"is_first_run", "Bool 1"},
