@@ -62,43 +62,69 @@ std::string UserRows(const fs::path& local)
     return rows;
 }
 
+// A local database holding the user's data, merged with an old master that holds the user's cue and library
+// (so that a newer file replaces their rows), made once: every input starts from copies of their bytes.
+struct MergeTemplate {
+    std::string local;
+    std::string master;
+    std::string userRows;
+
+    MergeTemplate()
+    {
+        const fs::path folder = tf::fuzz::ScratchFolder::Get() / "template";
+        fs::create_directories(folder);
+        const fs::path localPath = folder / "Local.ovdb";
+        const fs::path masterPath = folder / "Master.ovdb";
+        bool rebuild = false;
+        {
+            SLibSQLDatabase db;
+            Check(db.OpenAndCheckStructure(Spec(localPath), rebuild));
+            Check(db.AddBlacklistDriver(u"Driver"));
+            SLibSQLDatabase schema;
+            Check(schema.OpenAndCheckStructure(Spec(masterPath), rebuild));
+        }
+        SSQLDatabase user;
+        Check(user.Open(Spec(localPath)) == 0);
+        Check(user.ExecuteCallback("INSERT INTO UserCueInfo(CueID, IsFavorite, UserNotes, LocationID) VALUES(5, 1, "
+                                   "'notes', 2); INSERT INTO UserLibInfo VALUES(1, 1); INSERT INTO "
+                                   "Locations(LocationID, Path, RefName) VALUES(2, '/m/', 'M'); UPDATE Misc SET Data "
+                                   "= '2' WHERE Code = 'DefaultLocation';") == 0);
+        user.Close();
+        SSQLDatabase master;
+        Check(master.Open(Spec(masterPath)) == 0);
+        Check(master.ExecuteCallback("INSERT INTO Misc VALUES('Signature', 'M'); INSERT INTO Misc "
+                                     "VALUES('M-Date', '2000-01-01'); INSERT INTO Cues(CueID, CueName) VALUES(5, "
+                                     "'Five'); INSERT INTO Libs(LibID, LibName) VALUES(1, 'One');") == 0);
+        master.Close();
+        {
+            // Merged once here: an input then only costs a merge when it is a newer catalogue.
+            SLibSQLDatabase db;
+            Check(db.OpenAndCheckStructure(Spec(localPath), rebuild) && db.Update(true));
+        }
+        local = ReadBytes(localPath);
+        this->master = ReadBytes(masterPath);
+        userRows = UserRows(localPath);
+        Check(!local.empty() && !this->master.empty());
+        fs::remove_all(folder);
+    }
+};
+
 // The bytes as a per-library database merged into a local database holding the user's data.
 void MergeAsCatalogue(const fs::path& folder, const uint8_t* data, size_t size)
 {
-    fs::create_directories(folder);
+    static const MergeTemplate start;
+    fs::create_directories(folder / "sub");
     const fs::path local = folder / "Local.ovdb";
+    WriteBytes(local, reinterpret_cast<const uint8_t*>(start.local.data()), start.local.size());
+    WriteBytes(folder / "Master.ovdb", reinterpret_cast<const uint8_t*>(start.master.data()), start.master.size());
+    WriteBytes(folder / "sub" / "Library.ovdb", data, size);
     SLibSQLDatabase db;
     bool rebuild = false;
-    Check(db.OpenAndCheckStructure(Spec(local), rebuild));
-    Check(db.AddBlacklistDriver(u"Driver"));
-    SSQLDatabase user;
-    Check(user.Open(Spec(local)) == 0);
-    Check(user.ExecuteCallback("INSERT INTO UserCueInfo(CueID, IsFavorite, UserNotes, LocationID) VALUES(5, 1, "
-                               "'notes', 2); INSERT INTO UserLibInfo VALUES(1, 1); INSERT INTO Locations(LocationID, "
-                               "Path, RefName) VALUES(2, '/m/', 'M'); UPDATE Misc SET Data = '2' WHERE Code = "
-                               "'DefaultLocation';") == 0);
-    user.Close();
-    const std::string before = UserRows(local);
-
-    // An old master that holds the user's cue and library, so that a newer file replaces their rows.
-    {
-        SLibSQLDatabase schema;
-        Check(schema.OpenAndCheckStructure(Spec(folder / "Master.ovdb"), rebuild));
-    }
-    SSQLDatabase master;
-    Check(master.Open(Spec(folder / "Master.ovdb")) == 0);
-    Check(master.ExecuteCallback("INSERT INTO Misc VALUES('Signature', 'M'); INSERT INTO Misc VALUES('M-Date', "
-                                 "'2000-01-01'); INSERT INTO Cues(CueID, CueName) VALUES(5, 'Five'); INSERT INTO "
-                                 "Libs(LibID, LibName) VALUES(1, 'One');") == 0);
-    master.Close();
-
-    fs::create_directories(folder / "sub");
-    WriteBytes(folder / "sub" / "Library.ovdb", data, size);
+    Check(db.OpenAndCheckStructure(Spec(local), rebuild) && db.GetOpenStatus() == kLibDBOpenOK);
     db.Update(false);
     db.ImportDatabase(Spec(folder / "sub" / "Library.ovdb"));
-    db.Update(true);
     db.Close();
-    Check(UserRows(local) == before);
+    Check(UserRows(local) == start.userRows);
 }
 
 // The bytes as the local database itself.

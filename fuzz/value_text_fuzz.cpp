@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (date.IsValid()) {
             SDateTime again;
             again.SetDBDateTime(date.GetDBDateTime());
-            if (!(again == static_cast<const SDateTimeBase&>(date)))
+            if (!(again == date))
                 std::abort();
         }
         break;

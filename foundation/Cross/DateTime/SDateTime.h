@@ -27,6 +27,10 @@ public:
     // false when this value is invalid; an invalid other side counts as date 0.
     bool operator==(const SDateTimeBase& o) const;
     bool operator!=(const SDateTimeBase& o) const;
+    // The same for two SDateTime values: without these, C++20's reversed form of
+    // the operator above would be an equally good match for them.
+    bool operator==(const SDateTime& o) const { return *this == static_cast<const SDateTimeBase&>(o); }
+    bool operator!=(const SDateTime& o) const { return *this != static_cast<const SDateTimeBase&>(o); }
     bool operator<(const SDateTimeBase& o) const;
     bool operator>(const SDateTimeBase& o) const;
     bool operator<=(const SDateTimeBase& o) const;
