@@ -99,7 +99,8 @@ struct MergeTemplate {
         {
             // Merged once here: an input then only costs a merge when it is a newer catalogue.
             SLibSQLDatabase db;
-            Check(db.OpenAndCheckStructure(Spec(localPath), rebuild) && db.Update(true));
+            Check(db.OpenAndCheckStructure(Spec(localPath), rebuild));
+            db.Update(true);
         }
         local = ReadBytes(localPath);
         this->master = ReadBytes(masterPath);

@@ -96,8 +96,13 @@ run_one() {
   # New inputs go to the first folder, the committed corpus is only read.
   # The harnesses put their scratch files below TMPDIR, removed with it here.
   local status=0
+  # No memory-watching thread (-rss_limit_mb=0): in a process with a second
+  # thread every large block freed costs a TLB flush on other cores (the XML
+  # targets take a fifth less CPU time without it). A single allocation over
+  # 2 GB still stops the run.
   TMPDIR="$temp/tmp" "$bin" "${flags[@]}" ${TF_FUZZ_RUNS:+-runs=$TF_FUZZ_RUNS} -max_total_time="$seconds" \
-    -timeout=25 -print_final_stats=1 -artifact_prefix="$work/findings/" "$temp/new" "$corpus" \
+    -timeout=25 -rss_limit_mb=0 -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" \
+    "$temp/new" "$corpus" \
     >"$work/$name.log" 2>&1 || status=$?
   echo "$status" >"$work/status"
 
