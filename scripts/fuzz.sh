@@ -112,7 +112,9 @@ run_one() {
   find "$corpus" "${named[@]}" -exec cp -t "$temp/kept" {} +
   find "$temp/new" -type f -exec cp -t "$temp/pool" {} +
   rm -rf "$temp/tmp" && mkdir "$temp/tmp"
-  if TMPDIR="$temp/tmp" "$bin" "${flags[@]}" -merge=1 -timeout=25 "$temp/kept" "$temp/pool" \
+  # An input that crashes here (one found before a fix, say) is kept with the findings.
+  if TMPDIR="$temp/tmp" "$bin" "${flags[@]}" -merge=1 -timeout=25 -artifact_prefix="$work/findings/" \
+    "$temp/kept" "$temp/pool" \
     >"$work/merge.log" 2>&1; then
     find "$corpus" "${hashed[@]}" -delete
     find "$temp/kept" "${hashed[@]}" -exec cp -t "$corpus" {} +
