@@ -30,6 +30,7 @@ inline void UseDataFolders(const std::filesystem::path& common)
     location->SetFolder(kFolderCommonData, Folder(common));
     location->SetFolder(kFolderLibraries, Folder(common / "Libraries"));
     location->SetFolder(kFolderSoundFiles, Folder(common / "Sound Files"));
+    location->SetFolder(kFolderSoundFilesModified, Folder(common / "Sound Files Modified"));
     location->SetFolder(kFolderEncoding, Folder(common / "Encoding"));
 }
 

@@ -394,6 +394,12 @@ TEST_F(LibraryLocationsTest, RemoveCuesDeletesWhatTheScopeNames)
     PlaceCue(7, idA, folder / "Cue7.kds");
     LibraryFile(Local()).Run("UPDATE UserCueInfo SET IsSingle = 1 WHERE CueID = 6");
     std::vector<SCueInfo> cues{Cue(6), Cue(7)};
+    const fs::path modified = m_Common / "Sound Files Modified";
+    const auto stretchFolder = [&](const SCueInfo& cue) {
+        return modified / SCueInfo::GetCueStretchFolderName(cue.GetLibraryID(), cue.GetID()).ToUTF8();
+    };
+    for (const SCueInfo& cue : cues)
+        Touch(stretchFolder(cue) / "1100" / "copy.wav");
     int asked = 0;
     EXPECT_TRUE(m_Mgr->RemoveCues(cues, SLibSQLDatabase::kMainTrack, [&](const SCueInfo& cue) {
         ++asked;
@@ -405,6 +411,9 @@ TEST_F(LibraryLocationsTest, RemoveCuesDeletesWhatTheScopeNames)
     EXPECT_NE(CueRow(6), "0|");
     EXPECT_FALSE(fs::exists(folder / "Cue7.kds"));
     EXPECT_EQ(CueRow(7), "0|");
+    // The removed cue's stretched copies went with it; the kept cue's stayed.
+    EXPECT_FALSE(fs::exists(stretchFolder(cues[1])));
+    EXPECT_TRUE(fs::exists(stretchFolder(cues[0]) / "1100" / "copy.wav"));
     std::vector<SCueInfo> confirmed{Cue(6)};
     EXPECT_TRUE(m_Mgr->RemoveCues(confirmed, SLibSQLDatabase::kMainTrack, [](const SCueInfo&) { return true; }));
     EXPECT_FALSE(fs::exists(folder / "Cue6.kds"));

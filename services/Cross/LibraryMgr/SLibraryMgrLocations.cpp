@@ -505,6 +505,9 @@ bool SLibraryMgr::RemoveCues(std::vector<SCueInfo>& cues, SLibSQLDatabase::eScop
                 if (layer.Exists())
                     doomed.push_back(layer);
         }
+        // Stretched copies are made from the cue's audio: they go with it.
+        if (!cue.DeleteStretchedFiles())
+            allDeleted = false;
         if (doomed.empty())
             continue;
         if (SFileOps(doomed).Delete(nullptr) != 0) {
