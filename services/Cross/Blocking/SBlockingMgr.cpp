@@ -14,6 +14,7 @@
 #include "SLogFile.h"
 #include "SMessageDialogBase.h"
 #include "SStretchSettings.h"
+#include "WPosixFiles.h"
 
 #include <sys/stat.h>
 
@@ -356,5 +357,5 @@ bool SBlockingMgr::ExpandBlockFile(const SFileSpec& archive, const SFileSpec& sc
             return false;
     }
     const std::string target = (std::filesystem::path(expected.GetPathNoFileName().ToUTF8()) / name).string();
-    return std::rename(source.c_str(), target.c_str()) == 0;
+    return WPosixFiles::Move(source, target) == 0;
 }

@@ -15,17 +15,19 @@
 #include "SFileVersioner.h"
 #include "SLibraryMgr.h"
 #include "SRunModeInfo.h"
+#include "WPosixFiles.h"
 
 namespace {
 
 bool RemoveFile(const SFileSpec& file)
 {
-    return std::remove(file.GetPath().ToUTF8().c_str()) == 0;
+    return WPosixFiles::RemoveFile(file.GetPath().ToUTF8()) == 0;
 }
 
+// The temporary copy lies beside its target, so the move is one rename.
 bool RenameFile(const SFileSpec& from, const SFileSpec& to)
 {
-    return std::rename(from.GetPath().ToUTF8().c_str(), to.GetPath().ToUTF8().c_str()) == 0;
+    return WPosixFiles::Move(from.GetPath().ToUTF8(), to.GetPath().ToUTF8()) == 0;
 }
 
 } // namespace
