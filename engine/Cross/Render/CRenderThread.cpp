@@ -3,7 +3,6 @@
 #include "CEngineErrors.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -252,8 +251,8 @@ void CRenderThread::finish(bool ok, int code)
         // Every file is complete: each replaces its destination in one step.
         for (size_t i = 0; i < m_Outputs.size() && ok; ++i) {
             const auto& out = m_Outputs[i];
-            ok = std::rename(out.temporary.getFullPathName().toRawUTF8(),
-                             out.spec.destination.getFullPathName().toRawUTF8()) == 0;
+            // Replaces an existing file in one rename, so it keeps its old bytes when the move fails.
+            ok = out.temporary.replaceFileIn(out.spec.destination);
         }
     }
     if (!ok) {
