@@ -8,6 +8,8 @@
 #include "SSoundStretch.h"
 #include "SString.h"
 
+#include "BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -32,15 +34,12 @@ constexpr int kRate = 44100;
 constexpr int kSeconds = 180;
 
 struct Fixture {
-    fs::path folder;
+    bench::TempFolder temporary{"stretch_bench"};
+    fs::path folder = temporary.path();
     fs::path input;
 
     Fixture()
     {
-        std::string pattern = (fs::temp_directory_path() / "stretch_bench.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
         input = folder / "music.wav";
         // Two tones with a little noise: material the stretcher has to work on.
         const int frames = kRate * kSeconds;
@@ -63,11 +62,6 @@ struct Fixture {
             std::abort();
         stream.release();
         writer->writeFromAudioSampleBuffer(buffer, 0, frames);
-    }
-    ~Fixture()
-    {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 };
 

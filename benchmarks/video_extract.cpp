@@ -4,6 +4,8 @@
 // extract_time_ratio_to_ffmpeg is our time divided by ffmpeg's.
 #include "VideoSoundExtractor.h"
 
+#include "BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,15 +20,12 @@ namespace fs = std::filesystem;
 constexpr int kSeconds = 600;
 
 struct Fixture {
-    fs::path folder;
+    bench::TempFolder temporary{"video_extract_bench"};
+    fs::path folder = temporary.path();
     fs::path video;
 
     Fixture()
     {
-        std::string pattern = (fs::temp_directory_path() / "video_extract_bench.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
         video = folder / "movie.mp4";
         const std::string seconds = std::to_string(kSeconds);
         const std::string command =
@@ -35,11 +34,6 @@ struct Fixture {
             " -ac 2 -c:a aac -b:a 192k -c:v mpeg4 -q:v 10 '" + video.string() + "'";
         if (std::system(command.c_str()) != 0)
             std::abort();
-    }
-    ~Fixture()
-    {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 };
 
