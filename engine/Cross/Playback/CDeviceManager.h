@@ -53,7 +53,8 @@ public:
     int currentBufferSize() const;
 
 private:
-    CDeviceManager* m_Manager;
+    // The manager that listed this device; kept for the device set-up, unused by the device itself.
+    [[maybe_unused]] CDeviceManager* m_Manager;
     int m_BufferSize = 512;
     int m_Multiplier = 4;
     int m_SampleRate = 48000;

@@ -20,6 +20,7 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    CVideoPlayer& m_Owner;
+    // The player that shows this wrapper; painting needs only the hosted component.
+    [[maybe_unused]] CVideoPlayer& m_Owner;
     juce::Component& m_Hosted;
 };
