@@ -2,6 +2,7 @@
 
 #include "REVOBase.h"
 #include "SElementBase.h"
+#include "SProjectData.h"
 
 #include <iterator>
 #include <limits>
@@ -259,7 +260,11 @@ STime SParamTrackBase::GetParamOrigin() const
 
 STime SParamTrackBase::GetLastParamEnd() const
 {
-    return m_pParentElement != nullptr ? m_pParentElement->GetLength() : kLargestTime;
+    if (m_pParentElement != nullptr)
+        return m_pParentElement->GetLength();
+    if (const SProjectData* project = GetParentProject())
+        return project->GetProjectEnd();
+    return kLargestTime;
 }
 
 STime SParamTrackBase::GetTrackPos(const STime& time, bool raw) const
@@ -272,9 +277,9 @@ STime SParamTrackBase::AdjTimeToLimits(const STime& time) const
     STime limited = time;
     if (limited.GetDoubleValue() < 0.0)
         limited = STime();
-    const STime end = GetLastParamEnd();
-    if (limited > end)
-        limited = end;
+    // Only an element bounds a track; a project's end moves as it grows.
+    if (m_pParentElement != nullptr && limited > m_pParentElement->GetLength())
+        limited = m_pParentElement->GetLength();
     return limited;
 }
 

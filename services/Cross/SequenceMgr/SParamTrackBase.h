@@ -123,7 +123,8 @@ public:
     // element's start, or 0 without one.
     STime GetParamOrigin() const;
     // The end of a last point (stored): the parent element's length, else
-    // the largest representable time.
+    // the project's end for a track of a project, else the largest
+    // representable time.
     STime GetLastParamEnd() const;
 
 protected:

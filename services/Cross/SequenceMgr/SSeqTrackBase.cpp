@@ -2,6 +2,7 @@
 
 #include "REVOBase.h"
 #include "SBroadcast.h"
+#include "SProjectData.h"
 #include "SViewExtrasBase.h"
 
 #include <array>
@@ -74,8 +75,8 @@ void SSeqTrackBase::HandleChange()
     const uint32_t flags = TranslateChangeFlags(GetChangedFlags().GetFlags());
     if (m_pParentTrack != nullptr && m_pParentTrack->GetParentTrack() != nullptr)
         m_pParentTrack->Changed(flags, true);
-    // A root or a direct child of the root reports to its project, once the
-    // project class takes changes from its tracks.
+    else if (m_pParentProject != nullptr)
+        m_pParentProject->Changed(flags, true);
 }
 
 bool SSeqTrackBase::SetState(bool& state, bool value, uint32_t changeFlag)
@@ -114,9 +115,7 @@ bool SSeqTrackBase::SetName(const SString& name)
 
 bool SSeqTrackBase::SetNameToDefault()
 {
-    // A track of a project takes the project's next default name once the
-    // project class provides it; until then every track is "Track".
-    m_Name = SString(u"Track");
+    m_Name = m_pParentProject != nullptr ? m_pParentProject->NextDefaultTrackName() : SString(u"Track");
     m_bUsingDefaultName = true;
     Changed(kTrackNameChanged, true);
     return true;
@@ -133,6 +132,8 @@ void SSeqTrackBase::SetParentTrack(SSeqTrackBase* parent)
 void SSeqTrackBase::SetParentProject(SProjectData* project)
 {
     m_pParentProject = project;
+    if (project != nullptr)
+        SetMessageID(project->GetMessageID());
 }
 
 void SSeqTrackBase::CopyInternally(const SSeqTrackBase* source)
@@ -199,9 +200,16 @@ SViewExtrasBase* SSeqTrackBase::GetViewExtras()
 
 SViewExtrasBase* SSeqTrackBase::CreateViewExtras()
 {
-    // View extras are made by the track's project; a track outside a project
-    // has none.
-    return nullptr;
+    // View extras are made by the track's project (its document class); a
+    // track outside a project has none.
+    if (m_pParentProject == nullptr)
+        return nullptr;
+    if (!m_pViewExtras) {
+        m_pViewExtras.reset(m_pParentProject->CreateViewExtras());
+        if (m_pViewExtras)
+            m_pViewExtras->SetParentSeqTrack(this, true);
+    }
+    return m_pViewExtras.get();
 }
 
 void SSeqTrackBase::DisposeViewExtras()

@@ -19,10 +19,9 @@
 // the parent is always a sequence track. The track owns its view extras. Its
 // destructor removes every queued broadcast message that names it.
 //
-// The project link: the project class is not part of this base. Until it is,
-// a track holds the pointer it is given and nothing more: it takes no message
-// id, default name or view extras from its project and passes no changes to
-// it, and its change message is 0 without a project.
+// The project link: a track that joins a tree of a project takes the
+// project's message id, asks it for its default name and its view extras,
+// and (as the root or a direct child of the root) passes its changes to it.
 //
 // Threads: the interface thread, with the rest of the project model; no lock.
 #pragma once

@@ -1,0 +1,262 @@
+// SProjectData: one open project.
+//
+// The project owns the root of its track tree (a sequence track of usage
+// Group) whose direct children are the project's tracks, among them the
+// support tracks: the master marker track (usage Markers, holding the
+// project's markers with "Video Start" and "Video End"), an optional click
+// track (usage 32), the preview track (usage 64) and the hit track (an audio
+// track marked as such). It also holds the reference video with its range and
+// volume, the soundtrack volume, the last export location, the project file,
+// and a summary of the selection and of the project's extent.
+//
+// Changes: the project's own settings are recorded as change flag 0x400000
+// (deferred) and go out as message 6. The root and its direct children pass
+// their translated change flags up to the project; those that concern
+// elements or the tree mark the summary stale, which the next query
+// regenerates (the queries are const and fill mutable caches).
+//
+// Ownership: the root track by boost::shared_ptr (a copy made with the copy
+// constructor shares it; Copy copies the tree). Tracks keep a plain pointer
+// back to the project. The project file's exclusive use is released when the
+// project dies. The summary caches hold shared pointers to the selected
+// elements and points.
+//
+// Derived documents make view extras for their tracks (CreateViewExtras);
+// this class makes none.
+//
+// Threads: the interface thread only; no lock guards the caches.
+#pragma once
+
+#include "SChanges.h"
+#include "SFileSpec.h"
+#include "SParamBase.h"
+#include "SRangeTime.h"
+#include "SSeqTrack.h"
+#include "SString.h"
+#include "STime.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class SSeqTrackBase;
+class SViewExtrasBase;
+
+using SConstParamPtr = boost::shared_ptr<const SParamBase>;
+using SConstParamVector = std::vector<SConstParamPtr>;
+
+class SProjectData : public SChanges {
+public:
+    enum ProjectType : int32_t { kTimelineProject = 0, kTempestoProject = 1, kTemporaryProject = 2 };
+    using VideoPlayMethod = int32_t;
+
+    // Change flag of the project's own settings.
+    static constexpr uint32_t kSettingsChanged = 0x400000;
+    // What the tracks pass up that concerns the summary.
+    static constexpr uint32_t kTrackLeftTree = 0x21000;
+    static constexpr uint32_t kElementChanges = 0x79F;
+    static constexpr uint32_t kEnabledOrSoloChanges = 0x84000;
+
+    // Volumes run from silence to twice unity.
+    static constexpr float kMinVolume = 0.0f;
+    static constexpr float kMaxVolume = 2.0f;
+
+    static constexpr double s_tMaxElementLength = 14400.0;
+    static constexpr double s_tMaxProjectLength = 43200.0;
+    static constexpr double s_tMaxProjectOffset = 39600.0;
+    static constexpr uint32_t s_ulMaxTrackNameLength = 32;
+
+    // The names of the reference video's markers.
+    static const SString kVideoStartName;
+    static const SString kVideoEndName;
+
+    explicit SProjectData(ProjectType type = kTimelineProject);
+    // Member-wise: the copy shares the other's root track; it holds its own
+    // caches and no prior range. See Copy for an independent copy.
+    SProjectData(const SProjectData& other);
+    SProjectData& operator=(const SProjectData& other);
+    ~SProjectData() override;
+
+    eBroadcastMessage ChangeMessage() override { return kMsgDocumentChanged; }
+    // Stores the id and passes it down the track tree.
+    void SetMessageID(SMessageId* id) override;
+    void HandleChange() override;
+    // New view extras for a track (owned by the track); none here.
+    virtual SViewExtrasBase* CreateViewExtras() { return nullptr; }
+
+    static STime GetMaxElementLength() { return STime(s_tMaxElementLength); }
+    static STime GetMaxProjectLength() { return STime(s_tMaxProjectLength); }
+    static STime GetMaxProjectOffset() { return STime(s_tMaxProjectOffset); }
+    static uint32_t GetMaxTrackNameLength() { return s_ulMaxTrackNameLength; }
+
+    // The tree.
+    boost::shared_ptr<SSeqTrack> GetTrack() const { return m_pRootTrack; }
+    // The root's child tracks of the usage and criteria, the whole tree
+    // searched depth first.
+    void GetTracks(SSeqTrackBaseVector& out, uint32_t usage, int32_t criteria = SSeqTrackBase::kAnyTrack) const;
+    // 0 the root; n the n-th track of the tree in pre-order; empty beyond.
+    SSeqTrackBasePtr FindTrack(uint32_t position) const;
+    // 0xFFFFFFFF when the tree does not hold the track.
+    uint32_t FindTrackIndex(const SSeqTrackBase* track) const;
+    SSeqTrackBasePtr GetMasterMarkerTrack() const;
+    SSeqTrackBasePtr GetClickTrack() const;
+    SSeqTrackBasePtr GetPreviewTrack() const;
+    SSeqTrackBasePtr GetHitTrack() const;
+    void ClearPreviewTrack();
+    SElementPtr GetFirstMarker() const;
+    SElementPtr GetLastMarker() const;
+    // Every vantrel, file and block element of every Group or Audio track of
+    // the tree, in track order.
+    void GetAllAudioElementsInProject(SElementVector& out) const;
+    SElementPtr GetFirstElement() const;
+    // Appends each track's elements of the types in the mask that meet the
+    // criteria (within the range when given).
+    static void GetElements(const SSeqTrackBaseVector& tracks, SElementVector& out, uint32_t typeMask, int32_t criteria,
+                            const SRangeTime* range = nullptr);
+    // "Track %d (Stereo)" with the next number that no Group or Audio child
+    // of the root uses (ignoring case); the counter keeps the number.
+    SString NextDefaultTrackName();
+
+    // Whether the project is more than one plain cue at the start.
+    bool IsComplex() const;
+    bool IsAnyTrackSolo() const;
+    bool IsSelectedElementsInMultiTracks() const;
+
+    // Empties the project: no tracks, no external source, no caches.
+    void Destroy();
+    // A fresh project again (the counter and additional info stay).
+    void ResetDataToDefaults();
+    // Takes the other's settings and a copy of its track tree.
+    void Copy(const SProjectData& other);
+
+    // Settings; each answers whether something changed.
+    bool SetLeftEdgeOffset(const STime& offset);
+    const STime& GetLeftEdgeOffset() const { return m_tLeftEdgeOffset; }
+    bool SetAdditionalInfo1(const SString& info);
+    const SString& GetAdditionalInfo1() const { return m_AdditionalInfo1; }
+    // A spec that is not valid is stored empty.
+    bool SetRefVideo(const SFileSpec& video);
+    const SFileSpec& GetRefVideo() const { return m_RefVideo; }
+    bool SetRefVideoRange(const SRangeTime& range);
+    const SRangeTime& GetRefVideoRange() const { return m_RefVideoRange; }
+    // Refused outside 0.0 ... 2.0, for a value that is not a number, and for
+    // the current value.
+    bool SetRefVideoVolume(float volume);
+    float GetRefVideoVolume() const { return m_fRefVideoVolume; }
+    // As SetRefVideoVolume; with broadcast, message 25 after a change.
+    bool SetSoundTrackVolume(float volume, bool broadcast);
+    float GetSoundTrackVolume() const { return m_fSoundTrackVolume; }
+    // Sets what is given; without anything, clears the video. Message 24
+    // when the file or the range changed (the video markers are then made
+    // again).
+    bool SetVideoInfo(const std::optional<SFileSpec>& video, const std::optional<SRangeTime>& range,
+                      const std::optional<float>& volume);
+    bool ClearVideoInfo() { return SetVideoInfo(std::nullopt, std::nullopt, std::nullopt); }
+    // Moves the "Video Start" marker (and the "Video End" marker with it).
+    void SlideVideoMarkers(const STime& newStart);
+
+    // Where the last export went; changes record nothing.
+    bool SetExportSpec(const SFileSpec& spec);
+    void ClearExportSpec();
+    // Keeps only the folder.
+    void SetExportSpecExcludeFileName();
+    const SFileSpec& GetExportSpec() const { return m_ExportSpec; }
+
+    void SetLastDefaultTrackNum(uint32_t number) { m_ulLastDefaultTrackNum = number; }
+    uint32_t GetLastDefaultTrackNum() const { return m_ulLastDefaultTrackNum; }
+    void SetHoldSummary(bool hold) { m_bHoldSummary = hold; }
+    bool GetHoldSummary() const { return m_bHoldSummary; }
+    void SetVideoPlayMethod(VideoPlayMethod method) { m_VideoPlayMethod = method; }
+    VideoPlayMethod GetVideoPlayMethod() const { return m_VideoPlayMethod; }
+    void SetFile(const SFileSpec& file) { m_File = file; }
+    const SFileSpec& GetFile() const { return m_File; }
+    ProjectType GetProjectType() const { return m_ProjectType; }
+    // The usage flags of the project's sound files, by project type.
+    uint32_t GetSoundFileFlags() const;
+
+    // Extent and selection, from the summary.
+    STime GetSelectionStart() const;
+    STime GetSelectionEnd() const;
+    STime GetAudioSelectionStart() const;
+    STime GetAudioSelectionEnd() const;
+    STime GetEarliestElementStart() const;
+    STime GetLatestElementEnd() const;
+    const SElementVector& GetSelectedElements() const;
+    const SElementVector& GetSelectedMarkers() const;
+    const SConstParamVector& GetSelectedVolumes() const;
+    const SConstParamVector& GetSelectedMixes() const;
+    const std::vector<SSeqTrackBase*>& GetSelectionTracks() const;
+    uint32_t GetNumSelectedElements() const { return static_cast<uint32_t>(GetSelectedElements().size()); }
+    uint32_t GetNumSelectedMarkers() const { return static_cast<uint32_t>(GetSelectedMarkers().size()); }
+    uint32_t GetNumSelectedVolumes() const { return static_cast<uint32_t>(GetSelectedVolumes().size()); }
+    uint32_t GetNumSelectedMixes() const { return static_cast<uint32_t>(GetSelectedMixes().size()); }
+    bool HasSelectedElements() const { return !GetSelectedElements().empty(); }
+    bool HasSelectedMarkers() const { return !GetSelectedMarkers().empty(); }
+    bool HasSelectedVolumes() const { return !GetSelectedVolumes().empty(); }
+    bool HasSelectedMixes() const { return !GetSelectedMixes().empty(); }
+    // The earliest element, marker or video start.
+    STime GetEarliestStart() const;
+    // The latest element end, last marker or video end.
+    STime GetProjectLength() const;
+    // The latest element end or video end (markers do not count).
+    STime GetPlayableProjectLength() const;
+    // The left edge offset plus the project length.
+    STime GetProjectEnd() const;
+
+    // A new, unused "<track name>_<GUID>.seq" in the folder, named after the
+    // first track with elements that the user named; empty when the folder
+    // is not one.
+    SFileSpec GetFileFromTrackAndGUID(const SFileSpec& folder) const;
+
+private:
+    void CreateDefaultTrack();
+    void CreateDefaultSupportTracks();
+    // The first direct child of the root that has the usage bit.
+    SSeqTrackBasePtr FindSupportTrack(uint32_t usage) const;
+    void ClearVideoMarkers();
+    void CreateVideoMarkers();
+    // Removes the root's children, leaving the root.
+    void RemoveAllTracks();
+    // Releases the root, unlinking it when it is ours.
+    void ReleaseRoot();
+
+    void ClearSummary() const;
+    void EnsureSummary() const;
+    void GenerateSummary() const;
+    void GenerateTrackSummary() const;
+    void MarkSummaryStale() const;
+
+    boost::shared_ptr<SSeqTrack> m_pRootTrack;
+    STime m_tLeftEdgeOffset;
+    ProjectType m_ProjectType;
+    SFileSpec m_RefVideo;
+    SFileSpec m_ExportSpec;
+    float m_fRefVideoVolume = 1.0f;
+    SRangeTime m_RefVideoRange{STime(-1.0), STime(-1.0)};
+    VideoPlayMethod m_VideoPlayMethod = 0;
+
+    // The summary, filled by the const queries.
+    mutable SElementVector m_SelectedElements;
+    mutable SElementVector m_SelectedMarkers;
+    mutable SConstParamVector m_SelectedVolumes;
+    mutable SConstParamVector m_SelectedMixes;
+    bool m_bHoldSummary = false;
+    mutable STime m_tSelectionStart{-1.0};
+    mutable STime m_tSelectionEnd{-1.0};
+    mutable STime m_tAudioSelectionStart{-1.0};
+    mutable STime m_tAudioSelectionEnd{-1.0};
+    mutable STime m_tEarliestElementStart{-1.0};
+    mutable STime m_tLatestElementEnd{-1.0};
+    mutable std::vector<SSeqTrackBase*> m_SelectionTracks;
+    mutable bool m_bSummaryStale = true;
+    mutable bool m_bTrackSummaryStale = true;
+    mutable bool m_bSelectedElementsInMultiTracks = false;
+    mutable bool m_bAnyTrackSolo = false;
+
+    uint32_t m_ulLastDefaultTrackNum = 0;
+    float m_fSoundTrackVolume = 1.0f;
+    SFileSpec m_File;
+    SString m_AdditionalInfo1;
+};
