@@ -77,8 +77,6 @@ short VideoSoundExtractor::Open(const std::string& videoPath, int sampleRate)
     double seconds = 0.0;
     if (const short checked = CheckOpened(videoPath, m_Input, m_AudioStream, seconds))
         return checked;
-    m_SampleRate = sampleRate;
-    m_ExpectedFrames = int64_t(double(sampleRate) * seconds);
 
     // Only the sound stream is wanted; the demuxer skips the others' packets.
     for (unsigned i = 0; i < m_Input->nb_streams; ++i)
@@ -89,6 +87,12 @@ short VideoSoundExtractor::Open(const std::string& videoPath, int sampleRate)
     m_Decoder = ffmpeg::OpenDecoder(*m_Input->streams[m_AudioStream]);
     if (!m_Decoder)
         return kNoCodecErr;
+    if (sampleRate == kSourceRate) {
+        const int own = m_Decoder->sample_rate;
+        sampleRate = own >= kMinSampleRate && own <= kMaxSampleRate ? own : kFallbackSampleRate;
+    }
+    m_SampleRate = sampleRate;
+    m_ExpectedFrames = int64_t(double(sampleRate) * seconds);
 
     // A source that does not name its channels gets the usual layout of its count.
     AVChannelLayout inLayout{};
@@ -216,10 +220,11 @@ short VideoSoundExtractor::Extract(SSafeFileWriter& writer, SProgressBoxBase* pr
 short VideoSoundExtractor::Run(const std::string& videoPath, const std::string& destinationPath, int sampleRate,
                                SProgressBoxBase* progress)
 {
-    if (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate)
+    if (sampleRate != kSourceRate && (sampleRate < kMinSampleRate || sampleRate > kMaxSampleRate))
         return kParamErr;
     if (const short opened = Open(videoPath, sampleRate))
         return opened;
+    sampleRate = m_SampleRate;
 
     SSafeFileWriter writer;
     if (writer.Begin(destinationPath) != 0)

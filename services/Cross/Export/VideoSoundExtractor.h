@@ -34,6 +34,9 @@ public:
     static constexpr int kChannels = 2;
     static constexpr int kMinSampleRate = 8000;
     static constexpr int kMaxSampleRate = 192000;
+    // Asks Run for the sound's own rate (48000 when that is out of range).
+    static constexpr int kSourceRate = -1;
+    static constexpr int kFallbackSampleRate = 48000;
 
     VideoSoundExtractor() = default;
     VideoSoundExtractor(const VideoSoundExtractor&) = delete;
@@ -43,7 +46,8 @@ public:
     // shows nothing. 0 or a code.
     static short CheckVideo(const std::string& videoPath);
 
-    // Extracts the sound of videoPath into destinationPath. The video is
+    // Extracts the sound of videoPath into destinationPath at sampleRate, or
+    // at the sound's own rate for kSourceRate. The video is
     // checked before the progress box (which may be null) is begun, so a video
     // without sound fails before any window shows.
     short Run(const std::string& videoPath, const std::string& destinationPath, int sampleRate,

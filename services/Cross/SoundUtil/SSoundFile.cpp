@@ -3,12 +3,24 @@
 #include "CReaderPool.h"
 #include "SCueBlockingInfo.h"
 
-SSoundFile::~SSoundFile() = default;
+#include <filesystem>
+
+SSoundFile::~SSoundFile()
+{
+    // The blocking manager keeps unstretched blockings for the whole run.
+    if (m_pBlocking && m_pBlocking->GetSoundFile() == this)
+        m_pBlocking->SetSoundFile(nullptr);
+}
 
 int16_t SSoundFile::Probe(const SFileSpec& file, ProbeResult& result)
 {
     result = ProbeResult();
     const SString path = file.IsValid() ? file.GetPath() : SString();
+    // Only regular files are read: a FIFO or a device would block or never end.
+    std::error_code ec;
+    const std::filesystem::path native(path.ToUTF8());
+    if (!path.IsEmpty() && std::filesystem::exists(native, ec) && !std::filesystem::is_regular_file(native, ec))
+        return kProbeUnreadable;
     CAudioFileFacts facts;
     int error = 0;
     CReaderPool::probeFile(path.GetJuceString(), facts, error);
@@ -80,9 +92,21 @@ SSoundFileVector* SSoundFile::GetCreateFileVector()
 
 void SSoundFile::SetBlocking(SCueBlockingInfo* blocking)
 {
+    if (m_BlockingHold.get() != blocking)
+        m_BlockingHold.reset();
     m_pBlocking = blocking;
     if (blocking)
         m_DisplayName = blocking->GetName();
+}
+
+void SSoundFile::SetBlocking(const std::shared_ptr<SCueBlockingInfo>& blocking)
+{
+    if (m_pBlocking && m_pBlocking != blocking.get() && m_pBlocking->GetSoundFile() == this)
+        m_pBlocking->SetSoundFile(nullptr);
+    m_BlockingHold = blocking;
+    SetBlocking(blocking.get());
+    if (blocking)
+        blocking->SetSoundFile(this);
 }
 
 bool SSoundFile::HasBlocking() const

@@ -9,11 +9,14 @@
 //
 // Opening probes the file through the sound engine's readers, so a file is
 // open here exactly when the engine can play it. The probe's codes are the
-// engine's: 1 no reader reads the file (or it holds no audio), 2 empty path.
+// engine's: 1 no reader reads the file (or it holds no audio, or it is no
+// regular file), 2 empty path.
 //
 // Ownership: the sound-file manager creates, registers and closes sound files;
 // a layer file is owned by its parent's layer vector. The blocking belongs to
-// the blocking manager and is not deleted here. Timeline elements keep plain
+// the blocking manager (a stretched one to the pointer the file keeps) and is
+// not deleted here; a blocking that names this file as its own forgets it when
+// the file goes. Timeline elements keep plain
 // pointers and count themselves with IncrementRefCount/DecrementRefCount.
 //
 // Threads: the interface thread; the waveform loader reads the path and the
@@ -50,6 +53,10 @@ public:
     ~SSoundFile() override;
     SSoundFile(const SSoundFile&) = delete;
     SSoundFile& operator=(const SSoundFile&) = delete;
+
+    // The probe's codes.
+    static constexpr int16_t kProbeUnreadable = 1;
+    static constexpr int16_t kProbeEmptyPath = 2;
 
     // Sets the path and probes the file; 0 when the engine can play it, else
     // the probe's code (1 or 2). Rate and length are stored either way.
@@ -89,6 +96,10 @@ public:
 
     // The cue's blocking (not owned); a non-null blocking names the file.
     void SetBlocking(SCueBlockingInfo* blocking);
+    // The same for a blocking handed out by the blocking manager: the file keeps
+    // the pointer, so that a stretched blocking (owned by it) lives as long as
+    // the file, and records itself as the blocking's sound file.
+    void SetBlocking(const std::shared_ptr<SCueBlockingInfo>& blocking);
     SCueBlockingInfo* GetBlocking() const { return m_pBlocking; }
     bool HasBlocking() const;
 
@@ -114,6 +125,7 @@ private:
     void StoreProbe(const ProbeResult& probe);
 
     SCueBlockingInfo* m_pBlocking = nullptr;
+    std::shared_ptr<SCueBlockingInfo> m_BlockingHold;
     SString m_DisplayName;
     SFileSpec m_File;
     uint32_t m_IconNum = 0;

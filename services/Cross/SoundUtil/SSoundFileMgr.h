@@ -1,0 +1,198 @@
+// SSoundFileMgr: the process-wide registry of open sound files.
+//
+// Every audio file the system shows, places or plays is opened here: a library
+// cue (its main file with its layer files, its blocking and its tempo/pitch
+// change), a cue's short preview from the store, a hit file, or a file of the
+// user's own. One SSoundFile is shared by all users of the same path; the
+// file's usage flags record who uses it, and it leaves the registry when the
+// last user gives up its usage (hit files also when no timeline element
+// refers to them any more). The manager also writes and reads the list of
+// sound files that a project file carries ("FileList", SSoundFileMgrFileList.cpp).
+//
+// Results are 0 or the system's codes (SErrorCodes.h): -43 a cue without a
+// usable file or without blocks, or not in the library; 200 no audio; 212 a
+// copy-protected type ("m4p", "m4b"); the probe's 1 (unreadable) or 2 (empty
+// path); in this application a file the engine cannot read is decoded through
+// FFmpeg into a new WAV file in the sound-files folder, and that decode's code
+// counts. Previews leave a reason in the SResult: 14 no preview address, 19
+// internet use not allowed, 20 no connection, 21 download failed, 22 the
+// downloaded preview does not open.
+//
+// Nothing here shows interface: messages for the user go to the message
+// reporter that the interface layer hands over (SetMessageReporter), and the
+// preview download reports to the progress box it hands over
+// (SetProgressBox); without them the messages go nowhere and the download is
+// quiet.
+//
+// Broadcasts: 8 (queued) when a document starts using a file, 9 (at once) when
+// a file has left the registry, 29 (at once) to ask whether any document still
+// uses a file, 32 (at once) when a closed file was a bin-window file. Queued
+// messages 8 naming a closed file are withdrawn.
+//
+// Singleton of the interface thread (Get creates it, Destroy deletes it). The
+// waveform loader (SWaveLoadingQueue) shares the manager's recursive lock:
+// it holds it while it summarises a file, and a close takes it before the file
+// leaves the registry.
+#pragma once
+
+#include "SFileSpec.h"
+#include "SSoundFile.h"
+#include "SSoundFileFlags.h"
+#include "SStretchSettings.h"
+#include "SString.h"
+#include "STime.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <xercesc/dom/DOMNode.hpp>
+
+class REVOBase;
+class SCueInfo;
+class SMessageDialogBase;
+class SProgressBoxBase;
+class SResult;
+class SRunModeInfo;
+class SWaveLoadingQueue;
+
+// Index names of a project's file list ("1", "2", ..., "3.1" for the first
+// layer of the third file) to the files they name; a missing file maps to null.
+using SSoundFileIndexMap = std::map<SString, SSoundFile*>;
+
+class SSoundFileMgr {
+public:
+    // Whether an open request needs the cue's layers; passed on and not
+    // consulted (a layered cue always gets its layer files).
+    enum eLayerMode : int32_t { kLayersRequired = 0, kLayersOptional = 1 };
+
+    // Reasons left in an SResult by the preview of a cue.
+    static constexpr int32_t kPreviewNoAddress = 14;
+    static constexpr int32_t kPreviewInternetNotAllowed = 19;
+    static constexpr int32_t kPreviewNoConnection = 20;
+    static constexpr int32_t kPreviewDownloadFailed = 21;
+    static constexpr int32_t kPreviewOpenFailed = 22;
+
+    static SSoundFileMgr* Get();
+    static void Destroy();
+    static bool IsInstance();
+
+    SSoundFileMgr(const SSoundFileMgr&) = delete;
+    SSoundFileMgr& operator=(const SSoundFileMgr&) = delete;
+
+    // ---- Lookups
+    // The open file of a cue with equal stretch settings: with the request bit
+    // kPreviewMayStandIn the first that is no preview, else the last preview;
+    // with kCuePreview the first preview; otherwise the first that is no
+    // preview. Null when none.
+    SSoundFile* GetSoundFile(const SCueInfo& cue, const SSoundFileFlags& flags, const SStretchSettings& stretch) const;
+    // The registered file of a valid path; null otherwise.
+    SSoundFile* GetSoundFile(const SFileSpec& file) const;
+    // The n-th file counting registered files and, after each multi-layer
+    // parent, its layers; null past the end.
+    SSoundFile* GetSoundFile(unsigned long n) const;
+    SSoundFilePtr GetSPtrSoundFile(const SFileSpec& file) const;
+    SSoundFilePtr GetSPtrSoundFile(const SSoundFile* file) const;
+    const SSoundFileVector& GetSoundFileVector() const { return m_Files; }
+    // Every file listed in a document's bin window, in registry order.
+    void GetDisplaySoundFilesVector(SSoundFileVector& files) const;
+    // Asks every listener with message 29 whether the file is in use.
+    bool IsSoundFileUsed(SSoundFile* file) const;
+
+    // ---- Opening
+    short OpenCue(SCueInfo& cue, SSoundFile** out, eLayerMode layers, const SSoundFileFlags& flags,
+                  const SStretchSettings& stretch, const SRunModeInfo* runMode = nullptr, SResult* result = nullptr);
+    // A cue that is not in the library gives -43 (in placeholder mode with a
+    // placeholder handed out).
+    short OpenCue(long cueId, SSoundFile** out, eLayerMode layers, const SSoundFileFlags& flags,
+                  const SStretchSettings& stretch, const SRunModeInfo* runMode = nullptr, SResult* result = nullptr);
+    short OpenFile(const SCueInfo* cue, const SFileSpec& file, SSoundFile** out, eLayerMode layers,
+                   const SSoundFileFlags& flags, const SStretchSettings& stretch, const SRunModeInfo* runMode = nullptr,
+                   SResult* result = nullptr);
+    short OpenAsSoundFile(const SCueInfo* cue, const SFileSpec& file, SSoundFile** out, eLayerMode layers,
+                          const SSoundFileFlags& flags, const SStretchSettings& stretch,
+                          const SRunModeInfo* runMode = nullptr, SResult* result = nullptr);
+    // Decodes the sound of source into a WAV file of its own in the
+    // sound-files folder (never over the source) and names it in target. A
+    // conversion already made from the same source, and not older than it, is
+    // used again. 0 or the decoder's code.
+    short ConvertSoundFile(const SFileSpec& source, SFileSpec& target, const SRunModeInfo* runMode = nullptr,
+                           SResult* result = nullptr);
+
+    // ---- Usage and closing
+    // Adds the low 16 bits of the flags to the file's usage.
+    void SetSoundFileUsage(SSoundFile& file, const SSoundFileFlags& flags);
+    // Gives up the flags' usage of the file; false when the file is not
+    // registered, or a document still uses it (asked with message 29 unless
+    // forced, for document and hit-file usage; askUser reports
+    // "SM_CANT_CLOSE_FILE"). True when the file stays for other users or left
+    // the registry.
+    bool CloseSoundFile(const SSoundFileFlags& flags, SSoundFile* file, bool askUser, bool force);
+    void CloseSoundFilesHavingFlag(const SSoundFileFlags& flags);
+    void CloseAllSoundFiles(const SSoundFileFlags& flags, bool askUser, bool force);
+    void CloseTempProjFiles();
+    // Closes hit files (and files of usage 0x4) that no timeline element
+    // refers to, unless a listener says they are used.
+    void CloseFilesNoLongerReferenced();
+
+    // ---- Project file list (SSoundFileMgrFileList.cpp)
+    // Writes "FileList" under parent; false without document or parent.
+    bool SaveFilesToXML(REVOBase* xml, xercesc::DOMNode* parent, SSoundFileIndexMap& map, bool onlyUsed,
+                        unsigned long version, const SSoundFileFlags& flags);
+    // Reads "FileList" under parent and opens every file it lists (missing
+    // ones as placeholders of their saved length). False without the list.
+    bool LoadFilesFromXML(REVOBase* xml, xercesc::DOMNode* parent, const SFileSpec& projectFile,
+                          SSoundFileIndexMap& map, bool* pathsChanged, unsigned long version,
+                          const SSoundFileFlags& flags, const SRunModeInfo* runMode = nullptr,
+                          SResult* result = nullptr);
+    static void MapSoundFile(SSoundFileIndexMap& map, SSoundFile* file, long position, unsigned long version);
+
+    // ---- Placeholders (while a project's file list is read)
+    void SetPlaceholderMode(bool on) { m_bPlaceholderMode = on; }
+    bool IsPlaceholderMode() const { return m_bPlaceholderMode; }
+    void SetPlaceholderLength(const STime& length) { m_PlaceholderLength = length; }
+
+    // ---- What the interface layer and the loader hand over (not owned)
+    void SetMessageReporter(SMessageDialogBase* reporter) { m_pReporter = reporter; }
+    SMessageDialogBase* GetMessageReporter() const { return m_pReporter; }
+    void SetProgressBox(SProgressBoxBase* box) { m_pProgressBox = box; }
+    void SetWaveLoadingQueue(SWaveLoadingQueue* queue) { m_pLoading = queue; }
+    SWaveLoadingQueue* GetWaveLoadingQueue() const { return m_pLoading; }
+    // The manager's lock (the loader holds it while it summarises a file).
+    std::recursive_mutex& GetLock() { return m_Lock; }
+
+    long GetLastPreviewCueID() const { return m_LastPreviewCue; }
+
+protected:
+    SSoundFileMgr();
+    ~SSoundFileMgr();
+    friend struct std::default_delete<SSoundFileMgr>;
+
+    SSoundFile* OpenCuePreview(SCueInfo& cue, const SSoundFileFlags& flags, const SRunModeInfo* runMode,
+                               SResult* result);
+    // Closes the file at the registry position; erased tells whether the
+    // entry went (the position then names the next file).
+    bool CloseSoundFile(const SSoundFileFlags& flags, size_t position, bool& erased, bool askUser, bool force);
+    bool CloseSoundFileAt(const SSoundFileFlags& flags, size_t index, bool askUser, bool force);
+
+private:
+    // Shows a once-only preview message by the preview rule.
+    void ShowPreviewMessageOnce(const SCueInfo& cue, const char* key, int32_t flag, const SRunModeInfo* runMode);
+    // Whether a file at the path opens (the engine reads it, or FFmpeg
+    // decodes it in this application).
+    static bool IsOpenable(const SFileSpec& file);
+    size_t PositionOf(const SSoundFile* file) const;
+
+    SSoundFileVector m_Files;
+    bool m_bPlaceholderMode = false;
+    STime m_PlaceholderLength;
+    long m_LastPreviewCue = 0;
+    std::recursive_mutex m_Lock;
+    SMessageDialogBase* m_pReporter = nullptr;
+    SProgressBoxBase* m_pProgressBox = nullptr;
+    SWaveLoadingQueue* m_pLoading = nullptr;
+
+    static std::unique_ptr<SSoundFileMgr> s_pInstance;
+};

@@ -1,0 +1,240 @@
+// SSoundFileMgr: the list of sound files a project file carries ("FileList").
+//
+// Each "File" holds, in this order: for a library cue "CueID", "CueName", when
+// stretched or pitched "StretchRatio" (thousandths) and "PitchShift"
+// (semitones), for a multi-layer cue "RequireLayers"; for any other file "URL"
+// (its path) and "Filename" (written, never read); always "Length" (seconds).
+// Files are named in the index map by their position (1, 2, ...) and the
+// layers of a multi-layer cue by position, point and layer number (3.1, 3.2).
+//
+// The list is outside input: a cue id that is no positive number, or a stretch
+// outside what the stretch dialog offers (800 to 1200 thousandths, -6 to +6
+// semitones), reads as a missing cue; a length that is no finite number from
+// 0 to 43200 s reads as 0; a "URL" opens only a regular file on this machine
+// (anything else becomes a placeholder of the saved length).
+#include "SSoundFileMgr.h"
+
+#include "REVOBase.h"
+#include "SBroadcast.h"
+#include "SCueBlockingInfo.h"
+#include "SCueInfo.h"
+#include "SErrorCodes.h"
+#include "SLocator.h"
+#include "SMessageDialogBase.h"
+#include "SRunModeInfo.h"
+#include "SStringPak.h"
+#include "SText.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr double kMaxLength = 43200.0;
+constexpr int32_t kMinThousandths = 800;
+constexpr int32_t kMaxThousandths = 1200;
+constexpr int32_t kMaxPitch = 6;
+
+const char16_t* const kFileList = u"FileList";
+const char16_t* const kFile = u"File";
+const char16_t* const kCueID = u"CueID";
+const char16_t* const kCueName = u"CueName";
+const char16_t* const kStretchRatio = u"StretchRatio";
+const char16_t* const kPitchShift = u"PitchShift";
+const char16_t* const kRequireLayers = u"RequireLayers";
+const char16_t* const kURL = u"URL";
+const char16_t* const kFilename = u"Filename";
+const char16_t* const kLength = u"Length";
+
+// A whole decimal number (blanks around it aside) within [low, high].
+bool ReadWholeNumber(const SString& text, long low, long high, long& value)
+{
+    const std::string digits = text.ToUTF8();
+    const char* begin = digits.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long read = std::strtol(begin, &end, 10);
+    if (end == begin || errno != 0)
+        return false;
+    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')
+        ++end;
+    if (*end != '\0' || read < low || read > high)
+        return false;
+    value = read;
+    return true;
+}
+
+// A path of this machine's file system (no address, no relative name).
+bool IsLocalPath(const SFileSpec& path)
+{
+    return path.IsValid() && !path.IsRemote() && path.GetPath().ToUTF8().rfind('/', 0) == 0;
+}
+
+SString PackageText(const char* key)
+{
+    std::unique_ptr<SStringPak> strings = SText::Get()->GetStringPak("Cross\\SequenceMgr\\SSoundFileMgr");
+    return strings ? strings->GetString(key) : SString(key);
+}
+
+// Restores the accessor's default node when the block ends.
+class DefaultNodeKeeper {
+public:
+    explicit DefaultNodeKeeper(REVOBase* xml) : m_pXML(xml), m_pNode(xml->GetDefaultNode()) {}
+    ~DefaultNodeKeeper() { m_pXML->SetDefaultNode(m_pNode); }
+    DefaultNodeKeeper(const DefaultNodeKeeper&) = delete;
+    DefaultNodeKeeper& operator=(const DefaultNodeKeeper&) = delete;
+
+private:
+    REVOBase* m_pXML;
+    xercesc::DOMNode* m_pNode;
+};
+
+// Leaves placeholder mode however the read ends.
+class PlaceholderScope {
+public:
+    explicit PlaceholderScope(SSoundFileMgr& mgr) : m_Mgr(mgr) { m_Mgr.SetPlaceholderMode(true); }
+    ~PlaceholderScope()
+    {
+        m_Mgr.SetPlaceholderLength(STime());
+        m_Mgr.SetPlaceholderMode(false);
+    }
+    PlaceholderScope(const PlaceholderScope&) = delete;
+    PlaceholderScope& operator=(const PlaceholderScope&) = delete;
+
+private:
+    SSoundFileMgr& m_Mgr;
+};
+
+} // namespace
+
+void SSoundFileMgr::MapSoundFile(SSoundFileIndexMap& map, SSoundFile* file, long position, unsigned long /*version*/)
+{
+    const SString name(static_cast<int32_t>(position));
+    map[name] = file;
+    if (!file || !file->IsMultiLayerParentFile())
+        return;
+    uint32_t number = 1;
+    for (const SSoundFilePtr& layer : *file->GetFileVector())
+        map[SString::Formatted(u"%ld.%u", position, number++)] = layer.get();
+}
+
+bool SSoundFileMgr::SaveFilesToXML(REVOBase* xml, xercesc::DOMNode* parent, SSoundFileIndexMap& map, bool onlyUsed,
+                                   unsigned long version, const SSoundFileFlags& flags)
+{
+    if (!xml || !parent || !xml->GetDatabase())
+        return false;
+    const DefaultNodeKeeper keeper(xml);
+    xercesc::DOMNode* list = xml->CreateNode(kFileList, parent);
+    if (!list)
+        return false;
+
+    const bool tempesto = flags.IsExclusiveFileUsageFlag();
+    long position = 0;
+    for (const SSoundFilePtr& file : m_Files) {
+        bool belongs = false;
+        if (tempesto) {
+            belongs = file->IsExclusiveFileUsageFlag();
+        } else if (file->IsAnyFlagSet(SSoundFileFlags::kDocumentUsage | SSoundFileFlags::kTemporaryProject |
+                                      SSoundFileFlags::kHitFile)) {
+            // One question answers both: a hit file, and any file when only used ones are wanted.
+            belongs = !(file->IsHitFile() || onlyUsed) || IsSoundFileUsed(file.get());
+        }
+        if (!belongs)
+            continue;
+
+        xercesc::DOMNode* node = xml->CreateNode(kFile, list);
+        if (!node)
+            return false;
+        xml->SetDefaultNode(node);
+        MapSoundFile(map, file.get(), ++position, version);
+        if (const SCueBlockingInfo* blocking = file->HasBlocking() ? file->GetBlocking() : nullptr) {
+            xml->SetValueString(blocking->GetID(), kCueID);
+            xml->SetValueString(blocking->GetName(), kCueName);
+            if (file->IsStretchedOrPitched()) {
+                xml->SetValueLong(int32_t((double(file->GetTempoChange()) + 0.00001) * 1000.0), kStretchRatio);
+                xml->SetValueLong(file->GetPitchChange(), kPitchShift);
+            }
+            if (file->IsMultiLayerParentFile())
+                xml->SetValueBool(true, kRequireLayers);
+        } else {
+            xml->SetValueString(file->GetFile().GetPath(), kURL);
+            xml->SetValueString(file->GetFile().GetFileName(), kFilename);
+        }
+        xml->SetValueDouble(file->GetFileLength().GetDoubleValue(), kLength);
+    }
+    return true;
+}
+
+bool SSoundFileMgr::LoadFilesFromXML(REVOBase* xml, xercesc::DOMNode* parent, const SFileSpec& projectFile,
+                                     SSoundFileIndexMap& map, bool* pathsChanged, unsigned long version,
+                                     const SSoundFileFlags& flags, const SRunModeInfo* runMode, SResult* result)
+{
+    if (!xml || !parent || !xml->GetDatabase())
+        return false;
+    if (pathsChanged)
+        *pathsChanged = false;
+    const PlaceholderScope placeholders(*this);
+    const DefaultNodeKeeper keeper(xml);
+    xml->SetDefaultNode(parent);
+    xercesc::DOMNode* list = xml->FindOneOf(kFileList);
+    if (!list)
+        return false;
+    xml->SetDefaultNode(list);
+    xml->Query(kFile);
+    std::vector<xercesc::DOMNode*> entries;
+    xml->GetQueryResults(entries);
+
+    long position = 0;
+    for (xercesc::DOMNode* entry : entries) {
+        ++position;
+        xml->SetDefaultNode(entry);
+        const double length = xml->GetValueString(kLength).IsDecimalNumber() ? xml->GetValueDouble(kLength) : 0.0;
+        m_PlaceholderLength = STime(std::isfinite(length) && length >= 0.0 && length <= kMaxLength ? length : 0.0);
+
+        SSoundFile* file = nullptr;
+        if (xml->Exists(kCueID)) {
+            const bool requireLayers = xml->GetValueBool(kRequireLayers);
+            long cueId = 0;
+            bool valid = ReadWholeNumber(xml->GetValueString(kCueID), 1, INT32_MAX, cueId);
+            SStretchSettings stretch;
+            if (valid && xml->Exists(kStretchRatio)) {
+                long thousandths = 0, pitch = 0;
+                valid = ReadWholeNumber(xml->GetValueString(kStretchRatio), kMinThousandths, kMaxThousandths,
+                                        thousandths) &&
+                        ReadWholeNumber(xml->GetValueString(kPitchShift), -kMaxPitch, kMaxPitch, pitch);
+                stretch.SetTempoChange(float(double(thousandths) / 1000.0 + 0.00001));
+                stretch.SetPitchChange(int32_t(pitch));
+            }
+            const eLayerMode layers = requireLayers ? kLayersRequired : kLayersOptional;
+            short opened = kFileNotFoundErr;
+            if (valid) {
+                opened = OpenCue(cueId, &file, layers, flags, stretch, runMode, result);
+            } else {
+                // What cannot be a cue of the library is a missing one.
+                SCueInfo none;
+                OpenCue(none, &file, layers, flags, SStretchSettings(), runMode, result);
+            }
+            SString name = xml->GetValueString(kCueName);
+            if (name.IsEmpty())
+                name = PackageText("UNKNOWN_CUE_TEXT");
+            if (file && file->GetName().IsEmpty())
+                file->SetDisplayName(name);
+            if (opened != kNoErr && !(runMode && runMode->GetSuspendBlockingUI()) && m_pReporter)
+                m_pReporter->ShowMessage("PR_MISSING_CUE", kErrTypeReport, name, xml->GetValueString(kCueID));
+        } else {
+            // An address or a relative name is no file of this machine: it stays a placeholder.
+            SFileSpec path(xml->GetValueString(kURL));
+            if (IsLocalPath(path)) {
+                SLocator locator;
+                bool moved = false;
+                locator.LocateFile(path, projectFile, &moved, runMode, result);
+                if (moved && pathsChanged)
+                    *pathsChanged = true;
+            }
+            OpenFile(nullptr, path, &file, kLayersOptional, flags, SStretchSettings(), runMode, result);
+        }
+        MapSoundFile(map, file, position, version);
+    }
+    return true;
+}
