@@ -4,6 +4,7 @@
 // decoding of files the engine cannot read.
 #include "SoundFileMgrTestSupport.h"
 
+#include "RecordingProgress.h"
 #include "SCueBlockingInfo.h"
 #include "SCueInfo.h"
 #include "SErrorCodes.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace tf::test;
@@ -365,11 +367,24 @@ TEST_F(SoundFilePreviewTest, APreviewIsDownloadedOpenedAndMarkedAndFailuresGiveT
     Serve("/previews/broken.mp3", 200, "this is no audio at all");
     Serve("/previews/absent.mp3", 404, "");
 
-    // A cue that is not in the library: its preview stands in.
+    // The user cancels the download in its progress box: nothing is left.
     PreviewCue cue(7, m_Server.Url("/previews/TNR_7"));
+    RecordingProgress cancelling(0);
+    m_Mgr->SetProgressBox(&cancelling);
+    EXPECT_EQ(Preview(cue, kFileNotFoundErr, SSoundFileMgr::kPreviewDownloadFailed), nullptr);
+    EXPECT_FALSE(fs::exists(m_Common / "Previews" / "TNR_7.mp3"));
+    m_Messages.keys.clear();
+
+    // A cue that is not in the library: its preview stands in.
+    RecordingProgress progress;
+    m_Mgr->SetProgressBox(&progress);
     SSoundFile* file = Preview(cue, kNoErr, 0);
+    m_Mgr->SetProgressBox(nullptr);
     ASSERT_TRUE(file);
-    EXPECT_EQ(m_pRequests->load(), 1);
+    EXPECT_EQ(m_pRequests->load(), 2);
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(),
+                        "SetTaskMessage Downloading the preview of \"Preview cue\"..."),
+              progress.calls.end());
     EXPECT_EQ(Path(file), (m_Common / "Previews" / "TNR_7.mp3").string());
     EXPECT_TRUE(file->IsAnyFlagSet(SSoundFileFlags::kCuePreview));
     EXPECT_EQ(file->GetCueID(), 7);
@@ -380,7 +395,7 @@ TEST_F(SoundFilePreviewTest, APreviewIsDownloadedOpenedAndMarkedAndFailuresGiveT
     // The local copy serves the next request without a download.
     m_Mgr->CloseAllSoundFiles(0xFF, false, true);
     ASSERT_TRUE(Preview(cue, kNoErr, 0));
-    EXPECT_EQ(m_pRequests->load(), 1);
+    EXPECT_EQ(m_pRequests->load(), 2);
 
     struct Case {
         const char* url; // null: no preview address

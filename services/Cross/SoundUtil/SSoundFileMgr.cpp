@@ -95,13 +95,6 @@ SString PathTag(const SString& path)
     return SString::FromUTF8(text);
 }
 
-// A text of this file's package with its first field filled.
-SString PackageText(const char* key, const SString& first = SString())
-{
-    std::unique_ptr<SStringPak> strings = SText::Get()->GetStringPak("Cross\\SequenceMgr\\SSoundFileMgr");
-    return strings ? strings->GetString(key, first) : SString();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -122,6 +115,12 @@ void SSoundFileMgr::Destroy()
 bool SSoundFileMgr::IsInstance()
 {
     return s_pInstance != nullptr;
+}
+
+SString SSoundFileMgr::GetText(const char* key, const SString& first)
+{
+    std::unique_ptr<SStringPak> strings = SText::Get()->GetStringPak("Cross\\SequenceMgr\\SSoundFileMgr");
+    return strings ? strings->GetString(key, first) : SString(key);
 }
 
 SSoundFileMgr::SSoundFileMgr()
@@ -463,7 +462,7 @@ SSoundFile* SSoundFileMgr::OpenCuePreview(SCueInfo& cue, const SSoundFileFlags& 
             SFileDownloader download(SFileSpec(cue.GetPreviewURL()), local);
             if (m_pProgressBox && !SuspendsUI(runMode)) {
                 download.SetShowProgress(m_pProgressBox);
-                download.SetMessage(PackageText("PREVIEW_DOWNLOAD_MESSAGE", cue.GetName()));
+                download.SetMessage(GetText("PREVIEW_DOWNLOAD_MESSAGE", cue.GetName()));
             }
             SBroadcast* broadcast = SBroadcast::Get();
             const bool held = broadcast->GetHoldDeferredFlag();

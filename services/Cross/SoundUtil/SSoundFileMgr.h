@@ -178,6 +178,8 @@ protected:
     bool CloseSoundFileAt(const SSoundFileFlags& flags, size_t index, bool askUser, bool force);
 
 private:
+    // A text of this file's string package, its first field filled.
+    static SString GetText(const char* key, const SString& first = SString());
     // Shows a once-only preview message by the preview rule.
     void ShowPreviewMessageOnce(const SCueInfo& cue, const char* key, int32_t flag, const SRunModeInfo* runMode);
     // Whether a file at the path opens (the engine reads it, or FFmpeg

@@ -22,8 +22,6 @@
 #include "SLocator.h"
 #include "SMessageDialogBase.h"
 #include "SRunModeInfo.h"
-#include "SStringPak.h"
-#include "SText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -69,12 +67,6 @@ bool ReadWholeNumber(const SString& text, long low, long high, long& value)
 bool IsLocalPath(const SFileSpec& path)
 {
     return path.IsValid() && !path.IsRemote() && path.GetPath().ToUTF8().rfind('/', 0) == 0;
-}
-
-SString PackageText(const char* key)
-{
-    std::unique_ptr<SStringPak> strings = SText::Get()->GetStringPak("Cross\\SequenceMgr\\SSoundFileMgr");
-    return strings ? strings->GetString(key) : SString(key);
 }
 
 // Restores the accessor's default node when the block ends.
@@ -217,7 +209,7 @@ bool SSoundFileMgr::LoadFilesFromXML(REVOBase* xml, xercesc::DOMNode* parent, co
             }
             SString name = xml->GetValueString(kCueName);
             if (name.IsEmpty())
-                name = PackageText("UNKNOWN_CUE_TEXT");
+                name = GetText("UNKNOWN_CUE_TEXT");
             if (file && file->GetName().IsEmpty())
                 file->SetDisplayName(name);
             if (opened != kNoErr && !(runMode && runMode->GetSuspendBlockingUI()) && m_pReporter)
