@@ -20,7 +20,6 @@
 #include "SStringPak.h"
 #include "SText.h"
 #include "SUserPrefs.h"
-#include "SWaveLoadingQueue.h"
 #include "VideoSoundExtractor.h"
 
 #include <algorithm>
@@ -131,8 +130,6 @@ SSoundFileMgr::SSoundFileMgr()
 SSoundFileMgr::~SSoundFileMgr()
 {
     CloseAllSoundFiles(kAllOwnUsage, false, true);
-    if (m_pLoading)
-        m_pLoading->Shutdown();
     m_Files.clear();
     REVODatabase::TerminateXMLFramework();
 }
@@ -501,12 +498,8 @@ void SSoundFileMgr::SetSoundFileUsage(SSoundFile& file, const SSoundFileFlags& f
     if (!file.SetUsageFlag(flags.GetFlags(), true))
         return;
     if (!file.GetShouldLoadWaveData() &&
-        flags.IsAnyFlagSet(SSoundFileFlags::kDocumentUsage | SSoundFileFlags::kExclusiveUsage)) {
+        flags.IsAnyFlagSet(SSoundFileFlags::kDocumentUsage | SSoundFileFlags::kExclusiveUsage))
         file.SetShouldLoadWaveData(true);
-        if (m_pLoading)
-            if (const SSoundFilePtr registered = GetSPtrSoundFile(&file))
-                m_pLoading->InsertIntoLoadingQueue(registered);
-    }
     if (flags.IsAnyFlagSet(SSoundFileFlags::kDocumentUsage))
         SBroadcast::Get()->BroadcastGlobal(kMsgFileImported, &file, nullptr);
 }
@@ -532,8 +525,6 @@ bool SSoundFileMgr::CloseSoundFile(const SSoundFileFlags& flags, size_t position
     if (file->IsFileUsed())
         return true;
 
-    if (m_pLoading)
-        m_pLoading->CancelLoading(*file);
     const std::lock_guard<std::recursive_mutex> lock(m_Lock);
     SBroadcast* broadcast = SBroadcast::Get();
     broadcast->DeleteGlobal(kMsgFileImported, file.get(), nullptr);
@@ -546,8 +537,6 @@ bool SSoundFileMgr::CloseSoundFile(const SSoundFileFlags& flags, size_t position
     if (at < m_Files.size())
         m_Files.erase(m_Files.begin() + std::ptrdiff_t(at));
     erased = true;
-    if (m_pLoading)
-        m_pLoading->RequeueAfterClose();
     return true;
 }
 

@@ -29,10 +29,10 @@
 // uses a file, 32 (at once) when a closed file was a bin-window file. Queued
 // messages 8 naming a closed file are withdrawn.
 //
-// Singleton of the interface thread (Get creates it, Destroy deletes it). The
-// waveform loader (SWaveLoadingQueue) shares the manager's recursive lock:
-// it holds it while it summarises a file, and a close takes it before the file
-// leaves the registry.
+// Singleton of the interface thread (Get creates it, Destroy deletes it). A
+// close takes the manager's recursive lock before the file leaves the
+// registry. Files whose summary is wanted carry the wave-data flag; the
+// waveform loader is not connected yet.
 #pragma once
 
 #include "SFileSpec.h"
@@ -56,7 +56,6 @@ class SMessageDialogBase;
 class SProgressBoxBase;
 class SResult;
 class SRunModeInfo;
-class SWaveLoadingQueue;
 
 // Index names of a project's file list ("1", "2", ..., "3.1" for the first
 // layer of the third file) to the files they name; a missing file maps to null.
@@ -154,13 +153,12 @@ public:
     bool IsPlaceholderMode() const { return m_bPlaceholderMode; }
     void SetPlaceholderLength(const STime& length) { m_PlaceholderLength = length; }
 
-    // ---- What the interface layer and the loader hand over (not owned)
+    // ---- What the interface layer hands over (not owned)
     void SetMessageReporter(SMessageDialogBase* reporter) { m_pReporter = reporter; }
     SMessageDialogBase* GetMessageReporter() const { return m_pReporter; }
     void SetProgressBox(SProgressBoxBase* box) { m_pProgressBox = box; }
-    void SetWaveLoadingQueue(SWaveLoadingQueue* queue) { m_pLoading = queue; }
-    SWaveLoadingQueue* GetWaveLoadingQueue() const { return m_pLoading; }
-    // The manager's lock (the loader holds it while it summarises a file).
+
+    // The manager's lock (held while a file leaves the registry).
     std::recursive_mutex& GetLock() { return m_Lock; }
 
     long GetLastPreviewCueID() const { return m_LastPreviewCue; }
@@ -194,7 +192,6 @@ private:
     std::recursive_mutex m_Lock;
     SMessageDialogBase* m_pReporter = nullptr;
     SProgressBoxBase* m_pProgressBox = nullptr;
-    SWaveLoadingQueue* m_pLoading = nullptr;
 
     static std::unique_ptr<SSoundFileMgr> s_pInstance;
 };
