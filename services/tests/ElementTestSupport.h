@@ -62,27 +62,34 @@ private:
     double m_SourceStart = 0.0;
 };
 
-// The factory makes test elements of the five types while it lives.
+// The factory makes test elements of the five types while it lives; the
+// makers it replaced (the real element kinds) come back afterwards.
 class StTestElementKinds {
 public:
     StTestElementKinds()
     {
-        SElementFactory::Register(SElementBase::kVantrelElement, &Make<SElementBase::kVantrelElement>);
-        SElementFactory::Register(SElementBase::kFileElement, &Make<SElementBase::kFileElement>);
-        SElementFactory::Register(SElementBase::kBlockElement, &Make<SElementBase::kBlockElement>);
-        SElementFactory::Register(SElementBase::kMarkerElement, &Make<SElementBase::kMarkerElement>);
-        SElementFactory::Register(SElementBase::kMoodMarkerElement, &Make<SElementBase::kMoodMarkerElement>);
+        Replace<SElementBase::kVantrelElement>(0);
+        Replace<SElementBase::kFileElement>(1);
+        Replace<SElementBase::kBlockElement>(2);
+        Replace<SElementBase::kMarkerElement>(3);
+        Replace<SElementBase::kMoodMarkerElement>(4);
     }
     ~StTestElementKinds()
     {
-        for (uint32_t type : {1u, 2u, 4u, 8u, 16u})
-            SElementFactory::Register(type, nullptr);
+        const uint32_t types[] = {1u, 2u, 4u, 8u, 16u};
+        for (size_t i = 0; i < 5; ++i)
+            SElementFactory::Register(types[i], m_Replaced[i]);
     }
     StTestElementKinds(const StTestElementKinds&) = delete;
     StTestElementKinds& operator=(const StTestElementKinds&) = delete;
 
 private:
     template <SElementBase::eElementType T> static SElementPtr Make() { return SElementPtr(new TestElement(T)); }
+    template <SElementBase::eElementType T> void Replace(size_t slot)
+    {
+        m_Replaced[slot] = SElementFactory::Register(T, &Make<T>);
+    }
+    SElementFactory::Maker m_Replaced[5] = {};
 };
 
 // Records the flags of each change event before passing them on.

@@ -145,7 +145,7 @@ void SElementBase::HandleChange()
                 if (m_pTrack != nullptr)
                     m_pTrack->FixElementOverlap(0);
             }
-            PropagateIntoLayeredTracks(kPropagateEdit | kPropagateValues, false);
+            PropagateIntoLayeredTracks(kPropagateEdit | kPropagateValues, true);
         } else if (flags.IsAnyFlagSet(0x80 | 0x100 | 0x200)) {
             PropagateIntoLayeredTracks(kPropagateValues, false);
         }

@@ -20,12 +20,15 @@ boost::shared_ptr<SElementBase> SElementFactory::Create(uint32_t type)
     return found->second();
 }
 
-void SElementFactory::Register(uint32_t type, Maker maker)
+SElementFactory::Maker SElementFactory::Register(uint32_t type, Maker maker)
 {
+    const auto found = Makers().find(type);
+    const Maker previous = found != Makers().end() ? found->second : nullptr;
     if (maker == nullptr)
         Makers().erase(type);
     else
         Makers()[type] = maker;
+    return previous;
 }
 
 bool SElementFactory::IsRegistered(uint32_t type)

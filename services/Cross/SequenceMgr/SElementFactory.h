@@ -22,7 +22,8 @@ public:
     // A new, default-constructed element of the type; empty when none is
     // registered for it.
     static boost::shared_ptr<SElementBase> Create(uint32_t type);
-    // Sets the maker of a type (replacing any); null removes it.
-    static void Register(uint32_t type, Maker maker);
+    // Sets the maker of a type (replacing any); null removes it. Returns the
+    // maker it replaced (null when none), so that a stand-in can put it back.
+    static Maker Register(uint32_t type, Maker maker);
     static bool IsRegistered(uint32_t type);
 };

@@ -91,6 +91,16 @@ bool SSeqTrack::IsLayerTrack() const
     return IsPlainAudio() && m_pExclusiveFile != nullptr;
 }
 
+void SSeqTrack::AddElement(const SElementPtr& element, const STime& start)
+{
+    if (!element)
+        return;
+    const SSeqTrackBase* parent = GetParentTrack();
+    if (IsUsage(kUsageAudio) && parent != nullptr && parent->IsUsage(kUsageGroup) && m_pExclusiveFile != nullptr)
+        element->SetSourceFile(m_pExclusiveFile);
+    SSeqTrackEdit::AddElement(element, start);
+}
+
 void SSeqTrack::PropagateIntoLayerTracks(SElementBase& element, uint32_t flags, bool b)
 {
     const SSeqTrackBaseVector children = m_ChildTracks;

@@ -76,6 +76,10 @@ public:
                    bool keepDefaultNode = false) override;
     void SetParentProject(SProjectData* project) override;
     bool IsLayerTrack() const override;
+    // On a layer track under a group track the element plays the layer's
+    // file.
+    using SSeqTrackEdit::AddElement;
+    void AddElement(const SElementPtr& element, const STime& start) override;
     // The element mirrors itself into each layer track, in child order.
     void PropagateIntoLayerTracks(SElementBase& element, uint32_t flags, bool b) override;
     // counter is the number of this track's first child.
