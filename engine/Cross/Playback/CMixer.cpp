@@ -378,10 +378,12 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
     case kStop: {
         if (getPlayState() == kStop && !force)
             return true;
-        const std::int64_t position = getPosition();
-        m_StartPosition.store(position);
+        // The device stops first: a buffer it plays while the position is
+        // read would otherwise be played but not counted.
         if (device != nullptr)
             device->stop();
+        const std::int64_t position = getPosition();
+        m_StartPosition.store(position);
         stopThreads();
         for (auto* session : m_Sessions) {
             const juce::ScopedLock lock(session->sessionMutex());
