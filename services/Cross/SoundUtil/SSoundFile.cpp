@@ -1,12 +1,19 @@
 #include "SSoundFile.h"
 
 #include "CReaderPool.h"
+#include "SBlockInfo.h"
 #include "SCueBlockingInfo.h"
+#include "SSeqElementBlock.h"
+#include "SSeqTrackEdit.h"
 
 #include <filesystem>
 
+SSoundFile::SSoundFile() : m_pTrack(std::make_unique<SSeqTrackEdit>()) {}
+
 SSoundFile::~SSoundFile()
 {
+    // The elements of the file's own track let go of the file while it is whole.
+    m_pTrack.reset();
     // The blocking manager keeps unstretched blockings for the whole run.
     if (m_pBlocking && m_pBlocking->GetSoundFile() == this)
         m_pBlocking->SetSoundFile(nullptr);
@@ -42,6 +49,7 @@ void SSoundFile::StoreProbe(const ProbeResult& probe)
 int16_t SSoundFile::Open(const SFileSpec& file)
 {
     SetFile(file);
+    m_pTrack->SetAllowEdits(false);
     ProbeResult probe;
     const int16_t error = Probe(file, probe);
     StoreProbe(probe);
@@ -61,7 +69,42 @@ void SSoundFile::SetFile(const SFileSpec& file)
 {
     m_File = file;
     if (m_DisplayName.IsEmpty())
-        m_DisplayName = file.GetFileName();
+        SetDisplayName(file.GetFileName());
+}
+
+void SSoundFile::SetDisplayName(const SString& name)
+{
+    m_DisplayName = name;
+    m_pTrack->SetName(name);
+}
+
+void SSoundFile::MakeElementsFromCueBlocking()
+{
+    if (!HasBlocking())
+        return;
+    m_pTrack->ClearElements();
+    m_pTrack->SetAllowEdits(false);
+    const int32_t references = m_RefCount;
+    pvector<SBlockInfo> blocks(true, false);
+    m_pBlocking->GetBlocks(blocks);
+    const bool groupTrack = m_pTrack->IsUsage(SSeqTrackBase::kUsageGroup);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (const auto element = SSeqElementBlock::MakeFromBlock(*blocks[i], this, groupTrack))
+            m_pTrack->AddElement(element, element->GetStart());
+    m_RefCount = references;
+}
+
+void SSoundFile::MakeElementsFromFile()
+{
+    m_pTrack->ClearElements();
+    m_pTrack->SetAllowEdits(false);
+    const int32_t references = m_RefCount;
+    if (const auto element = SSeqElementBlock::Make(SRangeTime(STime(), m_FileLength), this)) {
+        element->SetName(GetDisplayName());
+        element->SetAutoNameFlag(true);
+        m_pTrack->AddElement(element, STime());
+    }
+    m_RefCount = references;
 }
 
 SString SSoundFile::GetDisplayName() const
@@ -96,7 +139,7 @@ void SSoundFile::SetBlocking(SCueBlockingInfo* blocking)
         m_BlockingHold.reset();
     m_pBlocking = blocking;
     if (blocking)
-        m_DisplayName = blocking->GetName();
+        SetDisplayName(blocking->GetName());
 }
 
 void SSoundFile::SetBlocking(const std::shared_ptr<SCueBlockingInfo>& blocking)

@@ -34,6 +34,7 @@
 #include <vector>
 
 class SCueBlockingInfo;
+class SSeqTrackEdit;
 class SSoundFile;
 
 using SSoundFilePtr = std::shared_ptr<SSoundFile>;
@@ -49,7 +50,7 @@ public:
         uint32_t bitsPerSample = 0;
     };
 
-    SSoundFile() = default;
+    SSoundFile();
     ~SSoundFile() override;
     SSoundFile(const SSoundFile&) = delete;
     SSoundFile& operator=(const SSoundFile&) = delete;
@@ -79,7 +80,7 @@ public:
     // The name; for a stretched or pitched file followed by a blank and the
     // description of the change at the cue's tempo (0 without blocking).
     SString GetDisplayName() const;
-    void SetDisplayName(const SString& name) { m_DisplayName = name; }
+    void SetDisplayName(const SString& name);
     // The name as set, without the stretch description.
     const SString& GetName() const { return m_DisplayName; }
 
@@ -112,6 +113,15 @@ public:
     bool GetShouldLoadWaveData() const { return m_bWaveData && m_bOpen; }
     void SetShouldLoadWaveData(bool on) { m_bWaveData = on; }
 
+    // The file's own element track (the bin window's elements), named like the file.
+    SSeqTrackEdit* GetTrack() const { return m_pTrack.get(); }
+    // Fill the element track with one block element per block of the cue
+    // (only for a file whose blocking holds blocks), or with one element over
+    // the whole file. The elements of the file's own track never count as
+    // references: the reference count is where it was before.
+    void MakeElementsFromCueBlocking();
+    void MakeElementsFromFile();
+
     // Timeline elements that use the file; no bound check.
     void IncrementRefCount() { ++m_RefCount; }
     void DecrementRefCount() { --m_RefCount; }
@@ -124,6 +134,7 @@ protected:
 private:
     void StoreProbe(const ProbeResult& probe);
 
+    std::unique_ptr<SSeqTrackEdit> m_pTrack;
     SCueBlockingInfo* m_pBlocking = nullptr;
     std::shared_ptr<SCueBlockingInfo> m_BlockingHold;
     SString m_DisplayName;

@@ -359,6 +359,7 @@ short SSoundFileMgr::OpenAsSoundFile(const SCueInfo* cue, const SFileSpec& file,
                 layer->Open(theCue->GetLayerPathFromCueFile(*record, stretch));
                 layer->SetDisplayName(record->GetLayerName());
                 layer->SetLayerNumber(number++);
+                layer->MakeElementsFromFile();
                 layer->SetIconNum(sound->GetIconNum());
                 layer->SetShouldLoadWaveData(false);
                 sound->GetCreateFileVector()->push_back(layer);
@@ -367,6 +368,10 @@ short SSoundFileMgr::OpenAsSoundFile(const SCueInfo* cue, const SFileSpec& file,
         if (auto blocking = SBlockingMgr::Get()->LoadVerifyBlockingFile(*theCue, sound->GetFileLength(), stretch))
             sound->SetBlocking(blocking);
     }
+    if (sound->HasBlocking())
+        sound->MakeElementsFromCueBlocking();
+    else
+        sound->MakeElementsFromFile();
 
     if (out)
         *out = sound.get();
