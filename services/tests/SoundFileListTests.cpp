@@ -255,7 +255,25 @@ TEST_F(SoundFileListTest, EntriesThatCannotBeOpenedBecomePlaceholdersOfTheirSave
                                                          "PR_MISSING_CUE|Crawl|1", "PR_MISSING_CUE|Racing|1",
                                                          "PR_MISSING_CUE|Squeak|1", "PR_MISSING_CUE|Unknown cue|1"}));
 
+    // Saved again, a missing cue with a usable id stays a cue; what had no usable id becomes a plain entry.
+    REVODatabase* read = m_pDocument.release();
+    std::unique_ptr<REVODatabase> keep(read);
+    REVOBase& resaved = Project();
+    SSoundFileIndexMap written;
+    ASSERT_TRUE(m_Mgr->SaveFilesToXML(&resaved, m_pDocument->GetDocumentRootNode(), written, false, 101, kDoc));
+    std::vector<xercesc::DOMNode*> files;
+    resaved.Query(SString(u"FileList/File"));
+    resaved.GetQueryResults(files);
+    ASSERT_EQ(files.size(), std::size(expected));
+    EXPECT_EQ(ChildNames(files[0]), (std::vector<std::string>{"CueID", "CueName", "Length"}));
+    EXPECT_EQ(resaved.GetValueString(SString(u"FileList/File[1]/CueID")).ToUTF8(), "99");
+    EXPECT_EQ(resaved.GetValueString(SString(u"FileList/File[1]/CueName")).ToUTF8(), "Gone");
+    EXPECT_EQ(resaved.GetValueString(SString(u"FileList/File[3]/CueID")).ToUTF8(), "1");
+    EXPECT_EQ(ChildNames(files[1]), (std::vector<std::string>{"URL", "Filename", "Length"}));
+
     // With blocking interface suspended the same list reads without a word.
+    m_pDocument = std::move(keep);
+    m_XML = REVOBase(m_pDocument.get(), m_pDocument->GetDocumentRootNode());
     m_Mgr->CloseAllSoundFiles(0xFFFF, false, true);
     m_Messages.keys.clear();
     SRunModeInfo quiet;

@@ -11,7 +11,9 @@
 // outside what the stretch dialog offers (800 to 1200 thousandths, -6 to +6
 // semitones), reads as a missing cue; a length that is no finite number from
 // 0 to 43200 s reads as 0; a "URL" opens only a regular file on this machine
-// (anything else becomes a placeholder of the saved length).
+// (anything else becomes a placeholder of the saved length). A missing cue
+// keeps its id and name, so that saving the project again writes it as it was
+// (without a stretch that was out of range).
 #include "SSoundFileMgr.h"
 
 #include "REVOBase.h"
@@ -140,9 +142,12 @@ bool SSoundFileMgr::SaveFilesToXML(REVOBase* xml, xercesc::DOMNode* parent, SSou
             return false;
         xml->SetDefaultNode(node);
         MapSoundFile(map, file.get(), ++position, version);
-        if (const SCueBlockingInfo* blocking = file->HasBlocking() ? file->GetBlocking() : nullptr) {
-            xml->SetValueString(blocking->GetID(), kCueID);
-            xml->SetValueString(blocking->GetName(), kCueName);
+        const SCueBlockingInfo* blocking = file->HasBlocking() ? file->GetBlocking() : nullptr;
+        // A missing cue read from a project stays a cue, so that saving again does not lose it.
+        const bool missingCue = !blocking && !file->IsFileOpen() && file->GetCueID() > 0;
+        if (blocking || missingCue) {
+            xml->SetValueString(blocking ? blocking->GetID() : SString(file->GetCueID()), kCueID);
+            xml->SetValueString(blocking ? blocking->GetName() : file->GetName(), kCueName);
             if (file->IsStretchedOrPitched()) {
                 xml->SetValueLong(int32_t((double(file->GetTempoChange()) + 0.00001) * 1000.0), kStretchRatio);
                 xml->SetValueLong(file->GetPitchChange(), kPitchShift);
@@ -188,7 +193,8 @@ bool SSoundFileMgr::LoadFilesFromXML(REVOBase* xml, xercesc::DOMNode* parent, co
         if (xml->Exists(kCueID)) {
             const bool requireLayers = xml->GetValueBool(kRequireLayers);
             long cueId = 0;
-            bool valid = ReadWholeNumber(xml->GetValueString(kCueID), 1, INT32_MAX, cueId);
+            const bool idValid = ReadWholeNumber(xml->GetValueString(kCueID), 1, INT32_MAX, cueId);
+            bool valid = idValid;
             SStretchSettings stretch;
             if (valid && xml->Exists(kStretchRatio)) {
                 long thousandths = 0, pitch = 0;
@@ -212,6 +218,8 @@ bool SSoundFileMgr::LoadFilesFromXML(REVOBase* xml, xercesc::DOMNode* parent, co
                 name = GetText("UNKNOWN_CUE_TEXT");
             if (file && file->GetName().IsEmpty())
                 file->SetDisplayName(name);
+            if (file && idValid && !file->IsFileOpen() && file->GetCueID() <= 0)
+                file->SetCueID(int32_t(cueId));
             if (opened != kNoErr && !(runMode && runMode->GetSuspendBlockingUI()) && m_pReporter)
                 m_pReporter->ShowMessage("PR_MISSING_CUE", kErrTypeReport, name, xml->GetValueString(kCueID));
         } else {
