@@ -453,6 +453,175 @@ TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
     EXPECT_EQ(again, hits);
 }
 
+// The searches find a cue through one library link at a time: a cue is found when one of its links passes
+// the scope (ownership of cue or library, a shown library or a cue bought on its own) together with the
+// criteria on the library. The reference is the plain statement that joins every link and keeps the
+// distinct cues; the searches must give the same lists for every combination of scopes, over libraries that
+// are hidden, owned or both, cues in two libraries, cues owned or bought on their own, missing user rows and
+// a link to a library that does not exist.
+namespace {
+
+std::string ReferenceScope(const SCueIdList& scopes)
+{
+    const auto in = [&](long v) { return std::find(scopes.begin(), scopes.end(), v) != scopes.end(); };
+    std::string sql;
+    if (in(kScopeOwned) && !in(kScopeStore))
+        sql += " AND (UserCueInfo.IsOwned = 1 OR UserLibInfo.IsOwned = 1)";
+    else if (in(kScopeStore) && !in(kScopeOwned))
+        sql += " AND (UserCueInfo.IsOwned = 0 AND UserLibInfo.IsOwned = 0)";
+    const bool p = in(kScopeProductionMusic), s = in(kScopeOtherMusic), x = in(kScopeSoundFx);
+    if ((p || s || x) && !(p && s && x)) {
+        if (x && !p && !s) {
+            sql += " AND Cues.Type = 'SFX'";
+        } else {
+            sql += x ? " AND (Cues.Type = 'Music'" : " AND Cues.Type = 'Music'";
+            if (!(p && s))
+                sql += p ? " AND Cues.IsMLM = 1" : " AND Cues.IsMLM = 0";
+            if (x)
+                sql += " OR Cues.Type = 'SFX')";
+        }
+    }
+    sql += " AND (UserCueInfo.IsSingle = 1 OR UserLibInfo.IsOwned = 1 OR Libs.Hidden = 0)";
+    if (in(kScopeConsumer))
+        sql += " AND Cues.IsConsumer = 1";
+    return sql;
+}
+
+constexpr const char* kReferenceJoins =
+    " FROM Cues LEFT JOIN UserCueInfo ON Cues.CueID = UserCueInfo.CueID JOIN Links ON Cues.CueID = Links.LinkCueID "
+    "LEFT JOIN UserLibInfo ON Links.LinkLibID = UserLibInfo.LibID LEFT JOIN Libs ON Links.LinkLibID = Libs.LibID";
+
+// The reference free-text condition: each field's group of words, the groups joined by OR.
+std::string ReferenceText(const std::vector<std::string>& words, const char* wordJoiner)
+{
+    const char* fields[] = {"Cues.CueName",
+                            "Libs.LibName",
+                            "Cues.Description",
+                            "Words.Word",
+                            "TRIM(IFNULL(Contribs.FirstName, '') || ' ' || IFNULL(Contribs.LastName, ''))",
+                            "UserCueInfo.UserNotes"};
+    std::string condition;
+    for (const char* field : fields) {
+        condition += condition.empty() ? "(" : " OR (";
+        for (size_t i = 0; i < words.size(); ++i)
+            condition +=
+                (i ? std::string(" ") + wordJoiner + " " : std::string()) + field + " LIKE '%" + words[i] + "%'";
+        condition += ")";
+    }
+    return condition;
+}
+
+struct ScopeCase {
+    const char* name;
+    std::function<bool(const SLibraryMgr&, const SCueIdList&, SCueIdList&)> search;
+    std::function<std::string(const SCueIdList&)> reference; // statements, the second run when the first finds none
+};
+
+} // namespace
+
+TEST_F(LibraryMgrTest, SearchesFindCuesThroughEachLibraryLinkInScope)
+{
+    {
+        LibraryFile local(Local());
+        local.Run("UPDATE Libs SET Hidden = 1 WHERE LibID IN (2, 3)");
+        local.Run("UPDATE UserLibInfo SET IsOwned = 1 WHERE LibID IN (3, 4)");
+        local.Run("DELETE FROM UserLibInfo WHERE LibID = 8");
+        local.Run("UPDATE Libs SET LicAgree = 'MM' WHERE LibID = 6");
+        local.Run("UPDATE Libs SET ReleaseDate = DATE('now') WHERE LibID IN (5, 7)");
+        local.Run("INSERT INTO Links(LinkCueID, LinkLibID) SELECT LinkCueID, 5 FROM Links WHERE LinkLibID = 2 AND "
+                  "LinkCueID % 3 = 0");
+        local.Run("INSERT INTO Links(LinkCueID, LinkLibID) SELECT LinkCueID, 2 FROM Links WHERE LinkLibID = 4 AND "
+                  "LinkCueID % 5 = 0");
+        local.Run("INSERT INTO Links(LinkCueID, LinkLibID) VALUES(5, 99), (6, 99)");
+        local.Run("DELETE FROM Links WHERE LinkCueID = 6 AND LinkLibID != 99");
+        local.Run("UPDATE UserCueInfo SET IsSingle = 1 WHERE CueID % 11 = 0");
+        local.Run("UPDATE UserCueInfo SET IsOwned = 1 WHERE CueID % 7 = 0");
+        local.Run("DELETE FROM UserCueInfo WHERE CueID % 13 = 0");
+        local.Run("UPDATE Cues SET IsConsumer = 1 WHERE CueID % 4 = 0");
+        local.Run("UPDATE Cues SET CueName = (SELECT CueName FROM Cues WHERE CueID = 1) WHERE CueID IN (2, 9)");
+    }
+    const auto category = [](eQueryCueType type, long value) {
+        return [=](const SLibraryMgr& mgr, const SCueIdList& scopes, SCueIdList& ids) {
+            return mgr.GetCues(ids, scopes, type, value, kQueryNone, 0);
+        };
+    };
+    const auto text = [](const char16_t* words) {
+        return [=](const SLibraryMgr& mgr, const SCueIdList& scopes, SCueIdList& ids) {
+            return mgr.GetCuesFromString(ids, words, scopes);
+        };
+    };
+    const auto plain = [](const std::string& joins, const std::string& condition) {
+        return [=](const SCueIdList& scopes) {
+            return "SELECT DISTINCT Cues.CueID" + std::string(kReferenceJoins) + joins + " WHERE 1" +
+                   ReferenceScope(scopes) + condition + " ORDER BY Cues.CueName, Cues.CueID";
+        };
+    };
+    const auto freeText = [&](std::vector<std::string> words) {
+        return [=](const SCueIdList& scopes) {
+            const std::string joins = " LEFT JOIN WordLinks ON WordLinks.LinkCueID = Cues.CueID LEFT JOIN Words ON "
+                                      "Words.WordID = WordLinks.LinkWordID LEFT JOIN ContribLinks ON Cues.CueID = "
+                                      "ContribLinks.LinkCueID LEFT JOIN Contribs ON Contribs.ContribID = "
+                                      "ContribLinks.LinkContribID";
+            return plain(joins, " AND (" + ReferenceText(words, "AND") + ")")(scopes) + "\n" +
+                   plain(joins, " AND (" + ReferenceText(words, "OR") + ")")(scopes);
+        };
+    };
+    const ScopeCase cases[] = {
+        {"all", category(kQueryNone, 0), plain("", "")},
+        {"instrument", category(kQueryInstrument, 3),
+         plain(" JOIN WordLinks ON Cues.CueID = WordLinks.LinkCueID", " AND WordLinks.LinkWordID = 3")},
+        {"library", category(kQueryLibrary, 5), plain("", " AND Links.LinkLibID = 5")},
+        {"hidden library", category(kQueryLibrary, 2), plain("", " AND Links.LinkLibID = 2")},
+        {"release date", category(kQueryReleaseDate, 1), plain("", " AND Libs.ReleaseDate > DATE('now', '-1 months')")},
+        {"favourites", category(kQueryFavorites, 1), plain("", " AND UserCueInfo.IsFavorite = 1")},
+        {"composer", category(kQueryComposer, 4),
+         plain(" JOIN ContribLinks ON Cues.CueID = ContribLinks.LinkCueID", " AND ContribLinks.LinkContribID = 4")},
+        {"tempo code", text(u"T100-130"), plain("", " AND Cues.Tempo2 >= 100 AND Cues.Tempo2 < 131")},
+        {"library name", text(u"Library 5"), freeText({"LIBRARY", "5"})},
+        {"name or library", text(u"Dark Library2"), freeText({"DARK", "LIBRARY2"})},
+        {"like cue",
+         [](const SLibraryMgr& mgr, const SCueIdList& scopes, SCueIdList& ids) {
+             return mgr.GetCuesLikeCue(ids, scopes, 77);
+         },
+         [](const SCueIdList& scopes) {
+             return "SELECT Cues.CueID FROM (SELECT LinkCueID, COUNT(*) AS Shared FROM WordLinks WHERE LinkWordID IN "
+                    "(SELECT LinkWordID FROM WordLinks WHERE LinkCueID = 77) GROUP BY LinkCueID HAVING COUNT(*) > 5) "
+                    "AS Similar JOIN Cues ON Cues.CueID = Similar.LinkCueID LEFT JOIN UserCueInfo ON Cues.CueID = "
+                    "UserCueInfo.CueID JOIN Links ON Cues.CueID = Links.LinkCueID LEFT JOIN UserLibInfo ON "
+                    "Links.LinkLibID = UserLibInfo.LibID LEFT JOIN Libs ON Links.LinkLibID = Libs.LibID WHERE 1" +
+                    ReferenceScope(scopes) +
+                    " AND Libs.LicAgree != 'MM' GROUP BY Cues.CueID ORDER BY Similar.Shared DESC, Cues.CueName, "
+                    "Cues.CueID";
+         }},
+    };
+    LibraryFile reference(Local());
+    const long all[] = {kScopeOwned,      kScopeStore,   kScopeProductionMusic,
+                        kScopeOtherMusic, kScopeSoundFx, kScopeConsumer};
+    size_t found = 0;
+    for (const ScopeCase& test : cases) {
+        for (unsigned mask = 0; mask < 64; ++mask) {
+            SCueIdList scopes;
+            for (unsigned bit = 0; bit < 6; ++bit)
+                if (mask & (1u << bit))
+                    scopes.push_back(all[bit]);
+            SCOPED_TRACE(std::string(test.name) + ", scopes mask " + std::to_string(mask));
+            SCueIdList expected;
+            std::string statements = test.reference(scopes);
+            for (size_t from = 0; from != std::string::npos && expected.empty();) {
+                const size_t end = statements.find('\n', from);
+                const std::string sql = statements.substr(from, end == std::string::npos ? end : end - from);
+                ASSERT_EQ(reference.DB().Execute(sql.c_str(), SSQLParams{}, expected, 0), 0) << sql;
+                from = end == std::string::npos ? end : end + 1;
+            }
+            SCueIdList hits;
+            ASSERT_TRUE(test.search(*m_Mgr, scopes, hits));
+            EXPECT_EQ(hits, expected);
+            found += hits.size();
+        }
+    }
+    EXPECT_GT(found, 0u);
+}
+
 TEST_F(LibraryMgrTest, SearchStateKeepsEachStepsResult)
 {
     STempestoSupport support;

@@ -16,10 +16,42 @@ namespace {
 
 using libsql::LikeLiteral;
 
-constexpr const char* kSearchBase =
-    "SELECT DISTINCT Cues.CueID FROM Cues LEFT JOIN UserCueInfo ON Cues.CueID = UserCueInfo.CueID JOIN Links ON "
-    "Cues.CueID = Links.LinkCueID LEFT JOIN UserLibInfo ON Links.LinkLibID = UserLibInfo.LibID LEFT JOIN Libs ON "
-    "Links.LinkLibID = Libs.LibID";
+constexpr const char* kSearchBase = "SELECT Cues.CueID FROM Cues WHERE 1";
+
+// The order of every search's result: by cue name, cues of one name by id.
+constexpr const char* kByName = " ORDER BY Cues.CueName, Cues.CueID;";
+
+// The libraries whose links let a cue into the scope, each a SELECT of LibID. SQLite runs each once per
+// statement into a small set, so that a cue costs one look-up of its own links.
+constexpr const char* kShownLibraries =
+    "SELECT LibID FROM UserLibInfo WHERE IsOwned = 1 UNION SELECT LibID FROM Libs WHERE Hidden = 0";
+constexpr const char* kOwnedLibraries = "SELECT LibID FROM UserLibInfo WHERE IsOwned = 1";
+constexpr const char* kStoreLibraries = "SELECT LibID FROM UserLibInfo WHERE IsOwned = 0";
+constexpr const char* kShownStoreLibraries = "SELECT UserLibInfo.LibID FROM UserLibInfo JOIN Libs ON Libs.LibID = "
+                                             "UserLibInfo.LibID WHERE UserLibInfo.IsOwned = 0 AND Libs.Hidden = 0";
+
+// Conditions that one library link (Links.LinkLibID) must meet besides the scope's, each starting with
+// " AND ", with their bound values.
+struct LinkFilter {
+    std::string sql;
+    SSQLParams params;
+};
+
+// "The cue has a link to one of the libraries (a SELECT of LibID; null for any library) that passes the
+// filter." The "+" keeps SQLite from looking the cue's links up once per library of the set.
+void AddLinkExists(std::string& sql, SSQLParams& params, const char* libraries, const LinkFilter& filter)
+{
+    sql += "EXISTS (SELECT 1 FROM Links WHERE Links.LinkCueID = Cues.CueID";
+    if (libraries)
+        sql += std::string(" AND +Links.LinkLibID IN (") + libraries + ")";
+    sql += filter.sql + ")";
+    params.insert(params.end(), filter.params.begin(), filter.params.end());
+}
+
+std::string UserCue(const char* condition)
+{
+    return std::string("EXISTS (SELECT 1 FROM UserCueInfo WHERE UserCueInfo.CueID = Cues.CueID AND ") + condition + ")";
+}
 
 // The fields of the free-text search. Words and contributors are matched on their own small tables: the
 // ids of the matching rows are found once, and a cue matches when one of its links names such a row, so a cue
@@ -32,7 +64,6 @@ struct TextField {
 };
 constexpr TextField kTextFields[] = {
     {"Cues.CueName", "", ""},
-    {"Libs.LibName", "", ""},
     {"Cues.Description", "", ""},
     {"Words.Word",
      "EXISTS (SELECT 1 FROM WordLinks WHERE WordLinks.LinkCueID = Cues.CueID AND WordLinks.LinkWordID IN (SELECT "
@@ -42,7 +73,7 @@ constexpr TextField kTextFields[] = {
      "EXISTS (SELECT 1 FROM ContribLinks WHERE ContribLinks.LinkCueID = Cues.CueID AND ContribLinks.LinkContribID "
      "IN (SELECT Contribs.ContribID FROM Contribs WHERE (",
      ")))"},
-    {"UserCueInfo.UserNotes", "", ""},
+    {"UserCueInfo.UserNotes", "EXISTS (SELECT 1 FROM UserCueInfo WHERE UserCueInfo.CueID = Cues.CueID AND (", "))"},
 };
 
 bool IsWordType(eQueryCueType type)
@@ -121,16 +152,14 @@ bool SLibSQLDatabase::IsValueInList(const SCueIdList& scopes, eQueryScopeValue v
     return false;
 }
 
-// The scope clauses after " WHERE 1".
-static void AddWheresToSearch(std::string& sql, const SCueIdList& scopes)
+// The scope clauses after " WHERE 1". A cue is in scope when one of its library links passes the link
+// clauses (ownership of cue or library, a library that is shown or owned or a cue bought on its own) and the
+// link filter; the clauses are split into what the cue alone decides and the sets of libraries that pass,
+// which is the same as joining every link and keeping the cues of the links that pass, without the join,
+// the duplicates and DISTINCT.
+// The clauses on the kind of music, which the cue alone decides.
+static void AddKindsToSearch(std::string& sql, const SCueIdList& scopes)
 {
-    const bool owned = SLibSQLDatabase::IsValueInList(scopes, kScopeOwned);
-    const bool store = SLibSQLDatabase::IsValueInList(scopes, kScopeStore);
-    if (owned && !store)
-        sql += " AND (UserCueInfo.IsOwned = 1 OR UserLibInfo.IsOwned = 1)";
-    else if (store && !owned)
-        sql += " AND (UserCueInfo.IsOwned = 0 AND UserLibInfo.IsOwned = 0)";
-
     const bool p = SLibSQLDatabase::IsValueInList(scopes, kScopeProductionMusic);
     const bool s = SLibSQLDatabase::IsValueInList(scopes, kScopeOtherMusic);
     const bool x = SLibSQLDatabase::IsValueInList(scopes, kScopeSoundFx);
@@ -145,17 +174,64 @@ static void AddWheresToSearch(std::string& sql, const SCueIdList& scopes)
                 sql += " OR Cues.Type = 'SFX')";
         }
     }
-    sql += " AND (UserCueInfo.IsSingle = 1 OR UserLibInfo.IsOwned = 1 OR Libs.Hidden = 0)";
     if (SLibSQLDatabase::IsValueInList(scopes, kScopeConsumer))
         sql += " AND Cues.IsConsumer = 1";
 }
 
-// One criterion's clause; false when its value texts are not numbers of the kind.
-static bool AddToQueryString(std::string& sql, SSQLParams& params, eQueryCueType type, const SString* low,
-                             const SString* high, bool second)
+// The condition (in parentheses) that one of the cue's library links passes the scope and the filter.
+static void AddScopeLinks(std::string& sql, SSQLParams& params, const SCueIdList& scopes, const LinkFilter& filter)
 {
-    if (!low)
+    // A link passes when the cue was bought on its own or its library is owned or not hidden.
+    const auto shown = [&] {
+        sql += "(";
+        AddLinkExists(sql, params, kShownLibraries, filter);
+        sql += " OR (" + UserCue("UserCueInfo.IsSingle = 1") + " AND ";
+        AddLinkExists(sql, params, nullptr, filter);
+        sql += "))";
+    };
+    const bool owned = SLibSQLDatabase::IsValueInList(scopes, kScopeOwned);
+    const bool store = SLibSQLDatabase::IsValueInList(scopes, kScopeStore);
+    if (owned && !store) {
+        // Owned: an owned cue through a passing link, or any cue through a link to an owned library.
+        sql += "((" + UserCue("UserCueInfo.IsOwned = 1") + " AND ";
+        shown();
+        sql += ") OR ";
+        AddLinkExists(sql, params, kOwnedLibraries, filter);
+        sql += ")";
+    } else if (store && !owned) {
+        // Store: a cue not owned, through a library not owned that is shown, or bought on its own.
+        sql += "(" + UserCue("UserCueInfo.IsOwned = 0") + " AND (";
+        AddLinkExists(sql, params, kShownStoreLibraries, filter);
+        sql += " OR (" + UserCue("UserCueInfo.IsSingle = 1") + " AND ";
+        AddLinkExists(sql, params, kStoreLibraries, filter);
+        sql += ")))";
+    } else {
+        shown();
+    }
+}
+
+static void AddWheresToSearch(std::string& sql, SSQLParams& params, const SCueIdList& scopes,
+                              const LinkFilter& filter = {})
+{
+    AddKindsToSearch(sql, scopes);
+    sql += " AND ";
+    AddScopeLinks(sql, params, scopes, filter);
+}
+
+// One criterion's clause: a condition on the cue, or (library, release date) a condition on the library link
+// through which the cue is in scope. A word or composer criterion without a value asks for a cue with any
+// word or composer. False when the value texts are not numbers of the kind.
+static bool AddToQueryString(std::string& sql, SSQLParams& params, LinkFilter& filter, eQueryCueType type,
+                             const SString* low, const SString* high)
+{
+    const bool words = IsWordType(type);
+    if (!low) {
+        if (words)
+            sql += " AND EXISTS (SELECT 1 FROM WordLinks WHERE WordLinks.LinkCueID = Cues.CueID)";
+        else if (type == kQueryComposer)
+            sql += " AND EXISTS (SELECT 1 FROM ContribLinks WHERE ContribLinks.LinkCueID = Cues.CueID)";
         return true;
+    }
     long long id = 0;
     double from = 0.0;
     double to = 0.0;
@@ -167,19 +243,22 @@ static bool AddToQueryString(std::string& sql, SSQLParams& params, eQueryCueType
     case kQueryProject:
         if (!IntegerOf(*low, id))
             return false;
-        sql += second ? " AND Word2.LinkWordID = ?" : " AND WordLinks.LinkWordID = ?";
+        sql += " AND Cues.CueID IN (SELECT LinkCueID FROM WordLinks WHERE LinkWordID = ?)";
         params.emplace_back(id);
         return true;
     case kQueryLibrary:
         if (!IntegerOf(*low, id))
             return false;
-        sql += " AND Links.LinkLibID = ?";
+        // The cues of the library lead the search; the filter asks that the cue be in scope through it.
+        sql += " AND Cues.CueID IN (SELECT LinkCueID FROM Links WHERE LinkLibID = ?)";
         params.emplace_back(id);
+        filter.sql += " AND Links.LinkLibID = ?";
+        filter.params.emplace_back(id);
         return true;
     case kQueryComposer:
         if (!IntegerOf(*low, id))
             return false;
-        sql += second ? " AND Contrib2.LinkContribID = ?" : " AND ContribLinks.LinkContribID = ?";
+        sql += " AND Cues.CueID IN (SELECT LinkCueID FROM ContribLinks WHERE LinkContribID = ?)";
         params.emplace_back(id);
         return true;
     case kQueryCueId:
@@ -205,15 +284,16 @@ static bool AddToQueryString(std::string& sql, SSQLParams& params, eQueryCueType
     }
     case kQueryFavorites:
         if (low->GetLongValue() == 1)
-            sql += " AND UserCueInfo.IsFavorite = 1";
+            sql += " AND " + UserCue("UserCueInfo.IsFavorite = 1");
         else if (low->GetLongValue() == 2)
-            sql += " AND UserCueInfo.UserNotes != ''";
+            sql += " AND " + UserCue("UserCueInfo.UserNotes != ''");
         return true;
     case kQueryReleaseDate: {
         static constexpr long kMonths[] = {1, 3, 6, 12};
         const long value = low->GetLongValue();
         const long months = value >= 1 && value <= 4 ? kMonths[value - 1] : 999;
-        sql += " AND Libs.ReleaseDate > DATE('now', '-" + std::to_string(months) + " months')";
+        filter.sql += " AND Links.LinkLibID IN (SELECT LibID FROM Libs WHERE ReleaseDate > DATE('now', '-" +
+                      std::to_string(months) + " months'))";
         return true;
     }
     default:
@@ -227,34 +307,67 @@ long SLibSQLDatabase::QueryCuesBy(SCueIdList& ids, const SCueIdList& scopes, eQu
 {
     ids.clear();
     std::string sql = kSearchBase;
-    bool wordSecond = false;
-    bool contribSecond = false;
-    if (IsWordType(type1) && IsWordType(type2)) {
-        sql += " JOIN WordLinks ON Cues.CueID = WordLinks.LinkCueID JOIN WordLinks AS Word2 ON Cues.CueID = "
-               "Word2.LinkCueID";
-        wordSecond = true;
-    } else if (IsWordType(type1) || IsWordType(type2)) {
-        sql += " JOIN WordLinks ON Cues.CueID = WordLinks.LinkCueID";
-    }
-    if (type1 == kQueryComposer && type2 == kQueryComposer) {
-        sql += " JOIN ContribLinks ON Cues.CueID = ContribLinks.LinkCueID JOIN ContribLinks AS Contrib2 ON "
-               "Cues.CueID = Contrib2.LinkCueID";
-        contribSecond = true;
-    } else if (type1 == kQueryComposer || type2 == kQueryComposer) {
-        sql += " JOIN ContribLinks ON Cues.CueID = ContribLinks.LinkCueID";
-    }
-    sql += " WHERE 1";
-    AddWheresToSearch(sql, scopes);
     SSQLParams params;
-    const bool second = IsWordType(type2) ? wordSecond : type2 == kQueryComposer && contribSecond;
-    if (!AddToQueryString(sql, params, type1, value1a, value1b, false) ||
-        !AddToQueryString(sql, params, type2, value2a, value2b, second))
+    LinkFilter filter;
+    if (!AddToQueryString(sql, params, filter, type1, value1a, value1b) ||
+        !AddToQueryString(sql, params, filter, type2, value2a, value2b))
         return SQLITE_MISMATCH;
-    sql += " ORDER BY Cues.CueName;";
+    AddWheresToSearch(sql, params, scopes, filter);
+    sql += kByName;
     const long result = Execute(sql.c_str(), params, ids, 0);
     if (result != SQLITE_OK)
         ids.clear();
     return result;
+}
+
+// The free-text conditions: each field's group of words (joined by the word joiner), the groups joined by the
+// field joiner.
+static void AddTextConditions(std::string& sql, SSQLParams& all, const std::vector<SString>& words,
+                              const SCueIdList& scopes, const char* fieldJoiner, const char* wordJoiner, bool useIndex)
+{
+    // The fields of the cue itself, as one condition.
+    const auto group = [&](std::string& out, SSQLParams& params, const char* expression) {
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (i > 0)
+                out += std::string(" ") + wordJoiner + " ";
+            out += std::string(expression) + " LIKE ? ESCAPE '\\'";
+            params.emplace_back(u"%" + LikeLiteral(words[i]) + u"%");
+        }
+    };
+    std::string condition;
+    SSQLParams params;
+    for (const TextField& field : kTextFields) {
+        if (!condition.empty())
+            condition += std::string(" ") + fieldJoiner + " ";
+        condition += std::string("(") + field.prefix;
+        group(condition, params, field.expression);
+        condition += std::string(field.suffix) + ")";
+    }
+    // The library name is a field of the link through which the cue is in scope.
+    LinkFilter libraryName;
+    libraryName.sql = " AND Links.LinkLibID IN (SELECT LibID FROM Libs WHERE ";
+    group(libraryName.sql, libraryName.params, "LibName");
+    libraryName.sql += ")";
+
+    // The text index narrows the cues to those that may match; the conditions decide.
+    std::string candidates;
+    if (useIndex && SLibSQLTextIndex::AddCandidates(candidates, all, words, std::string_view(wordJoiner) == "AND"))
+        sql += " AND Cues.CueID IN (" + candidates + ")";
+    all.insert(all.end(), params.begin(), params.end());
+    AddKindsToSearch(sql, scopes);
+    if (std::string_view(fieldJoiner) == "AND") {
+        // Every field: the cue's own, and the name of a library through which it is in scope.
+        sql += " AND (" + condition + ") AND ";
+        AddScopeLinks(sql, all, scopes, libraryName);
+    } else {
+        // Any field: one of the cue's own while it is in scope at all, or the name of a library through which
+        // it is in scope.
+        sql += " AND (((" + condition + ") AND ";
+        AddScopeLinks(sql, all, scopes, {});
+        sql += ") OR ";
+        AddScopeLinks(sql, all, scopes, libraryName);
+        sql += ")";
+    }
 }
 
 long SLibSQLDatabase::QueryCuesByString(SCueIdList& ids, const SString& text, const SCueIdList& scopes) const
@@ -282,8 +395,7 @@ long SLibSQLDatabase::QueryCuesByCode(SCueIdList& ids, const SString& upper, con
 
     const size_t dash = u.find(u'-');
     const long m = dash != std::u16string::npos && dash > 0 ? LeadingNumber(u, dash + 1) : n;
-    std::string sql = std::string(kSearchBase) + " WHERE 1";
-    AddWheresToSearch(sql, scopes);
+    std::string sql = kSearchBase;
     SSQLParams params{static_cast<long long>(n)};
     if (code == u'T') {
         // Whole numbers of beats: T120 finds 120 up to (not including) 121.
@@ -301,7 +413,8 @@ long SLibSQLDatabase::QueryCuesByCode(SCueIdList& ids, const SString& upper, con
     } else {
         sql += " AND Cues.CueID = ?";
     }
-    sql += " ORDER BY Cues.CueName;";
+    AddWheresToSearch(sql, params, scopes);
+    sql += kByName;
     const long result = Execute(sql.c_str(), params, ids, 0);
     if (result != SQLITE_OK)
         ids.clear();
@@ -320,34 +433,13 @@ long SLibSQLDatabase::QueryCuesByString(SCueIdList& ids, const SString& text, co
         return codeResult;
 
     const std::vector<SString> words = SplitWords(upper);
-    std::string condition;
-    SSQLParams params;
-    for (const TextField& field : kTextFields) {
-        if (words.empty())
-            break;
-        if (!condition.empty())
-            condition += std::string(" ") + fieldJoiner + " ";
-        condition += std::string("(") + field.prefix;
-        for (size_t i = 0; i < words.size(); ++i) {
-            if (i > 0)
-                condition += std::string(" ") + wordJoiner + " ";
-            condition += std::string(field.expression) + " LIKE ? ESCAPE '\\'";
-            params.emplace_back(u"%" + LikeLiteral(words[i]) + u"%");
-        }
-        condition += std::string(field.suffix) + ")";
-    }
-    if (condition.empty())
-        condition = "1";
-    std::string sql = std::string(kSearchBase) + " WHERE 1";
-    AddWheresToSearch(sql, scopes);
-    // The text index narrows the cues to those that may match; the conditions above decide.
-    std::string candidates;
+    std::string sql = kSearchBase;
     SSQLParams all;
-    if (m_TextIndexReady &&
-        SLibSQLTextIndex::AddCandidates(candidates, all, words, std::string_view(wordJoiner) == "AND"))
-        sql += " AND Cues.CueID IN (" + candidates + ")";
-    all.insert(all.end(), params.begin(), params.end());
-    sql += " AND (" + condition + ") ORDER BY Cues.CueName;";
+    if (words.empty())
+        AddWheresToSearch(sql, all, scopes);
+    else
+        AddTextConditions(sql, all, words, scopes, fieldJoiner, wordJoiner, m_TextIndexReady);
+    sql += kByName;
     const long result = Execute(sql.c_str(), all, ids, 0);
     if (result != SQLITE_OK)
         ids.clear();
@@ -358,17 +450,17 @@ long SLibSQLDatabase::QueryCuesLikeCue(SCueIdList& ids, const SCueIdList& scopes
 {
     ids.clear();
     // The shared words are counted on WordLinks alone (each word of a cue once, whatever the number of its
-    // libraries); the few cues above five are then checked against the scope. Grouping by the expression
-    // +LinkCueID keeps SQLite from walking all of WordLinks in cue order: it reads the cues of each word from
-    // the index WordLinksWordCue.
+    // libraries); the few cues above five are then checked against the scope, through a library whose licence
+    // is known and not "MM". Grouping by the expression +LinkCueID keeps SQLite from walking all of WordLinks
+    // in cue order: it reads the cues of each word from the index WordLinksWordCue.
     std::string sql = "SELECT Cues.CueID FROM (SELECT LinkCueID, COUNT(*) AS Shared FROM WordLinks WHERE LinkWordID "
                       "IN (SELECT LinkWordID FROM WordLinks WHERE LinkCueID = ?) GROUP BY +LinkCueID HAVING COUNT(*) > "
-                      "5) AS Similar JOIN Cues ON Cues.CueID = Similar.LinkCueID LEFT JOIN UserCueInfo ON Cues.CueID = "
-                      "UserCueInfo.CueID JOIN Links ON Cues.CueID = Links.LinkCueID LEFT JOIN UserLibInfo ON "
-                      "Links.LinkLibID = UserLibInfo.LibID LEFT JOIN Libs ON Links.LinkLibID = Libs.LibID WHERE 1";
-    AddWheresToSearch(sql, scopes);
-    sql += " AND Libs.LicAgree != 'MM' GROUP BY Cues.CueID ORDER BY Similar.Shared DESC, Cues.CueName;";
-    const long result = Execute(sql.c_str(), {static_cast<long long>(cueId)}, ids, 0);
+                      "5) AS Similar JOIN Cues ON Cues.CueID = Similar.LinkCueID WHERE 1";
+    SSQLParams params{static_cast<long long>(cueId)};
+    AddWheresToSearch(sql, params, scopes,
+                      {" AND Links.LinkLibID IN (SELECT LibID FROM Libs WHERE LicAgree != 'MM')", {}});
+    sql += " ORDER BY Similar.Shared DESC, Cues.CueName, Cues.CueID;";
+    const long result = Execute(sql.c_str(), params, ids, 0);
     if (result != SQLITE_OK)
         ids.clear();
     return result;
