@@ -12,6 +12,7 @@
 #include "SMessageDialogBase.h"
 #include "SStretchSettings.h"
 #include "SText.h"
+#include "STimeParser.h"
 #include "TestSupport.h"
 
 #include "../../core/tests/LoopbackHttpServer.h"
@@ -251,6 +252,50 @@ TEST_F(BlockingMgrTest, CueRecordsOfTheLibraryManagerFindTheirLibraryAndBlocking
     ASSERT_TRUE(blocking);
     EXPECT_DOUBLE_EQ(blocking->GetBPM(), static_cast<double>(cue.GetTempoHigh()));
     EXPECT_EQ(SBlockingMgr::Get()->LoadBlockingFile(cue), blocking);
+}
+
+TEST_F(BlockingMgrTest, CueRecordsTellTheirBlockLengthAndNaturalLengthFromTheirBlocking)
+{
+    // Cue 41: a 30 s beginning, 20 s, and a 25 s ending, each leading to the next, four beats to the bar
+    // (kept as it stands: the blocking has its beats per block).
+    WriteText(Encoding() / "Choir.pwx", R"(<Libraries><Library name="Choir">
+  <Cue UID="41" name="Hymn"><Blocking v="2" bpm="90" beatsperbar="4" beatsperblock="16">
+    <B n="Intro" SD="0.0000000000" LD="30.0000000000"><F>1073741824</F><C>2</C></B>
+    <B n="Verse" SD="30.0000000000" LD="20.0000000000"><C>4</C></B>
+    <B n="Outro" SD="50.0000000000" LD="25.0000000000"><F>2147483648</F></B></Blocking></Cue>
+  <Cue UID="42" name="Chant"><Blocking v="2" bpm="90">
+    <B n="Intro" SD="0.0000000000" LD="10.0000000000"><F>1073741824</F><C>2</C></B>
+    <B n="Outro" SD="10.0000000000" LD="10.0000000000"><F>2147483648</F></B></Blocking></Cue>
+</Library></Libraries>)");
+    STimeParser::SetActualFrameRate(30);
+    SCueInfo hymn = Cue(41, 1, "Choir", "", 90.0f, 90.0f);
+    int32_t start = 7;
+    EXPECT_EQ(hymn.GetOriginalLength(start), STime(75.0));
+    EXPECT_EQ(start, 1);
+    // A natural version of a minute or less counts as 150 s from no block.
+    SCueInfo chant = Cue(42, 1, "Choir", "", 90.0f, 90.0f);
+    EXPECT_EQ(chant.GetOriginalLength(start), STime(150.0));
+    EXPECT_EQ(start, 0);
+    // Without a blocking: -1 s and the start block untouched.
+    start = 7;
+    SCueInfo missing = Cue(43, 1, "Choir", "", 90.0f, 90.0f);
+    EXPECT_EQ(missing.GetOriginalLength(start), STime(-1.0));
+    EXPECT_EQ(start, 7);
+
+    // Four beats at 90 beats per minute last 2 s and 20 frames at 30 frames per second; the line is there
+    // for an owned cue of one tempo only.
+    struct Owned : SCueInfo {
+        explicit Owned(const SCueInfo& cue) : SCueInfo(cue) { SetOwned(true); }
+    };
+    const std::string block = "02:20 Block of 4 Beats";
+    EXPECT_EQ(U8(hymn.GetTempoInfo(false)).find(block), std::string::npos);
+    const std::string info = U8(Owned(hymn).GetTempoInfo(false));
+    EXPECT_EQ(info.size() - info.rfind(block), block.size()) << info;
+    EXPECT_NE(U8(Owned(hymn).GetTempoInfo(true)).find("</span><span class='content-inline'>" + block),
+              std::string::npos);
+    EXPECT_EQ(U8(Owned(Cue(41, 1, "Choir", "", 80.0f, 100.0f)).GetTempoInfo(false)).find("Block of"),
+              std::string::npos);
+    EXPECT_EQ(U8(Owned(missing).GetTempoInfo(false)).find("Block of"), std::string::npos);
 }
 
 TEST_F(BlockingMgrTest, StretchedCopiesAreScaledPrivateAndReleasedWithTheirLastHolder)

@@ -19,6 +19,7 @@
 
 #include "SFileSpec.h"
 #include "SString.h"
+#include "STime.h"
 
 class SCueFile;
 class SLibraryMgr;
@@ -100,7 +101,8 @@ public:
     SString GetDescription() const;
     // Styles, instruments, keywords, intensity and tempo on one line.
     SString GetAlternateDescription() const;
-    // The tempo line and frames per beat; html puts the page's section separators between the lines.
+    // The tempo line and frames per beat, and for an owned cue of one tempo whose blocking loads the length
+    // of a block ("02:20 Block of 4 Beats"); html puts the page's section separators between the lines.
     SString GetTempoInfo(bool html) const;
     // A page with everything about the cue. Values are HTML-escaped and every place-holder is filled in one
     // pass, so a value that holds a place-holder's name stays as it is.
@@ -147,6 +149,10 @@ public:
     bool IsAnyCDFileOnline() const;
     bool IsFullyInstalled() const;
     bool IsPurchasable() const;
+    // The length of the cue's natural version (the longest from a beginning block to an ending block, 150 s
+    // when it is not above a minute) and its beginning block in startBlock; -1 s, startBlock untouched,
+    // when the cue's blocking does not load.
+    STime GetOriginalLength(int32_t& startBlock);
     // "950", "1100[-2]".
     static SString GetStretchFolderName(const SStretchSettings& settings);
     // "<library id>_<cue id>".

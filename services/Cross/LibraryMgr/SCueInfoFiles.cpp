@@ -1,6 +1,8 @@
 // SCueInfo: the cue's audio files, its layers and its stretched copies.
 #include "SCueInfo.h"
 
+#include "KIRU_New.h"
+#include "SBlockingMgr.h"
 #include "SCueFile.h"
 #include "SFolder.h"
 #include "SLibraryMgr.h"
@@ -314,6 +316,14 @@ bool SCueInfo::IsPurchasable() const
     SLibraryMgr* manager = SLibraryMgr::Get();
     std::vector<SPurchaseInfo> offers;
     return manager && manager->GetAllPurchaseOptions(*this, offers) > 0;
+}
+
+STime SCueInfo::GetOriginalLength(int32_t& startBlock)
+{
+    const SCueBlockingInfo* blocking = SBlockingMgr::Get()->LoadBlockingFile(*this);
+    if (!blocking)
+        return STime(-1.0);
+    return KIRU_New::s_GetOriginalLength(blocking, startBlock);
 }
 
 SFileSpec SCueInfo::GetPreviewLocal() const

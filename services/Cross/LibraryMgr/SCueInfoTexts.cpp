@@ -3,6 +3,8 @@
 
 #include "REVOBase.h"
 #include "SAppInfo.h"
+#include "SBlockingMgr.h"
+#include "SCueBlockingInfo.h"
 #include "SLibSQLDatabase.h"
 #include "SLibraryInfo.h"
 #include "SLibraryMgr.h"
@@ -272,6 +274,13 @@ SString SCueInfo::GetTempoInfo(bool html) const
         text += FramesPerBeatText(tempos[0]);
         text += u" Frames Per Beat\n";
         text += section;
+        const SCueBlockingInfo* blocking = m_Owned ? SBlockingMgr::Get()->LoadBlockingFile(*this) : nullptr;
+        const int32_t beats = blocking ? blocking->GetBeatsPerBar() : 0;
+        if (beats > 0) {
+            const STimeParser block{STime(beats * 60.0 / double(tempos[0]))};
+            text += SString::Formatted(u"%02d:%02d", block.GetSeconds(), block.GetFrames(STimeParser::kFramesDefault));
+            text += SString::Formatted(u" Block of %d Beats", beats);
+        }
     } else if (tempos.size() == 2) {
         text += FramesPerBeatText(tempos[0]);
         text += u" Frames Per Beat\n";
