@@ -2,8 +2,10 @@
 // SSoundStretch, against the soundstretch program (the same SoundTouch
 // library, file to file) on the same file in the same run.
 // Counter time_ratio_to_soundstretch: our time / soundstretch's, in processor
-// time (user + system), which a machine shared with other work does not
-// distort; wall_ratio_to_soundstretch gives the same for elapsed time.
+// time (user + system), the median over the runs of one stretch each (a
+// machine shared with other work distorts single runs); total_time_ratio is
+// the ratio of the sums, wall_ratio_to_soundstretch the median for elapsed
+// time.
 #include "SFileSpec.h"
 #include "SSoundStretch.h"
 #include "SString.h"
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -116,10 +119,20 @@ double ProcessorSeconds(int who)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
+
 void BM_SoundStretch(benchmark::State& state)
 {
     TheFixture();
     double ours = 0, anchor = 0, oursWall = 0, anchorWall = 0;
+    // The ratio of each run, one stretch of ours beside one of soundstretch: their median is what a
+    // machine busy with other work disturbs least.
+    std::vector<double> ratios, wallRatios;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         const double self0 = ProcessorSeconds(RUSAGE_SELF);
@@ -130,21 +143,29 @@ void BM_SoundStretch(benchmark::State& state)
         const double children0 = ProcessorSeconds(RUSAGE_CHILDREN);
         StretchWithSoundstretch();
         const auto t2 = Clock::now();
+        const double theirs = ProcessorSeconds(RUSAGE_CHILDREN) - children0;
+        const double oursRun = std::chrono::duration<double>(t1 - t0).count();
+        const double theirsRun = std::chrono::duration<double>(t2 - t1).count();
         ours += self1 - self0;
-        anchor += ProcessorSeconds(RUSAGE_CHILDREN) - children0;
-        oursWall += std::chrono::duration<double>(t1 - t0).count();
-        anchorWall += std::chrono::duration<double>(t2 - t1).count();
+        anchor += theirs;
+        oursWall += oursRun;
+        anchorWall += theirsRun;
+        if (theirs > 0)
+            ratios.push_back((self1 - self0) / theirs);
+        if (theirsRun > 0)
+            wallRatios.push_back(oursRun / theirsRun);
     }
     const double n = double(state.iterations());
     state.counters["ours_cpu_s"] = ours / n;
     state.counters["soundstretch_cpu_s"] = anchor / n;
     state.counters["ours_wall_s"] = oursWall / n;
     state.counters["soundstretch_wall_s"] = anchorWall / n;
-    state.counters["time_ratio_to_soundstretch"] = anchor > 0 ? ours / anchor : 0.0;
-    state.counters["wall_ratio_to_soundstretch"] = anchorWall > 0 ? oursWall / anchorWall : 0.0;
+    state.counters["time_ratio_to_soundstretch"] = Median(ratios);
+    state.counters["wall_ratio_to_soundstretch"] = Median(wallRatios);
+    state.counters["total_time_ratio"] = anchor > 0 ? ours / anchor : 0.0;
 }
 
 } // namespace
 
-BENCHMARK(BM_SoundStretch)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SoundStretch)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK_MAIN();

@@ -27,8 +27,8 @@ class SSoundStretch : public SStretchSettings {
 public:
     // Segment length of the walk, as a 32-bit float (0.10000000149 s).
     static constexpr float kSegmentSeconds = 0.1f;
-    // Frames taken from SoundTouch per write.
-    static constexpr unsigned kOutputBlockFrames = 1024;
+    // Frames taken from SoundTouch per write: 32 KB of 16-bit stereo, so a stretch costs few system calls.
+    static constexpr unsigned kOutputBlockFrames = 8192;
 
     // The whole file (range start -1).
     SSoundStretch();
