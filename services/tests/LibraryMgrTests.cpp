@@ -469,18 +469,12 @@ std::string ReferenceScope(const SCueIdList& scopes)
         sql += " AND (UserCueInfo.IsOwned = 1 OR UserLibInfo.IsOwned = 1)";
     else if (in(kScopeStore) && !in(kScopeOwned))
         sql += " AND (UserCueInfo.IsOwned = 0 AND UserLibInfo.IsOwned = 0)";
+    // The kinds of music: effects when chosen, music of the chosen kinds; all three or none: everything.
     const bool p = in(kScopeProductionMusic), s = in(kScopeOtherMusic), x = in(kScopeSoundFx);
-    if ((p || s || x) && !(p && s && x)) {
-        if (x && !p && !s) {
-            sql += " AND Cues.Type = 'SFX'";
-        } else {
-            sql += x ? " AND (Cues.Type = 'Music'" : " AND Cues.Type = 'Music'";
-            if (!(p && s))
-                sql += p ? " AND Cues.IsMLM = 1" : " AND Cues.IsMLM = 0";
-            if (x)
-                sql += " OR Cues.Type = 'SFX')";
-        }
-    }
+    const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+    if ((p || s || x) && !(p && s && x))
+        sql += " AND ((Cues.Type = 'SFX' AND " + flag(x) + ") OR (Cues.Type = 'Music' AND ((" + flag(p && s) +
+               ") OR (" + flag(p) + " AND Cues.IsMLM = 1) OR (" + flag(s) + " AND Cues.IsMLM = 0))))";
     sql += " AND (UserCueInfo.IsSingle = 1 OR UserLibInfo.IsOwned = 1 OR Libs.Hidden = 0)";
     if (in(kScopeConsumer))
         sql += " AND Cues.IsConsumer = 1";
