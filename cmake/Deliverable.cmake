@@ -6,7 +6,8 @@
 # include folder: classes are included by their own name ("SString.h").
 # The tests below tests/ become one GoogleTest executable, <target>Tests.
 # HEADLESS_TESTS runs them with no display at all, so that a model library
-# whose tests pass here is known to need no screen.
+# whose tests pass here is known to need no screen; only the suites that show
+# windows (names ending in "OnScreen", e.g. a library's dialogs) get the display.
 function(tf_add_deliverable target kind)
   cmake_parse_arguments(ARG "HEADLESS_TESTS" "" "LINKS;TEST_LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS

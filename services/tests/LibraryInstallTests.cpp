@@ -1,9 +1,12 @@
 // Library detection and installation on a real library database: volumes are temporary folders in a
 // made-up volume list; the user's answers are the prompts the interface would hand in.
 #include "CueCatalogueGenerator.h"
+#include "GuiTestSupport.h"
 #include "LibraryDatabaseTestSupport.h"
+#include "LibraryDialogsTestSupport.h"
 #include "SBroadcast.h"
 #include "SDatabaseLock.h"
+#include "SLibraryDlgPrompts.h"
 #include "SLibraryMgr.h"
 #include "SLocation.h"
 #include "SLog.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace tf::test;
+using tf::test::DialogAnswer;
 namespace fs = std::filesystem;
 
 namespace {
@@ -372,3 +376,87 @@ TEST_F(LibraryInstallTest, OldUserDataIsMigratedOnceWithoutOverwritingNotes)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The same questions asked by the library dialogs on the test display, answered with real clicks.
+
+namespace {
+class LibraryInstallOnScreen : public LibraryInstallTest {
+protected:
+    void SetUp() override
+    {
+        TF_REQUIRE_DISPLAY();
+        LibraryInstallTest::SetUp();
+    }
+    juce::ScopedJuceInitialiser_GUI m_Juce;
+};
+} // namespace
+
+TEST_F(LibraryInstallOnScreen, LicenceAndCopyAreAskedByTheDialogs)
+{
+    MakeDisc("NEWLIB_DISC");
+    const SLibraryMgr::SInstallPrompts prompts = SLibraryDlgPrompts::InstallPrompts(nullptr);
+    SResult result;
+    EXPECT_FALSE(DialogAnswer([&] { return m_Mgr->DetectNewLibraries(false, prompts, &result); }, {"decline"},
+                              "library_install_licence",
+                              [] {
+                                  auto* licence = dynamic_cast<juce::TextEditor*>(InDialog("licence"));
+                                  ASSERT_NE(licence, nullptr);
+                                  EXPECT_EQ(licence->getText(), "New licence text");
+                              }));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Libs WHERE LibID = 50"), "0");
+
+    EXPECT_TRUE(
+        DialogAnswer([&] { return m_Mgr->DetectNewLibraries(false, prompts, &result); }, {"accept", "dont_copy"}));
+    EXPECT_TRUE(Owned(50));
+    EXPECT_EQ(result.GetCode(), 0);
+}
+
+TEST_F(LibraryInstallOnScreen, MediaRequestCancelEndsTheCopyAndOkLooksAgain)
+{
+    LibraryFile(Local()).Run("UPDATE Files SET CDPath = 'LIBDISC:Music:' WHERE CueID = 2");
+    const fs::path disc = m_Dir / "mnt" / "disc";
+    Touch(disc / "Music" / "Cue2.kds", "media Cue2.kds");
+    const SLibraryMgr::SInstallPrompts prompts = SLibraryDlgPrompts::InstallPrompts(nullptr);
+    SCueInfo cue;
+    ASSERT_TRUE(m_Mgr->GetCueFromID(2, cue));
+    SUserPrefs::Get()->SetLibCopyAtMount(false);
+
+    // Cancel gives up whatever the check box says, and the setting stays.
+    std::vector<SCueInfo> cues{cue};
+    short copied = 0;
+    DialogAnswer(
+        [&] {
+            copied = m_Mgr->CopyCues(cues, nullptr, prompts.askForMedia);
+            return true;
+        },
+        {"check", "cancel"});
+    EXPECT_EQ(copied, SLibraryMgr::kCopyCancelled);
+    EXPECT_FALSE(SUserPrefs::Get()->GetLibCopyAtMount());
+    EXPECT_FALSE(fs::exists(m_Common / "Sound Files" / "Cue2.kds"));
+
+    // The disc goes in while the dialog shows; OK looks again, copies and keeps the box's state.
+    DialogAnswer(
+        [&] {
+            copied = m_Mgr->CopyCues(cues, nullptr, prompts.askForMedia);
+            return true;
+        },
+        {"check", "ok"}, nullptr, [&] { m_Volumes->Add(disc, "LIBDISC"); });
+    EXPECT_EQ(copied, 0);
+    EXPECT_TRUE(SUserPrefs::Get()->GetLibCopyAtMount());
+    EXPECT_EQ(ReadBytes(m_Common / "Sound Files" / "Cue2.kds"), "media Cue2.kds");
+}
+
+TEST_F(LibraryInstallOnScreen, RemovingALibraryIsAskedFirst)
+{
+    ASSERT_TRUE(m_Mgr->SetLibOwned(2, true));
+    SLibraryInfo library;
+    ASSERT_TRUE(m_Mgr->GetLibraryFromID(2, library));
+    ASSERT_TRUE(library.IsOwned());
+    EXPECT_FALSE(DialogAnswer([&] { return SLibraryDlgPrompts::AskRemoveLibrary(*m_Mgr, library, nullptr); },
+                              {"cancel"}, nullptr, [] { EXPECT_FALSE(InDialog("check")->isVisible()); }));
+    EXPECT_TRUE(Owned(2));
+    EXPECT_TRUE(
+        DialogAnswer([&] { return SLibraryDlgPrompts::AskRemoveLibrary(*m_Mgr, library, nullptr); }, {"remove"}));
+    EXPECT_FALSE(Owned(2));
+}

@@ -361,6 +361,16 @@ public:
     {
         return MigrateUserData(kMigrateFromVersion4, runMode, result);
     }
+    // The library that comes with the program (SStarterLibrary), installed from its folder when no library is
+    // owned yet: added as any library is (its licence is the program's own, so nobody is asked) and its audio
+    // copied into the default sound-files folder. False when a library is owned already, the folder holds no
+    // library or the library could not be added; also false when some audio could not be copied (the library
+    // stays added).
+    bool InstallStarterLibrary(const SFileSpec& folder, SResult* result);
+    // Before Initialize at start-up: a libraries folder that holds no library database at all (a new user's)
+    // gets the starter library's catalogue, as a program ships its catalogue, so that the library database
+    // has a catalogue to be built from (an empty one does not open). True when it was copied.
+    static bool ProvideStarterCatalogue(const SFileSpec& folder);
     // The start-up's migration: the version 4 file once per user (remembered in the user settings when it
     // succeeded).
     bool MigrateUserDataOnce(const SRunModeInfo* runMode, SResult* result);

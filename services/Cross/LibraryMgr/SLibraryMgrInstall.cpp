@@ -381,3 +381,52 @@ bool SLibraryMgr::MigrateUserDataOnce(const SRunModeInfo* runMode, SResult* resu
         return false;
     return prefs->SetUserDataMigrated(true);
 }
+
+bool SLibraryMgr::InstallStarterLibrary(const SFileSpec& folder, SResult* result)
+{
+    std::vector<SLibraryInfo> owned;
+    if (!IsDatabaseOpen() || GetLibrariesOwned(owned) > 0)
+        return false;
+    const SFileSpec enablers = SubFolder(folder, kEnablerFolder);
+    SLibraryInfo library;
+    if (!enablers.Exists() || !GetLibraryFromEnablerFolder(enablers, library))
+        return false;
+    // The program's own music under the program's own licence: there is nothing to ask.
+    SInstallPrompts prompts;
+    prompts.acceptLicence = [](const SString&, const SString&) { return true; };
+    if (!DetectAndAddLibrary(enablers, nullptr, prompts, result))
+        return false;
+
+    // Its audio goes into the default sound-files folder, where the cues are found by their file names.
+    const SFileSpec target = GetDefaultSubFolder(kFolderSoundFiles);
+    bool copied = true;
+    for (const SFileSpec& file : FilesBelow(SubFolder(folder, u"Sound Files")))
+        if (IsCueAudioFile(file))
+            copied =
+                SFileOps(std::vector<SFileSpec>{file}).CopyRenameNoUI(FileInFolder(target, file.GetFileName())) == 0 &&
+                copied;
+    std::vector<SCueInfo> cues;
+    GetCuesFromLibraryID(library.GetID(), cues);
+    for (SCueInfo& cue : cues)
+        VerifyAndUpdateCueStatus(cue);
+    Changed(kLibraryChanged, true);
+    return copied;
+}
+
+bool SLibraryMgr::ProvideStarterCatalogue(const SFileSpec& folder)
+{
+    const auto isDatabase = [](const SFileSpec& file) {
+        SString extension = file.GetFileNameExtension();
+        extension.MakeUpper();
+        return extension == u"OVDB";
+    };
+    const SFileSpec libraries = SLocation::Get()->GetFolder(kFolderLibraries);
+    for (const SFileSpec& file : FilesBelow(libraries))
+        if (isDatabase(file))
+            return false;
+    for (const SFileSpec& file : FilesBelow(SubFolder(folder, kEnablerFolder)))
+        if (isDatabase(file))
+            return SFileOps(std::vector<SFileSpec>{file}).CopyRenameNoUI(FileInFolder(libraries, file.GetFileName())) ==
+                   0;
+    return false;
+}

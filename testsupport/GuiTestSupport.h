@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -261,6 +262,32 @@ public:
             .Then([safe] { return safe != nullptr && safe->isMouseOver(true); }, [&input] { input.Button(true); })
             .Then([safe] { return safe == nullptr || !safe->isShowing() || safe->isMouseButtonDown(true); },
                   [&input] { input.Button(false); });
+    }
+
+    // A click on a component that an earlier step or the code under test makes
+    // (a child of a dialog that opens later): find is asked until it gives one
+    // that shows, and the click goes there as above.
+    UiScript& ClickWhenShown(FakeInput& input, std::function<juce::Component*()> find)
+    {
+        auto target = std::make_shared<juce::Component::SafePointer<juce::Component>>();
+        m_pInput = &input;
+        return Then([this, find, target] {
+                   juce::Component* found = find();
+                   if (found == nullptr || !found->isShowing())
+                       return false;
+                   *target = found;
+                   m_Aim = found;
+                   return true;
+               })
+            .Then([&input, target] { return *target != nullptr && input.CanReach(**target); },
+                  [&input, target] { input.MoveTo(**target); })
+            .Then([target] { return *target != nullptr && (*target)->isMouseOver(true); },
+                  [&input] { input.Button(true); })
+            .Then(
+                [target] {
+                    return *target == nullptr || !(*target)->isShowing() || (*target)->isMouseButtonDown(true);
+                },
+                [&input] { input.Button(false); });
     }
 
     // Types into the target once both the server and JUCE give it the keyboard.
