@@ -2,10 +2,14 @@
 // catalogues with a signature, a date and the rows a test needs.
 #pragma once
 
+#include "SBroadcast.h"
+#include "SDatabaseLock.h"
 #include "SLibSQLDatabase.h"
+#include "SLibraryMgr.h"
 #include "SLibraryVolumes.h"
 #include "SLocation.h"
 #include "SSQLDatabase.h"
+#include "SText.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +36,17 @@ inline void UseDataFolders(const std::filesystem::path& common)
     location->SetFolder(kFolderSoundFiles, Folder(common / "Sound Files"));
     location->SetFolder(kFolderSoundFilesModified, Folder(common / "Sound Files Modified"));
     location->SetFolder(kFolderEncoding, Folder(common / "Encoding"));
+}
+
+// Ends the library manager (its worker first) and the singletons it used, as the program does at shutdown.
+inline void DestroyLibraryManager()
+{
+    SLibraryMgr::Destroy();
+    SLibraryMgr::ThreadWorkCompleted(false);
+    SDatabaseLock::Destroy();
+    SBroadcast::Destroy();
+    SLocation::Destroy();
+    SText::Destroy();
 }
 
 // The volumes a test pretends are mounted.

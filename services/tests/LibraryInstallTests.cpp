@@ -106,12 +106,7 @@ protected:
     {
         SUserPrefs::Get()->Purge();
         SUserPrefs::Destroy();
-        SLibraryMgr::Destroy();
-        SLibraryMgr::ThreadWorkCompleted(false);
-        SDatabaseLock::Destroy();
-        SBroadcast::Destroy();
-        SLocation::Destroy();
-        SText::Destroy();
+        DestroyLibraryManager();
         SLog::Destroy();
     }
 

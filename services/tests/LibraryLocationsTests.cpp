@@ -103,12 +103,7 @@ protected:
     void TearDown() override
     {
         SLibraryMgr::SetWorkerFileHook({});
-        SLibraryMgr::Destroy();
-        SLibraryMgr::ThreadWorkCompleted(false);
-        SDatabaseLock::Destroy();
-        SBroadcast::Destroy();
-        SLocation::Destroy();
-        SText::Destroy();
+        DestroyLibraryManager();
     }
 
     fs::path Local() const { return m_Common / "Libraries" / "Local.ovdb"; }

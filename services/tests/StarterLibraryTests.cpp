@@ -50,12 +50,7 @@ protected:
         SBlockingMgr::Destroy();
         SUserPrefs::Get()->Purge();
         SUserPrefs::Destroy();
-        SLibraryMgr::Destroy();
-        SLibraryMgr::ThreadWorkCompleted(false);
-        SDatabaseLock::Destroy();
-        SBroadcast::Destroy();
-        SLocation::Destroy();
-        SText::Destroy();
+        DestroyLibraryManager();
         SLog::Destroy();
     }
 
