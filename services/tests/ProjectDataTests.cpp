@@ -1,8 +1,10 @@
 #include "AudioTestFiles.h"
 #include "BlockingTestSupport.h"
 #include "ElementTestSupport.h"
+#include "SMixTrack.h"
 #include "SParamTrack.h"
 #include "SProjectData.h"
+#include "SSeqElementBlock.h"
 #include "SSoundFile.h"
 #include "SViewExtrasBase.h"
 
@@ -544,6 +546,15 @@ TEST_F(ProjectDataTest, TracksGetViewExtrasFromTheirDocument)
     EXPECT_EQ(FirstAudio(plain)->GetViewExtras(), nullptr);
 }
 
+// A project whose one track is a group track playing the cue through two
+// layer tracks, with one block element of the whole cue.
+struct GroupProject {
+    SProjectData project;
+    boost::shared_ptr<SSeqTrack> group;
+    boost::shared_ptr<SSeqElementBlock> element;
+    std::vector<SSeqTrack*> layers;
+};
+
 // The block-file helper's lookup of a cue.
 struct CueFinder : BlockFileTest {
     using BlockFileTest::FindCue;
@@ -575,6 +586,29 @@ protected:
         m_pCue.reset();
         m_Blocks.Close();
         ProjectDataTest::TearDown();
+    }
+    void MakeGroup(GroupProject& g)
+    {
+        SSeqTrack& root = *g.project.GetTrack();
+        const TrackPtr audio = root.GetChildTracks()[2];
+        root.DetachChildTrack(audio);
+        for (uint32_t i = 1; i <= 2; ++i) {
+            auto layer = std::make_shared<SSoundFile>();
+            layer->SetLayerNumber(i);
+            m_Cue.GetCreateFileVector()->push_back(layer);
+        }
+        g.group.reset(new SSeqTrack(Track::kUsageGroup, &m_Cue));
+        g.group->CreateLayerTracks();
+        root.AddChildTrack(g.group);
+        g.element = SSeqElementBlock::Make(SRangeTime(STime(0.0), STime(2.0)), &m_Cue);
+        g.group->AddElement(g.element, STime(0.0));
+        Tick();
+        ASSERT_TRUE(g.element->GetMixTrackSPtr());
+        for (const TrackPtr& child : g.group->GetChildTracks()) {
+            if (child->IsUsage(Track::kUsageAudio))
+                g.layers.push_back(Seq(child));
+        }
+        ASSERT_EQ(g.layers.size(), 2u);
     }
     // A project of one cue element at start on its one audio track.
     std::unique_ptr<SProjectData> OneCue(double start = 0.0)
@@ -648,7 +682,7 @@ TEST_F(ComplexProjectTest, OnePlainCueAtTheStartIsNotComplex)
 
 TEST_F(ComplexProjectTest, TheLayersOfAGroupMustPlayAsTheyCame)
 {
-    using Edit = std::function<void(std::vector<SSeqTrack*>&)>;
+    using Edit = std::function<void(GroupProject&)>;
     struct Case {
         const char* what;
         Edit edit;
@@ -657,51 +691,66 @@ TEST_F(ComplexProjectTest, TheLayersOfAGroupMustPlayAsTheyCame)
     auto volume = [](SSeqTrack* layer) { return layer->GetVolumeTrack(); };
     const std::vector<Case> cases = {
         {"as they came", nullptr, false},
-        {"a layer off", [](std::vector<SSeqTrack*>& l) { l[1]->SetEnabled(false); }, true},
-        {"one layer solo", [](std::vector<SSeqTrack*>& l) { l[0]->SetSolo(true); }, true},
+        {"a layer off", [](GroupProject& g) { g.layers[1]->SetEnabled(false); }, true},
+        {"one layer solo", [](GroupProject& g) { g.layers[0]->SetSolo(true); }, true},
         {"all layers solo",
-         [](std::vector<SSeqTrack*>& l) {
-             for (SSeqTrack* layer : l)
+         [](GroupProject& g) {
+             for (SSeqTrack* layer : g.layers)
                  layer->SetSolo(true);
          },
          false},
+        // The cue's mix writes two points of its level into each layer.
         {"two equal points",
-         [volume](std::vector<SSeqTrack*>& l) {
-             volume(l[0])->ChangeParamValue(volume(l[0])->GetParam(0), 0.5f);
-             volume(l[0])->CreateParam(STime(1.0), 0.5f, false);
+         [volume](GroupProject& g) {
+             for (const SParamPtr& point : volume(g.layers[0])->GetParams())
+                 volume(g.layers[0])->ChangeParamValue(point, 0.5f);
          },
          false},
         {"two different points",
-         [volume](std::vector<SSeqTrack*>& l) { volume(l[0])->CreateParam(STime(1.0), 0.5f, false); }, true},
-        {"one point not unity",
-         [volume](std::vector<SSeqTrack*>& l) { volume(l[1])->ChangeParamValue(volume(l[1])->GetParam(0), 0.5f); },
+         [volume](GroupProject& g) { volume(g.layers[0])->ChangeParamValue(volume(g.layers[0])->GetParam(1), 0.5f); },
          true},
+        {"three points", [volume](GroupProject& g) { volume(g.layers[1])->CreateParam(STime(1.0), 1.0f, false); },
+         true},
+        {"one point at unity", [volume](GroupProject& g) { volume(g.layers[1])->ClearParams(); }, false},
+        {"one point not unity",
+         [volume](GroupProject& g) {
+             volume(g.layers[1])->ClearParams();
+             volume(g.layers[1])->ChangeParamValue(volume(g.layers[1])->GetParam(0), 0.5f);
+         },
+         true},
+        {"a mix change", [](GroupProject& g) { g.element->GetMixTrackSPtr()->ToggleParam(STime(1.0), true); }, true},
     };
     for (const Case& c : cases) {
-        SProjectData project;
-        SSeqTrack& root = *project.GetTrack();
-        const TrackPtr audio = root.GetChildTracks()[2];
-        root.DetachChildTrack(audio);
-        for (uint32_t i = 1; i <= 2; ++i) {
-            auto layer = std::make_shared<SSoundFile>();
-            layer->SetLayerNumber(i);
-            m_Cue.GetCreateFileVector()->push_back(layer);
-        }
-        boost::shared_ptr<SSeqTrack> group(new SSeqTrack(Track::kUsageGroup, &m_Cue));
-        group->CreateLayerTracks();
-        root.AddChildTrack(group);
-        Add(*group, 0, 2)->SetSourceFile(&m_Cue);
-        std::vector<SSeqTrack*> layers;
-        for (const TrackPtr& child : group->GetChildTracks()) {
-            if (child->IsUsage(Track::kUsageAudio))
-                layers.push_back(Seq(child));
-        }
-        ASSERT_EQ(layers.size(), 2u);
+        GroupProject g;
+        MakeGroup(g);
         if (c.edit)
-            c.edit(layers);
-        EXPECT_EQ(project.IsComplex(), c.complex) << c.what;
+            c.edit(g);
+        EXPECT_EQ(g.project.IsComplex(), c.complex) << c.what;
         m_Cue.GetCreateFileVector()->clear();
     }
+}
+
+TEST_F(ComplexProjectTest, SelectedMixChangesAreThoseOfGroupElements)
+{
+    GroupProject g;
+    MakeGroup(g);
+    const boost::shared_ptr<SMixTrack> mix = g.element->GetMixTrackSPtr();
+    Tick();
+    EXPECT_FALSE(g.project.HasSelectedMixes());
+    // A new mix change is the one selected point.
+    mix->ToggleParam(STime(1.0), true);
+    Tick();
+    EXPECT_EQ(g.project.GetNumSelectedMixes(), 1u);
+    mix->SetAllParamsSelected(true);
+    Tick();
+    EXPECT_EQ(g.project.GetNumSelectedMixes(), 2u);
+    // The mix track goes with its track out of the project.
+    const TrackPtr group = g.group;
+    g.project.GetTrack()->DetachChildTrack(group);
+    EXPECT_EQ(mix->GetParentProject(), nullptr);
+    Tick();
+    EXPECT_FALSE(g.project.HasSelectedMixes());
+    m_Cue.GetCreateFileVector()->clear();
 }
 
 TEST_F(ProjectDataTest, HostFileNamesStayInTheirFolder)

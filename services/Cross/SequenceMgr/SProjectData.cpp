@@ -1,7 +1,9 @@
 #include "SProjectData.h"
 
 #include "SBroadcast.h"
+#include "SElementGroup.h"
 #include "SGuid.h"
+#include "SMixTrack.h"
 #include "SParamTrack.h"
 #include "SSoundFile.h"
 #include "SSoundFileFlags.h"
@@ -622,8 +624,20 @@ void SProjectData::GenerateSummary() const
             m_SelectedVolumes.insert(m_SelectedVolumes.end(), selected.begin(), selected.end());
         }
     }
-    // Mix-change points belong to the mix tracks of group elements, an
-    // element kind this build does not have yet: none are selected.
+    for (const SSeqTrackBasePtr& track : tracks) {
+        if (!track->IsUsage(SSeqTrackBase::kUsageGroup))
+            continue;
+        SElementVector elements;
+        track->GetElements(elements, kEveryElementKind, SElementBase::kAnyElement);
+        for (const SElementPtr& element : elements) {
+            const auto* group = dynamic_cast<const SElementGroup*>(element.get());
+            if (group == nullptr || !group->GetMixTrackSPtr())
+                continue;
+            SParamTrackBase::ParamSet selected;
+            group->GetMixTrackSPtr()->GetSelectedParams(selected);
+            m_SelectedMixes.insert(m_SelectedMixes.end(), selected.begin(), selected.end());
+        }
+    }
 
     m_bSelectedElementsInMultiTracks = m_SelectionTracks.size() > 1;
     m_bSummaryStale = m_bHoldSummary;
@@ -772,6 +786,11 @@ bool SProjectData::IsComplex() const
     const SElementPtr element = edit->GetElement(0);
     if (element->GetStart() > STime(0.0))
         return true;
+    if (track->IsUsage(SSeqTrackBase::kUsageGroup)) {
+        const auto* group = dynamic_cast<const SElementGroup*>(element.get());
+        if (group != nullptr && group->GetMixTrackSPtr() && group->GetMixTrackSPtr()->GetNumParams() != 1)
+            return true;
+    }
     const SSoundFile* file = element->GetSourceFile();
     if (file == nullptr || !file->IsFileOpen() || !file->HasBlocking())
         return true;

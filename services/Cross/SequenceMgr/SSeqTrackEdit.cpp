@@ -2,6 +2,7 @@
 
 #include "REVOBase.h"
 #include "SElementFactory.h"
+#include "SElementGroup.h"
 #include "SSoundFile.h"
 
 #include <algorithm>
@@ -192,6 +193,10 @@ void SSeqTrackEdit::SetParentProject(SProjectData* project)
     for (const SElementPtr& element : m_Elements) {
         if (element->IsType(SElementBase::kVantrelElement | SElementBase::kBlockElement))
             element->SetMessageID(GetMessageID());
+        // An element's mix track belongs to the project of the element's
+        // track, and leaves it with the track.
+        if (auto* group = dynamic_cast<SElementGroup*>(element.get()))
+            group->SetParentProject(project);
     }
 }
 
