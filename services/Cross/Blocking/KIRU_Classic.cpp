@@ -2,6 +2,9 @@
 
 #include "SBlockInfo.h"
 #include "SCueBlockingInfo.h"
+#include "SSeqElementBlock.h"
+#include "SSeqTrackEdit.h"
+#include "SSoundFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -471,4 +474,77 @@ void KIRU_Classic::TrimSlotsBeforeTime(const STime& t)
     }
     for (int32_t i = 1; i <= m_SlotsUsed && i < kSlotCount; ++i)
         Slot(i).m_SlotRange.SlideRelative(-t);
+}
+
+// Output ----------------------------------------------------------------------------------
+
+bool KIRU_Classic::MakeSequence(SSeqTrackEdit& track, const STime& offset, int32_t layer)
+{
+    if (GetLength() == STime(0.0) || m_pBlocking == nullptr)
+        return false;
+    SChangesSuspender suspended;
+    const bool withMixTrack = track.IsUsage(SSeqTrackBase::kUsageGroup);
+    for (int32_t i = 1; i <= m_SlotsUsed && i < kSlotCount; ++i) {
+        m_CurrentSlot = i;
+        const sloty& slot = Slot(i);
+        if (slot.m_BlockNum <= 0)
+            continue;
+        const SSeqElementBlockPtr element =
+            SSeqElementBlock::MakeFromCueBlocking(*m_pBlocking, slot.m_BlockNum, withMixTrack);
+        if (!element)
+            continue;
+        element->SetBlockRange(slot.m_SourceRange.GetStart(), slot.m_SourceRange.GetEnd());
+        element->SetDuration(slot.m_SourceRange.GetLength());
+        if (i == m_SlotsUsed && m_FadeLength > 0)
+            element->SetRightFadeLength(SamplesToTime(m_FadeLength));
+        const SBlockInfo* block = Block(slot.m_BlockNum);
+        if (layer != 0 && block != nullptr && block->IsLayerSilence(layer))
+            continue; // made, then dropped
+        track.AddElement(element, slot.m_SlotRange.GetStart() + offset);
+    }
+    return true;
+}
+
+std::unique_ptr<KIRU_Classic> KIRU_Classic::SeedFromSequence(SSeqElementBlockPtr& element)
+{
+    if (!element || element->GetVantrelIndex() == 0)
+        return nullptr;
+    SSoundFile* file = element->GetSourceFile();
+    if (file == nullptr || !file->HasBlocking())
+        return nullptr;
+    auto sameRun = [file](const SElementPtr& other) -> SSeqElementBlockPtr {
+        if (!other || !other->IsType(SElementBase::kBlockElement) || other->GetSourceFile() != file)
+            return {};
+        return boost::dynamic_pointer_cast<SSeqElementBlock>(other);
+    };
+    // Back to the first element of the run, then forward to the given one.
+    SSeqElementBlockPtr first = element;
+    for (SSeqElementBlockPtr previous = sameRun(first->PrevContiguousElement()); previous;
+         previous = sameRun(first->PrevContiguousElement()))
+        first = previous;
+    std::vector<SSeqElementBlockPtr> run{first};
+    while (run.back() != element && run.size() + 1 < static_cast<size_t>(kSlotCount)) {
+        SSeqElementBlockPtr next = sameRun(run.back()->NextContiguousElement());
+        if (!next)
+            break;
+        run.push_back(next);
+    }
+
+    std::unique_ptr<KIRU_Classic> engine(new KIRU_Classic());
+    engine->SetBlocking(file->GetBlocking());
+    for (size_t i = 0; i < run.size(); ++i) {
+        sloty& slot = engine->Slot(static_cast<int32_t>(i) + 1);
+        slot.m_BlockNum = run[i]->GetVantrelIndex();
+        slot.m_FirstTry = slot.m_BlockNum;
+    }
+    engine->m_SlotsUsed = static_cast<int32_t>(run.size());
+    engine->m_CurrentSlot = engine->m_SlotsUsed;
+    // A last block that plays shorter than its block is the version's fade.
+    const SBlockInfo* last = engine->Block(run.back()->GetVantrelIndex());
+    const STime played = run.back()->GetBlockRange().GetLength();
+    if (last != nullptr && played < last->GetLength())
+        engine->m_FadeLength = STime::S2TV(played.GetDoubleValue(), kSampleRate);
+    engine->CalculateSourceAndSlotTimes();
+    element = first;
+    return engine;
 }

@@ -20,10 +20,15 @@
 #include "STimer.h"
 #include "SlotArray.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <cstdint>
+#include <memory>
 
 class SBlockInfo;
 class SCueBlockingInfo;
+class SSeqElementBlock;
+class SSeqTrackEdit;
 
 class KIRU_Classic : public SlotArray {
 public:
@@ -57,6 +62,17 @@ public:
     void GetSlotClipTimes(int32_t index, STime& start, STime& end) const;
     void GetSourceClipTimes(int32_t index, STime& start, STime& end) const;
     SBitFlags GetClipLayerUsageFlags(int32_t index) const;
+
+    // One block element per slot 1 to U, as KIRU_New::MakeSequence does,
+    // with the fade length as the last element's fade-out. False when the
+    // version has no length.
+    bool MakeSequence(SSeqTrackEdit& track, const STime& offset, int32_t layer);
+    // An engine holding, from slot 1, the blocks of the run of contiguous
+    // block elements of one cue file that ends with the given element (laid
+    // out as a version, a shortened last block as its fade); element becomes
+    // the run's first element. Null when the element has no block number or
+    // its file no blocking.
+    static std::unique_ptr<KIRU_Classic> SeedFromSequence(boost::shared_ptr<SSeqElementBlock>& element);
 
     void TrimSlotsAfterTime(const STime& t);
     void TrimSlotsBeforeTime(const STime& t);

@@ -4,6 +4,8 @@
 #include "SBlockInfo.h"
 #include "SCueBlockingInfo.h"
 #include "SCueSearchForm.h"
+#include "SSeqElementBlock.h"
+#include "SSeqTrackEdit.h"
 
 #include <cmath>
 #include <memory>
@@ -573,5 +575,35 @@ bool KIRU_New::BasicSegment(int32_t start, STime t)
     const int32_t slot = FindSlotForTime(t);
     if (slot >= 0)
         TrimSlotsAfter(slot + 1);
+    return true;
+}
+
+// Output ----------------------------------------------------------------------------------
+
+bool KIRU_New::MakeSequence(SSeqTrackEdit& track, const STime& offset, int32_t layer)
+{
+    if (GetCurrLength() == STime(0.0) || m_pBlocking == nullptr)
+        return false;
+    SChangesSuspender suspended;
+    const bool withMixTrack = track.IsUsage(SSeqTrackBase::kUsageGroup);
+    const int32_t used = GetSlotsUsed();
+    for (int32_t i = 0; i < used; ++i) {
+        SetCurrentSlot(i);
+        const SKiruSlot& slot = GetSlotRef(i);
+        if (slot.m_BlockNum <= 0)
+            continue;
+        const SBlockInfo* block = GetBlockInfo(slot.m_BlockNum);
+        if (layer != 0 && block != nullptr && block->IsLayerSilence(layer))
+            continue;
+        const SSeqElementBlockPtr element =
+            SSeqElementBlock::MakeFromCueBlocking(*m_pBlocking, slot.m_BlockNum, withMixTrack);
+        if (!element)
+            continue;
+        element->SetBlockRange(slot.m_SourceRange.GetStart(), slot.m_SourceRange.GetEnd());
+        element->SetDuration(slot.m_SourceRange.GetLength());
+        if (i == used - 1 && m_FadeableLength > STime(0.0))
+            element->SetRightFadeLength(m_FadeableLength);
+        track.AddElement(element, slot.m_SlotRange.GetStart() + offset);
+    }
     return true;
 }

@@ -36,6 +36,7 @@
 
 class SBlockInfo;
 class SCueBlockingInfo;
+class SSeqTrackEdit;
 
 // What a search is asked for: a cue, the block to begin with, the block to end
 // on (0: none, close by the ending rules), the length and the loop mode.
@@ -124,6 +125,15 @@ public:
     bool BasicSegment(int32_t start, STime t);
     using SSlotArray::CopyFrom;
     void CopyFrom(const KIRU_New& src, int32_t first, int32_t last);
+
+    // Output: one block element per used slot, added to the track at the
+    // slot's start plus offset, playing the slot's part of the cue's file;
+    // the last gets the version's fade-out. With a layer (1, 2, ...) the
+    // slots whose block is silent in that layer are left out. On a group
+    // track the elements carry mix tracks. Change notifications are
+    // suspended while the elements are made and added: the caller rebuilds
+    // the track's clips. False for an empty version or one without a cue.
+    bool MakeSequence(SSeqTrackEdit& track, const STime& offset, int32_t layer);
 
 private:
     bool K_I_R_U_X(int32_t start, int32_t end, STime lower, STime upper);
