@@ -489,14 +489,11 @@ bool KIRU_Classic::MakeSequence(SSeqTrackEdit& track, const STime& offset, int32
         const sloty& slot = Slot(i);
         if (slot.m_BlockNum <= 0)
             continue;
+        const STime fadeOut = i == m_SlotsUsed ? SamplesToTime(m_FadeLength) : STime(0.0);
         const SSeqElementBlockPtr element =
-            SSeqElementBlock::MakeFromCueBlocking(*m_pBlocking, slot.m_BlockNum, withMixTrack);
+            SSeqElementBlock::MakeFromSlot(*m_pBlocking, slot.m_BlockNum, slot.m_SourceRange, fadeOut, withMixTrack);
         if (!element)
             continue;
-        element->SetBlockRange(slot.m_SourceRange.GetStart(), slot.m_SourceRange.GetEnd());
-        element->SetDuration(slot.m_SourceRange.GetLength());
-        if (i == m_SlotsUsed && m_FadeLength > 0)
-            element->SetRightFadeLength(SamplesToTime(m_FadeLength));
         const SBlockInfo* block = Block(slot.m_BlockNum);
         if (layer != 0 && block != nullptr && block->IsLayerSilence(layer))
             continue; // made, then dropped

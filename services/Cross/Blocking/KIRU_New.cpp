@@ -595,14 +595,11 @@ bool KIRU_New::MakeSequence(SSeqTrackEdit& track, const STime& offset, int32_t l
         const SBlockInfo* block = GetBlockInfo(slot.m_BlockNum);
         if (layer != 0 && block != nullptr && block->IsLayerSilence(layer))
             continue;
+        const STime fadeOut = i == used - 1 ? m_FadeableLength : STime(0.0);
         const SSeqElementBlockPtr element =
-            SSeqElementBlock::MakeFromCueBlocking(*m_pBlocking, slot.m_BlockNum, withMixTrack);
+            SSeqElementBlock::MakeFromSlot(*m_pBlocking, slot.m_BlockNum, slot.m_SourceRange, fadeOut, withMixTrack);
         if (!element)
             continue;
-        element->SetBlockRange(slot.m_SourceRange.GetStart(), slot.m_SourceRange.GetEnd());
-        element->SetDuration(slot.m_SourceRange.GetLength());
-        if (i == used - 1 && m_FadeableLength > STime(0.0))
-            element->SetRightFadeLength(m_FadeableLength);
         track.AddElement(element, slot.m_SlotRange.GetStart() + offset);
     }
     return true;

@@ -23,9 +23,11 @@ const char16_t* BoolText(bool value)
     return value ? u"true" : u"false";
 }
 
-// A number of the element's node: 0 when missing or empty; false for text
-// that is no number.
-bool ReadNumber(const REVOBase& xml, const char16_t* name, double& value)
+} // namespace
+
+SElementBase::SElementBase() = default;
+
+bool SElementBase::ReadNumber(const REVOBase& xml, const char16_t* name, double& value)
 {
     const SString text = xml.GetValueString(SString(name));
     value = 0.0;
@@ -36,9 +38,6 @@ bool ReadNumber(const REVOBase& xml, const char16_t* name, double& value)
     value = text.GetDoubleValue();
     return true;
 }
-} // namespace
-
-SElementBase::SElementBase() = default;
 
 SElementBase::~SElementBase()
 {

@@ -193,8 +193,14 @@ public:
     virtual void SetTrack(SSeqTrackEdit* track);
     virtual void GenerateParticles();
     virtual void PerformElementChangedTasks() {}
+    // Mirrors the element into one layer track of its (group) track. The
+    // track's edits call it before they change the element, with makeCopies
+    // false (the layer's copies in the element's range go); the element's
+    // change event calls it after the change, with makeCopies true (copies
+    // for the new state come in). Flag kPropagateValues alone: a change of
+    // the mix, the copies stay.
     virtual void PropagateIntoLayer(uint32_t /*flags*/, SSeqTrackEdit* /*layerTrack*/, uint32_t /*layerNumber*/,
-                                    bool /*b*/)
+                                    bool /*makeCopies*/)
     {
     }
     // Fills the n-th clip (start element-relative) and returns its length.
@@ -273,6 +279,9 @@ protected:
     // Fades read from a file: each into 0..duration, then repaired when the
     // two overlap.
     void ClampFadesToDuration();
+    // A number of the accessor's default node: 0 when missing or empty;
+    // false for text that is no number.
+    static bool ReadNumber(const REVOBase& xml, const char16_t* name, double& value);
     // The first key (in key order) under which the table holds the element's
     // file; empty when none.
     SString SoundFileKey(const SSoundFileTable* files) const;

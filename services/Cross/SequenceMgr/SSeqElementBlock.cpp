@@ -15,19 +15,6 @@ namespace {
 // The factory makes block elements from the start.
 const bool s_bRegistered = (SElementFactory::Register(SElementBase::kBlockElement, &SSeqElementBlock::Create), true);
 
-// A number of the element's node: 0 when missing or empty; false for text
-// that is no number.
-bool ReadNumber(const REVOBase& xml, const char16_t* name, double& value)
-{
-    const SString text = xml.GetValueString(SString(name));
-    value = 0.0;
-    if (text.IsEmpty())
-        return true;
-    if (!text.IsDecimalNumber())
-        return false;
-    value = text.GetDoubleValue();
-    return true;
-}
 } // namespace
 
 SSeqElementBlock::SSeqElementBlock()
@@ -71,6 +58,19 @@ SSeqElementBlockPtr SSeqElementBlock::MakeFromBlock(const SBlockInfo& block, SSo
     element->SetFlag(kEndingBlock, block.IsEnding() || block.IsFadeable());
     if (withMixTrack)
         element->CreateMixTrack(file);
+    return element;
+}
+
+SSeqElementBlockPtr SSeqElementBlock::MakeFromSlot(const SCueBlockingInfo& blocking, int32_t blockNumber,
+                                                   const SRangeTime& played, const STime& fadeOut, bool withMixTrack)
+{
+    SSeqElementBlockPtr element = MakeFromCueBlocking(blocking, blockNumber, withMixTrack);
+    if (!element)
+        return {};
+    element->SetBlockRange(played.GetStart(), played.GetEnd());
+    element->SetDuration(played.GetLength());
+    if (fadeOut > STime(0.0))
+        element->SetRightFadeLength(fadeOut);
     return element;
 }
 

@@ -51,6 +51,11 @@ public:
     // Null when the cue has no block of that number.
     static boost::shared_ptr<SSeqElementBlock> MakeFromCueBlocking(const SCueBlockingInfo& blocking,
                                                                    int32_t blockNumber, bool withMixTrack);
+    // As MakeFromCueBlocking, playing the given part of the cue's file (a
+    // slot of a version) with a fade-out of the given length (0: none).
+    static boost::shared_ptr<SSeqElementBlock> MakeFromSlot(const SCueBlockingInfo& blocking, int32_t blockNumber,
+                                                            const SRangeTime& played, const STime& fadeOut,
+                                                            bool withMixTrack);
 
     boost::shared_ptr<SElementBase> MakeCopy() override;
     eElementType GetType() const override { return kBlockElement; }
