@@ -6,13 +6,17 @@
 // value that is not finite, no start lies below 0 after reading, the elements
 // stay in start order, and each names its track.
 //
-// The element kinds themselves are classes of their own; here one plain kind
-// stands for all five, so that the base's reading is what is exercised.
+// Block elements are read as themselves (with their block range, index,
+// anchor and mix track); one plain kind stands for the other four, so that
+// the base's reading is what is exercised there. A block read from a file has
+// a block range of finite, non-negative times, its end not before its start,
+// and a duration equal to that range's length.
 #include "FuzzDocument.h"
 #include "REVODatabase.h"
 #include "SBroadcast.h"
 #include "SElementBase.h"
 #include "SElementFactory.h"
+#include "SSeqElementBlock.h"
 #include "SSeqTrackEdit.h"
 #include "SSoundFile.h"
 
@@ -66,12 +70,26 @@ bool Finite(const SElementBase& element)
            std::isfinite(element.GetRightFadeLength().GetDoubleValue()) && std::isfinite(element.GetBlockVolume());
 }
 
+void CheckBlock(const SElementBase& element)
+{
+    const auto* block = dynamic_cast<const SSeqElementBlock*>(&element);
+    if (block == nullptr)
+        return;
+    const double start = block->GetBlockRange().GetStart().GetDoubleValue();
+    const double end = block->GetBlockRange().GetEnd().GetDoubleValue();
+    Check(std::isfinite(start) && std::isfinite(end) && start >= 0.0 && end >= start);
+    Check(block->GetVantrelIndex() >= 0);
+    Check(block->GetDuration() == block->SElementBase::GetDuration());
+}
+
 void CheckTrack(const SSeqTrackEdit& track, bool fresh)
 {
     double previous = -1.0;
     for (const SElementPtr& element : track) {
         Check(element->GetTrack() == &track);
         Check(Finite(*element));
+        if (fresh)
+            CheckBlock(*element);
         if (fresh)
             Check(element->GetStart().GetDoubleValue() >= 0.0);
         Check(element->GetStart().GetDoubleValue() >= previous - 1e-5);
@@ -105,7 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool registered = [] {
         SElementFactory::Register(SElementBase::kVantrelElement, &Make<SElementBase::kVantrelElement>);
         SElementFactory::Register(SElementBase::kFileElement, &Make<SElementBase::kFileElement>);
-        SElementFactory::Register(SElementBase::kBlockElement, &Make<SElementBase::kBlockElement>);
         SElementFactory::Register(SElementBase::kMarkerElement, &Make<SElementBase::kMarkerElement>);
         SElementFactory::Register(SElementBase::kMoodMarkerElement, &Make<SElementBase::kMoodMarkerElement>);
         return true;
@@ -148,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 continue;
             if (element->Serialize(true, &xml, elements[i], &files, 0)) {
                 Check(Finite(*element));
+                CheckBlock(*element);
                 Check(element->GetStart().GetDoubleValue() >= 0.0);
                 Check(element->GetLeftFadeLength() + element->GetRightFadeLength() <= element->GetDuration() ||
                       element->GetDuration().GetDoubleValue() == 0.0);
