@@ -1,0 +1,114 @@
+#include "SProjectTreePrinter.h"
+
+#include "SElementBase.h"
+#include "SElementMarker.h"
+#include "SElementMixLegacy.h"
+#include "SFileSpec.h"
+#include "SLayerMix.h"
+#include "SMixParam.h"
+#include "SMixTrack.h"
+#include "SParam.h"
+#include "SParamTrackBase.h"
+#include "SSeqTrack.h"
+#include "SSeqTrackEdit.h"
+#include "SSoundFile.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+std::string Number(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+std::string Quoted(const SString& text)
+{
+    return "\"" + text.ToUTF8() + "\"";
+}
+
+std::string Indent(int depth)
+{
+    return std::string(static_cast<size_t>(depth) * 2, ' ');
+}
+
+std::string FileName(const SSoundFile* file)
+{
+    if (file == nullptr)
+        return "none";
+    const SString name = file->GetDisplayName();
+    return Quoted(name.IsEmpty() ? file->GetFile().GetPath() : name);
+}
+
+std::string Mix(const SLayerMix& mix)
+{
+    std::string text = Quoted(mix.GetName()) + " layers=" + std::to_string(mix.GetLayersUsed()) + " levels=";
+    for (uint32_t layer = 1; layer <= SLayerMix::kMaxLayers; ++layer)
+        text += (layer > 1 ? "," : "") + Number(mix.GetLayerValue(layer));
+    return text;
+}
+
+void PrintPoints(std::ostringstream& out, const SParamTrackBase& track, int depth)
+{
+    for (const SParamPtr& point : track.GetParams()) {
+        out << Indent(depth) << "Point start=" << Number(point->GetStart(true).GetDoubleValue())
+            << " selected=" << point->IsSelected();
+        if (const auto* value = dynamic_cast<const SParam*>(point.get()))
+            out << " value=" << Number(value->GetValue());
+        if (const auto* mix = dynamic_cast<const SMixParam*>(point.get())) {
+            out << " mix=" << mix->GetPreset() << " custom=" << mix->IsCustomMix() << " name=" << Quoted(mix->GetName())
+                << " transition=" << Number(mix->GetTransitionDuration().GetDoubleValue())
+                << " levels=" << Mix(mix->GetLayerMix());
+        }
+        out << "\n";
+    }
+}
+
+} // namespace
+
+std::string SProjectTreePrinter::PrintElement(const SElementBase& element, int depth)
+{
+    std::ostringstream out;
+    out << Indent(depth) << "Element " << element.GetTypeName().ToUTF8() << " name=" << Quoted(element.GetName(false))
+        << " start=" << Number(element.GetStart().GetDoubleValue())
+        << " length=" << Number(element.GetLength().GetDoubleValue())
+        << " duration=" << Number(element.GetDuration().GetDoubleValue())
+        << " fadeIn=" << Number(element.GetLeftFadeLength().GetDoubleValue())
+        << " fadeOut=" << Number(element.GetRightFadeLength().GetDoubleValue())
+        << " volume=" << Number(element.GetBlockVolume()) << " flags=0x" << std::hex << element.GetFlags().GetFlags()
+        << std::dec << " enabled=" << element.IsEnabled() << " selected=" << element.IsSelected()
+        << " file=" << FileName(element.GetSourceFile());
+    if (const auto* marker = dynamic_cast<const SElementMarker*>(&element))
+        out << " markerType=" << marker->GetMarkerType() << " subType=" << marker->GetMarkerSubType();
+    if (const auto* mood = dynamic_cast<const SElementMixLegacy*>(&element)) {
+        out << " mix=" << mood->GetPreset() << " custom=" << mood->IsCustomMix()
+            << " transition=" << Number(mood->GetTransitionDuration().GetDoubleValue())
+            << " levels=" << Mix(mood->GetLayerMix());
+    }
+    out << "\n";
+    return out.str();
+}
+
+std::string SProjectTreePrinter::PrintTrack(const SSeqTrackBase& track, int depth)
+{
+    std::ostringstream out;
+    out << Indent(depth) << "Track " << SSeqTrackBase::SeqTrackClassToString(track.GetClass()).ToUTF8() << " usage=0x"
+        << std::hex << track.GetFullUsage() << std::dec << " name=" << Quoted(track.GetName())
+        << " enabled=" << track.IsEnabled() << " solo=" << track.IsSolo() << " locked=" << track.IsLocked() << "\n";
+    if (const auto* points = dynamic_cast<const SParamTrackBase*>(&track))
+        PrintPoints(out, *points, depth + 1);
+    if (const auto* edit = dynamic_cast<const SSeqTrackEdit*>(&track)) {
+        for (const SElementPtr& element : edit->GetElements())
+            out << PrintElement(*element, depth + 1);
+    }
+    if (const auto* sequence = dynamic_cast<const SSeqTrack*>(&track)) {
+        out << Indent(depth + 1) << "exclusiveFile=" << FileName(sequence->GetTrackExclusiveSoundFile())
+            << " hitTrack=" << sequence->IsHitTrack() << "\n";
+        for (const SSeqTrackBasePtr& child : sequence->GetChildTracks())
+            out << PrintTrack(*child, depth + 1);
+    }
+    return out.str();
+}
