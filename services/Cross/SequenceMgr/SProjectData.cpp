@@ -85,7 +85,9 @@ SProjectData::SProjectData(const SProjectData& other)
       m_bTrackSummaryStale(other.m_bTrackSummaryStale),
       m_bSelectedElementsInMultiTracks(other.m_bSelectedElementsInMultiTracks), m_bAnyTrackSolo(other.m_bAnyTrackSolo),
       m_ulLastDefaultTrackNum(other.m_ulLastDefaultTrackNum), m_fSoundTrackVolume(other.m_fSoundTrackVolume),
-      m_File(other.m_File), m_AdditionalInfo1(other.m_AdditionalInfo1)
+      m_File(other.m_File), m_AdditionalInfo1(other.m_AdditionalInfo1),
+      m_pExternalSource(other.m_pExternalSource ? std::make_unique<SExternalSourceInfo>(*other.m_pExternalSource)
+                                                : nullptr)
 {
 }
 
@@ -123,6 +125,7 @@ SProjectData& SProjectData::operator=(const SProjectData& other)
     m_fSoundTrackVolume = other.m_fSoundTrackVolume;
     m_File = other.m_File;
     m_AdditionalInfo1 = other.m_AdditionalInfo1;
+    m_pExternalSource.reset(other.m_pExternalSource ? new SExternalSourceInfo(*other.m_pExternalSource) : nullptr);
     return *this;
 }
 
@@ -323,6 +326,7 @@ void SProjectData::Destroy()
 {
     SChangesSuspender suspend;
     RemoveAllTracks();
+    m_pExternalSource.reset();
     m_SelectedElements.clear();
     m_SelectedMarkers.clear();
     m_SelectedVolumes.clear();
@@ -346,6 +350,7 @@ void SProjectData::ResetDataToDefaults()
     if (m_File.IsExclusiveUse())
         m_File.ReleaseExclusiveUse();
     m_File.Reset();
+    m_pExternalSource.reset();
     ClearSummary();
     SChangesSuspender suspend;
     RemoveAllTracks();
@@ -371,6 +376,7 @@ void SProjectData::Copy(const SProjectData& other)
     m_fSoundTrackVolume = other.m_fSoundTrackVolume;
     m_File = other.m_File;
     m_AdditionalInfo1 = other.m_AdditionalInfo1;
+    m_pExternalSource.reset(other.m_pExternalSource ? new SExternalSourceInfo(*other.m_pExternalSource) : nullptr);
     if (m_pRootTrack && other.m_pRootTrack && m_pRootTrack != other.m_pRootTrack)
         m_pRootTrack->CopyInternally(other.m_pRootTrack.get());
     MarkSummaryStale();

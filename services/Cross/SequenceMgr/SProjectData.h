@@ -27,9 +27,12 @@
 // Threads: the interface thread only; no lock guards the caches.
 #pragma once
 
+#include "SBitFlags.h"
 #include "SChanges.h"
+#include "SExternalSourceInfo.h"
 #include "SFileSpec.h"
 #include "SParamBase.h"
+#include "SProjectSaveType.h"
 #include "SRangeTime.h"
 #include "SSeqTrack.h"
 #include "SString.h"
@@ -38,9 +41,14 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class REVOBase;
+class REVODatabase;
+class SResult;
+class SRunModeInfo;
 class SSeqTrackBase;
 class SViewExtrasBase;
 
@@ -210,7 +218,73 @@ public:
     // is not one.
     SFileSpec GetFileFromTrackAndGUID(const SFileSpec& folder) const;
 
+    // ---- The project file and the embedded project (SProjectDataFile.cpp)
+    //
+    // Results (16-bit): 0 success; kFileLockedErr (-45) when the file is in
+    // exclusive use elsewhere (the caller reports it with "pdOF" for an open,
+    // "pdO2" for the open of an embedded project, "pdSF" for a save, "pdE1"
+    // for an embedding; the result record, when given, gets the code 12 and
+    // that tag as its message key); any other failure of Save is reported
+    // with "SvSq", of SaveEmbeddedProj with "SvEm".
+    enum : int16_t {
+        kProjectNoRoot = -1,           // no "Project" root (open), or none after creating it (save)
+        kProjectCreateFailed = -2,     // the document could not be made
+        kProjectWriteValueFailed = -3, // an attribute, a value, the external source or the file list
+        kProjectWriteTracksFailed = -4,
+        kProjectWriteFailed = -5, // the file or the chunk could not be written
+        kProjectNoEmbedded = -6,  // no readable embedded project; also a file that is no XML
+        kProjectReadTracksFailed = -7
+    };
+    // By extension (in lower case): "wav", "wave", "aif", "aiff" read the
+    // embedded project, anything else is a project file.
+    int16_t Open(const SFileSpec& file, const SBitFlags& openFlags, eProjectSaveType& saveType,
+                 const SRunModeInfo* runMode = nullptr, SResult* result = nullptr);
+    // Open flags 1 and 4 together, 8 or 16 (and the extensions "xml" and
+    // "fcpxml") hand the file to the document import. A project opened is
+    // held for exclusive use until the next open or save, or the project's end.
+    int16_t OpenRegProj(const SFileSpec& file, const SBitFlags& openFlags, eProjectSaveType& saveType,
+                        const SRunModeInfo* runMode = nullptr, SResult* result = nullptr);
+    // The project carried in the "TNR4" chunk of a WAV or AIFF file; the
+    // project then has no file of its own.
+    int16_t OpenEmbeddedProj(const SFileSpec& file, eProjectSaveType& saveType, const SRunModeInfo* runMode = nullptr,
+                             SResult* result = nullptr);
+    // A document already parsed.
+    int16_t OpenXMLProject(REVODatabase& document, eProjectSaveType& saveType, const SRunModeInfo* runMode = nullptr);
+    // Writes the project to file through the foundation's safe writer (a
+    // temporary beside it, renamed over it): a failed or killed save leaves
+    // the old file whole. deleteFirst is accepted and not acted on. On
+    // success the file becomes the project's file, held for exclusive use.
+    int16_t Save(const SFileSpec& file, bool deleteFirst = false, const SRunModeInfo* runMode = nullptr,
+                 SResult* result = nullptr);
+    // Appends the project to the audio file as its "TNR4" chunk; the
+    // project's own file is not touched.
+    int16_t SaveEmbeddedProj(const SFileSpec& audioFile, const SRunModeInfo* runMode = nullptr,
+                             SResult* result = nullptr);
+    int16_t PrepProjectForSave(REVODatabase& document);
+
+    // The record of where an imported sequence came from: created empty on
+    // first request; none after ClearExternalSourceInfo.
+    SExternalSourceInfo* GetExternalSourceInfo();
+    bool HasExternalSourceInfo() const { return m_pExternalSource != nullptr; }
+    // The record when there is one; never creates it.
+    const SExternalSourceInfo* FindExternalSourceInfo() const { return m_pExternalSource.get(); }
+    void ClearExternalSourceInfo();
+
+protected:
+    friend class StSProjectFileExclusivenessSuspender;
+    bool IsFileExclusive() const;
+    bool SetFileExclusive() const;
+    void ReleaseFileExclusive() const;
+
+public:
 private:
+    int16_t PostProjectOpen(REVODatabase& document, const SRunModeInfo* runMode);
+    int16_t PrepareProjectForSave(REVODatabase& document);
+    bool LoadFileList(REVOBase& xml, SSoundFileTable& files, bool& relocated, int32_t version,
+                      const SRunModeInfo* runMode);
+    bool LoadSeqTracks(REVOBase& xml, SSoundFileTable& files, int32_t version);
+    bool SaveFileList(REVOBase& xml, SSoundFileTable& files);
+    bool SaveTrackGroup(REVOBase& xml, SSoundFileTable& files);
     void CreateDefaultTrack();
     void CreateDefaultSupportTracks();
     // The first direct child of the root that has the usage bit.
@@ -259,4 +333,18 @@ private:
     float m_fSoundTrackVolume = 1.0f;
     SFileSpec m_File;
     SString m_AdditionalInfo1;
+    std::unique_ptr<SExternalSourceInfo> m_pExternalSource;
+};
+
+// Releases the exclusive use of a project's file for its lifetime (when the
+// project holds it), and takes it again at its end.
+class StSProjectFileExclusivenessSuspender {
+public:
+    explicit StSProjectFileExclusivenessSuspender(SProjectData* project);
+    ~StSProjectFileExclusivenessSuspender();
+    StSProjectFileExclusivenessSuspender(const StSProjectFileExclusivenessSuspender&) = delete;
+    StSProjectFileExclusivenessSuspender& operator=(const StSProjectFileExclusivenessSuspender&) = delete;
+
+private:
+    SProjectData* m_pProject = nullptr;
 };

@@ -3,12 +3,14 @@
 #include "SElementBase.h"
 #include "SElementMarker.h"
 #include "SElementMixLegacy.h"
+#include "SExternalSourceInfo.h"
 #include "SFileSpec.h"
 #include "SLayerMix.h"
 #include "SMixParam.h"
 #include "SMixTrack.h"
 #include "SParam.h"
 #include "SParamTrackBase.h"
+#include "SProjectData.h"
 #include "SSeqTrack.h"
 #include "SSeqTrackEdit.h"
 #include "SSoundFile.h"
@@ -110,5 +112,30 @@ std::string SProjectTreePrinter::PrintTrack(const SSeqTrackBase& track, int dept
         for (const SSeqTrackBasePtr& child : sequence->GetChildTracks())
             out << PrintTrack(*child, depth + 1);
     }
+    return out.str();
+}
+
+std::string SProjectTreePrinter::PrintProject(const SProjectData& project)
+{
+    std::ostringstream out;
+    out << "Project leftEdge=" << Number(project.GetLeftEdgeOffset().GetDoubleValue())
+        << " soundTrackVolume=" << Number(project.GetSoundTrackVolume())
+        << " lastDefaultTrack=" << project.GetLastDefaultTrackNum() << " info=" << Quoted(project.GetAdditionalInfo1())
+        << " export=" << Quoted(project.GetExportSpec().GetPath()) << "\n";
+    if (project.GetRefVideo().IsValid()) {
+        out << "Video file=" << Quoted(project.GetRefVideo().GetPath())
+            << " volume=" << Number(project.GetRefVideoVolume())
+            << " start=" << Number(project.GetRefVideoRange().GetStart().GetDoubleValue())
+            << " end=" << Number(project.GetRefVideoRange().GetEnd().GetDoubleValue()) << "\n";
+    }
+    if (const SExternalSourceInfo* source = project.FindExternalSourceInfo()) {
+        out << "ExternalSource project=" << Quoted(source->GetProjectName())
+            << " sequence=" << Quoted(source->GetSequenceName())
+            << " application=" << Quoted(source->GetSourceApplication())
+            << " file=" << Quoted(source->GetSourceFile().GetPath()) << " target=" << Quoted(source->GetTargetID())
+            << "\n";
+    }
+    if (project.GetTrack())
+        out << PrintTrack(*project.GetTrack());
     return out.str();
 }

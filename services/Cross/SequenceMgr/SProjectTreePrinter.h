@@ -11,10 +11,13 @@
 #include <string>
 
 class SElementBase;
+class SProjectData;
 class SSeqTrackBase;
 
 class SProjectTreePrinter {
 public:
+    // The project's settings, its external source and its whole track tree.
+    static std::string PrintProject(const SProjectData& project);
     // The track and everything below it.
     static std::string PrintTrack(const SSeqTrackBase& track, int depth = 0);
     // One element (with the tracks an element owns, such as a mix track).

@@ -1,0 +1,120 @@
+// Saves and opens a project of 1,000 elements on 20 audio tracks (50 file
+// elements each, over five WAV files, with crossfades and fades), a marker
+// track of 40 markers and a volume curve of 20 points on every track, as the
+// program saves a project file (through the safe writer) and opens it again
+// (parsing, the file list, every track and element).
+// Counters: save_ms and open_ms, the medians over the iterations. Target:
+// under 50 each.
+#include "BenchFiles.h"
+#include "REVODatabase.h"
+#include "SBroadcast.h"
+#include "SElementMarker.h"
+#include "SParamTrack.h"
+#include "SProjectData.h"
+#include "SProjectSaveType.h"
+#include "SSeqElementFile.h"
+#include "SSeqTrack.h"
+#include "SSoundFile.h"
+#include "SSoundFileFlags.h"
+#include "SSoundFileMgr.h"
+#include "SStretchSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTracks = 20;
+constexpr int kElementsPerTrack = 50;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+SFileSpec Spec(const std::filesystem::path& path)
+{
+    return SFileSpec(SString::FromUTF8(path.string()));
+}
+
+void Fill(SProjectData& project, const std::vector<SSoundFile*>& files)
+{
+    auto markers = boost::dynamic_pointer_cast<SSeqTrackEdit>(project.GetMasterMarkerTrack());
+    for (int i = 0; i < 40; ++i) {
+        if (SElementPtr marker = markers->CreateElement(SElementBase::kMarkerElement, STime(7.5 * i)))
+            marker->SetName(SString(u"Marker"));
+    }
+    for (int t = 0; t < kTracks; ++t) {
+        auto track = boost::dynamic_pointer_cast<SSeqTrack>(
+            project.GetTrack()->CreateChildTrack(SSeqTrackBase::kSequenceTrack, SSeqTrackBase::kUsageAudio));
+        for (int e = 0; e < kElementsPerTrack; ++e) {
+            auto element = SSeqElementFile::Make(STime(5.0), files[static_cast<size_t>(e) % files.size()]);
+            element->SetFlag(SSeqElementFile::kHoldEnding, true);
+            element->SetCrossfadeLength(STime(1.0));
+            element->SetLeftFadeLength(STime(0.25));
+            track->AddElement(element, STime(6.0 * e));
+        }
+        SParamTrack* volume = track->GetVolumeTrack();
+        for (int p = 1; p <= 20; ++p)
+            volume->AddParam(STime(15.0 * p), 0.05f * static_cast<float>(p), false);
+    }
+    SBroadcast::Get()->BroadcastAllWaiting();
+}
+
+void BM_ProjectFile(benchmark::State& state)
+{
+    REVODatabase::InitializeXMLFramework();
+    bench::TempFolder folder("tf-bench-project");
+    std::vector<SSoundFile*> files;
+    for (int i = 0; i < 5; ++i) {
+        const auto path = folder.path() / ("take" + std::to_string(i) + ".wav");
+        bench::WriteNoiseWav(path, 44100, 20, static_cast<std::uint32_t>(i + 1));
+        SSoundFile* file = nullptr;
+        SSoundFileMgr::Get()->OpenFile(nullptr, Spec(path), &file, SSoundFileMgr::kLayersOptional, SSoundFileFlags(1),
+                                       SStretchSettings());
+        if (file == nullptr) {
+            state.SkipWithError("cannot open the sound files");
+            return;
+        }
+        files.push_back(file);
+    }
+    const SFileSpec target = Spec(folder.path() / "bench.seq");
+    std::vector<double> saves, opens;
+    {
+        SProjectData project;
+        Fill(project, files);
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            if (project.Save(target) != 0) {
+                state.SkipWithError("save failed");
+                return;
+            }
+            saves.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    for (int i = 0; i < static_cast<int>(saves.size()); ++i) {
+        SProjectData project;
+        eProjectSaveType saveType = kSaveTypeNone;
+        const auto start = std::chrono::steady_clock::now();
+        if (project.Open(target, SBitFlags(0), saveType) != 0) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        opens.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        SBroadcast::Get()->BroadcastAllWaiting();
+    }
+    state.counters["save_ms"] = Median(saves);
+    state.counters["open_ms"] = Median(opens);
+    state.counters["elements"] = kTracks * kElementsPerTrack;
+}
+BENCHMARK(BM_ProjectFile)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,312 @@
+#include "AudioTestFiles.h"
+#include "BroadcastTestSupport.h"
+#include "REVODatabase.h"
+#include "SElementMarker.h"
+#include "SElementMixLegacy.h"
+#include "SEmbedProjectData.h"
+#include "SExternalSourceInfo.h"
+#include "SMixTrack.h"
+#include "SParamTrack.h"
+#include "SProjectData.h"
+#include "SProjectSaveType.h"
+#include "SProjectTreePrinter.h"
+#include "SResult.h"
+#include "SSeqElementBlock.h"
+#include "SSeqElementFile.h"
+#include "SSeqTrack.h"
+#include "SSoundFile.h"
+#include "SSoundFileFlags.h"
+#include "SSoundFileMgr.h"
+#include "SStretchSettings.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tf::test;
+
+namespace {
+
+std::string Print(const SProjectData& project)
+{
+    return SProjectTreePrinter::PrintProject(project);
+}
+
+class ProjectFileTest : public BroadcastTest {
+protected:
+    void SetUp() override
+    {
+        BroadcastTest::SetUp();
+        ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
+    }
+    void TearDown() override
+    {
+        SSoundFileMgr::Destroy();
+        REVODatabase::TerminateXMLFramework();
+        BroadcastTest::TearDown();
+    }
+
+    SFileSpec Spec(const std::string& name) const
+    {
+        return SFileSpec(SString::FromUTF8((m_Dir.path() / name).string()));
+    }
+    std::string Path(const std::string& name) const { return (m_Dir.path() / name).string(); }
+
+    // A sound file of the project (usage 1): a 60 s tone written here.
+    SSoundFile* OpenTone(const std::string& name, double seconds)
+    {
+        writeAudioFile(m_Dir.path() / name, makeSine(static_cast<uint64_t>(seconds * 8000), 8000, 440.0, 0.3), "wav");
+        SSoundFile* file = nullptr;
+        const short opened = SSoundFileMgr::Get()->OpenFile(nullptr, Spec(name), &file, SSoundFileMgr::kLayersOptional,
+                                                            SSoundFileFlags(1), SStretchSettings());
+        EXPECT_EQ(opened, 0);
+        return file;
+    }
+
+    // A project with file, block and marker elements, volume points, a mood
+    // marker, settings and an external source.
+    void Fill(SProjectData& project)
+    {
+        SSoundFile* tone = OpenTone("tone.wav", 60.0);
+        ASSERT_NE(tone, nullptr);
+        project.SetLeftEdgeOffset(STime(3600.0));
+        project.SetSoundTrackVolume(0.75f, false);
+        project.SetAdditionalInfo1(SString(u"cut 3 <final> & \"approved\""));
+        project.SetLastDefaultTrackNum(4);
+        SExternalSourceInfo* source = project.GetExternalSourceInfo();
+        source->SetProjectName(SString(u"Trailer"));
+        source->SetSequenceName(SString(u"Seq 1"));
+        source->SetSourceFile(SFileSpec(SString(u"/media/trailer.prproj")));
+        source->SetSourceApplication(SString(u"Editor"));
+        source->SetTargetID(SString(u"7"));
+
+        auto markers = boost::dynamic_pointer_cast<SSeqTrackEdit>(project.GetMasterMarkerTrack());
+        ASSERT_TRUE(markers);
+        auto in = boost::dynamic_pointer_cast<SElementMarker>(
+            markers->CreateElement(SElementBase::kMarkerElement, STime(3601.5)));
+        ASSERT_TRUE(in);
+        in->SetMarkerType(SElementMarker::kMarkerMusicIn);
+        auto named = markers->CreateElement(SElementBase::kMarkerElement, STime(3620.25));
+        ASSERT_TRUE(named);
+        named->SetName(SString(u"Explosion \u00e9"));
+
+        SSeqTrackBaseVector audio;
+        project.GetTracks(audio, SSeqTrackBase::kUsageAudio);
+        ASSERT_FALSE(audio.empty());
+        auto track = boost::dynamic_pointer_cast<SSeqTrack>(audio.front());
+        ASSERT_TRUE(track);
+        auto file = SSeqElementFile::Make(STime(30.0), tone);
+        ASSERT_TRUE(file);
+        file->SetFlag(SSeqElementFile::kHoldEnding, true);
+        file->SetCrossfadeTime(STime(10.0));
+        file->SetCrossfadeLength(STime(4.0));
+        file->SetLeftFadeLength(STime(0.5));
+        track->AddElement(file, STime(3605.0));
+        auto block = SSeqElementBlock::Make(SRangeTime(STime(2.0), STime(9.5)), tone);
+        ASSERT_TRUE(block);
+        block->SetBlockVolume(0.5f);
+        track->AddElement(block, STime(3640.0));
+        SParamTrack* volume = track->GetVolumeTrack();
+        ASSERT_NE(volume, nullptr);
+        volume->AddParam(STime(3606.0), 0.25f, false);
+        volume->AddParam(STime(3612.0), 1.5f, false);
+        Tick();
+    }
+    static void Tick() { SBroadcast::Get()->BroadcastAllWaiting(); }
+
+    ScopedTempDir m_Dir;
+};
+
+TEST_F(ProjectFileTest, SavedAndOpenedIdentical)
+{
+    std::string before;
+    {
+        SProjectData project;
+        Fill(project);
+        before = Print(project);
+        ASSERT_EQ(project.Save(Spec("work.seq")), 0);
+        EXPECT_EQ(project.GetFile().GetPath(), Spec("work.seq").GetPath());
+    }
+
+    const std::string text = readBytes(Path("work.seq"));
+    for (const char* expected :
+         {"<Project", "apptag=", "platform=\"WIN\"", "version=\"101\"", "<FileList>", "<ExternalSource", "<SeqTrack",
+          "FileBlock", "ElementBlock", "Marker", "<SoundTrackVolume>0.7500000000</SoundTrackVolume>"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.find("VideoFile"), std::string::npos);
+
+    SProjectData opened;
+    eProjectSaveType saveType = kSaveTypeNone;
+    ASSERT_EQ(opened.Open(Spec("work.seq"), SBitFlags(0), saveType), 0);
+    Tick();
+    EXPECT_EQ(saveType, kSaveTypeProject);
+    EXPECT_EQ(Print(opened), before);
+}
+
+TEST_F(ProjectFileTest, EmbeddedIntoWavAndAiffAndReopened)
+{
+    for (const char* name : {"mix.wav", "MIX2.WAV", "mix.aiff", "mix.aif"}) {
+        const std::string format =
+            std::string(name).find(".wav") != std::string::npos || std::string(name).find(".WAV") != std::string::npos
+                ? "wav"
+                : "aiff";
+        writeAudioFile(m_Dir.path() / name, makeSine(4001, 8000, 220.0, 0.3), format);
+        std::string before;
+        {
+            SProjectData project;
+            Fill(project);
+            before = Print(project);
+            ASSERT_EQ(project.SaveEmbeddedProj(Spec(name)), 0) << name;
+            EXPECT_FALSE(project.GetFile().IsValid()) << "the project's own file is not touched";
+            // A second embedding is refused; the first project stays.
+            EXPECT_EQ(project.SaveEmbeddedProj(Spec(name)), SProjectData::kProjectWriteFailed) << name;
+        }
+        SProjectData opened;
+        eProjectSaveType saveType = kSaveTypeNone;
+        ASSERT_EQ(opened.Open(Spec(name), SBitFlags(0), saveType), 0) << name;
+        Tick();
+        EXPECT_EQ(saveType, kSaveTypeEmbedded);
+        EXPECT_FALSE(opened.GetFile().IsValid());
+        EXPECT_EQ(Print(opened), before) << name;
+        SSoundFileMgr::Destroy();
+    }
+}
+
+// Documents that open, and the codes of those that do not.
+TEST_F(ProjectFileTest, OpenResults)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        int code;
+    };
+    const std::string track = "<SeqTrack class='Sequence' usage='Group'></SeqTrack>";
+    const Row rows[] = {
+        {"root.seq", "<Song version='101'>" + track + "</Song>", SProjectData::kProjectNoRoot},
+        {"notrack.seq", "<Project version='101'/>", SProjectData::kProjectReadTracksFailed},
+        {"empty.seq", "<Project version='101'>" + track + "</Project>", 0},
+        {"v57.seq", "<Project version='57'>" + track + "</Project>", 0},
+        {"v100.seq", "<Project version='100' apptag='TNR'>" + track + "</Project>", 0},
+        {"text.seq", "this is no XML document", SProjectData::kProjectNoEmbedded},
+        {"entity.seq",
+         "<!DOCTYPE Project [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><Project>&x;" + track + "</Project>",
+         SProjectData::kProjectNoEmbedded},
+        {"nan.seq",
+         "<Project version='101'><SeqTrack class='Sequence' usage='Group'><SeqTrack class='Sequence' "
+         "usage='Audio'><Element type='FileBlock' name='a'><start>nan</start></Element></SeqTrack></SeqTrack>"
+         "</Project>",
+         SProjectData::kProjectReadTracksFailed},
+        {"huge.seq",
+         "<Project version='101'><SeqTrack class='Sequence' usage='Group'><SeqTrack class='Edit' "
+         "usage='Markers'><Element type='Marker' name='a'><start>1e300</start></Element></SeqTrack></SeqTrack>"
+         "</Project>",
+         SProjectData::kProjectReadTracksFailed},
+    };
+    for (const Row& row : rows) {
+        writeBytes(m_Dir.path() / row.name, row.text);
+        SProjectData project;
+        eProjectSaveType saveType = kSaveTypeNone;
+        EXPECT_EQ(project.Open(Spec(row.name), SBitFlags(0), saveType), row.code) << row.name;
+        if (row.code == SProjectData::kProjectNoRoot) {
+            EXPECT_FALSE(project.GetFile().IsValid());
+        }
+        if (row.code == 0) {
+            EXPECT_EQ(saveType, kSaveTypeProject);
+            // A tree without tracks gets its master marker track and one selected audio track.
+            EXPECT_TRUE(project.GetMasterMarkerTrack()) << row.name;
+            SSeqTrackBaseVector audio;
+            project.GetTracks(audio, SSeqTrackBase::kUsageAudio);
+            ASSERT_EQ(audio.size(), 1u) << row.name;
+            EXPECT_TRUE(audio.front()->IsSelected());
+        }
+    }
+
+    // Hostile settings are ignored: the values stay as they were.
+    writeBytes(m_Dir.path() / "settings.seq",
+               "<Project version='101'><SoundTrackVolume>nan</SoundTrackVolume><LeftEdgeTime>-5</LeftEdgeTime>"
+               "<VideoFile>/no/such/video.mov</VideoFile><VideoVolume>9</VideoVolume>" +
+                   track + "</Project>");
+    SProjectData project;
+    eProjectSaveType saveType = kSaveTypeNone;
+    ASSERT_EQ(project.Open(Spec("settings.seq"), SBitFlags(0), saveType), 0);
+    EXPECT_EQ(project.GetSoundTrackVolume(), 1.0f);
+    EXPECT_EQ(project.GetLeftEdgeOffset(), STime(0.0));
+    EXPECT_EQ(project.GetRefVideoVolume(), 1.0f);
+    EXPECT_FALSE(project.GetRefVideo().IsValid());
+
+    // An audio file without an embedded project.
+    writeAudioFile(m_Dir.path() / "plain.wav", makeSine(800, 8000, 220.0, 0.3), "wav");
+    EXPECT_EQ(project.Open(Spec("plain.wav"), SBitFlags(0), saveType), SProjectData::kProjectNoEmbedded);
+}
+
+TEST_F(ProjectFileTest, AFileHeldByAnotherProjectOrProcessIsRefused)
+{
+    SProjectData first;
+    ASSERT_EQ(first.Save(Spec("held.seq")), 0);
+    const std::string saved = readBytes(Path("held.seq"));
+
+    SProjectData second;
+    eProjectSaveType saveType = kSaveTypeNone;
+    SResult result;
+    EXPECT_EQ(second.Open(Spec("held.seq"), SBitFlags(0), saveType, nullptr, &result), kFileLockedErr);
+    EXPECT_EQ(result.GetCode(), 12);
+    EXPECT_EQ(result.GetMessageKey(), SString(u"pdOF"));
+    EXPECT_EQ(second.Save(Spec("held.seq")), kFileLockedErr);
+    EXPECT_EQ(readBytes(Path("held.seq")), saved);
+
+    // Another process of the program.
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        SProjectData other;
+        eProjectSaveType type = kSaveTypeNone;
+        const int16_t code = other.Open(Spec("held.seq"), SBitFlags(0), type);
+        _exit(code == kFileLockedErr ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // Once the first project lets go, the file opens.
+    first.ResetDataToDefaults();
+    EXPECT_EQ(second.Open(Spec("held.seq"), SBitFlags(0), saveType), 0);
+}
+
+// A save killed at any point leaves the old or the new project, both whole.
+TEST_F(ProjectFileTest, AKilledSaveLeavesTheOldOrTheNewProject)
+{
+    {
+        SProjectData project;
+        project.SetAdditionalInfo1(SString(u"old"));
+        ASSERT_EQ(project.Save(Spec("kill.seq")), 0);
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            SProjectData project;
+            for (int i = 0; i < 200; ++i)
+                project.GetTrack()->CreateChildTrack(SSeqTrackBase::kSequenceTrack, SSeqTrackBase::kUsageAudio);
+            project.SetAdditionalInfo1(SString(u"new"));
+            for (;;)
+                project.Save(Spec("kill.seq"));
+        }
+        usleep(1000 + random() % 40000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        SProjectData opened;
+        eProjectSaveType saveType = kSaveTypeNone;
+        ASSERT_EQ(opened.Open(Spec("kill.seq"), SBitFlags(0), saveType), 0) << "round " << round;
+        const std::string info = opened.GetAdditionalInfo1().ToUTF8();
+        EXPECT_TRUE(info == "old" || info == "new") << info;
+    }
+}
+
+} // namespace
