@@ -166,13 +166,16 @@ TEST_F(ProjectFileTest, EmbeddedIntoWavAndAiffAndReopened)
             // A second embedding is refused; the first project stays.
             EXPECT_EQ(project.SaveEmbeddedProj(Spec(name)), SProjectData::kProjectWriteFailed) << name;
         }
-        SProjectData opened;
-        eProjectSaveType saveType = kSaveTypeNone;
-        ASSERT_EQ(opened.Open(Spec(name), SBitFlags(0), saveType), 0) << name;
-        Tick();
-        EXPECT_EQ(saveType, kSaveTypeEmbedded);
-        EXPECT_FALSE(opened.GetFile().IsValid());
-        EXPECT_EQ(Print(opened), before) << name;
+        {
+            SProjectData opened;
+            eProjectSaveType saveType = kSaveTypeNone;
+            ASSERT_EQ(opened.Open(Spec(name), SBitFlags(0), saveType), 0) << name;
+            Tick();
+            EXPECT_EQ(saveType, kSaveTypeEmbedded);
+            EXPECT_FALSE(opened.GetFile().IsValid());
+            EXPECT_EQ(Print(opened), before) << name;
+        }
+        // The next round writes its tone afresh.
         SSoundFileMgr::Destroy();
     }
 }

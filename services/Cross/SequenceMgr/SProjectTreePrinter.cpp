@@ -2,6 +2,7 @@
 
 #include "SElementBase.h"
 #include "SElementMarker.h"
+#include "SElementGroup.h"
 #include "SElementMixLegacy.h"
 #include "SExternalSourceInfo.h"
 #include "SFileSpec.h"
@@ -11,6 +12,8 @@
 #include "SParam.h"
 #include "SParamTrackBase.h"
 #include "SProjectData.h"
+#include "SSeqElementBlock.h"
+#include "SSeqElementFile.h"
 #include "SSeqTrack.h"
 #include "SSeqTrackEdit.h"
 #include "SSoundFile.h"
@@ -90,7 +93,22 @@ std::string SProjectTreePrinter::PrintElement(const SElementBase& element, int d
             << " transition=" << Number(mood->GetTransitionDuration().GetDoubleValue())
             << " levels=" << Mix(mood->GetLayerMix());
     }
+    if (const auto* file = dynamic_cast<const SSeqElementFile*>(&element)) {
+        out << " clipStart=" << Number(file->GetClipStart().GetDoubleValue())
+            << " clipEnd=" << Number(file->GetClipEnd().GetDoubleValue())
+            << " crossfade=" << Number(file->GetCrossfadeTime().GetDoubleValue()) << "+"
+            << Number(file->GetCrossfadeLength().GetDoubleValue());
+    }
+    if (const auto* block = dynamic_cast<const SSeqElementBlock*>(&element)) {
+        out << " range=" << Number(block->GetBlockRange().GetStart().GetDoubleValue()) << ".."
+            << Number(block->GetBlockRange().GetEnd().GetDoubleValue()) << " block=" << block->GetVantrelIndex()
+            << " anchor=" << Number(block->GetAnchor().GetDoubleValue());
+    }
     out << "\n";
+    if (const auto* group = dynamic_cast<const SElementGroup*>(&element)) {
+        if (group->GetMixTrackSPtr())
+            out << PrintTrack(*group->GetMixTrackSPtr(), depth + 1);
+    }
     return out.str();
 }
 
