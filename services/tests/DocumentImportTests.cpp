@@ -85,8 +85,9 @@ TEST_F(DocumentImportTest, OnlyTheFirstMarkerDecidesTheOffset)
 {
     SProjectData project;
     eProjectSaveType saveType = kSaveTypeNone;
-    ASSERT_EQ(Import(Write("a.txt", "x\t00:59:59:00\ty\tz\tearly\tA\nx\t01:00:05:00\ty\tz\tlate\tB\n"), project, saveType),
-              0);
+    ASSERT_EQ(
+        Import(Write("a.txt", "x\t00:59:59:00\ty\tz\tearly\tA\nx\t01:00:05:00\ty\tz\tlate\tB\n"), project, saveType),
+        0);
     EXPECT_EQ(project.GetLeftEdgeOffset(), STime(0.0));
     EXPECT_EQ(Markers(project).size(), 2u);
 }

@@ -1,8 +1,8 @@
 #include "SProjectTreePrinter.h"
 
 #include "SElementBase.h"
-#include "SElementMarker.h"
 #include "SElementGroup.h"
+#include "SElementMarker.h"
 #include "SElementMixLegacy.h"
 #include "SExternalSourceInfo.h"
 #include "SFileSpec.h"

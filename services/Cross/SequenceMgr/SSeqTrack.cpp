@@ -1,7 +1,10 @@
 #include "SSeqTrack.h"
 
 #include "REVOBase.h"
+#include "SElementGroup.h"
+#include "SElementMixLegacy.h"
 #include "SLayerMix.h"
+#include "SMixTrack.h"
 #include "SParamTrack.h"
 #include "SSoundFile.h"
 
@@ -532,11 +535,18 @@ bool SSeqTrack::ReadTrack(REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable
     xml->Query(SString(u"SeqTrack"));
     std::vector<xercesc::DOMNode*> children;
     xml->GetQueryResults(children);
+    SSeqTrackBasePtr legacyMixes;
     for (xercesc::DOMNode* childNode : children) {
         const eTrackClass trackClass = StringToSeqTrackClass(xml->GetAttributeString(SString(u"class"), childNode));
         SSeqTrackBasePtr child = CreateChildTrack(trackClass, 0);
         if (child && !child->Serialize(true, xml, childNode, files, version, false))
             return false;
+        if (child && version == kLegacyMixVersion && child->IsUsage(kUsageMix))
+            legacyMixes = child;
+    }
+    if (legacyMixes) {
+        ConvertLegacyMixes(*legacyMixes);
+        DetachChildTrack(legacyMixes);
     }
     if (GetUsage() == kUsageGroup && m_pExclusiveFile == nullptr && cueId > 0 && files != nullptr) {
         for (const auto& [key, file] : *files) {
@@ -547,6 +557,45 @@ bool SSeqTrack::ReadTrack(REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable
         }
     }
     return true;
+}
+
+void SSeqTrack::ConvertLegacyMixes(const SSeqTrackBase& legacyMixes)
+{
+    const auto* moods = dynamic_cast<const SSeqTrackEdit*>(&legacyMixes);
+    if (moods == nullptr)
+        return;
+    SElementVector audio;
+    GetElements(audio, SElementBase::kAudioElements, SElementBase::kAnyElement);
+    for (const SElementPtr& element : moods->GetElements()) {
+        const auto* mood = dynamic_cast<const SElementMixLegacy*>(element.get());
+        if (mood == nullptr)
+            continue;
+        const uint32_t mixNumber = static_cast<uint32_t>(mood->GetPreset());
+        for (const SElementPtr& target : audio) {
+            if (!(target->GetStart() < mood->GetEnd() && target->GetEnd() > mood->GetStart()))
+                continue;
+            const auto* group = dynamic_cast<const SElementGroup*>(target.get());
+            if (group == nullptr || !group->GetMixTrackSPtr())
+                continue;
+            SMixTrack& mixes = *group->GetMixTrackSPtr();
+            SParamPtr point;
+            if (target->GetStart() < mood->GetStart()) {
+                if (!mixes.AddParam(mood->GetStart(), mixNumber, false))
+                    continue;
+                point = mixes.GetParam(mood->GetStart(), 0, false);
+            } else {
+                point = mixes.GetParam(0);
+            }
+            if (!point)
+                continue;
+            if (mood->IsCustomMix())
+                mixes.SetLayerInfo(point, mood->GetLayerMix(), mixNumber, true);
+            else
+                mixes.SetToMixNumber(point, mixNumber);
+            if (target->GetEnd() >= mood->GetEnd())
+                mixes.SetTransitionDuration(point, mood->GetTransitionDuration());
+        }
+    }
 }
 
 bool SSeqTrack::WriteTrack(REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable* files, int32_t version)

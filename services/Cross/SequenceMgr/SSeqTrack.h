@@ -132,6 +132,11 @@ private:
     template <typename Get, typename Set> void LinkState(bool value, Get isOn, Set setOn);
     bool IsPlainAudio() const;
     bool ReadTrack(REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable* files, int32_t version);
+    // Files of version 100 kept mood markers on a child track of usage Mix:
+    // each becomes a point of the mix track of every vantrel or block
+    // element it overlaps.
+    void ConvertLegacyMixes(const SSeqTrackBase& legacyMixes);
+    static constexpr int32_t kLegacyMixVersion = 100;
     bool WriteTrack(REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable* files, int32_t version);
 
     SSeqTrackBaseVector m_ChildTracks;
