@@ -2,24 +2,6 @@
 
 #include "REVOBase.h"
 
-SExternalSourceInfo::SExternalSourceInfo(const SExternalSourceInfo& other)
-    : m_ProjectName(other.m_ProjectName), m_SourceFile(other.m_SourceFile), m_SequenceName(other.m_SequenceName),
-      m_SourceApplication(other.m_SourceApplication), m_TargetID(other.m_TargetID)
-{
-}
-
-SExternalSourceInfo& SExternalSourceInfo::operator=(const SExternalSourceInfo& other)
-{
-    if (this != &other) {
-        m_ProjectName = other.m_ProjectName;
-        m_SourceFile = other.m_SourceFile;
-        m_SequenceName = other.m_SequenceName;
-        m_SourceApplication = other.m_SourceApplication;
-        m_TargetID = other.m_TargetID;
-    }
-    return *this;
-}
-
 void SExternalSourceInfo::Clear()
 {
     m_ProjectName.Clear();

@@ -24,8 +24,8 @@ class REVOBase;
 class SExternalSourceInfo {
 public:
     SExternalSourceInfo() = default;
-    SExternalSourceInfo(const SExternalSourceInfo& other);
-    SExternalSourceInfo& operator=(const SExternalSourceInfo& other);
+    SExternalSourceInfo(const SExternalSourceInfo& other) = default;
+    SExternalSourceInfo& operator=(const SExternalSourceInfo& other) = default;
     virtual ~SExternalSourceInfo() = default;
 
     // Empties the four texts and the file spec.
