@@ -38,7 +38,10 @@ boost::shared_ptr<SSeqElementFile> SSeqElementFile::Make(const STime& length, SS
         return {};
     boost::shared_ptr<SSeqElementFile> element(new SSeqElementFile());
     element->SetSourceFile(file);
-    const STime fileLength = file->GetFileLength();
+    // The file's own element track gives its length and name (the file's
+    // when it has none).
+    SSeqTrackEdit* own = file->GetTrack();
+    const STime fileLength = own != nullptr && own->GetLength() > STime(0.0) ? own->GetLength() : file->GetFileLength();
     STime duration = length.GetDoubleValue() < 1.0 ? fileLength : length;
     duration = Min(duration, fileLength);
     element->SetDuration(duration);
@@ -48,7 +51,7 @@ boost::shared_ptr<SSeqElementFile> SSeqElementFile::Make(const STime& length, SS
     const STime crossfade = element->m_CrossfadeLength;
     element->m_CrossfadeLength = STime(-1.0);
     element->SetCrossfadeLength(crossfade);
-    element->SetName(file->GetDisplayName());
+    element->SetName(own != nullptr && !own->GetName().IsEmpty() ? own->GetName() : file->GetDisplayName());
     return element;
 }
 
