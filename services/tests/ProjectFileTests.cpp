@@ -242,6 +242,9 @@ TEST_F(ProjectFileTest, OpenResults)
     EXPECT_EQ(project.GetRefVideoVolume(), 1.0f);
     EXPECT_FALSE(project.GetRefVideo().IsValid());
 
+    // A file that is not there.
+    EXPECT_EQ(project.Open(Spec("missing.seq"), SBitFlags(0), saveType), kFileNotFoundErr);
+
     // An audio file without an embedded project.
     writeAudioFile(m_Dir.path() / "plain.wav", makeSine(800, 8000, 220.0, 0.3), "wav");
     EXPECT_EQ(project.Open(Spec("plain.wav"), SBitFlags(0), saveType), SProjectData::kProjectNoEmbedded);

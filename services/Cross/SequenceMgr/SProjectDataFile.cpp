@@ -7,6 +7,7 @@
 #include "SDocumentImportController.h"
 #include "SElementBase.h"
 #include "SEmbedProjectData.h"
+#include "SErrorCodes.h"
 #include "SExternalSourceInfo.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
@@ -106,6 +107,10 @@ int16_t SProjectData::OpenRegProj(const SFileSpec& file, const SBitFlags& openFl
         SetFileExclusive();
         ReportExclusive(result, "pdOF");
         return kFileLockedErr;
+    }
+    if (!file.Exists()) {
+        SetFileExclusive();
+        return kFileNotFoundErr;
     }
     SetFile(file);
     REVODatabase document;
