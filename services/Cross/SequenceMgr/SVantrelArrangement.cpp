@@ -36,6 +36,11 @@ constexpr double kNoDistance = 10000.0;
 // Beat kinds that a drag snaps to without the any-beat modifier.
 constexpr uint32_t kMarkedBeatKinds = 1 | 2 | 4 | 8;
 
+// Change flags of the element.
+constexpr uint32_t kChangeValues = SElementBase::kChangeValues;
+constexpr uint32_t kChangeSelection = SElementBase::kChangeSelection;
+constexpr uint32_t kChangeName = SElementBase::kChangeName;
+
 const SKiruSlot& EmptySlot()
 {
     static const SKiruSlot slot;
@@ -54,10 +59,24 @@ const char16_t* const SVantrelArrangement::kNoVariationsName = u"< no variations
 SVantrelArrangement::SVantrelArrangement() = default;
 
 SVantrelArrangement::SVantrelArrangement(const SVantrelArrangement& other)
-    : m_VersionIndex(other.m_VersionIndex), m_LockSlot(other.m_LockSlot), m_FocusSlot(other.m_FocusSlot),
-      m_bTimingControl(other.m_bTimingControl), m_bCustomVariation(other.m_bCustomVariation),
-      m_bSectionLock(other.m_bSectionLock)
 {
+    CopyArrangementFrom(other);
+}
+
+void SVantrelArrangement::CopyArrangementFrom(const SVantrelArrangement& other)
+{
+    if (this == &other)
+        return;
+    m_VersionIndex = other.m_VersionIndex;
+    m_LockSlot = other.m_LockSlot;
+    m_FocusSlot = other.m_FocusSlot;
+    m_bTimingControl = other.m_bTimingControl;
+    m_bCustomVariation = other.m_bCustomVariation;
+    m_bSectionLock = other.m_bSectionLock;
+    m_pKiru.reset();
+    m_pCustomVariation.reset();
+    m_Versions.KillVersions();
+    m_bNoVersions = false;
     if (other.m_pKiru)
         m_pKiru = std::make_shared<KIRU_New>(*other.m_pKiru);
     if (other.m_pCustomVariation) {

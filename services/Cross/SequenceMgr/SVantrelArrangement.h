@@ -46,8 +46,6 @@ class SVantrelArrangement {
 public:
     // Element flags.
     enum : uint32_t { kFlagBeginning = 0x10, kFlagEnding = 0x20, kFlagLoopable = 0x40 };
-    // Change flags (those of the element).
-    enum : uint32_t { kChangeValues = 8, kChangeSelection = 16, kChangeName = 32 };
     // Modifier bits of clicks and drags.
     enum : uint32_t { kModifierAnyBeat = 2, kModifierLock = 8 };
     // Beat modes of NewSectionForSlot: 2 snaps to any beat, 3 to marked beats.
@@ -190,6 +188,10 @@ protected:
     // track and marks its particles stale.
     virtual void SetChangeFlags(uint32_t flags) = 0;
     virtual void ArrangementParticlesStale() = 0;
+
+    // The copy constructor's work, for an element made before it is copied
+    // into.
+    void CopyArrangementFrom(const SVantrelArrangement& other);
 
     // What the element's overrides do.
     // Flag change with the ending/loopable exclusion; discards versions and
