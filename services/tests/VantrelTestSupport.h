@@ -8,6 +8,7 @@
 #include "SCueBlockingInfo.h"
 #include "SVantrelArrangement.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,15 @@ protected:
     }
     void ArrangementParticlesStale() override { m_bParticlesStale = true; }
 };
+
+// The cue of the document whose "UID" is the id, or null.
+inline std::unique_ptr<SCueBlockingInfo> FindCueByUID(REVODatabase& db, const std::string& uid)
+{
+    const SString path =
+        SString(u"/Libraries/Library/Cue[@UID=") + REVOBase::MakeXPathLiteral(SString::FromUTF8(uid)) + SString(u"]");
+    xercesc::DOMNode* node = db.FindOneOf(path, db.GetDocument());
+    return node ? std::make_unique<SCueBlockingInfo>(&db, node, nullptr) : nullptr;
+}
 
 // The block numbers of the arrangement's slots.
 inline std::vector<int32_t> Blocks(const SVantrelArrangement& a)
