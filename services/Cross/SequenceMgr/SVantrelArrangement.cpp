@@ -47,6 +47,21 @@ const SKiruSlot& EmptySlot()
     return slot;
 }
 
+// Fills part from its first slot with a sequence from start that can be
+// followed by next, at least length long and at most window longer (windows
+// from the shortest up); the engine's basic segment when none fits; then cuts
+// it at length.
+void SearchSegmentOrFill(KIRU_New& part, int32_t start, int32_t next, const STime& length, const STime& window,
+                         bool quantize)
+{
+    part.SetCurrentSlot(0);
+    if (!part.SegmentSearch(start, next, length, length + window, 0)) {
+        part.SetCurrentSlot(0);
+        part.BasicSegment(start, length);
+    }
+    part.TrimSlotsAfterTime(length, quantize, true);
+}
+
 STime Abs(const STime& t)
 {
     return STime(std::fabs(t.GetDoubleValue()));
@@ -757,13 +772,8 @@ void SVantrelArrangement::NewSectionForSlot(int32_t slot, const STime& t, int32_
         } else if (delta > STime(0.0) && delta < kHeadSearchDistance) {
             head.ShortenSlot(slot - 1, -(snapped - slotStart));
         } else if (delta >= kHeadSearchDistance) {
-            const int32_t first = head.GetSlotRef(0).m_BlockNum;
-            head.SetCurrentSlot(0);
-            if (!head.SegmentSearch(first, block, snapped, snapped + kHeadSearchWindow, 0)) {
-                head.SetCurrentSlot(0);
-                head.BasicSegment(first, snapped);
-            }
-            head.TrimSlotsAfterTime(snapped, quantize, true);
+            // Searched again from its beginning block, to close on the block.
+            SearchSegmentOrFill(head, head.GetSlotRef(0).m_BlockNum, block, snapped, kHeadSearchWindow, quantize);
         }
     }
     const STime headLength = moved ? head.GetCurrLength() : STime(0.0);
@@ -787,13 +797,8 @@ void SVantrelArrangement::NewSectionForSlot(int32_t slot, const STime& t, int32_
         body.CopyFrom(*m_pKiru, slot, lock - 1);
         tail.CopyFrom(*m_pKiru, lock, -1);
         const STime remaining = duration - (headLength + tail.GetCurrLength());
-        const int32_t next = tail.GetSlotRef(0).m_BlockNum;
-        body.SetCurrentSlot(0);
-        if (!body.SegmentSearch(block, next, remaining, remaining + kLockedTailWindow, 0)) {
-            body.SetCurrentSlot(0);
-            body.BasicSegment(block, remaining);
-        }
-        body.TrimSlotsAfterTime(remaining, quantize, true);
+        // It must lead into the locked tail.
+        SearchSegmentOrFill(body, block, tail.GetSlotRef(0).m_BlockNum, remaining, kLockedTailWindow, quantize);
     }
 
     m_pKiru->Empty();
