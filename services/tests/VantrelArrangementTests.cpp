@@ -378,6 +378,29 @@ TEST_F(VantrelArrangementTest, RecommendedBlocksAndSectionChoices)
     EXPECT_EQ(index, 0);
 }
 
+TEST_F(VantrelArrangementTest, NextSectionForADraggedSlot)
+{
+    auto a = Timed(45.0);
+    ASSERT_EQ(Blocks(*a), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 3, 4, 5, 6, 7}));
+    struct Case {
+        int32_t slot;
+        double into; // seconds after the slot's start
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 1.0, "Chorus 1"}, // the first section more than two blocks on
+        {2, 1.0, "Outro 1"},  // Chorus 1 is only two blocks on
+        {4, 1.0, ""},         // nothing more than two blocks after Chorus 1
+        {2, 12.5, ""},        // dropped three slots further on
+        {2, 8.5, "Outro 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " +" << c.into);
+        const STime t = a->GetSlotRef(c.slot).m_SlotRange.GetStart() + STime(c.into);
+        EXPECT_EQ(a->GetNextTCSegment(c.slot, t).ToUTF8(), c.expected);
+    }
+}
+
 TEST_F(VantrelArrangementTest, AskingForASectionRebuildsFromTheFocus)
 {
     auto a = Timed(45.0);
