@@ -71,8 +71,11 @@ TEST_F(TrackEditTest, TheSelfTestPassesWithElementsFromTheFactory)
 
 TEST_F(TrackEditTest, TheSelfTestReportsAFactoryThatMakesNothing)
 {
+    // No maker for the vantrel kind while the self-test runs.
+    const SElementFactory::Maker saved = SElementFactory::Register(SElementBase::kVantrelElement, nullptr);
     SSeqTrackEdit track;
     const std::vector<SString> failures = track.DoTest();
+    SElementFactory::Register(SElementBase::kVantrelElement, saved);
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.front(), SString(u"TE-02 = making a vantrel element at time 120.0 FAILED!"));
 }
