@@ -15,7 +15,6 @@
 #include "../testsupport/BlockFileGenerator.h"
 #include "../testsupport/TestSupport.h"
 
-#include "REVOBase.h"
 #include "REVODatabase.h"
 #include "SBroadcast.h"
 #include "SCueBlockingInfo.h"
@@ -55,13 +54,12 @@ void BM_VantrelDurationChange(benchmark::State& state)
         tf::gen::GeneratedCue made = generator.MakeCue(1, kBlocks, kBlocks);
         const std::string xml = tf::gen::BlockFileGenerator::FileXML({made});
         REVODatabase db;
-        if (!db.ImportXMLString(reinterpret_cast<const uint8_t*>(xml.data()), static_cast<uint32_t>(xml.size())))
+        xercesc::DOMNode* node = nullptr;
+        if (db.ImportXMLString(reinterpret_cast<const uint8_t*>(xml.data()), static_cast<uint32_t>(xml.size())))
+            node = db.FindOneOf(SString(u"/Libraries/Library/Cue"), db.GetDocument());
+        if (node == nullptr)
             std::abort();
-        REVOBase root(&db, db.GetDocumentRootNode());
-        root.Query(u"Library/Cue");
-        std::vector<xercesc::DOMNode*> nodes;
-        root.GetQueryResults(nodes);
-        SCueBlockingInfo cue(&db, nodes.at(0), nullptr);
+        SCueBlockingInfo cue(&db, node, nullptr);
         cue.IdentifySections();
 
         // The cue's audio: silence as long as its blocks.
