@@ -51,9 +51,10 @@ public:
     // The same into a caller's buffer, which keeps its memory between segments.
     void GetInterleaved(std::vector<float>& interleaved) const;
 
-private:
+    // The frames [first, end) of a range as GetPeaks scans them.
     void FrameRange(const SRangeTime* range, uint32_t& first, uint32_t& end) const;
 
+private:
     uint32_t m_Capacity = 0;
     uint32_t m_FrameCount = 0;
     int32_t m_SampleRate = kDefaultSampleRate;
