@@ -5,6 +5,7 @@
 #include "SCueBlockingInfo.h"
 #include "SSeqElementBlock.h"
 #include "SSeqTrackEdit.h"
+#include "SWaveLoadingQueue.h"
 
 #include <filesystem>
 
@@ -155,4 +156,14 @@ void SSoundFile::SetBlocking(const std::shared_ptr<SCueBlockingInfo>& blocking)
 bool SSoundFile::HasBlocking() const
 {
     return m_pBlocking && m_pBlocking->HasBlocking();
+}
+
+SWaveDataSummary& SSoundFile::GetWaveDataOrQueueFile()
+{
+    if (!GetShouldLoadWaveData()) {
+        m_bWaveData = true;
+        if (SWaveLoadingQueue::IsInstance())
+            SWaveLoadingQueue::Get()->AddSoundFilesToLoadingQueue();
+    }
+    return m_WaveData;
 }

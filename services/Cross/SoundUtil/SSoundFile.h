@@ -20,7 +20,7 @@
 // pointers and count themselves with IncrementRefCount/DecrementRefCount.
 //
 // Threads: the interface thread; the waveform loader reads the path and the
-// length while it holds the manager's lock.
+// length and fills the summary while it holds the manager's lock.
 #pragma once
 
 #include "SFileSpec.h"
@@ -28,6 +28,7 @@
 #include "SStretchSettings.h"
 #include "SString.h"
 #include "STime.h"
+#include "SWaveDataSummary.h"
 
 #include <cstdint>
 #include <memory>
@@ -112,6 +113,12 @@ public:
     // Whether a waveform summary was asked for; true only for an open file.
     bool GetShouldLoadWaveData() const { return m_bWaveData && m_bOpen; }
     void SetShouldLoadWaveData(bool on) { m_bWaveData = on; }
+    // The waveform summary (441 frames per second) in its current state.
+    SWaveDataSummary& GetWaveData() { return m_WaveData; }
+    const SWaveDataSummary& GetWaveData() const { return m_WaveData; }
+    // The same; the first call asks for the summary to be computed (queues
+    // every file that wants one). Views redraw on message 27.
+    SWaveDataSummary& GetWaveDataOrQueueFile();
 
     // The file's own element track (the bin window's elements), named like the file.
     SSeqTrackEdit* GetTrack() const { return m_pTrack.get(); }
@@ -149,5 +156,6 @@ private:
     uint32_t m_SampleRate = 0;
     uint32_t m_NumChannels = 0;
     bool m_bWaveData = false;
+    SWaveDataSummary m_WaveData{SWaveDataSummary::kDefaultFramesPerSecond};
     int32_t m_RefCount = 0;
 };
