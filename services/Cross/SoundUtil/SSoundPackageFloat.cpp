@@ -43,23 +43,62 @@ uint32_t SSoundPackageFloat::GetPeaks(float* maximum, float* minimum, int channe
 {
     uint32_t first = 0, end = 0;
     FrameRange(range, first, end);
-    const float* samples = channel == 1 ? m_Right.data() : m_Left.data();
     float hi = 0.0f, lo = 0.0f;
-    uint32_t offset = 0;
-    for (uint32_t i = first; i < end; ++i) {
-        const float s = samples[i];
-        if (s > hi) {
-            hi = s;
-            offset = i - first;
-        } else if (s < lo) {
-            lo = s;
-            offset = i - first;
-        }
-    }
+    GetPeakValues(hi, lo, channel, first, end);
     if (maximum)
         *maximum = hi;
     if (minimum)
         *minimum = lo;
+    return GetPeakOffset(hi, lo, channel, first, end);
+}
+
+// The widest vector unit the processor has, chosen once when the library loads.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void SSoundPackageFloat::GetPeakValues(float& maximum, float& minimum, int channel, uint32_t first, uint32_t end) const
+{
+    const float* samples = channel == 1 ? m_Right.data() : m_Left.data();
+    end = std::min(end, m_FrameCount);
+    // Sixteen independent lanes without branches, so that the compiler keeps
+    // them in vector registers; a NaN sample never widens a lane.
+    constexpr uint32_t kLanes = 16;
+    float hi[kLanes] = {}, lo[kLanes] = {};
+    uint32_t i = first;
+    for (; i + kLanes <= end; i += kLanes)
+        for (uint32_t k = 0; k < kLanes; ++k) {
+            const float s = samples[i + k];
+            hi[k] = s > hi[k] ? s : hi[k];
+            lo[k] = s < lo[k] ? s : lo[k];
+        }
+    for (; i < end; ++i) {
+        const float s = samples[i];
+        hi[0] = s > hi[0] ? s : hi[0];
+        lo[0] = s < lo[0] ? s : lo[0];
+    }
+    maximum = *std::max_element(hi, hi + kLanes);
+    minimum = *std::min_element(lo, lo + kLanes);
+}
+
+uint32_t SSoundPackageFloat::GetPeakOffset(float maximum, float minimum, int channel, uint32_t first,
+                                           uint32_t end) const
+{
+    // A scan from the start raises the maximum for the last time at the
+    // first sample equal to it, and lowers the minimum likewise.
+    const float* samples = channel == 1 ? m_Right.data() : m_Left.data();
+    end = std::min(end, m_FrameCount);
+    bool maxFound = !(maximum > 0.0f), minFound = !(minimum < 0.0f);
+    uint32_t offset = 0;
+    for (uint32_t i = first; i < end && !(maxFound && minFound); ++i) {
+        const float s = samples[i];
+        if (!maxFound && s == maximum) {
+            maxFound = true;
+            offset = i - first;
+        } else if (!minFound && s == minimum) {
+            minFound = true;
+            offset = i - first;
+        }
+    }
     return offset;
 }
 

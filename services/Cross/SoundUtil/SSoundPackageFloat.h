@@ -43,6 +43,12 @@ public:
     // the whole package). Maximum and minimum start at 0; returns the offset
     // from the range's first frame of the last sample that widened them.
     uint32_t GetPeaks(float* maximum, float* minimum, int channel, const SRangeTime* range) const;
+    // The same in two steps over frames [first, end) (cut to the frame
+    // count): the values alone, one fast pass; then, when wanted, the offset
+    // from first of the last sample that widened them (the first sample at
+    // the maximum or at the minimum, whichever comes later).
+    void GetPeakValues(float& maximum, float& minimum, int channel, uint32_t first, uint32_t end) const;
+    uint32_t GetPeakOffset(float maximum, float minimum, int channel, uint32_t first, uint32_t end) const;
     // The frame of the range where the signal crosses upward through zero
     // most cleanly in both channels, or -1 when no channel crosses upward.
     int64_t FindBestUpZero(const SRangeTime* range) const;

@@ -1,0 +1,128 @@
+// The waveform summary of a 10-minute 48 kHz stereo file (441 frames per
+// second, as every sound file has), against a plain read of the same file
+// through the same sound-data loader in the same 10-second segments, in the
+// same run. Both read from the page cache after a first read that warms it.
+// Counter time_ratio_to_read: the summary's processor time / the plain
+// read's (user + system of this process); wall_ratio_to_read the same for
+// elapsed time.
+#include "SFileSpec.h"
+#include "SSegmentedRange.h"
+#include "SSoundDataLoaderJuce.h"
+#include "SSoundPackageFloat.h"
+#include "SString.h"
+#include "SWaveDataSummary.h"
+
+#include "BenchFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 48000;
+constexpr int kSeconds = 600;
+
+struct Fixture {
+    bench::TempFolder temporary{"wave_summary_bench"};
+    fs::path input = temporary.path() / "ten_minutes.wav";
+    SFileSpec spec;
+
+    Fixture()
+    {
+        bench::WriteNoiseWav(input, kRate, kSeconds, 17);
+        spec = SFileSpec(SString::FromUTF8(input.string()));
+    }
+};
+
+Fixture& TheFixture()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void Summarise()
+{
+    SSoundDataLoaderJuce loader(TheFixture().spec, 0);
+    SWaveDataSummary summary;
+    const std::atomic<bool> keepRunning{true};
+    if (!summary.LoadDataSummary(&loader, SRangeTime(), keepRunning) || summary.GetNumSummaryFrames() != kSeconds * 441)
+        std::abort();
+    benchmark::DoNotOptimize(summary.GetLeftPeak());
+}
+
+// The loader's work alone: every segment read into one package.
+void PlainRead()
+{
+    SSoundDataLoaderJuce loader(TheFixture().spec, 0);
+    SSoundPackageFloat package;
+    SSegmentedRange segments(SRangeTime(STime(0.0), loader.GetLength()));
+    segments.SetSegmentLength(loader.GetReadPackageSize());
+    double frames = 0;
+    for (;;) {
+        const STime read = loader.LoadSegment(package, segments.NextSegment());
+        if (!(read.GetDoubleValue() > 0.0))
+            break;
+        frames += package.GetFrameCount();
+        benchmark::DoNotOptimize(package.GetLeft()[package.GetFrameCount() - 1]);
+        segments.SetSegmentLength(read);
+        if (segments.IsLastSegment())
+            break;
+    }
+    if (frames != double(kRate) * kSeconds)
+        std::abort();
+}
+
+double ProcessorSeconds()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void BM_WaveSummary(benchmark::State& state)
+{
+    TheFixture();
+    PlainRead(); // warms the page cache
+    double ours = 0, anchor = 0, oursWall = 0, anchorWall = 0;
+    using Clock = std::chrono::steady_clock;
+    bool summaryFirst = true;
+    // Each task timed on its own; the order alternates so neither always runs
+    // on a cache the other just warmed.
+    const auto timed = [](void (*task)(), double& cpu, double& wall) {
+        const double c0 = ProcessorSeconds();
+        const auto t0 = Clock::now();
+        task();
+        wall += std::chrono::duration<double>(Clock::now() - t0).count();
+        cpu += ProcessorSeconds() - c0;
+    };
+    for (auto _ : state) {
+        if (summaryFirst) {
+            timed(Summarise, ours, oursWall);
+            timed(PlainRead, anchor, anchorWall);
+        } else {
+            timed(PlainRead, anchor, anchorWall);
+            timed(Summarise, ours, oursWall);
+        }
+        summaryFirst = !summaryFirst;
+    }
+    const double n = double(state.iterations());
+    state.counters["summary_cpu_s"] = ours / n;
+    state.counters["read_cpu_s"] = anchor / n;
+    state.counters["summary_wall_s"] = oursWall / n;
+    state.counters["read_wall_s"] = anchorWall / n;
+    state.counters["time_ratio_to_read"] = anchor > 0 ? ours / anchor : 0.0;
+    state.counters["wall_ratio_to_read"] = anchorWall > 0 ? oursWall / anchorWall : 0.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_WaveSummary)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_MAIN();
