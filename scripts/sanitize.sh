@@ -34,6 +34,7 @@ suites="REVOBaseTest|REVODatabaseTest|XPathTest|XSLTProcessorTest|SJSONParser|Ch
 suites+="|ExportedMarkers|BlockInfoTest|CueBlockingTest|LibraryBlockingTest|BlockingMgrTest|SlotArrayStoreTest"
 suites+="|OggCodecFiles|OggEncoder|OggRateConversion|OggRoundTrip|WavInFile|FileDecompressorTest"
 suites+="|SettingsTest|SPrefsTest|WRegKeyTest|SString"
+suites+="|WaveDataSummaryTest|WaveCompareTest|WaveLoadingQueueTest"
 TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"
 # The video player follows a clock in real time, which the slower sanitized
 # code only manages without other tests beside it.
