@@ -1,4 +1,6 @@
 #include "AudioTestFiles.h"
+#include "SoundFileMgrTestSupport.h"
+
 #include "SBroadcast.h"
 #include "SMessageListener.h"
 #include "SSoundFile.h"
@@ -295,6 +297,70 @@ TEST_F(WaveLoadingQueueTest, TheLoaderRunsAtIdlePriority)
             ++idle;
     }
     EXPECT_EQ(idle, 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Through the sound-file manager of this application
+
+class SoundFileMgrWaveTest : public SoundFileMgrFixture {
+protected:
+    void SetUp() override
+    {
+        SoundFileMgrFixture::SetUp();
+        // The loader runs in this application only: a manager made for it.
+        SSoundFileMgr::Destroy();
+        SAppInfo::Get()->SetAppType(kAppTypeTenorfield);
+        m_Mgr = SSoundFileMgr::Get();
+        m_Mgr->SetMessageReporter(&m_Messages);
+        m_Receiver = std::make_unique<Receiver>();
+    }
+    void TearDown() override
+    {
+        m_Receiver.reset();
+        SoundFileMgrFixture::TearDown();
+    }
+    void TickAll()
+    {
+        Tick();
+        m_Mgr->OnPeriodicalAction();
+    }
+    std::unique_ptr<Receiver> m_Receiver;
+};
+
+TEST_F(SoundFileMgrWaveTest, DocumentFilesAreSummarisedAndAClosedOneIsLeftAlone)
+{
+    ASSERT_TRUE(SWaveLoadingQueue::IsInstance());
+    ASSERT_TRUE(SWaveLoadingQueue::Get()->HasThread());
+    const SSoundFileFlags doc(SSoundFileFlags::kDocumentUsage);
+
+    SSoundFile* kept = nullptr;
+    SSoundFile* closed = nullptr;
+    std::weak_ptr<SSoundFile> closedWeak;
+    {
+        // The loader waits for the manager's lock while both are queued.
+        std::lock_guard<std::recursive_mutex> hold(m_Mgr->GetLock());
+        ASSERT_EQ(m_Mgr->OpenFile(nullptr, File(SoundFiles() / "Cue3.wav"), &kept, SSoundFileMgr::kLayersOptional, doc,
+                                  SStretchSettings()),
+                  0);
+        ASSERT_EQ(m_Mgr->OpenFile(nullptr, File(SoundFiles() / "Cue2.wav"), &closed, SSoundFileMgr::kLayersOptional,
+                                  doc, SStretchSettings()),
+                  0);
+        EXPECT_EQ(SWaveLoadingQueue::Get()->NumWaitingFiles(), 2u);
+        for (const SSoundFilePtr& file : m_Mgr->GetSoundFileVector())
+            if (file.get() == closed)
+                closedWeak = file;
+        ASSERT_TRUE(m_Mgr->CloseSoundFile(doc, closed, false, true));
+        EXPECT_EQ(SWaveLoadingQueue::Get()->NumWaitingFiles(), 1u);
+    }
+    EXPECT_TRUE(closedWeak.expired());
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (m_Receiver->loaded.empty() && std::chrono::steady_clock::now() < deadline) {
+        TickAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(m_Receiver->loaded, std::vector<SSoundFile*>{kept});
+    EXPECT_EQ(kept->GetWaveData().GetNumSummaryFrames(), long(kCueSeconds * 441));
 }
 
 } // namespace

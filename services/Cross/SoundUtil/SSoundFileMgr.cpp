@@ -20,6 +20,7 @@
 #include "SStringPak.h"
 #include "SText.h"
 #include "SUserPrefs.h"
+#include "SWaveLoadingQueue.h"
 #include "VideoSoundExtractor.h"
 
 #include <algorithm>
@@ -125,13 +126,27 @@ SString SSoundFileMgr::GetText(const char* key, const SString& first)
 SSoundFileMgr::SSoundFileMgr()
 {
     REVODatabase::InitializeXMLFramework();
+    // Summaries are computed in the background in this application only.
+    if (AppType() == kAppTypeTenorfield && SWaveLoadingQueue::s_bUseWaveDataLoading) {
+        SWaveLoadingQueue* loader = SWaveLoadingQueue::Get();
+        loader->SetFileSource([this] { return m_Files; });
+        loader->StartThread(m_Lock);
+    }
 }
 
 SSoundFileMgr::~SSoundFileMgr()
 {
     CloseAllSoundFiles(kAllOwnUsage, false, true);
     m_Files.clear();
+    // The loader goes with the registry it walks and the lock it takes.
+    SWaveLoadingQueue::Destroy();
     REVODatabase::TerminateXMLFramework();
+}
+
+void SSoundFileMgr::OnPeriodicalAction()
+{
+    if (SWaveLoadingQueue::IsInstance())
+        SWaveLoadingQueue::Get()->OnPeriodicalAction();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -503,8 +518,12 @@ void SSoundFileMgr::SetSoundFileUsage(SSoundFile& file, const SSoundFileFlags& f
     if (!file.SetUsageFlag(flags.GetFlags(), true))
         return;
     if (!file.GetShouldLoadWaveData() &&
-        flags.IsAnyFlagSet(SSoundFileFlags::kDocumentUsage | SSoundFileFlags::kExclusiveUsage))
+        flags.IsAnyFlagSet(SSoundFileFlags::kDocumentUsage | SSoundFileFlags::kExclusiveUsage)) {
         file.SetShouldLoadWaveData(true);
+        const size_t at = PositionOf(&file);
+        if (at < m_Files.size() && SWaveLoadingQueue::IsInstance())
+            SWaveLoadingQueue::Get()->InsertIntoLoadingQueue(m_Files[at]);
+    }
     if (flags.IsAnyFlagSet(SSoundFileFlags::kDocumentUsage))
         SBroadcast::Get()->BroadcastGlobal(kMsgFileImported, &file, nullptr);
 }
@@ -530,7 +549,23 @@ bool SSoundFileMgr::CloseSoundFile(const SSoundFileFlags& flags, size_t position
     if (file->IsFileUsed())
         return true;
 
+    // A summary under way stops at its next segment; the lock below waits
+    // for the loader to let go of the file. The closed file and its layers
+    // are then neither summarised nor announced.
+    SWaveLoadingQueue* loader = SWaveLoadingQueue::IsInstance() ? SWaveLoadingQueue::Get() : nullptr;
+    if (loader) {
+        loader->StopWaveDataLoading(file.get());
+        if (const SSoundFileVector* layers = file->GetFileVector())
+            for (const SSoundFilePtr& layer : *layers)
+                loader->StopWaveDataLoading(layer.get());
+    }
     const std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (loader) {
+        loader->WithdrawFile(file.get());
+        if (const SSoundFileVector* layers = file->GetFileVector())
+            for (const SSoundFilePtr& layer : *layers)
+                loader->WithdrawFile(layer.get());
+    }
     SBroadcast* broadcast = SBroadcast::Get();
     broadcast->DeleteGlobal(kMsgFileImported, file.get(), nullptr);
     broadcast->DeleteGlobal(kMsgWaveDataLoaded, file.get(), nullptr);

@@ -31,8 +31,10 @@
 //
 // Singleton of the interface thread (Get creates it, Destroy deletes it). A
 // close takes the manager's recursive lock before the file leaves the
-// registry. Files whose summary is wanted carry the wave-data flag; the
-// waveform loader is not connected yet.
+// registry. Files whose summary is wanted carry the wave-data flag; in this
+// application (type 1) the waveform loader (SWaveLoadingQueue) computes their
+// summaries, holding the same lock for each file, and OnPeriodicalAction hands
+// the finished ones to the views.
 #pragma once
 
 #include "SFileSpec.h"
@@ -157,6 +159,10 @@ public:
     void SetMessageReporter(SMessageDialogBase* reporter) { m_pReporter = reporter; }
     SMessageDialogBase* GetMessageReporter() const { return m_pReporter; }
     void SetProgressBox(SProgressBoxBase* box) { m_pProgressBox = box; }
+
+    // The waveform loader's hand-over, on the program's 100 ms tick (after the
+    // broadcaster's): message 27 for finished summaries, 30 for its busy state.
+    void OnPeriodicalAction();
 
     // The manager's lock (held while a file leaves the registry).
     std::recursive_mutex& GetLock() { return m_Lock; }

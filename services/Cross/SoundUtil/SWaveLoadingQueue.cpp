@@ -38,12 +38,13 @@ SWaveLoadingQueue::~SWaveLoadingQueue()
     Shutdown();
 }
 
-bool SWaveLoadingQueue::StartThread()
+bool SWaveLoadingQueue::StartThread(std::recursive_mutex& registryLock)
 {
     if (m_pThread)
         return true;
     if (!s_bUseWaveDataLoading)
         return false;
+    m_pRegistryLock = &registryLock;
     m_bRun.store(true, std::memory_order_release);
     m_pThread = std::make_unique<boost::thread>(SWaveLoadingThrd(this));
     return true;
@@ -221,7 +222,7 @@ void SWaveLoadingQueue::Run()
 {
     while (m_bRun.load(std::memory_order_acquire)) {
         while (!LoadingQueueEmpty()) {
-            std::unique_lock<std::recursive_mutex> managerLock(m_ManagerLock);
+            std::unique_lock<std::recursive_mutex> managerLock(*m_pRegistryLock);
             SetBusy(true);
             SSoundFilePtr file = PopLoading();
             if (file) {

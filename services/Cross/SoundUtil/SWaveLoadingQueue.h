@@ -74,8 +74,10 @@ public:
     SWaveLoadingQueue& operator=(const SWaveLoadingQueue&) = delete;
 
     // Starts the loader thread unless one runs or background loading is off;
-    // true when a thread runs afterwards.
-    bool StartThread();
+    // true when a thread runs afterwards. The loader holds registryLock (the
+    // sound-file manager's) for each file; without one it has a lock of its own.
+    bool StartThread(std::recursive_mutex& registryLock);
+    bool StartThread() { return StartThread(m_OwnLock); }
     bool HasThread() const { return m_pThread != nullptr; }
     void SetFileSource(FileSource source) { m_Source = std::move(source); }
 
@@ -102,7 +104,7 @@ public:
     void OnPeriodicalAction();
 
     // The lock of the sound-file registry; the thread holds it for one file.
-    std::recursive_mutex& GetLock() { return m_ManagerLock; }
+    std::recursive_mutex& GetLock() { return *m_pRegistryLock; }
 
     size_t NumWaitingFiles() const;
     size_t NumLoadedFiles() const;
@@ -122,7 +124,8 @@ private:
 
     static std::unique_ptr<SWaveLoadingQueue> s_pInstance;
 
-    std::recursive_mutex m_ManagerLock;
+    std::recursive_mutex m_OwnLock;
+    std::recursive_mutex* m_pRegistryLock = &m_OwnLock;
     mutable std::recursive_mutex m_LoadingMutex;
     std::deque<SSoundFilePtr> m_Loading;
     mutable std::recursive_mutex m_LoadedMutex;
