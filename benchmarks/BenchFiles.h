@@ -1,5 +1,5 @@
 // Pieces the benchmark programs share: a temporary folder that goes with its
-// contents, and WAV files of noise.
+// contents, WAV files of noise, and the processor time spent.
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace bench {
@@ -55,6 +56,16 @@ inline void WriteNoiseWav(const std::filesystem::path& path, int rate, int secon
         if (!writer->write(channels, rate))
             std::abort();
     }
+}
+
+// User plus system seconds of this process (RUSAGE_SELF), or of its
+// waited-for children (RUSAGE_CHILDREN).
+inline double ProcessorSeconds(int who)
+{
+    struct rusage usage {};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 } // namespace bench

@@ -110,15 +110,6 @@ void StretchWithSoundstretch()
         std::abort();
 }
 
-// User plus system seconds of this process, or of its waited-for children.
-double ProcessorSeconds(int who)
-{
-    struct rusage usage {};
-    getrusage(who, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -135,15 +126,15 @@ void BM_SoundStretch(benchmark::State& state)
     std::vector<double> ratios, wallRatios;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        const double self0 = ProcessorSeconds(RUSAGE_SELF);
+        const double self0 = bench::ProcessorSeconds(RUSAGE_SELF);
         const auto t0 = Clock::now();
         StretchWithSSoundStretch();
         const auto t1 = Clock::now();
-        const double self1 = ProcessorSeconds(RUSAGE_SELF);
-        const double children0 = ProcessorSeconds(RUSAGE_CHILDREN);
+        const double self1 = bench::ProcessorSeconds(RUSAGE_SELF);
+        const double children0 = bench::ProcessorSeconds(RUSAGE_CHILDREN);
         StretchWithSoundstretch();
         const auto t2 = Clock::now();
-        const double theirs = ProcessorSeconds(RUSAGE_CHILDREN) - children0;
+        const double theirs = bench::ProcessorSeconds(RUSAGE_CHILDREN) - children0;
         const double oursRun = std::chrono::duration<double>(t1 - t0).count();
         const double theirsRun = std::chrono::duration<double>(t2 - t1).count();
         ours += self1 - self0;

@@ -79,14 +79,6 @@ void PlainRead()
         std::abort();
 }
 
-double ProcessorSeconds()
-{
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 void BM_WaveSummary(benchmark::State& state)
 {
     TheFixture();
@@ -97,11 +89,11 @@ void BM_WaveSummary(benchmark::State& state)
     // Each task timed on its own; the order alternates so neither always runs
     // on a cache the other just warmed.
     const auto timed = [](void (*task)(), double& cpu, double& wall) {
-        const double c0 = ProcessorSeconds();
+        const double c0 = bench::ProcessorSeconds(RUSAGE_SELF);
         const auto t0 = Clock::now();
         task();
         wall += std::chrono::duration<double>(Clock::now() - t0).count();
-        cpu += ProcessorSeconds() - c0;
+        cpu += bench::ProcessorSeconds(RUSAGE_SELF) - c0;
     };
     for (auto _ : state) {
         if (summaryFirst) {
