@@ -228,7 +228,7 @@ TEST_F(WaveLoadingQueueTest, AnAnnouncedFileLivesUntilItsMessageWentOut)
 {
     SSoundFilePtr file = Open("cue.wav", 1.0);
     file->GetWaveDataOrQueueFile();
-    ASSERT_TRUE(WaitUntil([&] { return m_Queue->NumLoadedFiles() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_Queue->NumLoadedFiles() == 1 && !m_Queue->IsWaveLoadingThreadWorking(); }));
     m_Queue->OnPeriodicalAction(); // message 27 queued
 
     // Closed before the broadcaster's tick, without a withdrawal: the message
@@ -247,7 +247,7 @@ TEST_F(WaveLoadingQueueTest, AnAnnouncedFileLivesUntilItsMessageWentOut)
     // Withdrawn on close while its message waits: no message at all.
     SSoundFilePtr second = Open("second.wav", 1.0);
     second->GetWaveDataOrQueueFile();
-    ASSERT_TRUE(WaitUntil([&] { return m_Queue->NumLoadedFiles() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_Queue->NumLoadedFiles() == 1 && !m_Queue->IsWaveLoadingThreadWorking(); }));
     m_Queue->OnPeriodicalAction();
     m_Queue->WithdrawFile(second.get());
     std::weak_ptr<SSoundFile> secondWeak = second;

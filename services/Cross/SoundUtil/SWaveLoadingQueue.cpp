@@ -233,8 +233,9 @@ void SWaveLoadingQueue::Run()
                     m_Loaded.push_back(file);
                 }
             }
-            SetBusy(false);
+            // The file goes first: an idle loader holds no file.
             file.reset();
+            SetBusy(false);
             managerLock.unlock();
             if (!m_bRun.load(std::memory_order_acquire))
                 return;
