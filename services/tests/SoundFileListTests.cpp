@@ -7,7 +7,6 @@
 #include "REVODatabase.h"
 #include "SCueBlockingInfo.h"
 #include "SErrorCodes.h"
-#include "SFileChooserBase.h"
 #include "SLocator.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
@@ -26,37 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kDoc = SSoundFileFlags::kDocumentUsage;
-
-// Answers every file question with the next prepared path and records the titles.
-class ScriptedChooser : public SFileChooserBase {
-public:
-    SFileSpec ChooseFile(void*, const SString& title) override
-    {
-        titles.push_back(title.ToUTF8());
-        return answer;
-    }
-    SFileSpec ChooseFolder(void*, const SString&, const SFileSpec&, bool, bool) override { return {}; }
-    SFileSpec ChooseTNRProject(void*) override { return {}; }
-    SFileSpec ChooseMovieFile(void*) override { return {}; }
-    SFileSpec ChooseAudioFile(void*, const SString&) override { return {}; }
-    bool ChooseMultipleAudioFiles(void*, std::vector<SFileSpec>&, const SString&) override { return false; }
-    bool ChooseUpdatePacks(void*, std::vector<SFileSpec>&) override { return false; }
-    SFileSpec ChooseEnablerFile(void*) override { return {}; }
-    SFileSpec ChoosePartwellFile(void*) override { return {}; }
-    SFileSpec ChooseTextFile(void*) override { return {}; }
-    SFileSpec DesignateFile(void*, const SString&, uint32_t, const SString&) override { return {}; }
-    SFileSpec DesignateMovieFile(void*, const SString&, const SString&) override { return {}; }
-    SFileSpec DesignateAudioFile(void*, const SString&) override { return {}; }
-    SFileSpec DesignateTNRProject(void*, const SString&, const SString&) override { return {}; }
-    SFileSpec DesignateBlockingFile(void*, const SString&, const SString&) override { return {}; }
-    SFileSpec DesignatePartwellFile(void*, const SString&, const SString&) override { return {}; }
-    SFileSpec DesignateWaveFile(void*, const SString&, const SString&) override { return {}; }
-    SFileSpec DesignateAIFFFile(void*, const SString&, const SString&) override { return {}; }
-    SFileSpec DesignateXMLFile(void*, const SString&, const SString&) override { return {}; }
-
-    SFileSpec answer;
-    std::vector<std::string> titles;
-};
 
 // The element names of a node's element children, in order.
 std::vector<std::string> ChildNames(xercesc::DOMNode* node)

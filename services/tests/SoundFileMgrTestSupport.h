@@ -11,6 +11,7 @@
 #include "SBlockingMgr.h"
 #include "SBroadcast.h"
 #include "SDatabaseLock.h"
+#include "SFileChooserBase.h"
 #include "SLanguageTypes.h"
 #include "SLibraryMgr.h"
 #include "SLocation.h"
@@ -106,6 +107,44 @@ protected:
         ++clearUndos;
         return true;
     }
+};
+
+// Answers a file question with the prepared path (a several-file question with
+// the prepared list; cancelled when it is empty) and records the titles.
+class ScriptedChooser : public SFileChooserBase {
+public:
+    SFileSpec ChooseFile(void*, const SString& title) override
+    {
+        titles.push_back(title.ToUTF8());
+        return answer;
+    }
+    SFileSpec ChooseFolder(void*, const SString&, const SFileSpec&, bool, bool) override { return {}; }
+    SFileSpec ChooseTNRProject(void*) override { return {}; }
+    SFileSpec ChooseMovieFile(void*) override { return {}; }
+    SFileSpec ChooseAudioFile(void*, const SString&) override { return {}; }
+    bool ChooseMultipleAudioFiles(void*, std::vector<SFileSpec>& files, const SString& title) override
+    {
+        titles.push_back(title.ToUTF8());
+        files = answers;
+        return !files.empty();
+    }
+    bool ChooseUpdatePacks(void*, std::vector<SFileSpec>&) override { return false; }
+    SFileSpec ChooseEnablerFile(void*) override { return {}; }
+    SFileSpec ChoosePartwellFile(void*) override { return {}; }
+    SFileSpec ChooseTextFile(void*) override { return {}; }
+    SFileSpec DesignateFile(void*, const SString&, uint32_t, const SString&) override { return {}; }
+    SFileSpec DesignateMovieFile(void*, const SString&, const SString&) override { return {}; }
+    SFileSpec DesignateAudioFile(void*, const SString&) override { return {}; }
+    SFileSpec DesignateTNRProject(void*, const SString&, const SString&) override { return {}; }
+    SFileSpec DesignateBlockingFile(void*, const SString&, const SString&) override { return {}; }
+    SFileSpec DesignatePartwellFile(void*, const SString&, const SString&) override { return {}; }
+    SFileSpec DesignateWaveFile(void*, const SString&, const SString&) override { return {}; }
+    SFileSpec DesignateAIFFFile(void*, const SString&, const SString&) override { return {}; }
+    SFileSpec DesignateXMLFile(void*, const SString&, const SString&) override { return {}; }
+
+    SFileSpec answer;
+    std::vector<SFileSpec> answers;
+    std::vector<std::string> titles;
 };
 
 class SoundFileMgrFixture : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "SElementFactory.h"
 #include "SSeqTrack.h"
 #include "SSoundFile.h"
+#include "SSoundFileMgr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +39,12 @@ SSeqElementBlockPtr SSeqElementBlock::Make(const SRangeTime& range, SSoundFile* 
     element->m_BlockRange.SetRange(range.GetStart(), range.GetEnd());
     element->SetDuration(range.GetLength());
     element->SetLength(element->GetDuration());
-    if (file != nullptr && file->IsHitFile())
+    if (file != nullptr && file->IsHitFile()) {
         element->SetFlag(kHitFileBlock, true);
+        SHitFileInfo hit;
+        if (SSoundFileMgr::IsInstance() && SSoundFileMgr::Get()->GetHitFileInfo(file->GetFile(), hit))
+            element->m_Anchor = hit.GetAnchorTime();
+    }
     return element;
 }
 

@@ -356,9 +356,12 @@ short SSoundFileMgr::OpenAsSoundFile(const SCueInfo* cue, const SFileSpec& file,
         usage.SetFlag(SSoundFileFlags::kHitFile, true);
     SetSoundFileUsage(*sound, usage);
 
-    if (sound->IsHitFile())
+    if (sound->IsHitFile()) {
         sound->SetIconNum(kIconHitFile);
-    else if (sound->IsFileOpen())
+        SHitFileInfo hit;
+        if (GetHitFileInfo(sound->GetFile(), hit))
+            sound->SetDisplayName(hit.GetTitle());
+    } else if (sound->IsFileOpen())
         sound->SetIconNum(uint32_t((m_Files.size() - 1) % kIconCycle) + 1);
 
     if (theCue) {

@@ -35,9 +35,16 @@
 // application (type 1) the waveform loader (SWaveLoadingQueue) computes their
 // summaries, holding the same lock for each file, and OnPeriodicalAction hands
 // the finished ones to the views.
+//
+// Hit-file library (SSoundFileMgrHitFiles.cpp): the hit files of the
+// hit-file folder (folder 15), scanned once on the first query (a later change
+// of the folder is seen at the next start), answer the hit-file menus and
+// lookups. Import: audio files the user picks go into the document's bin.
 #pragma once
 
 #include "SFileSpec.h"
+#include "SHitFileInfo.h"
+#include "SMenuItemInfo.h"
 #include "SSoundFile.h"
 #include "SSoundFileFlags.h"
 #include "SStretchSettings.h"
@@ -54,6 +61,7 @@
 
 class REVOBase;
 class SCueInfo;
+class SFileChooserBase;
 class SMessageDialogBase;
 class SProgressBoxBase;
 class SResult;
@@ -150,6 +158,32 @@ public:
                           SResult* result = nullptr);
     static void MapSoundFile(SSoundFileIndexMap& map, SSoundFile* file, long position, unsigned long version);
 
+    // ---- Hit-file library (scanned on the first query)
+    void LoadHitFileInfo() const;
+    void CheckHitFileLoaded() const;
+    bool IsHitFileInfoLoaded() const { return m_bHitFilesLoaded; }
+    bool IsHitFilesAvailable() const;
+    bool GetHitFileInfo(const SFileSpec& file, SHitFileInfo& info) const;
+    // By category and title; empty names give the library's default hit file.
+    bool GetHitFileInfo(const SString& folder, const SString& name, SHitFileInfo& info) const;
+    // The record after the file's (cycling a hit element through its folder).
+    bool GetNextHitFileInfo(const SFileSpec& file, SHitFileInfo& info) const;
+    // One item per category, in order, with the category as text.
+    void GetHitFileFolderMenuItems(std::vector<SMenuItemInfo>& items) const;
+    // One item per hit file of the category, in title order, with the title
+    // as text; none for an unknown category.
+    void GetHitFilesMenuItems(const SString& folder, std::vector<SMenuItemInfo>& items) const;
+
+    // ---- Import into the document's bin
+    // Opens an audio file for the document and its bin window; a file that is
+    // already open is left alone (0). An open error is reported with the
+    // context "Impt" and returned. The flag is accepted and has no effect.
+    short ImportSpec(const SFileSpec& file, bool flag);
+    // Lets the user choose audio files (through the handed-over chooser) and
+    // imports each; true when at least one was passed to ImportSpec. False
+    // when the user cancels or no chooser was handed over.
+    bool ImportWithDialog(void* parent);
+
     // ---- Placeholders (while a project's file list is read)
     void SetPlaceholderMode(bool on) { m_bPlaceholderMode = on; }
     bool IsPlaceholderMode() const { return m_bPlaceholderMode; }
@@ -159,6 +193,7 @@ public:
     void SetMessageReporter(SMessageDialogBase* reporter) { m_pReporter = reporter; }
     SMessageDialogBase* GetMessageReporter() const { return m_pReporter; }
     void SetProgressBox(SProgressBoxBase* box) { m_pProgressBox = box; }
+    void SetFileChooser(SFileChooserBase* chooser) { m_pFileChooser = chooser; }
 
     // The waveform loader's hand-over, on the program's 100 ms tick (after the
     // broadcaster's): message 27 for finished summaries, 30 for its busy state.
@@ -198,6 +233,10 @@ private:
     std::recursive_mutex m_Lock;
     SMessageDialogBase* m_pReporter = nullptr;
     SProgressBoxBase* m_pProgressBox = nullptr;
+    SFileChooserBase* m_pFileChooser = nullptr;
+    // Filled by the first hit-file query.
+    mutable SHitFileCollection m_HitFiles;
+    mutable bool m_bHitFilesLoaded = false;
 
     static std::unique_ptr<SSoundFileMgr> s_pInstance;
 };
