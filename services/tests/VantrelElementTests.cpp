@@ -3,19 +3,58 @@
 #include "VantrelTestSupport.h"
 
 #include "SElementFactory.h"
+#include "SSeqElementBlock.h"
 #include "SSeqElementVantrel.h"
+#include "SSeqTrack.h"
 #include "SSeqTrackEdit.h"
 #include "SSoundFile.h"
 #include "SUserPrefs.h"
 #include "TestSupport.h"
 
+#include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 using namespace vantreltest;
 using namespace tf::test;
 
 namespace {
+
+// A clip in frames at the cue's rate: start on the track, source start and
+// end, and the file it plays.
+struct FrameClip {
+    int64_t start, sourceStart, sourceEnd;
+    const SSoundFile* file;
+    bool operator==(const FrameClip&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const FrameClip& c)
+{
+    return out << "{" << c.start << " " << c.sourceStart << "-" << c.sourceEnd << " " << c.file << "}";
+}
+
+int64_t Frames(const STime& t)
+{
+    return std::llround(t.GetDoubleValue() * GeneratedCueFiles::kRate);
+}
+
+FrameClip ToFrames(const SSoundClip& clip, const STime& shift = STime(0.0))
+{
+    return {Frames(clip.GetStart() + shift), Frames(clip.GetSourceRange().GetStart()),
+            Frames(clip.GetSourceRange().GetEnd()), clip.GetSourceFile()};
+}
+
+// The clips a track plays, built as for playback.
+std::vector<FrameClip> TrackClips(SSeqTrackEdit& track, const STime& shift = STime(0.0))
+{
+    track.BuildSoundClipVector();
+    std::vector<FrameClip> out;
+    for (const SSoundClip& clip : track.GetSoundClipVector())
+        out.push_back(ToFrames(clip, shift));
+    return out;
+}
 
 // A vantrel element of the section cue (two layers, a WAV for the cue and
 // one for each layer, as the sound-file manager opens a cue) on an audio track.
@@ -189,6 +228,101 @@ TEST_F(VantrelElementTest, ParticlesIncludeTheFadeHandles)
     EXPECT_EQ(fades, 1u);
     EXPECT_EQ(slots, static_cast<size_t>(e->GetNumSoundClips()));
     EXPECT_GT(sections, 0u);
+}
+
+TEST_F(VantrelElementTest, VantrelRazorGivesBlockElementsThatPlayTheClipsSampleForSample)
+{
+    // Without an arrangement there is nothing to razor into.
+    SSeqElementVantrelPtr none = Place(5.0);
+    EXPECT_FALSE(none->CanVantrelRazor());
+    EXPECT_EQ(none->VantrelRazor(), nullptr);
+    m_Track.ClearElements();
+    Tick();
+
+    SSeqElementVantrelPtr e = Place(45.0);
+    ASSERT_TRUE(e->HasKiru());
+    EXPECT_TRUE(e->CanVantrelRazor());
+    const std::vector<FrameClip> played = TrackClips(m_Track);
+    ASSERT_EQ(played.size(), e->GetNumSoundClips());
+
+    std::unique_ptr<SSeqTrackEdit> bust(e->VantrelRazor());
+    ASSERT_NE(bust, nullptr);
+    ASSERT_EQ(bust->GetNumElements(), e->GetNumSoundClips());
+    for (uint32_t n = 0; n < bust->GetNumElements(); ++n) {
+        const auto* block = dynamic_cast<SSeqElementBlock*>(bust->GetElement(n).get());
+        ASSERT_NE(block, nullptr) << n;
+        EXPECT_EQ(block->GetVantrelIndex(), e->GetSlotRef(static_cast<int32_t>(n)).m_BlockNum) << n;
+    }
+    // The bust starts at 0; placed at the element's start it plays what the
+    // element plays.
+    EXPECT_EQ(TrackClips(*bust, e->GetStart()), played);
+    // The element itself is untouched.
+    EXPECT_TRUE(e->HasKiru());
+    EXPECT_EQ(TrackClips(m_Track), played);
+}
+
+// The element on the group track of the cue: its version is copied into each
+// layer track as block elements of that layer's file, leaving out the slots
+// silent in the layer, and the copies follow the element's edits.
+TEST_F(VantrelElementTest, AGroupElementFillsItsLayerTracks)
+{
+    SSeqTrack root(SSeqTrackBase::kUsageGroup, nullptr);
+    boost::shared_ptr<SSeqTrack> group(new SSeqTrack(SSeqTrackBase::kUsageGroup, m_pFile));
+    group->CreateLayerTracks();
+    root.AddChildTrack(group);
+    std::vector<SSeqTrack*> layers;
+    for (const SSeqTrackBasePtr& child : group->GetChildTracks())
+        if (auto* layer = dynamic_cast<SSeqTrack*>(child.get()); layer && layer->IsLayerTrack())
+            layers.push_back(layer);
+    ASSERT_EQ(layers.size(), 2u);
+
+    SSeqElementVantrelPtr e = SSeqElementVantrel::Make(STime(45.0), m_pFile, false);
+    group->AddElement(e, STime(10.0));
+    Tick();
+    ASSERT_TRUE(e->HasKiru());
+    EXPECT_NE(e->GetMixTrackSPtr(), nullptr);
+
+    // What each layer must play: the element's clips in that layer's file,
+    // without the slots silent in the layer.
+    const auto expectLayersFollow = [&](const std::string& where) {
+        SCOPED_TRACE(where);
+        size_t silent = 0;
+        for (uint32_t n = 1; n <= 2; ++n) {
+            SCOPED_TRACE(n);
+            std::vector<FrameClip> wanted;
+            for (uint32_t slot = 0; slot < e->GetNumSoundClips(); ++slot) {
+                if (e->GetBlockInfoForSlot(static_cast<int32_t>(slot))->IsLayerSilence(static_cast<int32_t>(n))) {
+                    ++silent;
+                    continue;
+                }
+                SSoundClip clip;
+                e->GetSoundClip(slot, clip);
+                FrameClip c = ToFrames(clip);
+                c.file = m_Cue->Layer(n);
+                wanted.push_back(c);
+            }
+            SSeqTrack* layer = layers[n - 1];
+            for (uint32_t i = 0; i < layer->GetNumElements(); ++i)
+                EXPECT_NE(dynamic_cast<SSeqElementBlock*>(layer->GetElement(i).get()), nullptr) << i;
+            EXPECT_EQ(TrackClips(*layer), wanted);
+        }
+        // The silent chorus left a gap in a layer.
+        EXPECT_GT(silent, 0u);
+    };
+    expectLayersFollow("placed");
+
+    // A longer element: the layers are cleared and filled again.
+    EXPECT_TRUE(group->ElementExtendRight(e, STime(16.0)));
+    Tick();
+    ASSERT_TRUE(e->HasKiru());
+    EXPECT_EQ(e->GetLength(), STime(61.0));
+    expectLayersFollow("61 s");
+
+    group->ClearElements();
+    Tick();
+    for (SSeqTrack* layer : layers)
+        EXPECT_EQ(layer->GetNumElements(), 0u);
+    root.ClearChildTracks();
 }
 
 } // namespace

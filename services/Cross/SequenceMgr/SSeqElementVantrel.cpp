@@ -2,8 +2,12 @@
 
 #include "SCueBlockingInfo.h"
 #include "SElementFactory.h"
+#include "SSeqTrack.h"
+#include "SSeqTrackEdit.h"
 #include "SSoundFile.h"
 #include "SUserPrefs.h"
+
+#include <memory>
 
 namespace {
 const bool s_bRegistered =
@@ -127,6 +131,33 @@ void SSeqElementVantrel::GenerateParticles()
     AppendArrangementParticles(particles);
     for (const SParticle& particle : particles)
         AddParticle(particle);
+}
+
+SSeqTrackEdit* SSeqElementVantrel::BustForLayers(int32_t layer)
+{
+    KIRU_New* kiru = GetKiru();
+    if (kiru == nullptr)
+        return nullptr;
+    auto track = std::make_unique<SSeqTrackEdit>();
+    kiru->MakeSequence(*track, STime(0.0), layer);
+    return track.release();
+}
+
+void SSeqElementVantrel::PropagateIntoLayer(uint32_t flags, SSeqTrackEdit* layerTrack, uint32_t layerNumber,
+                                            bool makeCopies)
+{
+    if (!HasKiru())
+        return;
+    const auto* layer = dynamic_cast<SSeqTrack*>(layerTrack);
+    if ((flags & kPropagateEdit) != 0 && layer != nullptr && layer->GetTrackExclusiveSoundFile() != nullptr) {
+        layerTrack->ClearElements(SRangeTime(GetStart(), GetEnd()));
+        if (makeCopies) {
+            const std::unique_ptr<SSeqTrackEdit> bust(BustForLayers(static_cast<int32_t>(layerNumber)));
+            if (bust)
+                layerTrack->Insert(bust.get(), GetStart(), nullptr, true, false);
+        }
+    }
+    SElementGroup::PropagateIntoLayer(flags, layerTrack, layerNumber, makeCopies);
 }
 
 bool SSeqElementVantrel::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable* files,

@@ -16,9 +16,9 @@
 // Ownership: tracks hold elements by shared pointer; the element holds one
 // reference on its sound file, and its arrangement and custom variation.
 //
-// Not yet here: the layer copies of the arrangement (the block elements that
-// the razor into layers and the propagation into layer tracks make); the
-// layer tracks get the element's mixes only.
+// Layers: on a group track the arrangement is copied into each layer track
+// as block elements of that layer's file (slots silent in the layer left
+// out), beside the mixes of the group's mix track.
 //
 // Threads: the interface thread, with the rest of the project model.
 #pragma once
@@ -46,7 +46,10 @@ public:
     boost::shared_ptr<SElementBase> MakeCopy() override;
     eElementType GetType() const override { return kVantrelElement; }
     bool CanRazor(const STime& t) override;
+    bool CanVantrelRazor() override { return HasKiru(); }
     bool CanVantrelExtend() override { return true; }
+    // The arrangement as block elements of the cue (layer 0).
+    SSeqTrackEdit* VantrelRazor() override { return BustForLayers(0); }
     bool SetFlag(uint32_t mask, bool on) override;
     bool SetDuration(const STime& duration) override;
     bool UserMayControlQuickFades() override { return IsTimingControlAllowed(); }
@@ -57,11 +60,21 @@ public:
     bool ClickParticle(const SParticle& particle, uint32_t modifiers) override;
     void GenerateParticles() override;
     void PerformElementChangedTasks() override;
+    // With flag kPropagateEdit and a layer track that plays a file of its
+    // own, the element's range of the layer track is cleared and, with
+    // makeCopies, refilled with the arrangement's blocks of that layer; then
+    // the group's propagation of the mixes.
+    void PropagateIntoLayer(uint32_t flags, SSeqTrackEdit* layerTrack, uint32_t layerNumber, bool makeCopies) override;
     STime GetSoundClipTimings(uint32_t n, SSoundClip& clip) override;
     // With timing control and an arrangement the arrangement is cut at the
     // offset and no element is made; otherwise the element base's razor.
     boost::shared_ptr<SElementBase> Razor(const STime& offset, bool makeCopy) override;
     virtual bool AutoNameBlockAllowed() { return false; }
+
+    // A new edit track holding the arrangement as block elements of the
+    // layer (0: the cue itself) from time 0, owned by the caller; null
+    // without an arrangement.
+    SSeqTrackEdit* BustForLayers(int32_t layer);
 
 protected:
     SCueBlockingInfo* ArrangementBlocking() const override;
