@@ -1,20 +1,26 @@
 #include "AudioTestFiles.h"
 #include "BlockingTestSupport.h"
 #include "ElementTestSupport.h"
+#include "SDocumentImportController.h"
+#include "SElementMarker.h"
 #include "SMixTrack.h"
 #include "SParamTrack.h"
 #include "SProjectData.h"
 #include "SSeqElementBlock.h"
+#include "SSeqElementVantrel.h"
 #include "SSoundFile.h"
 #include "SViewExtrasBase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace tf::test;
@@ -416,6 +422,56 @@ TEST_F(ProjectDataTest, VideoInfoPostsOnlyWhenTheVideoChangesAndClearsItsMarkers
     EXPECT_FALSE(project.ClearVideoInfo());
 }
 
+TEST_F(ProjectDataTest, SettingTheVideoMakesItsStartAndEndMarkersAgain)
+{
+    SProjectData project;
+    auto* markers = Edit(project.GetMasterMarkerTrack());
+    auto plain = AddMarker(project, 3.0, u"Cue");
+    // (name, type, start) of every marker of the master marker track.
+    const auto shape = [markers]() {
+        std::vector<std::tuple<std::string, int, double>> out;
+        for (const SElementPtr& element : markers->GetElements()) {
+            const auto* marker = dynamic_cast<const SElementMarker*>(element.get());
+            out.emplace_back(element->GetName(false).ToUTF8(), marker ? marker->GetMarkerType() : -1,
+                             element->GetStart().GetDoubleValue());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Shape = std::vector<std::tuple<std::string, int, double>>;
+
+    EXPECT_TRUE(project.SetVideoInfo(std::nullopt, SRangeTime(STime(2.0), STime(32.0)), std::nullopt));
+    EXPECT_EQ(shape(), (Shape{{"Cue", -1, 3.0},
+                              {"Video End", SElementMarker::kMarkerMusicOut, 32.0},
+                              {"Video Start", SElementMarker::kMarkerMusicIn, 2.0}}));
+    // A new range replaces both; a volume alone leaves them.
+    EXPECT_TRUE(project.SetVideoInfo(std::nullopt, SRangeTime(STime(5.0), STime(8.0)), std::nullopt));
+    EXPECT_TRUE(project.SetVideoInfo(std::nullopt, std::nullopt, 0.25f));
+    EXPECT_EQ(shape(), (Shape{{"Cue", -1, 3.0},
+                              {"Video End", SElementMarker::kMarkerMusicOut, 8.0},
+                              {"Video Start", SElementMarker::kMarkerMusicIn, 5.0}}));
+    // An open end (-1) makes no markers and takes the old ones away.
+    for (const SRangeTime& open : {SRangeTime(STime(-1.0), STime(8.0)), SRangeTime(STime(5.0), STime(-1.0))}) {
+        EXPECT_TRUE(project.SetVideoInfo(std::nullopt, open, std::nullopt));
+        EXPECT_EQ(shape(), (Shape{{"Cue", -1, 3.0}})) << open.GetStart().GetDoubleValue();
+        EXPECT_TRUE(project.SetVideoInfo(std::nullopt, SRangeTime(STime(5.0), STime(8.0)), std::nullopt));
+    }
+    EXPECT_EQ(plain->GetTrack(), markers);
+}
+
+TEST_F(ProjectDataTest, NoHostMarkerListIsImportedAndNothingIsAdded)
+{
+    ScopedTempDir dir;
+    const auto path = dir.path() / "markers.txt";
+    std::ofstream(path) << "1\t00:00:01:00\tHit\n";
+    SProjectData project;
+    for (const ePlugInType host : {kPlugInNone, kPlugInPremierePro, kPlugInVegas}) {
+        EXPECT_FALSE(project.ImportMarkers(SFileSpec(SString::FromUTF8(path.string())), host)) << host;
+        EXPECT_EQ(Edit(project.GetMasterMarkerTrack())->GetNumElements(), 0u);
+    }
+    SDocumentImportController::Destroy();
+}
+
 TEST_F(ProjectDataTest, SlidingTheVideoMarkersMovesBothByTheStartsDifference)
 {
     SProjectData project;
@@ -677,6 +733,17 @@ TEST_F(ComplexProjectTest, OnePlainCueAtTheStartIsNotComplex)
         if (c.edit)
             c.edit(*project);
         EXPECT_EQ(project->IsComplex(), c.complex) << c.what;
+    }
+}
+
+TEST_F(ComplexProjectTest, ACueArrangedByHandIsComplex)
+{
+    for (const bool timingControl : {false, true}) {
+        SProjectData project;
+        auto cue = SSeqElementVantrel::Make(STime(2.0), &m_Cue, false);
+        FirstAudio(project)->AddElement(cue, STime(0.0));
+        cue->SetTimingControlEnabled(timingControl);
+        EXPECT_EQ(project.IsComplex(), timingControl);
     }
 }
 

@@ -1,14 +1,18 @@
 #include "SProjectData.h"
 
 #include "SBroadcast.h"
+#include "SDocumentImportController.h"
 #include "SElementGroup.h"
+#include "SElementMarker.h"
 #include "SGuid.h"
 #include "SMixTrack.h"
 #include "SParamTrack.h"
+#include "SSeqElementVantrel.h"
 #include "SSoundFile.h"
 #include "SSoundFileFlags.h"
 
 #include <algorithm>
+#include <boost/make_shared.hpp>
 #include <cmath>
 #include <limits>
 
@@ -488,8 +492,20 @@ void SProjectData::ClearVideoMarkers()
 void SProjectData::CreateVideoMarkers()
 {
     ClearVideoMarkers();
-    // The "Video Start" and "Video End" markers are made by the marker
-    // element kind, which this build does not have yet.
+    const STime unset(-1.0);
+    if (m_RefVideoRange.GetStart() == unset || m_RefVideoRange.GetEnd() == unset)
+        return;
+    auto* markers = dynamic_cast<SSeqTrackEdit*>(GetMasterMarkerTrack().get());
+    if (markers == nullptr)
+        return;
+    const auto addMarker = [markers](SElementMarker::eMarkerType type, const SString& name, const STime& at) {
+        auto marker = boost::make_shared<SElementMarker>();
+        marker->SetMarkerType(type);
+        marker->SetName(name);
+        markers->AddElement(marker, at);
+    };
+    addMarker(SElementMarker::kMarkerMusicIn, kVideoStartName, m_RefVideoRange.GetStart());
+    addMarker(SElementMarker::kMarkerMusicOut, kVideoEndName, m_RefVideoRange.GetEnd());
 }
 
 void SProjectData::SlideVideoMarkers(const STime& newStart)
@@ -800,6 +816,10 @@ bool SProjectData::IsComplex() const
     const SSoundFile* file = element->GetSourceFile();
     if (file == nullptr || !file->IsFileOpen() || !file->HasBlocking())
         return true;
+    // A cue the user re-arranged by hand is no longer the plain cue.
+    const auto* vantrel = dynamic_cast<const SSeqElementVantrel*>(element.get());
+    if (vantrel != nullptr && vantrel->IsTimingControlEnabled())
+        return true;
     if (!track->IsEnabled())
         return true;
     const SParamTrack* volume = VolumeTrackOf(track);
@@ -830,6 +850,13 @@ bool SProjectData::IsComplex() const
         return true;
     }
     return false;
+}
+
+// Marker import ------------------------------------------------------------------------
+
+bool SProjectData::ImportMarkers(const SFileSpec& file, ePlugInType host)
+{
+    return SDocumentImportController::Get()->ImportMarkers(file, host, *this) == SDocumentImportController::kImported;
 }
 
 // Host file names ----------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "SExternalSourceInfo.h"
 #include "SFileSpec.h"
 #include "SParamBase.h"
+#include "SPluginManagerSubBase.h"
 #include "SProjectSaveType.h"
 #include "SRangeTime.h"
 #include "SSeqTrack.h"
@@ -138,6 +139,9 @@ public:
     void ResetDataToDefaults();
     // Takes the other's settings and a copy of its track tree.
     void Copy(const SProjectData& other);
+    // Hands a host's marker list to the document import controller; true
+    // when it was imported into this project.
+    bool ImportMarkers(const SFileSpec& file, ePlugInType host);
 
     // Settings; each answers whether something changed.
     bool SetLeftEdgeOffset(const STime& offset);
