@@ -1,0 +1,360 @@
+#include "AudioTestFiles.h"
+#include "BroadcastTestSupport.h"
+#include "CAudioGroupTrack.h"
+#include "CAudioRegion.h"
+#include "CAudioSession.h"
+#include "CAudioTrack.h"
+#include "CDeviceManager.h"
+#include "ElementTestSupport.h"
+#include "GeneratedCueSupport.h"
+#include "SJuceSoundEngine.h"
+#include "SParamTrack.h"
+#include "SSeqElementBlock.h"
+#include "SSeqTrack.h"
+#include "TestSupport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tf::test;
+
+namespace {
+
+// Three blocks of 4 s with three layers.
+tf::gen::GeneratedCue ThreeBlockCue()
+{
+    using Gen = tf::gen::BlockFileGenerator;
+    tf::gen::GeneratedCue cue;
+    cue.uid = 11;
+    cue.name = "Three";
+    cue.bpm = 120.0;
+    cue.layers = 3;
+    const uint32_t flags[] = {Gen::kBeginning, 0, Gen::kEnding};
+    const std::vector<int32_t> next[] = {{2}, {2, 3}, {}};
+    for (int i = 0; i < 3; ++i) {
+        tf::gen::GeneratedBlock block;
+        block.name = "B" + std::to_string(i + 1);
+        block.start = 4.0 * i;
+        block.length = 4.0;
+        block.flags = flags[i];
+        block.successors = next[i];
+        cue.blocks.push_back(block);
+    }
+    return cue;
+}
+
+// A project tree: a cue's group track with its layer tracks and a plain audio
+// track over a 44.1 kHz file, under a root track.
+class SoundEngineAdapterTest : public BroadcastTest {
+protected:
+    void SetUp() override
+    {
+        BroadcastTest::SetUp();
+        juce::MessageManager::getInstance();
+        m_pCue = std::make_unique<GeneratedCueFiles>(ThreeBlockCue(), 1.0);
+        ASSERT_TRUE(m_pCue->IsReady());
+        m_pGroup.reset(new SSeqTrack(SSeqTrackBase::kUsageGroup, m_pCue->File()));
+        m_pGroup->CreateLayerTracks();
+        m_Root.AddChildTrack(m_pGroup);
+        for (const SSeqTrackBasePtr& child : m_pGroup->GetChildTracks())
+            if (auto* layer = dynamic_cast<SSeqTrack*>(child.get()); layer && layer->IsLayerTrack())
+                m_Layers.push_back(layer);
+        ASSERT_EQ(m_Layers.size(), 3u);
+        m_pAudio.reset(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
+        m_Root.AddChildTrack(m_pAudio);
+
+        const auto path = m_Dir.path() / "tone.wav";
+        writeAudioFile(path, makeNoise(1, 44100 * 20, 44100, 16, 9), "wav");
+        ASSERT_EQ(m_File.Open(SFileSpec(SString::FromUTF8(path.string()))), 0);
+    }
+    void TearDown() override
+    {
+        m_pEngine.reset();
+        SMediaMgr::Destroy();
+        m_Layers.clear();
+        m_pGroup.reset();
+        m_pAudio.reset();
+        m_Root.ClearChildTracks();
+        m_pCue.reset();
+        BroadcastTest::TearDown();
+    }
+    static void Tick() { SBroadcast::Get()->BroadcastAllWaiting(); }
+    SSeqElementBlockPtr Block(int32_t number)
+    {
+        return SSeqElementBlock::MakeFromCueBlocking(*m_pCue->Blocking(), number, false);
+    }
+    boost::shared_ptr<TestElement> AddFile(SSeqTrack& track, double start, double duration, uint32_t clips,
+                                           double sourceStart)
+    {
+        auto element = TestElement::Make(0, duration);
+        element->SetSourceFile(&m_File);
+        element->SetClips(clips, sourceStart);
+        track.AddElement(element, STime(start));
+        return element;
+    }
+    SJuceSoundEngine& Engine()
+    {
+        if (!m_pEngine)
+            m_pEngine = std::make_unique<SJuceSoundEngine>(&m_Root);
+        return *m_pEngine;
+    }
+
+    ScopedHome m_Home;
+    ScopedTempDir m_Dir;
+    std::unique_ptr<GeneratedCueFiles> m_pCue;
+    SSeqTrack m_Root{SSeqTrackBase::kUsageGroup, nullptr};
+    boost::shared_ptr<SSeqTrack> m_pGroup;
+    boost::shared_ptr<SSeqTrack> m_pAudio;
+    std::vector<SSeqTrack*> m_Layers;
+    SSoundFile m_File;
+    std::unique_ptr<SJuceSoundEngine> m_pEngine;
+};
+
+TEST_F(SoundEngineAdapterTest, ACueBecomesAGroupTrackWithASubTrackPerLayer)
+{
+    // Intro at 0, ending at 4: the second block jumps in the source.
+    m_pGroup->AddElement(Block(1), STime(0.0));
+    m_pGroup->AddElement(Block(3), STime(4.0));
+    AddFile(*m_pAudio, 1.0, 2.0, 1, 0.0);
+    Tick();
+
+    SJuceSoundEngine& engine = Engine();
+    engine.OnDocumentOpened(false);
+    CAudioSession* session = engine.session();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->sampleRate(), 48000);
+    ASSERT_EQ(session->tracks().size(), 2);
+    auto* group = dynamic_cast<CAudioGroupTrack*>(session->tracks()[0]);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->tnrTrack(), m_pGroup.get());
+    EXPECT_EQ(session->tracks()[1]->tnrTrack(), m_pAudio.get());
+    EXPECT_EQ(dynamic_cast<CAudioGroupTrack*>(session->tracks()[1]), nullptr);
+
+    ASSERT_EQ(group->tracks().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        CAudioTrack* sub = group->tracks()[i];
+        EXPECT_EQ(sub->tnrTrack(), m_Layers[size_t(i)]);
+        EXPECT_EQ(engine.trackFromTnrTrack(m_Layers[size_t(i)]), sub);
+        // One region per clip of the layer track.
+        const SSoundClipVector& clips = m_Layers[size_t(i)]->GetSoundClipVector();
+        ASSERT_EQ(sub->regions().size(), int(clips.size()));
+        ASSERT_EQ(clips.size(), 2u);
+        for (int r = 0; r < 2; ++r) {
+            SCOPED_TRACE(r);
+            const SSoundClip& clip = clips[size_t(r)];
+            const CAudioRegion* region = sub->regions()[r];
+            EXPECT_EQ(region->filepath(), m_pCue->Layer(uint32_t(i + 1))->GetFile().GetPath().GetJuceString());
+            EXPECT_EQ(region->trackStart(), uint64_t(clip.GetStart().GetNearestSample(48000)));
+            EXPECT_EQ(region->fileStart(), uint64_t(clip.GetSourceRange().GetStart().GetNearestSample(44100)));
+            const auto sessionLength =
+                uint64_t(clip.GetStop().GetNearestSample(48000) - clip.GetStart().GetNearestSample(48000));
+            EXPECT_EQ(region->storedLength(), uint64_t(double(sessionLength) * 44100.0 / 48000.0 + 0.05));
+        }
+        // The jump between the blocks gets edit fades on both sides; a fade
+        // the clip already has stays.
+        EXPECT_GE(sub->regions()[0]->fadeOutLen(), 48u);
+        EXPECT_GE(sub->regions()[1]->fadeInLen(), 48u);
+        EXPECT_GE(sub->regions()[1]->fadeOutLen(), 48u);
+    }
+    // The group track plays the cue's main track's own clips.
+    EXPECT_EQ(group->regions().size(), int(m_pGroup->GetSoundClipVector().size()));
+
+    // A later document-opened rebuilds the same structure in a new session.
+    engine.OnDocumentOpened(false);
+    ASSERT_NE(engine.session(), nullptr);
+    EXPECT_EQ(engine.session()->tracks().size(), 2);
+}
+
+TEST_F(SoundEngineAdapterTest, EditSmoothingFadesOnlyRealEdits)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> elements; // start, source start; 2 s each
+        uint32_t clipsPerElement;
+        std::vector<std::pair<uint64_t, uint64_t>> fades; // in, out per region
+    };
+    const Case cases[] = {
+        {"single region", {{0.0, 0.0}}, 1, {{0, 48}}},
+        {"seamless clips", {{0.0, 0.0}}, 2, {{48, 0}, {0, 48}}},
+        {"jump in the source", {{0.0, 0.0}, {2.0, 5.0}}, 1, {{48, 48}, {48, 48}}},
+        {"gap on the track", {{0.0, 0.0}, {3.0, 3.0}}, 1, {{48, 48}, {48, 48}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pAudio->ClearElements();
+        for (const auto& [start, source] : c.elements)
+            AddFile(*m_pAudio, start, 2.0, c.clipsPerElement, source);
+        Tick();
+        SJuceSoundEngine& engine = Engine();
+        engine.OnDocumentOpened(false);
+        CAudioTrack* track = engine.trackFromTnrTrack(m_pAudio.get());
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->regions().size(), int(c.fades.size()));
+        for (size_t i = 0; i < c.fades.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(track->regions()[int(i)]->fadeInLen(), c.fades[i].first);
+            EXPECT_EQ(track->regions()[int(i)]->fadeOutLen(), c.fades[i].second);
+        }
+    }
+    // Without smoothing no region gets a fade.
+    SJuceSoundEngine::EnableEditSmoothing(false);
+    Engine().OnTrackElementsChanged(m_pAudio.get(), true);
+    SJuceSoundEngine::EnableEditSmoothing(true);
+    CAudioTrack* track = Engine().trackFromTnrTrack(m_pAudio.get());
+    EXPECT_EQ(track->regions()[0]->fadeInLen(), 0u);
+    EXPECT_EQ(track->regions()[0]->fadeOutLen(), 0u);
+    EXPECT_TRUE(Engine().IsEngineCleared());
+    Engine().ReinitSoundEngine();
+    EXPECT_FALSE(Engine().IsEngineCleared());
+}
+
+TEST_F(SoundEngineAdapterTest, EnvelopesAndVolumePointsBecomeCurves)
+{
+    auto faded = AddFile(*m_pAudio, 10.0, 2.0, 1, 0.0);
+    faded->SetLeftFadeLength(STime(1.0));
+    faded->SetBlockVolume(0.5f);
+    SParamTrack* volume = m_pAudio->GetVolumeTrack();
+    ASSERT_NE(volume, nullptr);
+    volume->CreateParam(STime(1.0), 0.25f, false);
+    volume->CreateParam(STime(2.0), 0.75f, false);
+    Tick();
+    SJuceSoundEngine& engine = Engine();
+    engine.OnDocumentOpened(false);
+    CAudioTrack* track = engine.trackFromTnrTrack(m_pAudio.get());
+    ASSERT_NE(track, nullptr);
+
+    const SEnvelope& envelope = m_pAudio->GetSoundClipVector().at(0).GetEnvelope();
+    ASSERT_TRUE(envelope.IsActive());
+    ASSERT_FALSE(envelope.IsCrossfade());
+    ASSERT_EQ(track->fadeCurve().size(), 2); // a fade-in, no fade-out
+    EXPECT_EQ(track->fadeCurve()[0]->samplePosition(), 480000u);
+    EXPECT_FLOAT_EQ(track->fadeCurve()[0]->volume(), envelope.GetStartGain());
+    EXPECT_EQ(track->fadeCurve()[1]->samplePosition(), 480000u + 48000u);
+    EXPECT_FLOAT_EQ(track->fadeCurve()[1]->volume(), envelope.GetSustainStartGain());
+
+    // The volume curve follows the volume track's points, in order.
+    ASSERT_EQ(track->volumeCurve().size(), int(volume->GetNumParams()));
+    for (uint32_t i = 0; i < volume->GetNumParams(); ++i) {
+        auto param = boost::dynamic_pointer_cast<SParam>(volume->GetParam(i));
+        EXPECT_EQ(track->volumeCurve()[int(i)]->samplePosition(), uint64_t(param->GetStart().GetNearestSample(48000)));
+        EXPECT_FLOAT_EQ(track->volumeCurve()[int(i)]->volume(), param->GetValue());
+    }
+    // Solo mode: a track that is not soloed gets no volume curve.
+    engine.OnTrackPropChanged(m_pAudio.get(), true);
+    engine.OnVolumeChanged(m_pAudio.get());
+    EXPECT_EQ(track->volumeCurve().size(), 0);
+    // A disabled track is muted.
+    m_pAudio->SetEnabled(false);
+    engine.OnTrackPropChanged(m_pAudio.get(), false);
+    EXPECT_TRUE(track->mute());
+
+    // Removing the track removes its engine track.
+    engine.OnTrackDeleted(m_pAudio.get());
+    EXPECT_EQ(engine.trackFromTnrTrack(m_pAudio.get()), nullptr);
+}
+
+TEST_F(SoundEngineAdapterTest, CanReadAudioFile)
+{
+    uint32_t rate = 0;
+    uint64_t length = 0;
+    uint16_t channels = 0, unused = 7;
+    int32_t error = -1;
+    EXPECT_FALSE(SJuceSoundEngine::canReadAudioFile(SFileSpec(), rate, length, channels, unused, error));
+    EXPECT_EQ(error, 2);
+    EXPECT_FALSE(SJuceSoundEngine::canReadAudioFile(SFileSpec(SString::FromUTF8((m_Dir.path() / "none.wav").string())),
+                                                    rate, length, channels, unused, error));
+    EXPECT_EQ(error, 1);
+
+    // A library file: "KDSS" becomes "RIFF" for good.
+    const auto path = m_Dir.path() / "library.kds";
+    writeAudioFile(path, makeNoise(2, 1000, 44100, 16, 3), "wav");
+    {
+        juce::File file(juce::String(path.string()));
+        juce::MemoryBlock data;
+        ASSERT_TRUE(file.loadFileAsData(data));
+        std::memcpy(data.getData(), "KDSS", 4);
+        ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
+    }
+    EXPECT_TRUE(SJuceSoundEngine::canReadAudioFile(SFileSpec(SString::FromUTF8(path.string())), rate, length, channels,
+                                                   unused, error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(rate, 44100u);
+    EXPECT_EQ(length, 1000u);
+    EXPECT_EQ(channels, 2u);
+    EXPECT_EQ(unused, 7u);
+    juce::MemoryBlock head;
+    juce::File(juce::String(path.string())).loadFileAsData(head);
+    EXPECT_EQ(std::memcmp(head.getData(), "RIFF", 4), 0);
+}
+
+// Plays on JACK's dummy back end, the server scripts/test.sh starts.
+TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
+{
+    const char* server = std::getenv("TF_JACK_SERVER");
+    if (server == nullptr || *server == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    CDeviceManager::Destroy();
+
+    m_pGroup->AddElement(Block(1), STime(0.0));
+    m_pGroup->AddElement(Block(2), STime(4.0));
+    Tick();
+    SJuceSoundEngine& first = Engine();
+    SMediaMgr::Get()->AddSubController(&first);
+    CDevice* jack = nullptr;
+    for (const auto& device : first.deviceManager().devices())
+        if (device->type() == "JACK")
+            jack = device.get();
+    ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
+    int error = 0;
+    juce::String text;
+    ASSERT_TRUE(first.deviceManager().setCurrentDevice(jack, error, text)) << text;
+    first.OnDocumentOpened(false);
+    first.SetProjectLength(STime(8.0));
+
+    std::vector<std::string> log;
+    RecordingListener listener("", log);
+    first.SetTime(STime(0.5), true);
+    EXPECT_TRUE(first.Play());
+    EXPECT_TRUE(first.IsPlaying());
+    first.OnPeriodicalAction();
+    Tick();
+    const auto messages = [&log](const std::string& m) { return std::count(log.begin(), log.end(), m); };
+    EXPECT_EQ(messages("18"), 1);
+    EXPECT_EQ(messages("20"), 1);
+
+    // The time advances while it plays, and each tick that sees it move says so.
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+    while (first.GetTime() < STime(1.0) && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_GE(first.GetTime(), STime(1.0));
+    const auto before = messages("19");
+    first.OnPeriodicalAction();
+    EXPECT_EQ(messages("19"), before + 1);
+
+    // A second document starting stops the first.
+    SSeqTrack otherRoot(SSeqTrackBase::kUsageGroup, nullptr);
+    SJuceSoundEngine second(&otherRoot);
+    SMediaMgr::Get()->AddSubController(&second);
+    second.OnDocumentOpened(false);
+    second.SetProjectLength(STime(8.0));
+    EXPECT_TRUE(second.Play());
+    EXPECT_FALSE(first.IsPlaying());
+    EXPECT_TRUE(second.IsPlaying());
+    EXPECT_TRUE(second.Stop());
+    EXPECT_FALSE(second.IsPlaying());
+    first.OnPeriodicalAction();
+    Tick();
+    EXPECT_EQ(messages("18"), 2);
+}
+
+} // namespace
