@@ -7,6 +7,13 @@
 
 namespace {
 juce::AudioDeviceManager* g_AudioDeviceManager = nullptr;
+// Whether the device lists were scanned by an earlier init of this manager.
+// The manager scans its types itself when it first creates them, so the
+// first init must not scan again: every JACK scan opens and closes a JACK
+// client, and libjack (1.9.21) can deadlock in jack_client_close when a
+// notification from the server (another client coming or going) reaches the
+// closing client, so every needless client is one more chance of that.
+bool g_ListsScanned = false;
 
 juce::StringArray& extraTypeNames()
 {
@@ -68,11 +75,14 @@ void CDeviceManager::Destroy()
 {
     delete g_AudioDeviceManager;
     g_AudioDeviceManager = nullptr;
+    g_ListsScanned = false;
 }
 
 void CDeviceManager::addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type)
 {
     extraTypeNames().addIfNotAlreadyThere(type->getTypeName());
+    // Scanned here: an init after the manager's own scan does not scan again.
+    type->scanForDevices();
     audioDeviceManager().addAudioDeviceType(std::move(type));
 }
 
@@ -99,11 +109,14 @@ bool CDeviceManager::init(int& error)
     log("Device Manager init create audio devices...");
     const auto offered = offeredTypeNames();
     juce::String preferredName, preferredType;
+    const bool rescan = g_ListsScanned; // else the manager scans in the call below
+    g_ListsScanned = true;
     for (auto* type : manager.getAvailableDeviceTypes()) {
         if (!offered.contains(type->getTypeName()))
             continue;
         log("Device Manager init scan for devices");
-        type->scanForDevices();
+        if (rescan)
+            type->scanForDevices();
         for (const auto& name : type->getDeviceNames(false)) {
             if (m_Blacklist != nullptr) {
                 if (m_Blacklist->DriverExists(name))
