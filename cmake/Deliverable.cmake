@@ -83,7 +83,8 @@ function(tf_add_deliverable target kind)
         PROPERTIES LABELS ${target} TIMEOUT 600 ${headless})
       # Once the tests are known, those that show windows on the one display
       # (suite names ending in "OnScreen") get a lock that CTest honours across
-      # all test programs, so that no window covers another's or takes its input.
+      # all test programs, so that no window covers another's or takes its input;
+      # those that open the audio device manager take turns on the JACK server.
       set(on_screen ${CMAKE_CURRENT_BINARY_DIR}/${target}Tests_on_screen.cmake)
       set(TF_TEST_LIST ${target}Tests_TESTS)
       configure_file(${CMAKE_SOURCE_DIR}/cmake/OnScreenTests.cmake.in ${on_screen} @ONLY)
