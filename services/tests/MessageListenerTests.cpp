@@ -129,6 +129,7 @@ TEST_F(MessageListenerTest, MessagesReachTheirTypedHandlers)
         {kMsgTrackChanged, &doc, static_cast<SChanges*>(&track), nullptr, "TrackChanged doc Strings 2147549184"},
         {kMsgSequencePlaybackAction, &doc, reinterpret_cast<void*>(uintptr_t{1}), &time, "Playback doc 1 2.500000"},
         {kMsgSoundtrackVolumeChanged, &doc, &volume, nullptr, "Volume 1.500000"},
+        {kMsgSoundtrackVolumeChanged, &doc, nullptr, nullptr, "Volume 1.000000"},
         {kMsgIsSoundFileUsed, nullptr, nullptr, &usage, "IsUsed none"},
         {kMsgReinitSoundEngine, nullptr, nullptr, nullptr, "Reinit none"},
         {kMsgShowWaveData, &doc, nullptr, nullptr, "ShowWave"},

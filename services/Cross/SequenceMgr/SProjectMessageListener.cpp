@@ -34,7 +34,8 @@ bool SProjectMessageListener::OnMessage(int32_t message, SMessageId* id, void* p
         return OnSequencePlaybackAction(controller, static_cast<eSequencePlaybackAction>(ValueOf(param1)),
                                         timeAt(param2));
     case kMsgSoundtrackVolumeChanged:
-        return OnSoundtrackVolumeChanged(controller, param1 ? *static_cast<const float*>(param1) : 0.0f);
+        // A volume change without a value means unity gain.
+        return OnSoundtrackVolumeChanged(controller, param1 ? *static_cast<const float*>(param1) : 1.0f);
     case kMsgRefVideoChanged:
         return OnRefVideoChanged(controller);
     case kMsgTrackChanged: {
