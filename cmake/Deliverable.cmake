@@ -85,10 +85,10 @@ function(tf_add_deliverable target kind)
       # (suite names ending in "OnScreen") get a lock that CTest honours across
       # all test programs, so that no window covers another's or takes its input;
       # those that open the audio device manager take turns on the JACK server.
-      set(on_screen ${CMAKE_CURRENT_BINARY_DIR}/${target}Tests_on_screen.cmake)
+      set(test_locks ${CMAKE_CURRENT_BINARY_DIR}/${target}Tests_locks.cmake)
       set(TF_TEST_LIST ${target}Tests_TESTS)
-      configure_file(${CMAKE_SOURCE_DIR}/cmake/OnScreenTests.cmake.in ${on_screen} @ONLY)
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${on_screen})
+      configure_file(${CMAKE_SOURCE_DIR}/cmake/TestLocks.cmake.in ${test_locks} @ONLY)
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${test_locks})
     endif()
   endif()
 endfunction()
