@@ -452,7 +452,12 @@ void SSeqTrack::GetBeatTimes(SBeatTimeSet& times, uint32_t kinds, bool suppress,
     const SRangeTime everything(STime(0.0), STime(std::numeric_limits<double>::max()));
     for (const SSeqTrackBasePtr& child : children)
         child->GetElements(elements, SElementBase::kAudioElements, SElementBase::kAnyElement, everything);
+    GetBeatTimesOf(elements, times, kinds, suppress, tolerance);
+}
 
+void SSeqTrack::GetBeatTimesOf(const SElementVector& elements, SBeatTimeSet& times, uint32_t kinds, bool suppress,
+                               const STime& tolerance)
+{
     auto add = [&](const STime& t, uint32_t kind) {
         if (suppress) {
             auto it = times.lower_bound(STimeTypePair(t - tolerance, 0));

@@ -125,6 +125,9 @@ public:
     // group and audio children; with suppress, a time within tolerance of one
     // already in the set is not added.
     void GetBeatTimes(SBeatTimeSet& times, uint32_t kinds, bool suppress, const STime& tolerance) const;
+    // The same for the given elements, whatever track holds them.
+    static void GetBeatTimesOf(const SElementVector& elements, SBeatTimeSet& times, uint32_t kinds, bool suppress,
+                               const STime& tolerance);
 
 private:
     // The base step for this track and the audio children of a group, or
