@@ -8,6 +8,7 @@
 #include "SChunkFile.h"
 #include "SErrorCodes.h"
 #include "SExportMarkers.h"
+#include "SExportSettings.h"
 #include "SSeqTrack.h"
 #include "STimeParser.h"
 
@@ -121,11 +122,11 @@ TEST_F(MarkerGatherTest, EachResolutionGathersItsKindsAndTheStrongerKindWins)
         Times expected;
     };
     const Case cases[] = {
-        {SExportMarkers::kFile, bounds},
-        {SExportMarkers::kSection, {{0, 1}, {6, 2}, {10, 1}, {14, 1}}},
-        {SExportMarkers::kBlock, {{0, 1}, {2, 4}, {6, 2}, {10, 1}, {14, 1}}},
-        {SExportMarkers::kStrongBeat, {{0, 1}, {2, 4}, {4, 8}, {6, 2}, {10, 1}, {14, 1}}},
-        {SExportMarkers::kBeat, {{0, 1}, {2, 4}, {4, 8}, {5, 16}, {6, 2}, {10, 1}, {14, 1}}},
+        {kExportMarkersFile, bounds},
+        {kExportMarkersSection, {{0, 1}, {6, 2}, {10, 1}, {14, 1}}},
+        {kExportMarkersBlock, {{0, 1}, {2, 4}, {6, 2}, {10, 1}, {14, 1}}},
+        {kExportMarkersStrongBeat, {{0, 1}, {2, 4}, {4, 8}, {6, 2}, {10, 1}, {14, 1}}},
+        {kExportMarkersBeat, {{0, 1}, {2, 4}, {4, 8}, {5, 16}, {6, 2}, {10, 1}, {14, 1}}},
         {7, bounds},
     };
     for (const Case& c : cases) {
@@ -155,18 +156,14 @@ TEST_F(MarkerGatherTest, TimesAreRelativeToTheRenderedRangeAndOthersAreDropped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         SBeatTimeSet markers;
-        SExportMarkers::Gather(m_Root, SExportMarkers::KindMask(SExportMarkers::kBeat),
+        SExportMarkers::Gather(m_Root, SExportMarkers::KindMask(kExportMarkersBeat),
                                SRangeTime(STime(c.start), STime(c.end)), markers);
         EXPECT_EQ(Rounded(markers), c.expected);
     }
 }
 
-TEST(ExportMarkerValues, RatesTextsAndSamplePositions)
+TEST(ExportMarkerValues, TextsAndSamplePositions)
 {
-    const std::pair<int32_t, uint32_t> rates[] = {{0, 22050}, {1, 32000}, {2, 44100},
-                                                  {3, 48000}, {4, 96000}, {7, 48000}};
-    for (const auto& [quality, rate] : rates)
-        EXPECT_EQ(SExportMarkers::SampleRate(quality), rate) << quality;
     EXPECT_EQ(SExportMarkers::ChunkText(SSeqTrack::kBeatDownbeat), SString(u"Downbeat "));
     EXPECT_EQ(SExportMarkers::EditorText(SSeqTrack::kBeatDownbeat), SString(u"Downbeat"));
     EXPECT_EQ(SExportMarkers::ChunkText(SSeqTrack::kBeatSectionStart), SString(u"Section"));

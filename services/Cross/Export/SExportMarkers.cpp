@@ -4,6 +4,7 @@
 #include "SChunkFile.h"
 #include "SDateTime.h"
 #include "SErrorCodes.h"
+#include "SExportSettings.h"
 #include "SMarkerChunk.h"
 #include "SSafeFileWriter.h"
 #include "SSeqElementVantrel.h"
@@ -57,32 +58,16 @@ int16_t SaveCode(int error)
 uint32_t KindMask(int32_t resolution)
 {
     switch (resolution) {
-    case kBeat:
+    case kExportMarkersBeat:
         return 31;
-    case kStrongBeat:
+    case kExportMarkersStrongBeat:
         return 15;
-    case kBlock:
+    case kExportMarkersBlock:
         return 7;
-    case kSection:
+    case kExportMarkersSection:
         return 3;
     default:
         return 1;
-    }
-}
-
-uint32_t SampleRate(int32_t quality)
-{
-    switch (quality) {
-    case 0:
-        return 22050;
-    case 1:
-        return 32000;
-    case 2:
-        return 44100;
-    case 4:
-        return 96000;
-    default:
-        return 48000;
     }
 }
 

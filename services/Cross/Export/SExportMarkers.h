@@ -30,15 +30,10 @@
 
 namespace SExportMarkers {
 
-// Resolutions of the export settings, each a mask of SSeqTrack::eBeatData.
-enum eResolution : int32_t { kBeat = 0, kStrongBeat = 1, kBlock = 2, kSection = 3, kFile = 4 };
-
-// The kinds gathered at a resolution; any unknown resolution gathers the
-// element bounds alone.
+// The kinds (SSeqTrack::eBeatData bits) gathered at a marker resolution of
+// the export settings: beat 31, strong beat 15, block 7, section 3, file 1;
+// any unknown resolution gathers the element bounds alone.
 uint32_t KindMask(int32_t resolution);
-// The sample rate of an export quality (0 22050, 1 32000, 2 44100, 4 96000,
-// anything else 48000).
-uint32_t SampleRate(int32_t quality);
 // The marker's text in the chunk labels ("Downbeat " with its trailing space)
 // and in the other forms ("Downbeat"); empty for an unknown kind.
 SString ChunkText(uint32_t kind);
