@@ -7,6 +7,9 @@
 #include "CSessionFileReadThread.h"
 #include "CSoundEngineUtil.h"
 #include "CVideoAudioExtraction.h"
+#include "CVideoPlayer.h"
+#include "CVideoRenderMux.h"
+#include "CVideoTimeSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +22,31 @@ constexpr int kRenderRingFrames = 16384;
 
 } // namespace
 
+// The mixer's transport as its video player reads it: positions never
+// before 0.
+class CMixerVideoClock : public CVideoTimeSource {
+public:
+    explicit CMixerVideoClock(const CMixer& mixer) : m_Mixer(mixer) {}
+    uint64_t getPosition() const override { return Unsigned(m_Mixer.getPosition()); }
+    uint64_t getStartPosition() const override { return Unsigned(m_Mixer.getStartPosition()); }
+    uint64_t getSessionLength() const override { return m_Mixer.getSessionLength(); }
+    double getSessionSampleRate() const override { return double(m_Mixer.sessionSampleRate()); }
+    double getDeviceSampleRate() const override
+    {
+        const int rate = m_Mixer.deviceSampleRate();
+        return rate > 0 ? double(rate) : double(m_Mixer.sessionSampleRate());
+    }
+
+private:
+    static uint64_t Unsigned(std::int64_t position) { return position > 0 ? uint64_t(position) : 0; }
+    const CMixer& m_Mixer;
+};
+
 const char* const CMixer::kVideoSoundtrackName = "VideoSoundtrack_F8BC4960-D3A9-4C49-B89C-2CDF41F5677A";
 
-CMixer::CMixer() : m_DeviceManager(this)
+CMixer::CMixer()
+    : m_DeviceManager(this), m_VideoClock(std::make_unique<CMixerVideoClock>(*this)),
+      m_VideoPlayer(std::make_unique<CVideoPlayer>(*m_VideoClock))
 {
     CSoundEngineUtil::startApp();
     m_BufferMultiplier =
@@ -34,6 +59,7 @@ CMixer::~CMixer()
     m_RenderThread.reset();
     if (getPlayState() != kStop)
         setPlayState(kStop, false, false);
+    m_VideoPlayer.reset();
     stopThreads();
     m_ReadThread.reset();
     m_MixerThread.reset();
@@ -233,10 +259,21 @@ void CMixer::setStartPosition(std::int64_t position, bool force)
 void CMixer::setStartPositionNoCue(std::int64_t position)
 {
     m_StartPosition.store(position);
+    if (m_VideoPlayer != nullptr && getPlayState() != kPlay)
+        m_VideoPlayer->setPosition(uint64_t(std::max<std::int64_t>(position, 0)));
+}
+
+std::int64_t CMixer::getEndPosition() const
+{
+    const std::int64_t end = m_EndPosition.load();
+    const auto video = m_VideoPlayer != nullptr ? std::int64_t(m_VideoPlayer->openDurationInSamples()) : 0;
+    return std::max(end, video);
 }
 
 void CMixer::setPosition(std::int64_t position, bool force)
 {
+    if (m_VideoPlayer != nullptr && getPlayState() != kStop)
+        m_VideoPlayer->setPosition(uint64_t(std::max<std::int64_t>(position, 0)));
     if (m_ReadThread == nullptr)
         return;
     const bool playing = getPlayState() == kPlay;
@@ -367,11 +404,17 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
         if (!startDevice(code))
             return false;
         m_PlayState.store(kPlay);
+        if (m_VideoPlayer != nullptr && m_VideoPlayer->isOpen()) {
+            m_VideoPlayer->setState(CVideoPlayer::kPlay, true);
+            m_VideoPlayer->setPosition(uint64_t(std::max<std::int64_t>(getPosition(), 0)));
+        }
         sendChangeMessage();
         return true;
     case kPause:
         if (device != nullptr)
             device->stop();
+        if (m_VideoPlayer != nullptr)
+            m_VideoPlayer->setState(CVideoPlayer::kPause, true);
         m_PlayState.store(kPause);
         sendChangeMessage();
         return true;
@@ -382,6 +425,8 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
         // read would otherwise be played but not counted.
         if (device != nullptr)
             device->stop();
+        if (m_VideoPlayer != nullptr)
+            m_VideoPlayer->setState(CVideoPlayer::kStop, true);
         const std::int64_t position = getPosition();
         m_StartPosition.store(position);
         stopThreads();
@@ -484,8 +529,9 @@ bool CMixer::renderAudio(const CAudioRenderInfo& info, int& error)
     const auto start = std::int64_t(info.startPosition());
     const auto stop =
         std::min<std::int64_t>(std::int64_t(std::min<std::uint64_t>(info.stopPosition(), INT64_MAX)), length);
+    const bool video = type == kRenderVideoAudio;
     if (m_Sessions.empty() || length == 0 || start >= stop ||
-        (type != kRenderMix && type != kRenderLayers && type != kRenderTracks)) {
+        (type != kRenderMix && type != kRenderLayers && type != kRenderTracks && !video)) {
         error = CEngineError::kNoReader;
         return false;
     }
@@ -500,7 +546,21 @@ bool CMixer::renderAudio(const CAudioRenderInfo& info, int& error)
     // channel counts the read will settle on.
     std::vector<CRenderThread::FileSpec> files;
     const juce::File destination(info.destination());
-    if (type == kRenderMix) {
+    CAudioRenderInfo threadInfo = info;
+    if (video) {
+        // The sound goes into a temporary WAV file; the muxing writes the movie.
+        if (!CVideoRenderMux::hasMuxer()) {
+            error = CEngineError::kMuxFailed;
+            return false;
+        }
+        if (!juce::File(info.videoSource()).existsAsFile() || destination.isDirectory() ||
+            !destination.getParentDirectory().isDirectory()) {
+            error = CEngineError::kEmptyPath;
+            return false;
+        }
+        threadInfo.setRenderFileType(kRenderWav);
+        files.push_back({temporaryFolder().getChildFile(juce::Uuid().toString() + ".wav"), 2});
+    } else if (type == kRenderMix) {
         files.push_back({destination, 2});
     } else {
         std::vector<std::pair<CAudioTrack*, int>> tracks;
@@ -532,9 +592,9 @@ bool CMixer::renderAudio(const CAudioRenderInfo& info, int& error)
     // Frames at the render rate; the rings of a mixed render are converted
     // by the mixer thread, those of separate tracks by the render thread.
     const std::int64_t total = (stop - start) * rate / sessionRate;
-    const bool mixed = type == kRenderMix;
+    const bool mixed = type == kRenderMix || video;
     auto thread = std::make_unique<CRenderThread>(
-        info, mixed ? deviceRings() : inputRings(), mixed ? m_RenderEvent : m_DeviceEvent,
+        threadInfo, mixed ? deviceRings() : inputRings(), mixed ? m_RenderEvent : m_DeviceEvent,
         [this, mixed] {
             if (mixed)
                 m_DeviceEvent.signal();
@@ -647,6 +707,14 @@ juce::StringArray CMixer::renderedFiles() const
     return m_RenderThread != nullptr ? m_RenderThread->destinations() : juce::StringArray();
 }
 
+juce::File CMixer::temporaryFolder() const
+{
+    juce::File folder(m_TempDirectory);
+    if (m_TempDirectory.isEmpty() || !juce::File::isAbsolutePath(m_TempDirectory) || !folder.createDirectory())
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    return folder;
+}
+
 bool CMixer::addVideoSoundtrack(std::wstring videoPath, int* error)
 {
     int ignored = 0;
@@ -655,10 +723,7 @@ bool CMixer::addVideoSoundtrack(std::wstring videoPath, int* error)
     if (m_Sessions.empty())
         return true;
     auto* session = m_Sessions.front();
-    juce::File folder(m_TempDirectory);
-    if (m_TempDirectory.isEmpty() || !juce::File::isAbsolutePath(m_TempDirectory) || !folder.createDirectory())
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
-    const auto file = folder.getChildFile(juce::Uuid().toString() + ".wav");
+    const auto file = temporaryFolder().getChildFile(juce::Uuid().toString() + ".wav");
     const auto start = getStartPosition();
     if (getPlayState() != kStop)
         setPlayState(kStop, false, false);
@@ -735,6 +800,8 @@ void CMixer::deleteVideoSoundtrack()
 void CMixer::setVideoSoundtrackVolume(float volume)
 {
     const float gain = volume >= 0.0f && volume <= 2.0f ? volume : 1.0f;
+    if (m_VideoPlayer != nullptr)
+        m_VideoPlayer->setVolume(gain);
     for (auto* session : m_Sessions) {
         const juce::ScopedLock lock(session->sessionMutex());
         for (auto* track : session->tracks())

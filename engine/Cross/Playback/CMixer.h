@@ -32,6 +32,8 @@ class CAudioTrack;
 class CMixerThread;
 class CRenderThread;
 class CSessionFileReadThread;
+class CVideoPlayer;
+class CMixerVideoClock;
 
 class CMixer : public juce::ChangeBroadcaster, public juce::ChangeListener {
 public:
@@ -64,7 +66,9 @@ public:
     // Play position in session samples; called from the driver's thread too.
     std::int64_t getPosition() const;
     std::int64_t getStartPosition() const { return m_StartPosition.load(); }
-    std::int64_t getEndPosition() const { return m_EndPosition.load(); }
+    // The end of playback: the end position, or the open reference video's
+    // length when that is longer. Called from the driver's thread too.
+    std::int64_t getEndPosition() const;
     void setEndPosition(std::int64_t position) { m_EndPosition.store(position); }
     std::uint64_t getSessionLength() const;
     int sessionSampleRate() const { return int(m_SessionRate.load()); }
@@ -86,6 +90,10 @@ public:
     void setMixerBufferSizeMultiplier(int multiplier);
 
     CDeviceManager& deviceManager() { return m_DeviceManager; }
+    // The reference-video player, which follows this mixer's transport: play
+    // starts it at the play position, stop and pause halt it, a seek while
+    // stopped moves it.
+    CVideoPlayer& videoPlayer() { return *m_VideoPlayer; }
     const std::vector<CAudioSession*>& sessions() const { return m_Sessions; }
     // Buffers the device callback could not fill before the end of the
     // material, since the rings were last set.
@@ -116,6 +124,11 @@ public:
     // rendered: error 1 no sessions, an empty range, no track or an unknown
     // file type; 2 a destination that cannot be written; 4 a rate out of
     // range; the mixer is left as it was then.
+    // Type 4 renders the mix for a movie: the video source's picture with
+    // this sound (and the video's own sound at its volume when asked) is
+    // written to the destination by the registered video muxing
+    // (CVideoRenderMux); refused with 7 when none is registered, 2 when the
+    // video source is missing.
     // The caller polls isRendering and renderProgress, may cancelRender, and
     // reads renderResult. When the render ends (finished, cancelled or
     // failed) the mixer is set up for playback again, stopped, at the start
@@ -143,7 +156,8 @@ public:
     bool hasVideoSoundtrack();
     // Removes the track and deletes its extracted file.
     void deleteVideoSoundtrack();
-    // 0.0 to 2.0 (any other value plays at 1.0).
+    // 0.0 to 2.0 (any other value plays at 1.0); the video player gets the
+    // volume too.
     void setVideoSoundtrackVolume(float volume);
 
     // Appends the session's tracks, a group track's sub-tracks in its place.
@@ -163,6 +177,9 @@ private:
     // Sets the sessions again (fresh threads, rings and device rate) and
     // seeks to start: after a render, or after the tracks changed.
     void rebuild(std::int64_t start);
+    // The temporary directory, or JUCE's temporary folder when it is empty,
+    // relative or cannot be created.
+    juce::File temporaryFolder() const;
     // Removes the session's video soundtrack and deletes its file; true when
     // there was one.
     static bool removeVideoSoundtrack(CAudioSession& session);
@@ -207,6 +224,8 @@ private:
     int m_BufferMultiplier = 4;
 
     std::unique_ptr<CRenderThread> m_RenderThread;
+    std::unique_ptr<CMixerVideoClock> m_VideoClock; // the transport as the video player reads it
+    std::unique_ptr<CVideoPlayer> m_VideoPlayer;
     bool m_RenderConfiguration = false; // threads and rings set up for a render
     std::int64_t m_StartBeforeRender = 0;
     CAudioSignal m_RenderEvent; // raised by the mixer thread after each device ring of a render

@@ -1,6 +1,8 @@
 #include "CRenderThread.h"
 
 #include "CEngineErrors.h"
+#include "CVideoAudioExtraction.h"
+#include "CVideoRenderMux.h"
 
 #include <algorithm>
 
@@ -142,6 +144,10 @@ void CRenderThread::setMessage(const juce::String& text)
 juce::StringArray CRenderThread::destinations() const
 {
     juce::StringArray paths;
+    if (m_Info.renderType() == kRenderVideoAudio) {
+        paths.add(m_Info.destination());
+        return paths;
+    }
     for (const auto& out : m_Outputs)
         paths.add(out.spec.destination.getFullPathName());
     return paths;
@@ -233,6 +239,100 @@ void CRenderThread::run()
         return;
     }
     finish(ok, CEngineError::kEmptyPath);
+    if (m_Info.renderType() == kRenderVideoAudio)
+        finishVideo();
+}
+
+namespace {
+
+std::wstring WidePath(const juce::File& file)
+{
+    return file.getFullPathName().toWideCharPointer();
+}
+
+} // namespace
+
+void CRenderThread::finishVideo()
+{
+    const juce::File sound = m_Outputs.front().spec.destination;
+    const juce::File extracted = sound.getSiblingFile(juce::Uuid().toString() + ".wav");
+    const juce::File mixed = sound.getSiblingFile(juce::Uuid().toString() + ".wav");
+    bool ok = m_Ok.load();
+    int code = m_Code.load();
+    juce::File muxInput = sound;
+    if (ok && m_Info.mixAudioFromVideoFile() != 0) {
+        setMessage("Extracting audio from video file...");
+        int error = 0;
+        // A video without sound has nothing to mix in.
+        if (CVideoAudioExtraction::extractAudioFromVideoFile(WidePath(juce::File(m_Info.videoSource())),
+                                                             WidePath(extracted), m_Info.sampleRate(), error)) {
+            ok = mixVideoSound(sound, extracted, mixed);
+            code = CEngineError::kEmptyPath;
+            muxInput = mixed;
+        }
+    }
+    if (ok && threadShouldExit())
+        ok = false;
+    if (!ok && threadShouldExit())
+        code = kCancelled;
+    if (ok) {
+        setMessage("Rendering video file...");
+        int error = 0;
+        ok = CVideoRenderMux::renderVideoFile(WidePath(muxInput), m_Info, error);
+        code = error != 0 ? error : CEngineError::kMuxFailed;
+    }
+    sound.deleteFile();
+    extracted.deleteFile();
+    mixed.deleteFile();
+    if (!ok) {
+        m_Code.store(code);
+        m_Ok.store(false);
+        setMessage(code == kCancelled ? "Cancelled." : "Rendering failed.");
+        return;
+    }
+    m_Progress.store(100.0f);
+    setMessage("Done.");
+}
+
+bool CRenderThread::mixVideoSound(const juce::File& sound, const juce::File& extra, const juce::File& out)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> soundReader(
+        wav.createReaderFor(sound.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> extraReader(
+        wav.createReaderFor(extra.createInputStream().release(), true));
+    if (soundReader == nullptr || extraReader == nullptr)
+        return false;
+    auto file = out.createOutputStream(32768);
+    if (file == nullptr || !file->openedOk())
+        return false;
+    {
+        auto forward = std::make_unique<ForwardingStream>(*file);
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(forward.get(), double(m_Info.sampleRate()), 2, m_Info.bitDepth(), {}, 0));
+        if (writer == nullptr)
+            return false;
+        forward.release(); // the writer owns it now
+        const float volume = m_Info.audioFromVideoVolume();
+        const juce::int64 total = std::max(soundReader->lengthInSamples, extraReader->lengthInSamples);
+        juce::AudioBuffer<float> mix(2, kConvertChunk);
+        juce::AudioBuffer<float> add(2, kConvertChunk);
+        for (juce::int64 at = 0; at < total; at += kConvertChunk) {
+            if (threadShouldExit())
+                return false;
+            const int n = int(std::min<juce::int64>(kConvertChunk, total - at));
+            // Past its end a reader gives silence.
+            soundReader->read(&mix, 0, n, at, true, true);
+            extraReader->read(&add, 0, n, at, true, true);
+            mix.addFrom(0, 0, add, 0, 0, n, volume);
+            if (extraReader->numChannels > 1)
+                mix.addFrom(1, 0, add, 1, 0, n, volume);
+            if (!writer->writeFromAudioSampleBuffer(mix, 0, n))
+                return false;
+        }
+    } // the writer writes the header as it goes
+    file->flush();
+    return file->getStatus().wasOk();
 }
 
 void CRenderThread::finish(bool ok, int code)

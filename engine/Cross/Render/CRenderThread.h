@@ -8,6 +8,12 @@
 // cancelled or failed render removes its temporary files, so it leaves no
 // file behind (an existing destination stays as it was).
 //
+// The audio of a video render (render type 4) is rendered into one stereo WAV
+// file in a temporary folder; the thread then mixes the video's own sound in
+// when the render asks for it, hands the result to the registered video
+// muxing (CVideoRenderMux), which writes the movie at the render's
+// destination, and deletes its temporary files whatever happened.
+//
 // The mixer opens the files (open) on the message thread before it starts
 // the thread; progress, message and result are read from any thread.
 #pragma once
@@ -58,7 +64,8 @@ public:
     void cancel();
 
     // True with code 0 when finished; false with -128 when cancelled, 2 when
-    // a file could not be written or renamed into place.
+    // a file could not be written or renamed into place, or for a video
+    // render the muxing's code (7).
     bool result(int& error) const;
     // Percent, 0 to 100.
     float progress() const { return m_Progress.load(); }
@@ -88,6 +95,11 @@ private:
     void setMessage(const juce::String& text);
     void finish(bool ok, int code);
     void removeTemporaries();
+    // The video step of a video render, after the sound was written.
+    void finishVideo();
+    // Writes sound + the render's audio-from-video volume × extra into out,
+    // as long as the longer of both. False when cancelled or not written.
+    bool mixVideoSound(const juce::File& sound, const juce::File& extra, const juce::File& out);
 
     CAudioRenderInfo m_Info;
     RingBuffer<float>* const* m_Rings;

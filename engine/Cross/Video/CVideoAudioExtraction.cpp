@@ -1,18 +1,12 @@
 #include "CVideoAudioExtraction.h"
 
-#include <mutex>
+#include "CRegisteredFunction.h"
 
 namespace {
 
-std::mutex& extractorLock()
+CRegisteredFunction<bool(const std::wstring&, const std::wstring&, int, int&)>& registeredExtractor()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-CVideoAudioExtraction::Extractor& registeredExtractor()
-{
-    static CVideoAudioExtraction::Extractor extractor;
+    static CRegisteredFunction<bool(const std::wstring&, const std::wstring&, int, int&)> extractor;
     return extractor;
 }
 
@@ -20,24 +14,18 @@ CVideoAudioExtraction::Extractor& registeredExtractor()
 
 void CVideoAudioExtraction::setExtractor(Extractor extractor)
 {
-    const std::lock_guard<std::mutex> hold(extractorLock());
-    registeredExtractor() = std::move(extractor);
+    registeredExtractor().set(std::move(extractor));
 }
 
 bool CVideoAudioExtraction::hasExtractor()
 {
-    const std::lock_guard<std::mutex> hold(extractorLock());
-    return static_cast<bool>(registeredExtractor());
+    return registeredExtractor().has();
 }
 
 bool CVideoAudioExtraction::extractAudioFromVideoFile(const std::wstring& videoPath, const std::wstring& wavPath,
                                                       int sampleRate, int& error)
 {
-    Extractor extractor;
-    {
-        const std::lock_guard<std::mutex> hold(extractorLock());
-        extractor = registeredExtractor();
-    }
+    const Extractor extractor = registeredExtractor().get();
     if (!extractor) {
         error = kNoExtractor;
         return false;

@@ -66,6 +66,7 @@ void CVideoPlayer::updateDisplayRect()
 
 void CVideoPlayer::deleteVideo()
 {
+    m_OpenSeconds.store(0.0);
     if (!m_Video)
         return;
     if (m_Wrapper) // the wrapper hosts the component that goes now
@@ -97,6 +98,8 @@ bool CVideoPlayer::setFile(const std::wstring& path, int& error)
     if (!opened) {
         error = kErrCannotPlay;
         deleteVideo();
+    } else {
+        m_OpenSeconds.store(m_Video->getDuration());
     }
     m_CurrentFile = file;
     return opened;
@@ -180,6 +183,11 @@ uint64_t CVideoPlayer::durationInSamples()
 {
     const juce::ScopedLock hold(m_Lock);
     return m_Video ? uint64_t(m_Video->getDuration() * m_TimeSource.getSessionSampleRate()) : 0;
+}
+
+uint64_t CVideoPlayer::openDurationInSamples() const
+{
+    return uint64_t(m_OpenSeconds.load() * m_TimeSource.getSessionSampleRate());
 }
 
 bool CVideoPlayer::movieSize(int& width, int& height)

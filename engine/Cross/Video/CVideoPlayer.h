@@ -14,6 +14,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,9 @@ public:
     virtual ePlayState getState();
     virtual double durationInSeconds();
     virtual uint64_t durationInSamples();
+    // The open video's length in samples at the session rate, 0 without one;
+    // takes no lock, for the audio device's thread.
+    uint64_t openDurationInSamples() const;
     // Reports the picture's size in pixels; false (and nothing written) when no
     // video is open. The component's own size is left alone.
     virtual bool movieSize(int& width, int& height);
@@ -69,6 +73,7 @@ private:
 
     std::unique_ptr<VlcComponent> m_Video;
     juce::File m_CurrentFile;
+    std::atomic<double> m_OpenSeconds{0.0}; // the open video's length, 0 without one
     juce::CriticalSection m_Lock;
     CVideoTimeSource& m_TimeSource;
     void* m_ParentWindow = nullptr;
