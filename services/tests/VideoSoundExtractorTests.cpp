@@ -2,6 +2,8 @@
 #include "CMixer.h"
 #include "CSoundEngineUtil.h"
 #include "CVideoAudioExtraction.h"
+#include "CVideoExport.h"
+#include "CVideoRenderMux.h"
 #include "RecordingProgress.h"
 #include "SMovieErrors.h"
 #include "TestSupport.h"
@@ -223,6 +225,29 @@ TEST(VideoSoundExtractor, WidePathsWithNonAsciiNamesAndReplacesTheDestination)
     EXPECT_EQ(ReadWav(wav).frames(), 48000u);
 }
 
+// A 48 kHz session of one track that plays one second of a constant 0.125 on
+// both sides, from a WAV file written at path.
+void MusicSession(CAudioSession& session, const fs::path& path)
+{
+    {
+        juce::WavAudioFormat wav;
+        auto stream = juce::File(path.string()).createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.release(), 48000, 2, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        std::vector<float> level(48000, 0.125f);
+        const float* channels[] = {level.data(), level.data()};
+        ASSERT_TRUE(writer->writeFromFloatArrays(channels, 2, 48000));
+    }
+    int error = 0;
+    session.setSampleRate(48000, error);
+    auto* track = session.createTrack(nullptr);
+    auto* region = new CAudioRegion(&session);
+    region->setSampleRate(48000, error);
+    ASSERT_TRUE(region->setFilepath(juce::String(path.string()), error)) << error;
+    track->regions().add(region);
+    track->setNumChannels();
+}
+
 TEST(VideoSoundExtractor, TheEngineReachesTheExtractorOnceRegistered)
 {
     ScopedTempDir dir;
@@ -249,27 +274,9 @@ TEST(VideoSoundExtractor, AVideoSoundtrackMixesIntoTheRenderAtItsVolume)
     const fs::path video = dir / "clip.mov";
     ASSERT_TRUE(MakeTestVideo(video.string(), Video(1.0, 48000)));
     // The music: one second of a constant 0.125 on both sides.
-    const fs::path music = dir / "music.wav";
-    {
-        juce::WavAudioFormat wav;
-        auto stream = juce::File(music.string()).createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.release(), 48000, 2, 16, {}, 0));
-        ASSERT_NE(writer, nullptr);
-        std::vector<float> level(48000, 0.125f);
-        const float* channels[] = {level.data(), level.data()};
-        ASSERT_TRUE(writer->writeFromFloatArrays(channels, 2, 48000));
-    }
     CAudioSession session;
+    ASSERT_NO_FATAL_FAILURE(MusicSession(session, dir / "music.wav"));
     int error = 0;
-    session.setSampleRate(48000, error);
-    {
-        auto* track = session.createTrack(nullptr);
-        auto* region = new CAudioRegion(&session);
-        region->setSampleRate(48000, error);
-        ASSERT_TRUE(region->setFilepath(juce::String(music.string()), error)) << error;
-        track->regions().add(region);
-        track->setNumChannels();
-    }
     VideoSoundExtractor::RegisterWithEngine();
     const fs::path temporary = dir / "extracted";
     {
@@ -319,6 +326,80 @@ TEST(VideoSoundExtractor, AVideoSoundtrackMixesIntoTheRenderAtItsVolume)
     }
     CVideoAudioExtraction::setExtractor(nullptr);
     CSoundEngineUtil::closeApp();
+}
+
+// The audio of a video render: the music and the video's own sound at its
+// volume, joined with the picture into a movie by the registered muxing. An
+// AVI source takes the sound as it is, so the movie's sound compares exactly.
+TEST(VideoSoundExtractor, AVideoRenderMuxesTheMixWithThePicture)
+{
+    tf::test::ScopedHome home; // the engine's settings
+    ScopedTempDir dir;
+    const fs::path video = dir / "clip.avi";
+    ASSERT_TRUE(MakeTestVideo(video.string(), Video(1.5, 48000)));
+    const fs::path tone = dir / "tone.wav";
+    int error = 0;
+    ASSERT_TRUE(VideoSoundExtractor::ExtractAudioFromVideoFile(video.wstring(), tone.wstring(), 48000, error));
+    const Wav source = ReadWav(tone);
+    fs::remove(tone);
+    CAudioSession session;
+    ASSERT_NO_FATAL_FAILURE(MusicSession(session, dir / "music.wav"));
+    const fs::path temporary = dir / "temporary";
+    fs::create_directory(temporary);
+    const fs::path out = dir / "movie.avi";
+
+    CMixer mixer;
+    mixer.setExportOnly();
+    mixer.setTempDirectory(juce::String(temporary.string()));
+    ASSERT_TRUE(mixer.setSession(&session, error));
+    CAudioRenderInfo info;
+    info.setRenderType(kRenderVideoAudio);
+    info.setVideoSource(juce::String(video.string()));
+    info.setMixAudioFromVideoFile(true);
+    info.setAudioFromVideoVolume(0.5f);
+    info.setStopPosition(48000);
+    info.setDestination(juce::String(out.string()));
+
+    // Without the muxing, or without the video, nothing starts.
+    CVideoRenderMux::setMuxer(nullptr);
+    EXPECT_FALSE(mixer.renderAudio(info, error));
+    EXPECT_EQ(error, CVideoRenderMux::kNoMuxer);
+    CVideoExport::RegisterWithEngine();
+    CAudioRenderInfo missing = info;
+    missing.setVideoSource(juce::String((dir / "none.avi").string()));
+    EXPECT_FALSE(mixer.renderAudio(missing, error));
+    EXPECT_EQ(error, 2);
+
+    ASSERT_TRUE(mixer.renderAudio(info, error)) << error;
+    ASSERT_TRUE(mixer.renderResult(error)) << error;
+    EXPECT_EQ(mixer.renderedFiles(), juce::StringArray(juce::String(out.string())));
+    EXPECT_TRUE(fs::is_empty(temporary));
+    const fs::path sound = dir / "movie sound.wav";
+    ASSERT_TRUE(VideoSoundExtractor::ExtractAudioFromVideoFile(out.wstring(), sound.wstring(), 48000, error));
+    const Wav movie = ReadWav(sound);
+    // The video's sound goes on after the music (the last packet may be cut
+    // at the picture's end).
+    ASSERT_GE(movie.frames(), 70000u);
+    int wrong = 0;
+    for (size_t i = 0; i < 70000; ++i)
+        for (size_t c = 0; c < 2; ++c) {
+            const double expected = (i < 48000 ? 0.125 : 0.0) + 0.5 * source.samples[i * 2 + c] / 32768.0;
+            if (std::abs(movie.samples[i * 2 + c] / 32768.0 - expected) > 2.0 / 32768.0 && ++wrong < 4)
+                ADD_FAILURE() << "frame " << i << " channel " << c << ": " << movie.samples[i * 2 + c] / 32768.0
+                              << " instead of " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // A movie that cannot be made (no container for the name): error 7, no
+    // file, no temporary left.
+    info.setDestination(juce::String((dir / "movie.unknown").string()));
+    ASSERT_TRUE(mixer.renderAudio(info, error)) << error;
+    EXPECT_FALSE(mixer.renderResult(error));
+    EXPECT_EQ(error, 7);
+    EXPECT_FALSE(fs::exists(dir / "movie.unknown"));
+    EXPECT_TRUE(fs::is_empty(temporary));
+    CVideoRenderMux::setMuxer(nullptr);
+    CVideoAudioExtraction::setExtractor(nullptr);
 }
 
 } // namespace

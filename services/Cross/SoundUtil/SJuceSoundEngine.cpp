@@ -6,6 +6,7 @@
 #include "CAudioTrack.h"
 #include "CDeviceManager.h"
 #include "CSoundEngineUtil.h"
+#include "CVideoPlayer.h"
 #include "CVolumePoint.h"
 #include "SLogFile.h"
 #include "SParam.h"
@@ -23,6 +24,8 @@
 
 bool SJuceSoundEngine::m_editSmoothingEnabled = true;
 bool SJuceSoundEngine::s_bEnable32bitFloatOutput = true;
+juce::Component* SJuceSoundEngine::s_pVideoComponent = nullptr;
+void* SJuceSoundEngine::s_pVideoWnd = nullptr;
 
 namespace {
 
@@ -77,6 +80,7 @@ SJuceSoundEngine::~SJuceSoundEngine()
     SMediaGroup::StopEngine(nullptr);
     m_mixer.clearEngine(true);
     m_mixer.deleteVideoSoundtrack();
+    m_mixer.videoPlayer().close();
     m_mixer.closeSession(true);
     destroySessions();
 }
@@ -119,6 +123,7 @@ void SJuceSoundEngine::OnDocumentOpened(bool soloing)
     StopEngine(nullptr);
     m_mixer.clearEngine(true);
     m_mixer.deleteVideoSoundtrack();
+    m_mixer.videoPlayer().close();
     m_mixer.closeSession(true);
     destroySessions();
 
@@ -150,6 +155,7 @@ void SJuceSoundEngine::OnDocumentSwitchCurrent()
     StopEngine(nullptr);
     m_mixer.clearEngine(true);
     m_mixer.deleteVideoSoundtrack();
+    m_mixer.videoPlayer().close();
 }
 
 void SJuceSoundEngine::OnTrackAdded(SSeqTrack* track, bool rebuild)

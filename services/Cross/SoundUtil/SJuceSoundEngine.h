@@ -17,9 +17,14 @@
 #include <cstdint>
 #include <vector>
 
+namespace juce {
+class Component;
+}
+
 class CAudioGroupTrack;
 class CAudioSession;
 class CAudioTrack;
+class SExportSettings;
 class SSeqTrack;
 class SSoundFile;
 
@@ -75,6 +80,75 @@ public:
     static bool canReadAudioFile(const SFileSpec& file, uint32_t& sampleRate, uint64_t& length, uint16_t& channels,
                                  uint16_t& unused, int32_t& error);
 
+    // ---- Export -------------------------------------------------------------
+    // An export adapter is built on the track to render and prepared in this
+    // order: OnDocumentOpened (solo state), SetTime (range start, true),
+    // SetProjectLength (range length), SetMasterLevel (soundtrack volume),
+    // SetProjectOffset (the project's left-edge offset). ExportFile then
+    // renders, by the settings' export type, the project length from the
+    // range's start, clipped to the end of the music:
+    //   1 full soundtrack  the mix, from the project offset;
+    //   3 selection        the mix, from the engine's time;
+    //   4 each track       one file per top-level track (a cue mixes its
+    //                      layers), from the project offset;
+    //   5 layers           one file per track, a cue's layers apart, from
+    //                      the project offset;
+    //   6 selected blocks  the mix, from the engine's time.
+    // Several files are named by CRenderThread::trackFile beside the
+    // destination; a single one is the destination itself. The settings'
+    // quality gives the rate (SExportSettings::SampleRateForQuality), its bit
+    // depth 16-bit integer or 32-bit float samples (24-bit for AIFF, which
+    // holds no 32-bit samples), its file type WAV or AIFF. The settings'
+    // progress box, when set, shows the render (title the application's
+    // name, "Progress...", 30 at the start; 100 at the end, or 20 when the
+    // render is the first stage) and its cancel stops it; without one the
+    // render runs unseen. The adapter's mixer stays export-only.
+    //
+    // Results: 0 rendered; -47 a file at the destination that cannot be
+    // deleted; -50 an export type outside the five, or a render that could
+    // not start (empty range, missing folder, ...; nothing written); -128
+    // cancelled; otherwise the render's own error (2: a file could not be
+    // written). Whatever the result other than 0, no file of the export is
+    // left. Interface thread; blocks until the render ends.
+    int16_t ExportFile(const SFileSpec& destination, SExportSettings& settings);
+    // The files the last ExportFile wrote (empty after a failure).
+    std::vector<SFileSpec> GetExportedFiles() const;
+    // Writes the sound of the video into destination as a 16-bit stereo WAV
+    // at 48000 Hz. False when a file at the destination cannot be deleted or
+    // the extraction fails (no file left then).
+    static bool ExtractAudioFromVideo(const SFileSpec& video, const SFileSpec& destination);
+
+    // ---- Reference video ------------------------------------------------------
+    // The document's reference video plays in the mixer's video player,
+    // which follows the mixer; the picture is shown in the component set for
+    // all adapters by SetVideoComponent. A video shorter than the project
+    // does not shorten playback; a longer one lengthens it to its own end.
+    //
+    // Opens the video (an empty spec closes it and answers false); the mixer
+    // stops, is set up again and plays on when it played. False when the
+    // player refuses the file (no host component, missing, unplayable).
+    bool SetVideo(const SFileSpec& file);
+    static void SetVideoComponent(juce::Component* component) { s_pVideoComponent = component; }
+    static juce::Component* GetVideoComponent() { return s_pVideoComponent; }
+    static void SetVideoWindow(void* window) { s_pVideoWnd = window; }
+    // Hiding closes the player; showing reopens the last video when a host
+    // component is set (without one it closes the player and the video
+    // soundtrack). Playback resumes afterwards when it ran.
+    void SetVideoWindowVisible(bool show);
+    // Reopens the last video in the host component, or without one closes it.
+    void ResetVideoWindow();
+    void SetVideoVisorVisible(bool visible);
+    void setVideoVisorAlwaysOnTop(bool onTop);
+    // The video's own sound: the video soundtrack's volume and the player's.
+    void SetVideoVolume(float volume);
+    float GetVideoVolume() const { return m_videoVolume; }
+    const SFileSpec& GetVideoFile() const { return m_videoFile; }
+    // 0 while no video is open.
+    STime GetVideoLength();
+    // The picture's size; the outputs stay untouched while no video is open.
+    void GetVideoSize(int& width, int& height) override;
+    juce::Component* getVlcComp();
+
     // The engine track made from a project track, or null.
     CAudioTrack* trackFromTnrTrack(SSeqTrack* track) const;
 
@@ -86,6 +160,11 @@ private:
     void destroySessions();
     void clearEngineOnce(bool stopControllers);
     int64_t SessionSamples(const STime& t) const;
+    static bool DeleteExisting(const SFileSpec& file);
+    // Stops the controllers and the mixer's threads for a change of the
+    // video, and afterwards sets the mixer up again.
+    void StopForVideo();
+    void ResumeAfterVideo(bool wasPlaying);
 
     SSeqTrack* m_pRootTrack = nullptr;
     bool m_bSoloMode = false;
@@ -95,7 +174,10 @@ private:
     float m_videoVolume = 1.0f;
     CMixer m_mixer;
     std::vector<CAudioSession*> m_sessions;
+    std::vector<SFileSpec> m_exportedFiles;
 
     static bool m_editSmoothingEnabled;
     static bool s_bEnable32bitFloatOutput;
+    static juce::Component* s_pVideoComponent;
+    static void* s_pVideoWnd;
 };

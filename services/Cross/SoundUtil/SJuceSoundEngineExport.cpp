@@ -1,0 +1,131 @@
+// The engine adapter's exports: offline renders of its session into WAV or
+// AIFF files, and the sound of a video into a WAV file.
+#include "CAudioRenderInfo.h"
+#include "SAppInfo.h"
+#include "SExportSettings.h"
+#include "SFileOps.h"
+#include "SJuceSoundEngine.h"
+#include "SProgressBoxBase.h"
+#include "VideoSoundExtractor.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int16_t kDeleteFailed = -47;
+constexpr int16_t kBadParameter = -50;
+constexpr int16_t kUserCanceled = -128;
+constexpr int kPollMilliseconds = 10;
+
+// How each export kind renders.
+struct ExportKind {
+    int32_t kind;
+    int renderType;
+    bool fromProjectOffset; // else from the mixer's start position (the engine's time)
+};
+
+constexpr ExportKind kExportKinds[] = {
+    {kExportTypeFullSoundtrack, kRenderMix, true},  {kExportTypeCurrentSelection, kRenderMix, false},
+    {kExportTypeEachTrack, kRenderTracks, true},    {kExportTypeLayers, kRenderLayers, true},
+    {kExportTypeSelectedBlocks, kRenderMix, false},
+};
+
+const ExportKind* FindKind(int32_t kind)
+{
+    for (const ExportKind& each : kExportKinds)
+        if (each.kind == kind)
+            return &each;
+    return nullptr;
+}
+
+} // namespace
+
+bool SJuceSoundEngine::DeleteExisting(const SFileSpec& file)
+{
+    if (!file.Exists())
+        return true;
+    SFileOps(file).Delete(nullptr);
+    return !file.Exists();
+}
+
+std::vector<SFileSpec> SJuceSoundEngine::GetExportedFiles() const
+{
+    return m_exportedFiles;
+}
+
+int16_t SJuceSoundEngine::ExportFile(const SFileSpec& destination, SExportSettings& settings)
+{
+    m_exportedFiles.clear();
+    m_mixer.setExportOnly();
+    if (!DeleteExisting(destination))
+        return kDeleteFailed;
+    const ExportKind* kind = FindKind(settings.GetExportType());
+    if (kind == nullptr)
+        return kBadParameter;
+
+    SProgressBoxBase* progress = settings.GetProgressBox();
+    if (progress != nullptr) {
+        progress->SetCanCancel(true);
+        progress->Begin();
+        progress->SetTitle(SAppInfo::Get()->GetName());
+        progress->SetTaskMessage(SString(u"Progress..."));
+        progress->SetMaximumValue(100);
+        progress->SetCurrentValue(30);
+    }
+    auto finish = [&](int16_t result) {
+        if (progress != nullptr) {
+            progress->SetCurrentValue(settings.GetRenderIsFirstStage() ? 20 : 100);
+            progress->Finish();
+        }
+        return result;
+    };
+
+    CAudioRenderInfo info;
+    info.setDestination(destination.GetPath().GetJuceString());
+    info.setRenderType(kind->renderType);
+    info.setRenderFileType(settings.GetFileType() == kExportFileAIFF ? kRenderAiff : kRenderWav);
+    // AIFF holds no 32-bit samples: the float choice gives it 24 bits.
+    const bool aiff = settings.GetFileType() == kExportFileAIFF;
+    const bool floatSamples = settings.GetBitDepth() == kExportBitDepth32Float && !aiff;
+    info.setBitDepth(settings.GetBitDepth() == kExportBitDepth32Float ? (aiff ? 24 : 32) : 16, floatSamples);
+    info.setSampleRate(int(settings.GetSampleRate()));
+    // The range runs for the project length from its start (the export
+    // controller sets the engine's time and the project offset to the same
+    // start for the kinds that begin at the offset).
+    int64_t start = kind->fromProjectOffset ? SessionSamples(m_projectOffset) : m_mixer.getStartPosition();
+    start = std::max<int64_t>(start, 0);
+    info.setStartPosition(uint64_t(start));
+    m_mixer.setEndPosition(start + SessionSamples(m_projectLength));
+    const int64_t stop = m_mixer.getEndPosition();
+    if (stop <= 0 || !info.setStopPosition(uint64_t(stop)))
+        return finish(kBadParameter);
+
+    int error = 0;
+    if (!m_mixer.renderAudio(info, error))
+        return finish(kBadParameter);
+    while (m_mixer.isRendering()) {
+        if (progress != nullptr) {
+            progress->SetCurrentValue(long(m_mixer.renderProgress()));
+            if (progress->UserHasCanceled()) {
+                m_mixer.cancelRender();
+                break;
+            }
+        }
+        juce::Thread::sleep(kPollMilliseconds);
+    }
+    if (!m_mixer.renderResult(error))
+        return finish(error == kUserCanceled ? kUserCanceled : int16_t(error != 0 ? error : kBadParameter));
+    for (const juce::String& path : m_mixer.renderedFiles())
+        m_exportedFiles.emplace_back(SString(path));
+    return finish(0);
+}
+
+bool SJuceSoundEngine::ExtractAudioFromVideo(const SFileSpec& video, const SFileSpec& destination)
+{
+    if (!DeleteExisting(destination))
+        return false;
+    VideoSoundExtractor extractor;
+    return extractor.Run(video.GetPath().ToUTF8(), destination.GetPath().ToUTF8(), 48000, nullptr) == 0;
+}
