@@ -7,19 +7,25 @@
 // listens to the project messages and, when its own document opens, builds
 // the sound clips of every audio track of the project.
 //
-// The working controllers of a document (commands, sound, export) are made
-// by Initialize in a derived controller of the program; this build has none
-// of those classes yet, so Initialize only records the start and end of the
-// initialisation in the debug log.
+// Initialize makes the document's working controllers: the command
+// controller and the sound controller, each told that this is its project
+// controller (a derived controller of the program replaces them by its own).
+// The export controller is not made here yet. Asked whether a sound file is
+// in use, it adds its own project's use through the command controller.
 //
-// Ownership: the project is not owned and must outlive the controller.
+// Ownership: the project is not owned and must outlive the controller; the
+// working controllers are owned and deleted with it (commands first).
 // Threads: the interface thread.
 #pragma once
 
 #include "SMessageId.h"
 #include "SProjectMessageListener.h"
 
+#include <memory>
+
+class SCommandController;
 class SProjectData;
+class SSoundController;
 
 class SProjectController : public SMessageId, public SProjectMessageListener {
 public:
@@ -31,14 +37,26 @@ public:
     SProjectController& operator=(const SProjectController&) = delete;
 
     // Creates the working controllers; a derived controller replaces it.
+    // Without a project it makes none.
     virtual void Initialize();
 
+    SCommandController* GetCommandController() const { return m_pCommandController.get(); }
+    SSoundController* GetSoundController() const { return m_pSoundController.get(); }
     SProjectData* GetProjectData() const { return m_pProject; }
 
 protected:
     // For its own document: rebuilds the clips of every audio track.
     bool OnDocumentOpened(SProjectController* controller) override;
+    // For its own query or one without a controller: the command
+    // controller's answer, its use added to *usage.
+    bool OnIsSoundFileUsed(SProjectController* controller, SSoundFile* file, uint32_t* usage) override;
+
+    // For a derived controller that makes its own.
+    void SetCommandController(std::unique_ptr<SCommandController> commands);
+    void SetSoundController(std::unique_ptr<SSoundController> sound);
 
 private:
+    std::unique_ptr<SCommandController> m_pCommandController;
+    std::unique_ptr<SSoundController> m_pSoundController;
     SProjectData* m_pProject;
 };

@@ -3,7 +3,11 @@
 #include "REVOBase.h"
 #include "SElementFactory.h"
 #include "SElementGroup.h"
+#include "SSeqElementBlock.h"
+#include "SSeqElementFile.h"
+#include "SSeqElementVantrel.h"
 #include "SSoundFile.h"
+#include "SSoundFileFlags.h"
 
 #include <algorithm>
 #include <limits>
@@ -233,6 +237,25 @@ SElementPtr SSeqTrackEdit::CreateElement(uint32_t type, const STime& start)
     if (element)
         AddElement(element, start);
     return element;
+}
+
+SElementBase* SSeqTrackEdit::InsertSoundFile(SSoundFile* file, const SRangeTime& range)
+{
+    if (file == nullptr)
+        return nullptr;
+    const bool group = IsUsage(kUsageGroup);
+    SElementPtr element;
+    if (file->IsAnyFlagSet(SSoundFileFlags::kHitFile | SSoundFileFlags::kCuePreview))
+        element = SSeqElementBlock::Make(SRangeTime(STime(0.0), file->GetFileLength()), file, group);
+    else if (file->HasBlocking())
+        element = SSeqElementVantrel::Make(range.GetLength(), file, group);
+    else
+        element = SSeqElementFile::Make(range.GetLength(), file);
+    if (!element)
+        return nullptr;
+    AddElement(element, range.GetStart());
+    element->HandleChangeNow();
+    return element.get();
 }
 
 void SSeqTrackEdit::AddElement(const SElementPtr& element, const STime& start)

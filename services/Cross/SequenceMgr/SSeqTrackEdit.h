@@ -97,6 +97,12 @@ public:
     void AppendElement(const SElementPtr& element);
     // The factory's element of the type, added at start; empty when none.
     SElementPtr CreateElement(uint32_t type, const STime& start);
+    // One element for the sound file over the range, added at its start: a
+    // block element of the whole file for a hit file or a cue preview, a
+    // vantrel element of the range's length for a file with blocking data, a
+    // file element of that length otherwise. Its change event runs at once.
+    // Owned by the track; null for a null file or when none could be made.
+    SElementBase* InsertSoundFile(SSoundFile* file, const SRangeTime& range);
 
     // Lookups.
     uint32_t GetNumElements() const { return static_cast<uint32_t>(m_Elements.size()); }

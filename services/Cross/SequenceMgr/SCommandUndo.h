@@ -1,0 +1,72 @@
+// Undo steps of the command controller's commands.
+//
+// SCommandUndoStep is one named step: before the command it keeps a copy of
+// the track that the command changes (the master track, and so the whole
+// tree, when none is named); undoing and redoing swap the live track's
+// content with the copy, so that each swap leaves the other state behind
+// for the next one. The step also swaps the project's counter of default
+// track names and puts the playhead back where it stood when the step began.
+//
+// SCommandUndo runs a command as one such step of a document's undo
+// manager: a command that succeeds goes onto the undo stack; one that fails
+// leaves no step, and when it changed the track on its way (a placeholder
+// taken away, a track made) the track is put back as it was.
+//
+// Tracks are found again by their index in the project's tree: after an
+// undo or redo the tracks below the swapped one are new objects.
+// Threads: the interface thread.
+#pragma once
+
+#include "SAction.h"
+#include "SSeqTrack.h"
+#include "STime.h"
+
+#include <cstdint>
+#include <functional>
+
+class SCommandController;
+class SProjectData;
+class SUndoManager;
+
+class SCommandUndoStep : public SAction {
+public:
+    // The copy is taken now; without a project or a track that the project
+    // holds the step keeps none and does nothing.
+    SCommandUndoStep(SCommandController& commands, const SSeqTrackBasePtr& track, const SString& name);
+
+    bool HasSnapshot() const { return m_Snapshot != nullptr; }
+    void Undo() override;
+    void Redo() override;
+    // Whether the live track still equals the copy (nothing was changed).
+    bool IsUnchanged() const;
+    // Puts the track back as the step found it; the step is spent.
+    void Revert();
+
+private:
+    bool Swap();
+
+    SCommandController* m_pCommands;
+    SProjectData* m_pProject;
+    uint32_t m_TrackIndex = 0xFFFFFFFFu;
+    SSeqTrackBasePtr m_Snapshot;
+    uint32_t m_LastDefaultTrackNum = 0;
+    STime m_Time;
+};
+
+class SCommandUndo {
+public:
+    // Neither is owned; both must outlive this object.
+    SCommandUndo(SCommandController& commands, SUndoManager& manager);
+
+    // Runs the command as one step named name over the track that it
+    // changes (the master track when none is given); the command's result.
+    bool Run(const SString& name, const std::function<bool()>& command,
+             const SSeqTrackBasePtr& track = SSeqTrackBasePtr());
+    // One step back or forward; false when there is none.
+    bool Undo();
+    bool Redo();
+
+private:
+    SCommandController& m_Commands;
+    SUndoManager& m_Manager;
+};
