@@ -333,6 +333,31 @@ TEST_F(CommandControllerTest, ASelectedPlaceholderElsewhereReceivesTheInsertion)
     EXPECT_TRUE(DefaultAudio()->IsEmpty());
 }
 
+TEST_F(CommandControllerTest, ANewTrackTakesTheHintsPlaceAndALockedTargetIsPassedOver)
+{
+    SSoundFile* a = Tone("A.wav", 4.0);
+    ASSERT_TRUE(InsertFile(a, DefaultAudio(), 0.0));
+    SSeqTrack* hint = DefaultAudio();
+    const int32_t at = Master()->GetChildLocalIndex(hint);
+    // Inside an element of the hint: refused, and the forced new track
+    // takes the hint's place among the master track's children.
+    SSeqTrack* track = nullptr;
+    ASSERT_TRUE(C()->InsertSoundFile(*a, true, &track, STime(1.0), STime(0.0), true, hint));
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(Master()->GetChildLocalIndex(track), at);
+    EXPECT_EQ(Master()->GetChildLocalIndex(hint), at + 1);
+
+    // A locked track takes nothing, even over a placeholder.
+    const SElementPtr placeholder = Placeholder(2.0);
+    hint->AddElement(placeholder, STime(10.0));
+    placeholder->SetSelected(false);
+    hint->SetLocked(true);
+    SSeqTrack* target = hint;
+    ASSERT_TRUE(C()->InsertSoundFile(*a, true, &target, STime(11.0), STime(0.0), false, nullptr));
+    EXPECT_NE(target, hint);
+    EXPECT_EQ(placeholder->GetTrack(), hint);
+}
+
 TEST_F(CommandControllerTest, ALayerFileGoesOnlyOntoTheLayerTrackOfItsFile)
 {
     ASSERT_TRUE(InsertCue(2, 0.0, 8.0));
@@ -574,22 +599,36 @@ TEST_F(CommandControllerTest, APreviewGoesOnItsOwnTrackAndKeepsTheSelection)
 {
     SSoundFile* a = Tone("A.wav", 2.0);
     ASSERT_TRUE(InsertFile(a, DefaultAudio(), 0.0));
-    Tick();
-    const SElementVector selected = P().GetSelectedElements();
+    // Undo and redo put copies in place: the selection is compared by place.
+    const auto selection = [&] {
+        Tick();
+        std::vector<std::string> out;
+        for (const SElementPtr& element : P().GetSelectedElements())
+            out.push_back(Name(element->GetTrack()) + "@" + std::to_string(element->GetStart().GetDoubleValue()));
+        return out;
+    };
+    const std::vector<std::string> selected = selection();
     ASSERT_EQ(selected.size(), 1u);
     SCueInfo cue = Cue(1);
     Sound()->time = STime(3.0);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(C()->InsertCueForPreview(&cue, SStretchSettings(), STime(8.0), false, SSoundFileFlags()));
+        // The second preview replaces the first with the same.
+        const auto audition = [&] {
+            return C()->InsertCueForPreview(&cue, SStretchSettings(), STime(8.0), false, SSoundFileFlags());
+        };
+        if (round == 0) {
+            ExpectUndoRoundTrip(audition);
+        } else {
+            ASSERT_TRUE(audition());
+        }
         const SSeqTrackBasePtr preview = P().GetPreviewTrack();
         ASSERT_TRUE(preview);
         EXPECT_EQ(Tracks(SSeqTrackBase::kUsagePreview).size(), 1u);
         auto* track = dynamic_cast<SSeqTrack*>(preview.get());
         ASSERT_EQ(track->GetNumElements(), 1u);
         EXPECT_EQ(track->GetElement(0)->GetStart(), STime(3.0));
-        Tick();
-        EXPECT_EQ(P().GetSelectedElements(), selected);
+        EXPECT_EQ(selection(), selected);
         EXPECT_EQ(Sound()->time, STime(3.0));
     }
     // A length of 0 is refused and the preview stays.
@@ -603,7 +642,7 @@ TEST_F(CommandControllerTest, APreviewGoesOnItsOwnTrackAndKeepsTheSelection)
     source.AddElement(SSeqElementFile::Make(STime(2.0), a), STime(0.0));
     source.GetElement(0)->SetSelected(true);
     Sound()->time = STime(5.0);
-    ASSERT_TRUE(C()->InsertTrackForPreview(&source));
+    ExpectUndoRoundTrip([&] { return C()->InsertTrackForPreview(&source); });
     auto* track = dynamic_cast<SSeqTrack*>(P().GetPreviewTrack().get());
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(Name(track), a->GetDisplayName().ToUTF8());
