@@ -26,6 +26,7 @@ enum EErrType : int32_t { kErrTypeQuestion = 0, kErrTypeReport = 1 };
 // "tell_user_once". 8 and 9 are forgotten at every start of the program.
 enum EErrorBitFlag : int32_t {
     kTellEnableInternet = 3,
+    kTellMixTrackReset = 4,
     kTellPreviewNeedsInternet = 8,
     kTellPreviewOpenFailure = 9,
     kTellVideoImportTips = 10,

@@ -318,6 +318,12 @@ void SSeqTrackEdit::PropagateLayeredTracks(SElementBase& element)
         element.PropagateIntoLayeredTracks(SElementBase::kPropagateEdit | SElementBase::kPropagateValues, false);
 }
 
+void SSeqTrackEdit::RestoreLayeredTracks(SElementBase& element)
+{
+    if (IsUsage(kUsageGroup))
+        element.PropagateIntoLayeredTracks(SElementBase::kPropagateEdit | SElementBase::kPropagateValues, true);
+}
+
 void SSeqTrackEdit::ClearElements()
 {
     for (const SElementPtr& element : m_Elements) {
@@ -677,6 +683,8 @@ bool SSeqTrackEdit::ElementExtendLeft(const SElementPtr& element, const STime& d
         return false;
     PropagateLayeredTracks(*element);
     const bool extended = element->ExtendLeft(delta);
+    if (!extended)
+        RestoreLayeredTracks(*element);
     FixElementOverlap(0);
     return extended;
 }
@@ -687,6 +695,8 @@ bool SSeqTrackEdit::ElementExtendRight(const SElementPtr& element, const STime& 
         return false;
     PropagateLayeredTracks(*element);
     const bool extended = element->ExtendRight(delta);
+    if (!extended)
+        RestoreLayeredTracks(*element);
     FixElementOverlap(0);
     return extended;
 }
@@ -701,6 +711,25 @@ void SSeqTrackEdit::SetElementLength(const SElementPtr& element, const STime& le
     PropagateLayeredTracks(*element);
     element->ExtendRight(delta);
     FixElementOverlap(GetElementIndex(element));
+}
+
+bool SSeqTrackEdit::ChooseElementVersion(SSeqElementVantrel* element, int32_t version)
+{
+    if (element == nullptr || element->GetTrack() != this || element->GetVersionIndex() == version)
+        return false;
+    PropagateLayeredTracks(*element);
+    return element->ChooseVersion(version);
+}
+
+bool SSeqTrackEdit::ChooseElementVersionUsingBlockNum(SSeqElementVantrel* element, int32_t blockNumber)
+{
+    if (element == nullptr || element->GetTrack() != this || element->IsVersionStartingBlockNum(blockNumber))
+        return false;
+    PropagateLayeredTracks(*element);
+    if (element->ChooseVersionUsingBlockNum(blockNumber))
+        return true;
+    RestoreLayeredTracks(*element);
+    return false;
 }
 
 void SSeqTrackEdit::SetTargetRange(const SRangeTime& range)

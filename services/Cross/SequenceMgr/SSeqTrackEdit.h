@@ -35,6 +35,8 @@
 #include <memory>
 #include <vector>
 
+class SSeqElementVantrel;
+
 class SSeqTrackEdit : public SSeqTrackBase {
 public:
     static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
@@ -149,6 +151,12 @@ public:
     bool ElementExtendLeft(const SElementPtr& element, const STime& delta);
     bool ElementExtendRight(const SElementPtr& element, const STime& delta);
     void SetElementLength(const SElementPtr& element, const STime& length);
+    // Shows another version of a vantrel element of this track: false for a
+    // null element, one of another track, or the version already shown.
+    bool ChooseElementVersion(SSeqElementVantrel* element, int32_t version);
+    // The first version that begins with the block; false as above, or when
+    // the shown version begins with it already.
+    bool ChooseElementVersionUsingBlockNum(SSeqElementVantrel* element, int32_t blockNumber);
     void FixElementOverlap(uint32_t index);
 
     bool AllowEdits() const { return m_bAllowEdits; }
@@ -167,6 +175,9 @@ protected:
     // On a track of usage Group: the element mirrors the coming edit into
     // the layer tracks.
     void PropagateLayeredTracks(SElementBase& element);
+    // After an edit that the element refused: the layer tracks take the
+    // element's copies again, which the propagation before it removed.
+    void RestoreLayeredTracks(SElementBase& element);
 
 private:
     // Appends a copy of each of the source's elements.
