@@ -37,6 +37,7 @@
 
 class SCueInfo;
 class SLayerMix;
+class SMessageDialogBase;
 class SMixParam;
 class SProjectController;
 class SProjectData;
@@ -85,6 +86,22 @@ public:
     // Detaches every direct child of the master track of usage Group or Audio.
     virtual void DeleteAllAudioTracks();
 
+    // ---- Element edits: each false when it cannot act or changed nothing
+    // The element's start or end moves by the signed delta (0 is refused);
+    // the track fixes overlaps and carries the change into its layer tracks.
+    virtual bool ElementExtendLeft(const SElementPtr& element, const STime& delta);
+    virtual bool ElementExtendRight(const SElementPtr& element, const STime& delta);
+    // The track's selected audio elements, together; false for a delta of 0
+    // (within the time tolerance) and for a track that is no sequence track.
+    virtual bool SlideElements(SSeqTrackBase* track, const STime& delta);
+    // The selected audio elements of every track that holds some; true when
+    // one track slid.
+    virtual bool SlideSelectedElements(const STime& delta);
+    // Stops playback, then moves the element's end: the track's answer. A
+    // null element, a length not above 0 and a cue preview are refused
+    // before playback is touched.
+    virtual bool SetElementLength(const SElementPtr& element, const STime& length);
+
     // ---- Recommended lengths
     // The (time) overload at the playhead.
     virtual STime GetRecommendedElementLength();
@@ -92,6 +109,32 @@ public:
     virtual STime GetRecommendedElementLength(const STime& t);
     // The length unchanged; a derived controller fits it to the project.
     virtual STime GetRecommendedElementLength(const STime& t, const STime& length);
+
+    // ---- Mixes of a multi-layer cue
+    // One point at 0 with the mix replaces the element's mix changes; with
+    // warn the user is told (the reporter keeps the don't-show-again
+    // choice). False off a group track and when the element plays that mix
+    // alone already.
+    virtual bool SetEntireElementMix(const SElementBase& element, uint32_t mixNumber, bool warn);
+    virtual bool SetMixLayer(const SMixParam& mixPoint, uint32_t mixNumber);
+    // Custom levels come with no preset (mix number 0xFFFFFFFF): the point
+    // keeps the number of the mix they were made from.
+    virtual bool SetMixLayer(const SMixParam& mixPoint, uint32_t mixNumber, const SLayerMix& layerMix, bool custom);
+    // ---- Beginning (0x10), ending (0x20) and loopable (0x40): each sets its
+    // flag, then keeps a loopable element beginning and not ending; false
+    // when the flag already had that state.
+    virtual bool SetBeginningOnElement(SElementBase* element, bool on);
+    virtual bool SetEndingOnElement(SElementBase* element, bool on);
+    virtual bool SetLoopableOnElement(SElementBase* element, bool on);
+    // ---- Versions and sections of a vantrel element
+    // Through the element's track; false without one and for the version
+    // shown already.
+    virtual bool SetVariationOnElement(SSeqElementVantrel& element, int32_t index);
+    virtual bool SetVariationOnElementUsingBlockNumber(SSeqElementVantrel& element, int32_t blockNumber);
+    virtual void SetCustomizedOnElement(SSeqElementVantrel& element, bool on);
+    // At the element's focused slot.
+    virtual void SetSectionLockOnElement(SSeqElementVantrel& element, bool on);
+    virtual void SetSectionOnElement(SSeqElementVantrel& element, const SString& sectionName);
 
     // ---- Auditioning (the project's preview track)
     // The cue over [playhead, playhead + length) on a new preview track; the
@@ -142,6 +185,9 @@ public:
     SProjectData* GetProjectData() const { return m_pProject; }
     // The project controller's sound controller; null without one.
     SSoundController* GetSoundController() const;
+    // Where the few messages of the commands go (the interface's message
+    // box); none by default, and then nothing is shown. Not owned.
+    void SetMessageReporter(SMessageDialogBase* reporter) { m_pMessageReporter = reporter; }
 
 protected:
     // Scrolls the view so that the time is visible; nothing here.
@@ -204,7 +250,10 @@ private:
     static uint32_t HintIndex(const SSeqTrack* hintTrack);
     // A file element longer or shorter than its file ends with a cut.
     static void MarkCutEnding(SElementBase& element);
+    // The selected tracks of the usage, depth first.
+    SSeqTrackBaseVector SelectedTracks(uint32_t usage) const;
 
     SProjectController* m_pProjectController = nullptr;
     SProjectData* m_pProject = nullptr;
+    SMessageDialogBase* m_pMessageReporter = nullptr;
 };
