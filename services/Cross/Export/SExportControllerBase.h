@@ -36,8 +36,8 @@
 
 class SElementBase;
 class SFileChooserBase;
-class SJuceSoundEngine;
 class SMessageDialogBase;
+class SProgressBoxBase;
 class SProjectData;
 class SResult;
 class SRunModeInfo;
@@ -153,6 +153,8 @@ protected:
     SString ExportSuggestedFileName(SElementBase* element, SExportSettings& settings);
     SString ExportSuggestedFileName(const SSeqTrack* track, SExportSettings& settings);
     SString ExportSuggestedClipFilename(SElementBase* element, SExportSettings& settings);
+    // The track's name, or "Track %d" with its index in the project minus one.
+    SString TrackDisplayName(const SSeqTrackBase* track) const;
 
     // Marker writers, one per marker target (SExportMarkers.cpp). Each writes
     // the markers of the track's music (null: the whole project) that lie in
@@ -169,9 +171,17 @@ protected:
     int16_t EmbedChunkMarkers(SFileSpec& file, SSeqTrack* track, const SExportSettings& settings,
                               const SRangeTime& range);
 
-    // Renders through the engine prepared by ExportRange; the engine's
-    // ExportFile. A subclass may watch or refuse a render here.
-    virtual int16_t RenderWithEngine(SJuceSoundEngine& engine, const SFileSpec& file, SExportSettings& settings);
+    // Renders the range of the track into the file through a temporary sound
+    // engine built on the track (solo: some track under it is solo); no file
+    // of that name exists when it is called. 0 or the engine's code; the
+    // files written are appended to written. A subclass may watch or refuse
+    // a render here.
+    virtual int16_t RenderRange(const SRangeTime& range, const SFileSpec& file, SSeqTrack* track, bool solo,
+                                SExportSettings& settings, std::vector<SFileSpec>& written);
+
+    // The box that shows a render's progress and lets the user cancel it,
+    // when the settings bring none; none by default (the render runs unseen).
+    virtual std::unique_ptr<SProgressBoxBase> CreateRenderProgressBox();
 
     // Shows a failure with its context tag (nothing for a cancel, nothing
     // when the settings' run mode suspends blocking UI) and logs it.
@@ -188,6 +198,9 @@ private:
     // The destination of the full soundtrack by the settings' operation;
     // invalid when the export ends. userChose: the user picked that file.
     SFileSpec ChooseSoundtrackDestination(SExportSettings& settings, const SString& prefix, bool& userChose);
+    // Runs the list, reports its failure and warnings, and runs the
+    // post-export actions when every file was written.
+    int16_t RunExportList(SSequenceExportList& list, SExportSettings& settings, const char16_t* context);
     SFileSpec ChooseFileInSaveBox(const SFileSpec& suggestion, int32_t fileType, const SString& prefix);
 
     std::unique_ptr<SStringPak> m_pStrings;

@@ -51,9 +51,10 @@ SString SExportFileSegmentNaming::GetFormattedFilename(const SString& format, bo
         return text.IsFound(SString(tag)) || text.IsFound(lower);
     };
     // A block named like the cue (or the track) the name shows already would
-    // only repeat it.
-    const bool repeatsName = (m_BlockName.CompareIgnoreCase(m_SourceName) == 0 && holdsTag(u"#SN")) ||
-                             (m_BlockName.CompareIgnoreCase(m_TrackName) == 0 && holdsTag(u"#TN"));
+    // only repeat it. An empty block name keeps its fallback.
+    const bool repeatsName =
+        !m_BlockName.IsEmpty() && ((m_BlockName.CompareIgnoreCase(m_SourceName) == 0 && holdsTag(u"#SN")) ||
+                                   (m_BlockName.CompareIgnoreCase(m_TrackName) == 0 && holdsTag(u"#TN")));
 
     using Item = SReplaceTagItem;
     std::vector<Item> items;
