@@ -1,5 +1,7 @@
 #include "ExportTestSupport.h"
+#include "GeneratedCueSupport.h"
 #include "SExportFileSegmentNaming.h"
+#include "SSeqElementBlock.h"
 #include "SSequenceExportList.h"
 
 #include <sys/stat.h>
@@ -173,6 +175,52 @@ TEST_F(ExportTest, SegmentListFollowsEnabledAndSoloRules)
     one->SetEnabled(false);
     two->SetEnabled(false);
     EXPECT_EQ(m_pController->ExportInfoString(settings), SString(u"EXPORT_INFO_NO_FILES_CREATED"));
+}
+
+// A cue's group track (named after the cue) with three layer tracks: one
+// file for the group when each track is exported, one per layer (and none
+// for the group, the layer named under it) when the layers are; strict
+// naming puts the cue's prefix before every name.
+TEST_F(ExportTest, GroupTracksAndLayersIntoFiles)
+{
+    tf::gen::GeneratedCue cue;
+    cue.uid = 11;
+    cue.name = "Three";
+    cue.bpm = 120.0;
+    cue.layers = 3;
+    tf::gen::GeneratedBlock block;
+    block.name = "B1";
+    block.length = 4.0;
+    block.flags = tf::gen::BlockFileGenerator::kBeginning | tf::gen::BlockFileGenerator::kEnding;
+    cue.blocks.push_back(block);
+    GeneratedCueFiles files(cue, 1.0);
+    ASSERT_TRUE(files.IsReady());
+    files.File()->SetCueID(512);
+    boost::shared_ptr<SSeqTrack> group(new SSeqTrack(SSeqTrackBase::kUsageGroup, files.File()));
+    group->CreateLayerTracks();
+    m_pProject->GetTrack()->AddChildTrack(group);
+    group->AddElement(SSeqElementBlock::MakeFromCueBlocking(*files.Blocking(), 1, false), STime(0.0));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_TRUE(SAppPrefs::Get()->SetStrictExportNaming(true));
+    const SString prefix = SAppInfo::Get()->GetExportFilePrefix() + SString(u"512 ");
+
+    SExportSettings settings;
+    for (const int32_t type : {kExportTypeEachTrack, kExportTypeLayers}) {
+        SSequenceExportList list(m_pController.get());
+        m_pController->ExportBuildSegmentList(list, type, settings, false);
+        std::vector<SString> names;
+        for (const SSequenceExportItem& item : list.GetItems()) {
+            names.push_back(item.name);
+            EXPECT_EQ(item.range.GetEnd(), STime(4.0));
+        }
+        if (type == kExportTypeEachTrack) {
+            EXPECT_EQ(names, std::vector<SString>{prefix + SString(u"Three.wav")});
+        } else {
+            ASSERT_EQ(names.size(), 3u);
+            for (const SString& name : names)
+                EXPECT_EQ(name.Find(prefix + SString(u"Three Layer ")), 0) << name;
+        }
+    }
 }
 
 // A render that fails at the second of three files: the first stays, the
