@@ -1,3 +1,4 @@
+#include "ExportMarkerSupport.h"
 #include "ExportTestSupport.h"
 #include "GeneratedCueSupport.h"
 #include "SExportFileSegmentNaming.h"
@@ -521,6 +522,44 @@ TEST_F(ExportTest, SelectionRendersACopyOfTheSelectedElements)
     EXPECT_EQ(m_pController->renders[0].range.GetEnd(), STime(9.0));
     EXPECT_NE(m_pController->renders[0].track, m_pProject->GetTrack().get());
     EXPECT_EQ(track->GetNumElements(), 2u) << "the project is untouched";
+}
+
+// Markers go into every written file at positions from the rendered range's
+// start, after the embedded project; a marker failure is a warning with its
+// code and the export goes on.
+TEST_F(ExportTest, MarkersFollowTheRenderedRange)
+{
+    SSoundFile* tone = OpenTone("tone.wav", 30.0);
+    ASSERT_NE(tone, nullptr);
+    SSeqTrack* track = AudioTracks().front();
+    AddFile(*track, tone, 0.0, 4.0);
+    AddFile(*track, tone, 6.0, 3.0)->SetSelected(true);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    m_pProject->SetExportSpec(Spec("out/Song.wav"));
+    SExportSettings settings;
+    settings.SetExportType(kExportTypeCurrentSelection);
+    settings.SetUseSuggestedNames(true);
+    settings.SetEmbedProject(true);
+    settings.SetExportMarkers(true);
+    settings.SetMarkerTarget(kExportMarkerTargetVegas);
+    settings.SetMarkerResolution(kExportMarkersFile);
+    ASSERT_TRUE(m_pController->ExportCurrentSelection(settings));
+    EXPECT_TRUE(m_pController->GetExportWarnings().empty());
+    EXPECT_EQ(ChunkMarkersOf(Out("Songx.wav")), (ReadMarkers{{0, "Cue"}, {144000, "Cue"}}));
+    SProjectData reopened;
+    eProjectSaveType saveType = kSaveTypeNone;
+    EXPECT_EQ(reopened.OpenEmbeddedProj(Spec("out/Songx.wav"), saveType), 0);
+
+    m_pController->writeText = true;
+    ASSERT_TRUE(m_pController->ExportCurrentSelection(settings));
+    std::vector<SString> contexts;
+    for (const SExportWarning& warning : m_pController->GetExportWarnings()) {
+        contexts.push_back(warning.context);
+        EXPECT_NE(warning.code, 0);
+    }
+    EXPECT_EQ(contexts, (std::vector<SString>{SString(u"exEP"), SString(u"exMK")}));
+    EXPECT_TRUE(Shown(m_Messages, " exMK"));
+    EXPECT_EQ(m_pController->postExport.size(), 2u);
 }
 
 } // namespace
