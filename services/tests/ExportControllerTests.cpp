@@ -562,4 +562,43 @@ TEST_F(ExportTest, MarkersFollowTheRenderedRange)
     EXPECT_EQ(m_pController->postExport.size(), 2u);
 }
 
+// An imported editor project: the folder comes from the host settings (the
+// source's folder with a subfolder, a chosen folder, or a set folder); a
+// file of the suggested name there is kept and the export takes a new name.
+TEST_F(ExportTest, ImportedProjectsExportBesideTheirSource)
+{
+    SSoundFile* tone = OpenTone("tone.wav", 30.0);
+    ASSERT_NE(tone, nullptr);
+    tone->SetDisplayName(SString(u"Theme"));
+    AddFile(*AudioTracks().front(), tone, 0.0, 4.0);
+    std::filesystem::create_directories(Path("editor"));
+    m_pProject->GetExternalSourceInfo()->SetSourceFile(Spec("editor/cut.fcpxml"));
+    const auto exportOnce = [this]() {
+        SExportSettings settings;
+        settings.SetOperation(kExportOperationImported);
+        settings.SetEmbedProject(false);
+        return m_pController->ExportFullSoundTrack(settings);
+    };
+
+    ASSERT_TRUE(SUserPrefs::Get()->SetFCPExportFolderType(0));
+    ASSERT_TRUE(exportOnce());
+    EXPECT_TRUE(std::filesystem::exists(Path("editor/Tenorfield Pro/Theme.wav")));
+
+    ASSERT_TRUE(SUserPrefs::Get()->SetFCPExportFolderType(2));
+    ASSERT_TRUE(SUserPrefs::Get()->SetFCPExportFolderPath(SString::FromUTF8(Out("").string())));
+    m_pProject->SetExportSpec(SFileSpec());
+    WriteFileBytes(Out("Theme.wav"), "not ours");
+    ASSERT_TRUE(exportOnce());
+    EXPECT_EQ(ReadFileBytes(Out("Theme.wav")), "not ours");
+    EXPECT_TRUE(std::filesystem::exists(Out("Theme (2).wav")));
+
+    ASSERT_TRUE(SUserPrefs::Get()->SetFCPExportFolderType(1));
+    m_Chooser.answer = SFileSpec();
+    const size_t renders = m_pController->renders.size();
+    EXPECT_FALSE(exportOnce());
+    EXPECT_EQ(m_pController->renders.size(), renders);
+    ASSERT_FALSE(m_Chooser.titles.empty());
+    EXPECT_EQ(m_Chooser.titles.back(), "Choose where to save the exported file(s)");
+}
+
 } // namespace
