@@ -118,7 +118,11 @@ void SExportControllerBase::ExportTimeline(SExportSettings& settings)
     }
     list.SetFolder(location.GetPathNoFileName());
     settings.SetExportFolder(location.GetPathNoFileName());
+    // Each element is rendered from its own start, as a selected block is.
+    const ExportType type = settings.GetExportType();
+    settings.SetExportType(kExportTypeSelectedBlocks);
     const int16_t code = list.ExportItems(settings);
+    settings.SetExportType(type);
     ReportFailure(code, kContextTimeline, settings);
     ReportWarnings(settings);
     if (code == 0)
