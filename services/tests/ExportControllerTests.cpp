@@ -504,12 +504,8 @@ TEST_F(ExportTest, RangeAndChooserEdges)
 // The selection is rendered from a copy holding the selected elements only.
 TEST_F(ExportTest, SelectionRendersACopyOfTheSelectedElements)
 {
-    SSoundFile* tone = OpenTone("tone.wav", 30.0);
-    ASSERT_NE(tone, nullptr);
-    SSeqTrack* track = AudioTracks().front();
-    AddFile(*track, tone, 0.0, 4.0);
-    AddFile(*track, tone, 6.0, 3.0)->SetSelected(true);
-    SBroadcast::Get()->BroadcastAllWaiting();
+    SSeqTrack* track = SecondOfTwoSelected();
+    ASSERT_NE(track, nullptr);
     SExportSettings settings;
     settings.SetExportType(kExportTypeCurrentSelection);
     settings.SetUseSuggestedNames(true);
@@ -529,12 +525,7 @@ TEST_F(ExportTest, SelectionRendersACopyOfTheSelectedElements)
 // code and the export goes on.
 TEST_F(ExportTest, MarkersFollowTheRenderedRange)
 {
-    SSoundFile* tone = OpenTone("tone.wav", 30.0);
-    ASSERT_NE(tone, nullptr);
-    SSeqTrack* track = AudioTracks().front();
-    AddFile(*track, tone, 0.0, 4.0);
-    AddFile(*track, tone, 6.0, 3.0)->SetSelected(true);
-    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_NE(SecondOfTwoSelected(), nullptr);
     m_pProject->SetExportSpec(Spec("out/Song.wav"));
     SExportSettings settings;
     settings.SetExportType(kExportTypeCurrentSelection);

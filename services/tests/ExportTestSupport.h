@@ -195,6 +195,19 @@ protected:
         SBroadcast::Get()->BroadcastAllWaiting();
         return element;
     }
+    // The first track with elements at 0 s to 4 s and 6 s to 9 s, the second
+    // selected.
+    SSeqTrack* SecondOfTwoSelected()
+    {
+        SSoundFile* tone = OpenTone("tone.wav", 30.0);
+        if (!tone)
+            return nullptr;
+        SSeqTrack* track = AudioTracks().front();
+        AddFile(*track, tone, 0.0, 4.0);
+        AddFile(*track, tone, 6.0, 3.0)->SetSelected(true);
+        SBroadcast::Get()->BroadcastAllWaiting();
+        return track;
+    }
     // Names of the files in the output folder, sorted.
     std::vector<std::string> OutFiles() const
     {

@@ -46,22 +46,15 @@ int16_t SSequenceExportList::ExportItems(SExportSettings& settings)
             if (embedded != 0)
                 m_pOwner->AddWarning(file, embedded, SExportControllerBase::kContextEmbed);
         }
-        if (settings.GetExportMarkers()) {
-            int16_t marked = 0;
-            switch (settings.GetMarkerTarget()) {
-            case kExportMarkerTargetPremiere:
-                marked = m_pOwner->EmbedXMPMarkers(file, item.track, settings, item.range);
-                break;
-            case kExportMarkerTargetFCPX:
-                marked = m_pOwner->ExportMarkersToFCPXXML(file, item.track, settings, item.range);
-                break;
-            case kExportMarkerTargetAvid:
-                marked = m_pOwner->ExportMarkersToAvid(file, item.track, settings, item.range);
-                break;
-            case kExportMarkerTargetVegas:
-                marked = m_pOwner->EmbedChunkMarkers(file, item.track, settings, item.range);
-                break;
-            }
+        const int32_t target = settings.GetMarkerTarget();
+        if (settings.GetExportMarkers() && target >= 0 && target < 4) {
+            // One writer per marker target, in the order of ExportMarkerTarget.
+            using Writer =
+                int16_t (SExportControllerBase::*)(SFileSpec&, SSeqTrack*, const SExportSettings&, const SRangeTime&);
+            static const Writer kWriters[] = {
+                &SExportControllerBase::EmbedXMPMarkers, &SExportControllerBase::ExportMarkersToFCPXXML,
+                &SExportControllerBase::ExportMarkersToAvid, &SExportControllerBase::EmbedChunkMarkers};
+            const int16_t marked = (m_pOwner->*kWriters[target])(file, item.track, settings, item.range);
             if (marked != 0)
                 m_pOwner->AddWarning(file, marked, SExportControllerBase::kContextMarkers);
         }
