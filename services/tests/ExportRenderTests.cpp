@@ -1,0 +1,133 @@
+// The export controller rendering through the real sound engine.
+#include "ExportTestSupport.h"
+#include "SMediaController.h"
+#include "SProgressBoxNonUI.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace tf::test;
+
+namespace {
+
+// Renders through the engine; the render box of the given number comes
+// cancelled by the user.
+class EngineExportController : public SExportControllerBase {
+public:
+    using SExportControllerBase::SExportControllerBase;
+
+    ExportBoxResult ShowExportDialog(SExportSettings&, bool) override { return kExportBoxExport; }
+    ExportBoxResult ShowExportCutVideoDialog(SExportSettings&) override { return kExportBoxCancelled; }
+    bool ChooseSaveLocation(SFileSpec& chosen) override
+    {
+        chosen = location;
+        return location.IsValid();
+    }
+    void ExecutePostExportActions(const SExportSettings&, const std::vector<SFileSpec>& files) override
+    {
+        postExport.push_back(files);
+    }
+    std::unique_ptr<SProgressBoxBase> CreateRenderProgressBox() override
+    {
+        auto box = std::make_unique<SProgressBoxNonUI>(nullptr, true);
+        if (++boxes == cancelAt)
+            box->SetUserCanceled(true);
+        return box;
+    }
+
+    SFileSpec location;
+    std::vector<std::vector<SFileSpec>> postExport;
+    int boxes = 0;
+    int cancelAt = 0;
+};
+
+// Frames and peak of an audio file as JUCE reads it (0 frames: unreadable).
+struct ReadBack {
+    double rate = 0;
+    int64_t frames = 0;
+    float peak = 0;
+};
+ReadBack Read(const std::filesystem::path& path)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(path.string())));
+    ReadBack result;
+    if (!reader)
+        return result;
+    result.rate = reader->sampleRate;
+    result.frames = reader->lengthInSamples;
+    juce::AudioBuffer<float> samples(int(reader->numChannels), int(reader->lengthInSamples));
+    reader->read(&samples, 0, int(reader->lengthInSamples), 0, true, true);
+    result.peak = samples.getMagnitude(0, samples.getNumSamples());
+    return result;
+}
+
+class ExportRenderTest : public ExportTest {
+protected:
+    void SetUp() override
+    {
+        ExportTest::SetUp();
+        juce::MessageManager::getInstance();
+        m_pEngineController = std::make_unique<EngineExportController>(m_pProject.get());
+        m_pEngineController->SetMessageReporter(&m_Messages);
+        m_pEngineController->location = Spec("out/");
+    }
+    void TearDown() override
+    {
+        m_pEngineController.reset();
+        SMediaMgr::Destroy();
+        ExportTest::TearDown();
+    }
+    std::unique_ptr<EngineExportController> m_pEngineController;
+};
+
+TEST_F(ExportRenderTest, SoundtrackIsRenderedWithItsProject)
+{
+    SSoundFile* tone = OpenTone("tone.wav", 30.0);
+    ASSERT_NE(tone, nullptr);
+    AddFile(*AudioTracks().front(), tone, 0.0, 4.0);
+    m_pProject->SetExportSpec(Spec("out/Song.wav"));
+    SExportSettings settings;
+    settings.SetUseSuggestedNames(true);
+    settings.SetEmbedProject(true);
+    ASSERT_TRUE(m_pEngineController->ExportFullSoundTrack(settings));
+    const ReadBack written = Read(Out("Songx.wav"));
+    EXPECT_EQ(written.rate, 48000.0);
+    EXPECT_NEAR(static_cast<double>(written.frames), 4.0 * 48000, 1.0);
+    EXPECT_GT(written.peak, 0.1f);
+    SProjectData reopened;
+    eProjectSaveType saveType = kSaveTypeNone;
+    EXPECT_EQ(reopened.OpenEmbeddedProj(Spec("out/Songx.wav"), saveType), 0);
+    ASSERT_EQ(m_pEngineController->postExport.size(), 1u);
+    EXPECT_EQ(m_pEngineController->postExport[0].size(), 1u);
+}
+
+// The user cancels the second of three renders: the first file stays, the
+// second is removed, the third is never rendered, and nothing is shown.
+TEST_F(ExportRenderTest, CancelAtTheSecondOfThreeFiles)
+{
+    SSoundFile* tone = OpenTone("tone.wav", 120.0);
+    ASSERT_NE(tone, nullptr);
+    SSeqTrack* tracks[] = {AudioTracks().front(), AddAudioTrack(u"B"), AddAudioTrack(u"C")};
+    tracks[0]->SetName(SString(u"A"));
+    for (SSeqTrack* track : tracks)
+        AddFile(*track, tone, 0.0, 120.0);
+    m_pEngineController->cancelAt = 2;
+    SExportSettings settings;
+    settings.SetExportType(kExportTypeEachTrack);
+    settings.SetEmbedProject(false);
+    EXPECT_FALSE(m_pEngineController->ExportIntoMultiFile(settings));
+    EXPECT_EQ(m_pEngineController->boxes, 2);
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"A.wav"});
+    EXPECT_NEAR(static_cast<double>(Read(Out("A.wav")).frames), 120.0 * 48000, 1.0);
+    EXPECT_TRUE(m_Messages.keys.empty());
+    EXPECT_TRUE(m_pEngineController->postExport.empty());
+}
+
+} // namespace
