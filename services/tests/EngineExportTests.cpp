@@ -63,23 +63,6 @@ std::vector<std::string> FilesIn(const fs::path& folder)
     return names;
 }
 
-// One block of 4 s, beginning and ending, with two layers.
-tf::gen::GeneratedCue OneBlockCue()
-{
-    tf::gen::GeneratedCue cue;
-    cue.uid = 21;
-    cue.name = "Cue";
-    cue.bpm = 120.0;
-    cue.layers = 2;
-    tf::gen::GeneratedBlock block;
-    block.name = "B1";
-    block.start = 0.0;
-    block.length = 4.0;
-    block.flags = tf::gen::BlockFileGenerator::kBeginning | tf::gen::BlockFileGenerator::kEnding;
-    cue.blocks.push_back(block);
-    return cue;
-}
-
 // A project of two plain tracks "A" and "B" that play stereo 48 kHz noise of
 // their own from 0 to 10 s, and a cue of two layers from 6 s to 10 s, under a
 // root track; an export adapter is built on the root as the export controller
@@ -90,7 +73,7 @@ protected:
     {
         BroadcastTest::SetUp();
         juce::MessageManager::getInstance();
-        m_pCue = std::make_unique<GeneratedCueFiles>(OneBlockCue());
+        m_pCue = std::make_unique<GeneratedCueFiles>(OneBlockCue(21, "Cue", 2));
         ASSERT_TRUE(m_pCue->IsReady());
         for (int i = 0; i < 2; ++i) {
             m_Noise[i] = makeNoise(2, uint64_t(kFileSeconds * kRate), kRate, 16, uint32_t(40 + i));

@@ -184,17 +184,7 @@ TEST_F(ExportTest, SegmentListFollowsEnabledAndSoloRules)
 // naming puts the cue's prefix before every name.
 TEST_F(ExportTest, GroupTracksAndLayersIntoFiles)
 {
-    tf::gen::GeneratedCue cue;
-    cue.uid = 11;
-    cue.name = "Three";
-    cue.bpm = 120.0;
-    cue.layers = 3;
-    tf::gen::GeneratedBlock block;
-    block.name = "B1";
-    block.length = 4.0;
-    block.flags = tf::gen::BlockFileGenerator::kBeginning | tf::gen::BlockFileGenerator::kEnding;
-    cue.blocks.push_back(block);
-    GeneratedCueFiles files(cue, 1.0);
+    GeneratedCueFiles files(OneBlockCue(11, "Three", 3), 1.0);
     ASSERT_TRUE(files.IsReady());
     files.File()->SetCueID(512);
     boost::shared_ptr<SSeqTrack> group(new SSeqTrack(SSeqTrackBase::kUsageGroup, files.File()));
@@ -231,10 +221,7 @@ TEST_F(ExportTest, AFailedRenderRemovesItsFileAndStopsTheList)
 {
     SSoundFile* tone = OpenTone("tone.wav", 30.0);
     ASSERT_NE(tone, nullptr);
-    SSeqTrack* tracks[] = {AudioTracks().front(), AddAudioTrack(u"B"), AddAudioTrack(u"C")};
-    tracks[0]->SetName(SString(u"A"));
-    for (SSeqTrack* track : tracks)
-        AddFile(*track, tone, 0.0, 4.0);
+    ThreeTracks(tone, 4.0);
     for (const int16_t code : {static_cast<int16_t>(kUserCanceledErr), static_cast<int16_t>(-34)}) {
         std::filesystem::remove_all(Out(""));
         std::filesystem::create_directories(Out(""));

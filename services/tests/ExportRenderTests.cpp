@@ -114,10 +114,7 @@ TEST_F(ExportRenderTest, CancelAtTheSecondOfThreeFiles)
 {
     SSoundFile* tone = OpenTone("tone.wav", 120.0);
     ASSERT_NE(tone, nullptr);
-    SSeqTrack* tracks[] = {AudioTracks().front(), AddAudioTrack(u"B"), AddAudioTrack(u"C")};
-    tracks[0]->SetName(SString(u"A"));
-    for (SSeqTrack* track : tracks)
-        AddFile(*track, tone, 0.0, 120.0);
+    ThreeTracks(tone, 120.0);
     m_pEngineController->cancelAt = 2;
     SExportSettings settings;
     settings.SetExportType(kExportTypeEachTrack);

@@ -195,6 +195,14 @@ protected:
         SBroadcast::Get()->BroadcastAllWaiting();
         return element;
     }
+    // Tracks "A", "B" and "C", each with the file from 0 s for the length.
+    void ThreeTracks(SSoundFile* file, double length)
+    {
+        SSeqTrack* tracks[] = {AudioTracks().front(), AddAudioTrack(u"B"), AddAudioTrack(u"C")};
+        tracks[0]->SetName(SString(u"A"));
+        for (SSeqTrack* track : tracks)
+            AddFile(*track, file, 0.0, length);
+    }
     // The first track with elements at 0 s to 4 s and 6 s to 9 s, the second
     // selected.
     SSeqTrack* SecondOfTwoSelected()

@@ -25,6 +25,23 @@
 
 namespace tf::test {
 
+// A cue of one block of 4 s, beginning and ending, with the given layers.
+inline tf::gen::GeneratedCue OneBlockCue(int32_t uid, const std::string& name, int32_t layers)
+{
+    tf::gen::GeneratedCue cue;
+    cue.uid = uid;
+    cue.name = name;
+    cue.bpm = 120.0;
+    cue.layers = layers;
+    tf::gen::GeneratedBlock block;
+    block.name = "B1";
+    block.start = 0.0;
+    block.length = 4.0;
+    block.flags = tf::gen::BlockFileGenerator::kBeginning | tf::gen::BlockFileGenerator::kEnding;
+    cue.blocks.push_back(block);
+    return cue;
+}
+
 class GeneratedCueFiles {
 public:
     static constexpr int kRate = 44100;
