@@ -339,4 +339,43 @@ TEST(EngineExport, ExtractsTheSoundOfAVideoAt48kHz)
     EXPECT_FALSE(fs::exists(wav));
 }
 
+// An AVI movie takes the sound as it is, so it compares sample for sample.
+TEST(EngineExport, MuxesASoundWithThePictureOfAVideo)
+{
+    ScopedHome home;
+    ScopedTempDir dir;
+    const fs::path video = dir.path() / "clip.avi";
+    tf::test::TestVideo v;
+    v.seconds = 1.0;
+    v.sampleRate = 0;
+    ASSERT_TRUE(tf::test::MakeTestVideo(video.string(), v));
+    const AudioData noise = makeNoise(2, kRate / 2, kRate, 16, 7);
+    const fs::path sound = dir.path() / "sound.wav";
+    writeAudioFile(sound, noise, "wav");
+    const fs::path movie = dir.path() / "movie.avi";
+    writeBytes(movie, "an earlier file");
+    const auto spec = [](const fs::path& path) { return SFileSpec(SString::FromUTF8(path.string())); };
+
+    SExportSettings settings;
+    RecordingProgress progress;
+    settings.SetProgressBox(&progress);
+    ASSERT_TRUE(SJuceSoundEngine::ExportMuxedVideoAndAudio(spec(video), spec(sound), spec(movie), settings));
+    EXPECT_EQ(progress.values.back(), 100);
+    const fs::path back = dir.path() / "back.wav";
+    ASSERT_TRUE(SJuceSoundEngine::ExtractAudioFromVideo(spec(movie), spec(back)));
+    const ReadBack read = Read(back);
+    ASSERT_EQ(read.samples.getNumSamples(), int(noise.frames()));
+    int wrong = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int f = 0; f < read.samples.getNumSamples(); ++f)
+            wrong += read.samples.getSample(c, f) != float(noise.sample(c, uint64_t(f)));
+    EXPECT_EQ(wrong, 0);
+
+    // A sound the engine cannot read: false, and no movie.
+    const fs::path junk = dir.path() / "junk.wav";
+    writeBytes(junk, "not a sound");
+    EXPECT_FALSE(SJuceSoundEngine::ExportMuxedVideoAndAudio(spec(video), spec(junk), spec(movie), settings));
+    EXPECT_FALSE(fs::exists(movie));
+}
+
 } // namespace

@@ -117,6 +117,14 @@ public:
     // at 48000 Hz. False when a file at the destination cannot be deleted or
     // the extraction fails (no file left then).
     static bool ExtractAudioFromVideo(const SFileSpec& video, const SFileSpec& destination);
+    // Writes a movie at destination: the picture of video with the sound of
+    // audio (a file the engine can read), through SSoundtrackVideoMux. The
+    // settings' progress box, when set, shows "Prepare Sound for Video...".
+    // True when the movie was made; false when a file at the destination
+    // cannot be deleted, the audio cannot be read or the muxing fails (no
+    // movie is left then).
+    static bool ExportMuxedVideoAndAudio(const SFileSpec& video, const SFileSpec& audio, const SFileSpec& destination,
+                                         SExportSettings& settings);
 
     // ---- Reference video ------------------------------------------------------
     // The document's reference video plays in the mixer's video player,

@@ -6,6 +6,7 @@
 #include "SFileOps.h"
 #include "SJuceSoundEngine.h"
 #include "SProgressBoxBase.h"
+#include "SSoundtrackVideoMux.h"
 #include "VideoSoundExtractor.h"
 
 #include <juce_core/juce_core.h>
@@ -128,4 +129,33 @@ bool SJuceSoundEngine::ExtractAudioFromVideo(const SFileSpec& video, const SFile
         return false;
     VideoSoundExtractor extractor;
     return extractor.Run(video.GetPath().ToUTF8(), destination.GetPath().ToUTF8(), 48000, nullptr) == 0;
+}
+
+bool SJuceSoundEngine::ExportMuxedVideoAndAudio(const SFileSpec& video, const SFileSpec& audio,
+                                                const SFileSpec& destination, SExportSettings& settings)
+{
+    if (!DeleteExisting(destination))
+        return false;
+    uint32_t rate = 0;
+    uint64_t length = 0;
+    uint16_t channels = 0, unused = 0;
+    int32_t error = 0;
+    if (!canReadAudioFile(audio, rate, length, channels, unused, error))
+        return false;
+    SProgressBoxBase* progress = settings.GetProgressBox();
+    if (progress != nullptr) {
+        progress->Begin();
+        progress->SetTitle(SAppInfo::Get()->GetName());
+        progress->SetTaskMessage(SString(u"Prepare Sound for Video..."));
+        progress->SetMaximumValue(100);
+        progress->SetCurrentValue(20);
+    }
+    const bool made = SSoundtrackVideoMux::Join(juce::File(audio.GetPath().GetJuceString()),
+                                                juce::File(video.GetPath().GetJuceString()),
+                                                juce::File(destination.GetPath().GetJuceString()));
+    if (progress != nullptr) {
+        progress->SetCurrentValue(100);
+        progress->Finish();
+    }
+    return made;
 }
