@@ -31,17 +31,6 @@ namespace {
 constexpr int kRate = 48000;
 constexpr double kProjectSeconds = 10.0;
 
-template <typename Pred> bool PumpUntil(Pred done, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
-
 // A project of one track playing 10 s of noise, an adapter on it, a window
 // that hosts the picture, and two generated videos: 14 s (longer than the
 // project) and 4 s (shorter).

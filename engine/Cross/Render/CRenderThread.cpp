@@ -284,14 +284,7 @@ void CRenderThread::finishVideo()
     sound.deleteFile();
     extracted.deleteFile();
     mixed.deleteFile();
-    if (!ok) {
-        m_Code.store(code);
-        m_Ok.store(false);
-        setMessage(code == kCancelled ? "Cancelled." : "Rendering failed.");
-        return;
-    }
-    m_Progress.store(100.0f);
-    setMessage("Done.");
+    conclude(ok, code);
 }
 
 bool CRenderThread::mixVideoSound(const juce::File& sound, const juce::File& extra, const juce::File& out)
@@ -355,8 +348,14 @@ void CRenderThread::finish(bool ok, int code)
             ok = out.temporary.replaceFileIn(out.spec.destination);
         }
     }
-    if (!ok) {
+    if (!ok)
         removeTemporaries();
+    conclude(ok, code);
+}
+
+void CRenderThread::conclude(bool ok, int code)
+{
+    if (!ok) {
         m_Code.store(code);
         m_Ok.store(false);
         setMessage(code == kCancelled ? "Cancelled." : "Rendering failed.");

@@ -94,6 +94,8 @@ private:
     bool writeChunk(const float* const* channels, int frames);
     void setMessage(const juce::String& text);
     void finish(bool ok, int code);
+    // Records the outcome: result, code, message and progress.
+    void conclude(bool ok, int code);
     void removeTemporaries();
     // The video step of a video render, after the sound was written.
     void finishVideo();

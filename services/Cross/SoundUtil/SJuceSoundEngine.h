@@ -173,6 +173,9 @@ private:
     // video, and afterwards sets the mixer up again.
     void StopForVideo();
     void ResumeAfterVideo(bool wasPlaying);
+    // Closes the player (and the video soundtrack) with the mixer's threads
+    // stopped, then sets the mixer up again.
+    void CloseVideo(bool withSoundtrack);
 
     SSeqTrack* m_pRootTrack = nullptr;
     bool m_bSoloMode = false;

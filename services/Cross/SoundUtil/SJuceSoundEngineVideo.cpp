@@ -32,6 +32,15 @@ void SJuceSoundEngine::ResumeAfterVideo(bool wasPlaying)
         m_mixer.setPlayState(kPlaying, false, true);
 }
 
+void SJuceSoundEngine::CloseVideo(bool withSoundtrack)
+{
+    StopForVideo();
+    if (withSoundtrack)
+        m_mixer.deleteVideoSoundtrack();
+    m_mixer.videoPlayer().close();
+    m_mixer.reinit(true);
+}
+
 bool SJuceSoundEngine::SetVideo(const SFileSpec& file)
 {
     const bool wasPlaying = m_mixer.getPlayState() == kPlaying;
@@ -61,18 +70,13 @@ void SJuceSoundEngine::SetVideoWindowVisible(bool show)
         m_mixer.setPlayState(kStopped, false, true);
     CVideoPlayer& player = m_mixer.videoPlayer();
     if (!show) {
-        StopForVideo();
-        player.close();
-        m_mixer.reinit(true);
+        CloseVideo(false);
     } else if (!m_videoFile.GetPath().IsEmpty()) {
         if (s_pVideoComponent != nullptr) {
             if (!player.isOpen())
                 SetVideo(m_videoFile);
         } else {
-            StopForVideo();
-            m_mixer.deleteVideoSoundtrack();
-            player.close();
-            m_mixer.reinit(true);
+            CloseVideo(true);
         }
         player.setParentComponent(s_pVideoComponent);
         player.updateDisplayRect();
@@ -91,10 +95,7 @@ void SJuceSoundEngine::ResetVideoWindow()
             SetVideo(m_videoFile);
     } else {
         player.setState(CVideoPlayer::kStop, true);
-        StopForVideo();
-        m_mixer.deleteVideoSoundtrack();
-        player.close();
-        m_mixer.reinit(true);
+        CloseVideo(true);
     }
     player.setParentComponent(s_pVideoComponent);
     player.updateDisplayRect();
