@@ -136,7 +136,9 @@ struct Catalogue {
                 std::abort();
             writer.Execute("ANALYZE", SSQLParams{});
             writer.Close();
-            // Capture each search's statements with their values.
+            // Capture each search's statements with their values: this connection keeps no cue order, so
+            // each search is the one statement that answers it in SQLite alone.
+            db.SetCueOrderEnabled(false);
             for (Search& search : mix) {
                 sqlite3_trace_v2(db.Connection(), SQLITE_TRACE_STMT, &CaptureStatement, &search.statements);
                 SCueIdList ids;

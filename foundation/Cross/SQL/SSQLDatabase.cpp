@@ -486,6 +486,16 @@ long SSQLDatabase::Execute(const char* sql, const SSQLParams& params, std::vecto
     });
 }
 
+long SSQLDatabase::ExecuteColumns(const char* sql, const SSQLParams& params, std::vector<long>& values,
+                                  unsigned long columnCount) const
+{
+    return Run(sql, &params, [&values, columnCount](sqlite3_stmt* statement) {
+        for (unsigned long column = 0; column < columnCount; ++column)
+            values.push_back(static_cast<long>(sqlite3_column_int64(statement, static_cast<int>(column))));
+        return true;
+    });
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Transactions and maintenance
 
@@ -573,6 +583,12 @@ long SSQLDatabase::GetAffectedRowCount() const
 {
     std::lock_guard lock(m_Lock);
     return m_pDB ? sqlite3_changes(m_pDB) : 0;
+}
+
+int64_t SSQLDatabase::GetTotalChanges() const
+{
+    std::lock_guard lock(m_Lock);
+    return m_pDB ? static_cast<int64_t>(sqlite3_total_changes64(m_pDB)) : 0;
 }
 
 SString SSQLDatabase::GetLastError() const

@@ -107,6 +107,9 @@ public:
     // Appends the column of each row as an integer (NULL and text without digits give 0; ids is not emptied
     // first). Lists of ids are read this way without a text per row.
     long Execute(const char* sql, const SSQLParams& params, std::vector<long>& ids, unsigned long column) const;
+    // Appends the first columnCount columns of each row as integers, row after row, in the same way.
+    long ExecuteColumns(const char* sql, const SSQLParams& params, std::vector<long>& values,
+                        unsigned long columnCount) const;
 
     // Transactions and maintenance.
     long BeginTransaction() const;
@@ -124,6 +127,9 @@ public:
     unsigned long QueryRowCount(const SString& sql) const;       // the first column of the first row
     unsigned long QueryRowCount(const char* sql, const SSQLParams& params) const;
     long GetAffectedRowCount() const;
+    // The rows that this connection's statements (and their triggers) have inserted, changed or deleted
+    // since it was opened; 0 when closed.
+    int64_t GetTotalChanges() const;
     SString GetLastError() const;
 
     // Names put into statement texts: letters A-Z and a-z, digits and "_", at least one.

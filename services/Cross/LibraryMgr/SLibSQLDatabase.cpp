@@ -88,22 +88,31 @@ SLibSQLDatabase::SLibSQLDatabase()
 long SLibSQLDatabase::Open(const SFileSpec& file) const
 {
     m_TextIndexReady = false;
+    m_CueOrder.Clear();
     return SSQLDatabase::Open(file);
 }
 
 long SLibSQLDatabase::Create(const SFileSpec& file, bool replace) const
 {
     m_TextIndexReady = false;
+    m_CueOrder.Clear();
     return SSQLDatabase::Create(file, replace);
 }
 
 void SLibSQLDatabase::Close() const
 {
     m_TextIndexReady = false;
+    m_CueOrder.Clear();
     SSQLDatabase::Close();
 }
 
 SLibSQLDatabase::~SLibSQLDatabase() = default;
+
+void SLibSQLDatabase::SetCueOrderEnabled(bool enabled) const
+{
+    m_CueOrderEnabled = enabled;
+    m_CueOrder.Clear();
+}
 
 std::vector<const SLibSQLTable*> SLibSQLDatabase::AllTables() const
 {

@@ -34,6 +34,7 @@
 #include "SCueInfo.h"
 #include "SDateTime.h"
 #include "SFileSpec.h"
+#include "SLibSQLCueOrder.h"
 #include "SLibSQLTables.h"
 #include "SLibSQLTextIndex.h"
 #include "SLibraryInfo.h"
@@ -133,6 +134,10 @@ public:
     // Whether the free-text search narrows its rows through the text index (SLibSQLTextIndex): made, filled
     // or found complete by OpenAndCheckStructure.
     bool HasTextIndex() const { return m_TextIndexReady; }
+    // Whether the searches keep the order and scopes of all cues between searches (SLibSQLCueOrder): on
+    // unless switched off. Off, each search is one statement that looks up the links of every cue it finds
+    // and sorts them by name, with the same results.
+    void SetCueOrderEnabled(bool enabled) const;
 
     // Merges the databases of the library folder (the folder of the local file) when force is true or one
     // of them is newer than what was merged; then verifies the tables, merging once more when that fails.
@@ -316,6 +321,10 @@ private:
     long QueryCuesByString(SCueIdList& ids, const SString& text, const SCueIdList& scopes, const char* fieldJoiner,
                            const char* wordJoiner) const;
     long QueryCuesByCode(SCueIdList& ids, const SString& upper, const SCueIdList& scopes, bool& isCode) const;
+    // The cue order as of now, read again when the database changed since it was read; null when it is
+    // switched off or cannot be read. Called inside the transaction of the search that uses it.
+    const SLibSQLCueOrder* CurrentCueOrder() const;
+    long ReadCueOrder() const;
     static void SetLocationInfoValues(SLocationInfo& location, const SSQLRow& row);
 
     SMiscTable m_MiscTable;
@@ -336,6 +345,8 @@ private:
     SGroupingsTable m_GroupingsTable;
     SLibSQLTextIndex m_TextIndex;
     mutable bool m_TextIndexReady = false;
+    mutable SLibSQLCueOrder m_CueOrder;
+    mutable bool m_CueOrderEnabled = true;
     SDateTime m_MasterDate;
     bool m_WorkerThread = false;
     bool m_ReadOnly = false;

@@ -3,6 +3,7 @@
 //
 // Every text from outside is bound; ids reach statement texts only as formatted integers. Searches return
 // cue ids; a cue without a Links row is never found.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ struct LinkFilter {
     std::string sql;
     SSQLParams params;
 };
+
+// The like-cue search's: a library whose licence is known and not "MM".
+constexpr const char* kLicensedLink = " AND Links.LinkLibID IN (SELECT LibID FROM Libs WHERE LicAgree != 'MM')";
 
 // "The cue has a link to one of the libraries (a SELECT of LibID; null for any library) that passes the
 // filter." The "+" keeps SQLite from looking the cue's links up once per library of the set.
@@ -218,6 +222,203 @@ static void AddWheresToSearch(std::string& sql, SSQLParams& params, const SCueId
     AddScopeLinks(sql, params, scopes, filter);
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// The cue order: the scope and kind conditions above, read for every cue at once
+
+namespace {
+
+// Which cues of the order a search keeps: the clauses of AddKindsToSearch and AddScopeLinks (without a link
+// filter, or with the like-cue search's) as bits of SLibSQLCueOrder.
+class OrderFilter {
+public:
+    OrderFilter(const SCueIdList& scopes, bool licensed)
+        : m_P(SLibSQLDatabase::IsValueInList(scopes, kScopeProductionMusic)),
+          m_S(SLibSQLDatabase::IsValueInList(scopes, kScopeOtherMusic)),
+          m_X(SLibSQLDatabase::IsValueInList(scopes, kScopeSoundFx)),
+          m_Consumer(SLibSQLDatabase::IsValueInList(scopes, kScopeConsumer))
+    {
+        const bool owned = SLibSQLDatabase::IsValueInList(scopes, kScopeOwned);
+        const bool store = SLibSQLDatabase::IsValueInList(scopes, kScopeStore);
+        if (owned && !store)
+            m_Scope = licensed ? SLibSQLCueOrder::kLicensedOwned : SLibSQLCueOrder::kInOwned;
+        else if (store && !owned)
+            m_Scope = licensed ? SLibSQLCueOrder::kLicensedStore : SLibSQLCueOrder::kInStore;
+        else
+            m_Scope = licensed ? SLibSQLCueOrder::kLicensedShown : SLibSQLCueOrder::kInShown;
+    }
+
+    bool Passes(uint32_t flags) const
+    {
+        if (!(flags & m_Scope) || (m_Consumer && !(flags & SLibSQLCueOrder::kConsumer)))
+            return false;
+        if (!(m_P || m_S || m_X) || (m_P && m_S && m_X))
+            return true;
+        if (m_X && !m_P && !m_S)
+            return flags & SLibSQLCueOrder::kSoundFx;
+        bool music = flags & SLibSQLCueOrder::kMusic;
+        if (!(m_P && m_S))
+            music = music && (flags & (m_P ? SLibSQLCueOrder::kMultiLayer : SLibSQLCueOrder::kSingleLayer));
+        return music || (m_X && (flags & SLibSQLCueOrder::kSoundFx));
+    }
+
+private:
+    bool m_P;
+    bool m_S;
+    bool m_X;
+    bool m_Consumer;
+    uint32_t m_Scope = 0;
+};
+
+// A statement of cue ids with its values.
+struct IdSource {
+    std::string sql;
+    SSQLParams params;
+};
+
+} // namespace
+
+long SLibSQLDatabase::ReadCueOrder() const
+{
+    const SLibSQLCueOrder::Stamp stamp(QueryRowCount("PRAGMA data_version", SSQLParams{}), GetTotalChanges());
+    if (m_CueOrder.IsCurrent(stamp))
+        return SQLITE_OK;
+    // One row per cue in the order of the results: the kind conditions, then, over all links of the cue,
+    // whether one names a library of each set of AddScopeLinks (any library; shown; owned; shown store;
+    // store), first through any library, then through a licensed one, then the cue's own ownership.
+    std::string sets[] = {"", kShownLibraries, kOwnedLibraries, kShownStoreLibraries, kStoreLibraries};
+    std::string facts;
+    for (const bool licensed : {false, true}) {
+        for (const std::string& set : sets) {
+            std::string condition = set.empty() ? "1" : "LinkLibID IN (" + set + ")";
+            if (licensed)
+                condition += " AND LinkLibID IN (SELECT LibID FROM Libs WHERE LicAgree != 'MM')";
+            facts += (facts.empty() ? "MAX(" : ", MAX(") + condition + ")";
+        }
+    }
+    const std::string sql =
+        "SELECT Cues.CueID, Cues.Type = 'Music', Cues.Type = 'SFX', Cues.IsMLM = 1, Cues.IsMLM = 0, "
+        "Cues.IsConsumer = 1, Linked.*, UserCueInfo.IsSingle = 1, UserCueInfo.IsOwned = 1, UserCueInfo.IsOwned = 0 "
+        "FROM Cues LEFT JOIN (SELECT LinkCueID, " +
+        facts +
+        " FROM Links GROUP BY LinkCueID) AS Linked ON Linked.LinkCueID = Cues.CueID LEFT JOIN UserCueInfo ON "
+        "UserCueInfo.CueID = Cues.CueID" +
+        kByName;
+    constexpr unsigned kColumns = 20;
+    std::vector<long> rows;
+    const long result = ExecuteColumns(sql.c_str(), SSQLParams{}, rows, kColumns);
+    if (result != SQLITE_OK) {
+        m_CueOrder.Clear();
+        return result;
+    }
+    std::vector<long> ids;
+    std::vector<uint32_t> flags;
+    ids.reserve(rows.size() / kColumns);
+    flags.reserve(rows.size() / kColumns);
+    for (size_t at = 0; at + kColumns <= rows.size(); at += kColumns) {
+        const long* row = &rows[at];
+        uint32_t cue = 0;
+        for (unsigned kind = 0; kind < 5; ++kind)
+            if (row[1 + kind] != 0)
+                cue |= 1u << kind;
+        const bool single = row[17] != 0;
+        const bool owned = row[18] != 0;
+        const bool notOwned = row[19] != 0;
+        // The clauses of AddScopeLinks over the links' facts (column 6 + 1 is the cue's LinkCueID).
+        for (const bool licensed : {false, true}) {
+            const long* link = row + (licensed ? 12 : 7);
+            const bool any = link[0] != 0;
+            const bool shown = link[1] != 0 || (single && any);
+            if (shown)
+                cue |= licensed ? SLibSQLCueOrder::kLicensedShown : SLibSQLCueOrder::kInShown;
+            if ((owned && shown) || link[2] != 0)
+                cue |= licensed ? SLibSQLCueOrder::kLicensedOwned : SLibSQLCueOrder::kInOwned;
+            if (notOwned && (link[3] != 0 || (single && link[4] != 0)))
+                cue |= licensed ? SLibSQLCueOrder::kLicensedStore : SLibSQLCueOrder::kInStore;
+        }
+        ids.push_back(row[0]);
+        flags.push_back(cue);
+    }
+    m_CueOrder.Assign(std::move(ids), std::move(flags), stamp);
+    return SQLITE_OK;
+}
+
+const SLibSQLCueOrder* SLibSQLDatabase::CurrentCueOrder() const
+{
+    if (!m_CueOrderEnabled || !IsDatabaseOpen() || ReadCueOrder() != SQLITE_OK)
+        return nullptr;
+    return &m_CueOrder;
+}
+
+// The cues of the sources that the filter keeps, in the order: with two sources, those in both.
+static long SearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLibSQLCueOrder& order,
+                          const OrderFilter& filter, const std::vector<IdSource>& sources)
+{
+    const auto keep = [&](int32_t rank) { return filter.Passes(order.FlagsAt(rank)); };
+    SLibSQLCueOrder::Selection found(order);
+    if (sources.empty()) {
+        found.AddAll(keep);
+    } else {
+        std::vector<long> first;
+        long result = db.Execute(sources[0].sql.c_str(), sources[0].params, first, 0);
+        if (result != SQLITE_OK)
+            return result;
+        if (sources.size() == 1) {
+            found.Add(first, keep);
+        } else {
+            SLibSQLCueOrder::Selection both(order);
+            both.Add(first, keep);
+            std::vector<long> second;
+            result = db.Execute(sources[1].sql.c_str(), sources[1].params, second, 0);
+            if (result != SQLITE_OK)
+                return result;
+            found.Add(second, [&](int32_t rank) { return both.Has(rank); });
+        }
+    }
+    found.AppendIds(ids);
+    return SQLITE_OK;
+}
+
+// The statement of the cue ids that one criterion asks for, reading the indexes rather than the cue rows
+// where it can (none for a criterion that asks nothing). Criteria on the library link are not given here.
+static void AddCriterionSource(std::vector<IdSource>& sources, eQueryCueType type, const SString* low,
+                               const SString* high)
+{
+    const bool words = IsWordType(type);
+    if (!low) {
+        if (words)
+            sources.push_back({"SELECT Cues.CueID FROM Cues WHERE EXISTS (SELECT 1 FROM WordLinks WHERE "
+                               "WordLinks.LinkCueID = Cues.CueID)",
+                               {}});
+        else if (type == kQueryComposer)
+            sources.push_back({"SELECT Cues.CueID FROM Cues WHERE EXISTS (SELECT 1 FROM ContribLinks WHERE "
+                               "ContribLinks.LinkCueID = Cues.CueID)",
+                               {}});
+        return;
+    }
+    long long id = 0;
+    double from = 0.0;
+    double to = 0.0;
+    if (words && IntegerOf(*low, id)) {
+        sources.push_back({"SELECT LinkCueID FROM WordLinks WHERE LinkWordID = ?", {id}});
+    } else if (type == kQueryComposer && IntegerOf(*low, id)) {
+        sources.push_back({"SELECT LinkCueID FROM ContribLinks WHERE LinkContribID = ?", {id}});
+    } else if (type == kQueryCueId && IntegerOf(*low, id)) {
+        sources.push_back({"SELECT CueID FROM Cues WHERE CueID = ?", {id}});
+    } else if ((type == kQueryTempo || type == kQueryIntensity) && RealOf(*low, from)) {
+        const std::string column = type == kQueryTempo ? "Tempo2" : "Intensity";
+        IdSource source{"SELECT CueID FROM Cues WHERE " + column + " >= ?", {from}};
+        if (high && !high->IsEmpty() && RealOf(*high, to)) {
+            source.sql += " AND " + column + " < ?";
+            source.params.emplace_back(to);
+        }
+        sources.push_back(std::move(source));
+    } else if (type == kQueryFavorites && low->GetLongValue() == 1) {
+        sources.push_back({"SELECT CueID FROM UserCueInfo WHERE IsFavorite = 1", {}});
+    } else if (type == kQueryFavorites && low->GetLongValue() == 2) {
+        sources.push_back({"SELECT CueID FROM UserCueInfo WHERE UserNotes != ''", {}});
+    }
+}
+
 // One criterion's clause: a condition on the cue, or (library, release date) a condition on the library link
 // through which the cue is in scope. A word or composer criterion without a value asks for a cue with any
 // word or composer. False when the value texts are not numbers of the kind.
@@ -312,6 +513,18 @@ long SLibSQLDatabase::QueryCuesBy(SCueIdList& ids, const SCueIdList& scopes, eQu
     if (!AddToQueryString(sql, params, filter, type1, value1a, value1b) ||
         !AddToQueryString(sql, params, filter, type2, value2a, value2b))
         return SQLITE_MISMATCH;
+    SStDatabaseTransaction reading(this);
+    // Criteria on the library link (library, release date) ask which link lets the cue in: one statement.
+    const SLibSQLCueOrder* order = filter.sql.empty() ? CurrentCueOrder() : nullptr;
+    if (order) {
+        std::vector<IdSource> sources;
+        AddCriterionSource(sources, type1, value1a, value1b);
+        AddCriterionSource(sources, type2, value2a, value2b);
+        const long result = SearchInOrder(*this, ids, *order, OrderFilter(scopes, false), sources);
+        if (result != SQLITE_OK)
+            ids.clear();
+        return result;
+    }
     AddWheresToSearch(sql, params, scopes, filter);
     sql += kByName;
     const long result = Execute(sql.c_str(), params, ids, 0);
@@ -370,8 +583,86 @@ static void AddTextConditions(std::string& sql, SSQLParams& all, const std::vect
     }
 }
 
+// The free text with any field (the field joiner OR) through the cue order: the cues of each field's
+// matches, found on that field's own table (a word or contributor row once, then its cues from the links),
+// kept when the scope lets them in; and the cues in scope through a library whose name matches.
+static long TextSearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLibSQLCueOrder& order,
+                              const std::vector<SString>& words, const SCueIdList& scopes, const char* wordJoiner,
+                              bool useIndex)
+{
+    std::string cuesMatch;
+    std::string othersMatch;
+    const bool indexed = useIndex && SLibSQLTextIndex::MatchExpressions(words, std::string_view(wordJoiner) == "AND",
+                                                                        cuesMatch, othersMatch);
+    SSQLParams params;
+    const auto group = [&](std::string& out, const char* expression) {
+        out += "(";
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (i > 0)
+                out += std::string(" ") + wordJoiner + " ";
+            out += std::string(expression) + " LIKE ? ESCAPE '\\'";
+            params.emplace_back(u"%" + LikeLiteral(words[i]) + u"%");
+        }
+        out += ")";
+    };
+    // "key IN (SELECT rowid FROM index WHERE index MATCH ?) AND " when the index narrows the rows.
+    const auto narrow = [&](std::string& out, const char* key, const char* index, const std::string& match) {
+        if (!indexed)
+            return;
+        out += std::string(key) + " IN (SELECT rowid FROM " + index + " WHERE " + index + " MATCH ?) AND ";
+        params.emplace_back(match);
+    };
+    std::string sql = "SELECT Cues.CueID FROM Cues WHERE ";
+    narrow(sql, "Cues.CueID", "CuesText", cuesMatch);
+    sql += "(";
+    group(sql, "Cues.CueName");
+    sql += " OR ";
+    group(sql, "Cues.Description");
+    sql += ") UNION ALL SELECT WordLinks.LinkCueID FROM WordLinks WHERE WordLinks.LinkWordID IN (SELECT "
+           "Words.WordID FROM Words WHERE ";
+    narrow(sql, "Words.WordID", "WordsText", othersMatch);
+    group(sql, "Words.Word");
+    sql += ") UNION ALL SELECT ContribLinks.LinkCueID FROM ContribLinks WHERE ContribLinks.LinkContribID IN (SELECT "
+           "Contribs.ContribID FROM Contribs WHERE ";
+    narrow(sql, "Contribs.ContribID", "ContribsText", othersMatch);
+    group(sql, kTextFields[3].expression);
+    sql += ") UNION ALL SELECT UserCueInfo.CueID FROM UserCueInfo WHERE ";
+    narrow(sql, "UserCueInfo.CueID", "UserNotesText", othersMatch);
+    group(sql, "UserCueInfo.UserNotes");
+    std::vector<long> fieldCues;
+    long result = db.Execute(sql.c_str(), params, fieldCues, 0);
+    if (result != SQLITE_OK)
+        return result;
+
+    // The library name is a field of the link through which the cue is in scope.
+    LinkFilter libraryName;
+    params.clear();
+    libraryName.sql = " AND Links.LinkLibID IN (SELECT LibID FROM Libs WHERE ";
+    group(libraryName.sql, "LibName");
+    libraryName.sql += ")";
+    libraryName.params = params;
+    params.clear();
+    sql = kSearchBase;
+    sql += " AND Cues.CueID IN (SELECT LinkCueID FROM Links WHERE Links.LinkLibID IN (SELECT LibID FROM Libs WHERE ";
+    group(sql, "LibName");
+    sql += "))";
+    AddWheresToSearch(sql, params, scopes, libraryName);
+    std::vector<long> libraryCues;
+    result = db.Execute(sql.c_str(), params, libraryCues, 0);
+    if (result != SQLITE_OK)
+        return result;
+
+    const OrderFilter filter(scopes, false);
+    SLibSQLCueOrder::Selection found(order);
+    found.Add(fieldCues, [&](int32_t rank) { return filter.Passes(order.FlagsAt(rank)); });
+    found.Add(libraryCues, [](int32_t) { return true; });
+    found.AppendIds(ids);
+    return SQLITE_OK;
+}
+
 long SLibSQLDatabase::QueryCuesByString(SCueIdList& ids, const SString& text, const SCueIdList& scopes) const
 {
+    SStDatabaseTransaction reading(this);
     const long result = QueryCuesByString(ids, text, scopes, "OR", "AND");
     if (result != SQLITE_OK || !ids.empty())
         return result;
@@ -395,24 +686,33 @@ long SLibSQLDatabase::QueryCuesByCode(SCueIdList& ids, const SString& upper, con
 
     const size_t dash = u.find(u'-');
     const long m = dash != std::u16string::npos && dash > 0 ? LeadingNumber(u, dash + 1) : n;
-    std::string sql = kSearchBase;
+    std::string condition;
     SSQLParams params{static_cast<long long>(n)};
     if (code == u'T') {
         // Whole numbers of beats: T120 finds 120 up to (not including) 121.
-        sql += " AND Cues.Tempo2 >= ?";
+        condition = " AND Cues.Tempo2 >= ?";
         if (m > 0) {
-            sql += " AND Cues.Tempo2 < ?";
+            condition += " AND Cues.Tempo2 < ?";
             params.emplace_back(static_cast<long long>(m) + 1);
         }
     } else if (code == u'I') {
-        sql += " AND Cues.Intensity >= ?";
+        condition = " AND Cues.Intensity >= ?";
         if (m > 0) {
-            sql += " AND Cues.Intensity <= ?";
+            condition += " AND Cues.Intensity <= ?";
             params.emplace_back(static_cast<long long>(m));
         }
     } else {
-        sql += " AND Cues.CueID = ?";
+        condition = " AND Cues.CueID = ?";
     }
+    if (const SLibSQLCueOrder* order = CurrentCueOrder()) {
+        // The condition alone reads the index of its column.
+        const long result = SearchInOrder(*this, ids, *order, OrderFilter(scopes, false),
+                                          {{"SELECT Cues.CueID FROM Cues WHERE 1" + condition, params}});
+        if (result != SQLITE_OK)
+            ids.clear();
+        return result;
+    }
+    std::string sql = kSearchBase + condition;
     AddWheresToSearch(sql, params, scopes);
     sql += kByName;
     const long result = Execute(sql.c_str(), params, ids, 0);
@@ -433,6 +733,14 @@ long SLibSQLDatabase::QueryCuesByString(SCueIdList& ids, const SString& text, co
         return codeResult;
 
     const std::vector<SString> words = SplitWords(upper);
+    if (const SLibSQLCueOrder* order = std::string_view(fieldJoiner) == "OR" ? CurrentCueOrder() : nullptr) {
+        const long result = words.empty()
+                                ? SearchInOrder(*this, ids, *order, OrderFilter(scopes, false), {})
+                                : TextSearchInOrder(*this, ids, *order, words, scopes, wordJoiner, m_TextIndexReady);
+        if (result != SQLITE_OK)
+            ids.clear();
+        return result;
+    }
     std::string sql = kSearchBase;
     SSQLParams all;
     if (words.empty())
@@ -449,6 +757,34 @@ long SLibSQLDatabase::QueryCuesByString(SCueIdList& ids, const SString& text, co
 long SLibSQLDatabase::QueryCuesLikeCue(SCueIdList& ids, const SCueIdList& scopes, long cueId) const
 {
     ids.clear();
+    SStDatabaseTransaction reading(this);
+    if (const SLibSQLCueOrder* order = CurrentCueOrder()) {
+        // The cues of each word of the cue, counted per cue (a word once per cue: links are unique).
+        std::vector<long> postings;
+        const long result = Execute("SELECT LinkCueID FROM WordLinks WHERE LinkWordID IN (SELECT LinkWordID FROM "
+                                    "WordLinks WHERE LinkCueID = ?)",
+                                    SSQLParams{static_cast<long long>(cueId)}, postings, 0);
+        if (result != SQLITE_OK)
+            return result;
+        std::vector<uint32_t> shared(order->Size(), 0);
+        std::vector<int32_t> similar;
+        for (const long id : postings) {
+            const int32_t rank = order->RankOf(id);
+            if (rank >= 0 && ++shared[static_cast<size_t>(rank)] == 6)
+                similar.push_back(rank);
+        }
+        const OrderFilter filter(scopes, true);
+        std::erase_if(similar, [&](int32_t rank) { return !filter.Passes(order->FlagsAt(rank)); });
+        // Most shared words first, then in the order of names.
+        std::sort(similar.begin(), similar.end(), [&](int32_t a, int32_t b) {
+            const uint32_t sa = shared[static_cast<size_t>(a)];
+            const uint32_t sb = shared[static_cast<size_t>(b)];
+            return sa != sb ? sa > sb : a < b;
+        });
+        for (const int32_t rank : similar)
+            ids.push_back(order->IdAt(rank));
+        return SQLITE_OK;
+    }
     // The shared words are counted on WordLinks alone (each word of a cue once, whatever the number of its
     // libraries); the few cues above five are then checked against the scope, through a library whose licence
     // is known and not "MM". Grouping by the expression +LinkCueID keeps SQLite from walking all of WordLinks
@@ -457,8 +793,7 @@ long SLibSQLDatabase::QueryCuesLikeCue(SCueIdList& ids, const SCueIdList& scopes
                       "IN (SELECT LinkWordID FROM WordLinks WHERE LinkCueID = ?) GROUP BY +LinkCueID HAVING COUNT(*) > "
                       "5) AS Similar JOIN Cues ON Cues.CueID = Similar.LinkCueID WHERE 1";
     SSQLParams params{static_cast<long long>(cueId)};
-    AddWheresToSearch(sql, params, scopes,
-                      {" AND Links.LinkLibID IN (SELECT LibID FROM Libs WHERE LicAgree != 'MM')", {}});
+    AddWheresToSearch(sql, params, scopes, {kLicensedLink, {}});
     sql += " ORDER BY Similar.Shared DESC, Cues.CueName, Cues.CueID;";
     const long result = Execute(sql.c_str(), params, ids, 0);
     if (result != SQLITE_OK)

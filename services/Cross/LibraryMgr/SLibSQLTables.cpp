@@ -11,11 +11,12 @@ constexpr const char* kCuesCreate =
     "Description2 TEXT,Lyrics TEXT,Company TEXT,Tempo FLOAT,Tempo2 FLOAT,Intensity INTEGER,PreviewURL TEXT,"
     "IsMLM INTEGER,IsConsumer INTEGER); CREATE TRIGGER AddUserCueInfo INSERT ON Cues BEGIN INSERT OR IGNORE INTO "
     "UserCueInfo(CueID,IsOwned,IsSingle,LocationID,UserNotes) VALUES (NEW.CueID,0,0,0,''); END;";
-// The range searches of tempo and intensity read the first two; the like-cue search finds the cues of a word
-// in the third alone.
+// The range searches of tempo and intensity read the first two; the like-cue and word searches find the cues
+// of a word in the third alone, the composer searches the cues of a contributor in the fourth.
 constexpr const char* kCuesSearchIndex =
     "CREATE INDEX IF NOT EXISTS CueTempo2 ON Cues(Tempo2);CREATE INDEX IF NOT EXISTS CueIntensity ON Cues(Intensity);"
-    "CREATE INDEX IF NOT EXISTS WordLinksWordCue ON WordLinks(LinkWordID,LinkCueID);";
+    "CREATE INDEX IF NOT EXISTS WordLinksWordCue ON WordLinks(LinkWordID,LinkCueID);"
+    "CREATE INDEX IF NOT EXISTS ContribLinksContribCue ON ContribLinks(LinkContribID,LinkCueID);";
 constexpr const char* kCuesIndex = "CREATE INDEX CueType on Cues(Type);CREATE INDEX CueName on Cues(CueName);"
                                    "CREATE INDEX IF NOT EXISTS CueTempo2 ON Cues(Tempo2);CREATE INDEX IF NOT EXISTS "
                                    "CueIntensity ON Cues(Intensity);";
@@ -49,7 +50,9 @@ constexpr const char* kContribLinksCreate = "CREATE TABLE ContribLinks(LinkCueID
                                             "INTEGER,Afil TEXT,Percent FLOAT, IsArranger INTEGER);";
 constexpr const char* kContribLinksIndex =
     "CREATE UNIQUE INDEX UniqueContribLinks on ContribLinks(LinkCueID,LinkContribID);CREATE INDEX ContribLinksCueID "
-    "ON ContribLinks(LinkCueID);CREATE INDEX ContribLinksContribID ON ContribLinks(LinkContribID);";
+    "ON ContribLinks(LinkCueID);CREATE INDEX ContribLinksContribID ON ContribLinks(LinkContribID);CREATE INDEX IF NOT "
+    "EXISTS "
+    "ContribLinksContribCue ON ContribLinks(LinkContribID,LinkCueID);";
 constexpr const char* kPurchaseCreate =
     "CREATE TABLE Purchase(CueID INTEGER,LibID INTEGER,Description TEXT,SKU TEXT,URL TEXT,Price FLOAT);";
 constexpr const char* kPurchaseIndex =

@@ -131,8 +131,8 @@ bool SLibSQLTextIndex::Ensure() const
     return result == SQLITE_OK && IsComplete();
 }
 
-bool SLibSQLTextIndex::AddCandidates(std::string& sql, SSQLParams& params, const std::vector<SString>& words,
-                                     bool allWords)
+bool SLibSQLTextIndex::MatchExpressions(const std::vector<SString>& words, bool allWords, std::string& cues,
+                                        std::string& others)
 {
     std::vector<SString> indexed;
     for (const SString& word : words) {
@@ -144,10 +144,20 @@ bool SLibSQLTextIndex::AddCandidates(std::string& sql, SSQLParams& params, const
     // With all words in one field, the long words narrow the rows and the short ones are left to LIKE.
     if (indexed.empty())
         return false;
-    const std::string expression = Expression(indexed, allWords ? "AND" : "OR");
+    others = Expression(indexed, allWords ? "AND" : "OR");
+    cues = allWords ? "{CueName} : (" + others + ") OR {Description} : (" + others + ")" : others;
+    return true;
+}
+
+bool SLibSQLTextIndex::AddCandidates(std::string& sql, SSQLParams& params, const std::vector<SString>& words,
+                                     bool allWords)
+{
+    std::string cues;
+    std::string expression;
+    if (!MatchExpressions(words, allWords, cues, expression))
+        return false;
     sql += "SELECT rowid FROM CuesText WHERE CuesText MATCH ?";
-    params.emplace_back(allWords ? "{CueName} : (" + expression + ") OR {Description} : (" + expression + ")"
-                                 : expression);
+    params.emplace_back(cues);
     sql += " UNION ALL SELECT LinkCueID FROM Links WHERE LinkLibID IN (SELECT LibID FROM Libs WHERE ";
     for (size_t i = 0; i < words.size(); ++i) {
         if (i > 0)

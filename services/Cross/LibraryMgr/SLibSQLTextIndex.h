@@ -42,6 +42,10 @@ public:
     // statement. False (nothing added) when the words cannot be looked up: no word, or, with allWords, none
     // of kShortestWord characters, or, without it, any shorter one.
     static bool AddCandidates(std::string& sql, SSQLParams& params, const std::vector<SString>& words, bool allWords);
+    // The MATCH values of the same look-up field by field: cues for "CuesText" (with allWords, a cue name or
+    // a description that may hold every word), others for the other tables. False under the same conditions.
+    static bool MatchExpressions(const std::vector<SString>& words, bool allWords, std::string& cues,
+                                 std::string& others);
 
 private:
     const SSQLDatabase& m_Database;
