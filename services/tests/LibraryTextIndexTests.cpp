@@ -58,6 +58,7 @@ protected:
         SLibSQLDatabase scan;
         EXPECT_EQ(scan.Open(Spec(Local())), 0);
         EXPECT_FALSE(scan.HasTextIndex());
+        scan.SetCueOrderEnabled(false);
         SCueIdList scanned;
         EXPECT_EQ(scan.QueryCuesByString(scanned, text, kAllScopes), 0);
         EXPECT_EQ(ids, scanned) << text.ToUTF8();
