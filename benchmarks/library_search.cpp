@@ -3,8 +3,12 @@
 // the library database with their values filled in) through SQLite's own calls on the same file in the same
 // run.
 //
-// Counters: search_p50_ms and search_p95_ms over every search of the mix; time_ratio_to_raw is the total
-// time of the manager's searches divided by the total time of the raw statements.
+// Counters: search_p50_ms and search_p95_ms over every search of the mix (wall clock); time_ratio_to_raw is
+// the total time of the manager's searches divided by the total time of the raw statements. The raw side runs,
+// for each search, the statement that answers it in SQLite alone (captured from a connection that keeps no
+// cue order), and its results must equal the manager's. search_p50_cpu_ms and search_p95_cpu_ms give the
+// same percentiles in processor time of the searching thread, which a loaded machine inflates less;
+// first_search_ms is the first search of the run, which reads the cue order.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <time.h>
 #include <vector>
 
 #include <sqlite3.h>
@@ -184,11 +189,19 @@ double Milliseconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void BM_SearchMix(benchmark::State& state)
 {
     static Catalogue catalogue;
     const SLibraryMgr& mgr = *SLibraryMgr::Get();
     std::vector<double> ours;
+    std::vector<double> cpu;
     std::vector<double> perSearch(catalogue.mix.size(), 0.0);
     double oursTotal = 0.0;
     double rawTotal = 0.0;
@@ -197,9 +210,11 @@ void BM_SearchMix(benchmark::State& state)
     for (auto _ : state) {
         for (size_t i = 0; i < catalogue.mix.size(); ++i) {
             const Search& search = catalogue.mix[i];
+            const double cpuStart = ThreadCpuMilliseconds();
             const auto start = std::chrono::steady_clock::now();
             search.run(mgr, ids);
             const auto middle = std::chrono::steady_clock::now();
+            cpu.push_back(ThreadCpuMilliseconds() - cpuStart);
             catalogue.RunRaw(search, rawIds);
             const auto end = std::chrono::steady_clock::now();
             if (ids != rawIds) {
@@ -213,10 +228,15 @@ void BM_SearchMix(benchmark::State& state)
             rawTotal += Milliseconds(end - middle);
         }
     }
-    std::sort(ours.begin(), ours.end());
-    const auto at = [&](double q) { return ours[static_cast<size_t>(q * static_cast<double>(ours.size() - 1))]; };
-    state.counters["search_p50_ms"] = at(0.50);
-    state.counters["search_p95_ms"] = at(0.95);
+    state.counters["first_search_ms"] = ours.front();
+    const auto at = [](std::vector<double> times, double q) {
+        std::sort(times.begin(), times.end());
+        return times[static_cast<size_t>(q * static_cast<double>(times.size() - 1))];
+    };
+    state.counters["search_p50_ms"] = at(ours, 0.50);
+    state.counters["search_p95_ms"] = at(ours, 0.95);
+    state.counters["search_p50_cpu_ms"] = at(cpu, 0.50);
+    state.counters["search_p95_cpu_ms"] = at(cpu, 0.95);
     state.counters["time_ratio_to_raw"] = oursTotal / rawTotal;
     state.counters["searches"] = static_cast<double>(ours.size());
     // The mean of each search of the mix, to see where the time goes.

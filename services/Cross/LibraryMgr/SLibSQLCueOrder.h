@@ -33,6 +33,9 @@ public:
         kLicensedShown = 1u << 8,
         kLicensedOwned = 1u << 9,
         kLicensedStore = 1u << 10,
+        // Name and description hold printable ASCII characters only (or nothing): the text index's matches
+        // of words of such characters are exactly those of LIKE there.
+        kAsciiText = 1u << 11,
     };
     // The data version of the file and the changes made by the connection when the order was read.
     using Stamp = std::pair<unsigned long, int64_t>;
@@ -48,6 +51,7 @@ public:
     int32_t RankOf(long cueId) const;
     long IdAt(int32_t rank) const { return m_Ids[static_cast<size_t>(rank)]; }
     uint32_t FlagsAt(int32_t rank) const { return m_Flags[static_cast<size_t>(rank)]; }
+    void SetFlagsAt(int32_t rank, uint32_t flags) { m_Flags[static_cast<size_t>(rank)] = flags; }
 
     // A set of cues of the order, listed in the order.
     class Selection {

@@ -282,63 +282,84 @@ long SLibSQLDatabase::ReadCueOrder() const
     const SLibSQLCueOrder::Stamp stamp(QueryRowCount("PRAGMA data_version", SSQLParams{}), GetTotalChanges());
     if (m_CueOrder.IsCurrent(stamp))
         return SQLITE_OK;
-    // One row per cue in the order of the results: the kind conditions, then, over all links of the cue,
-    // whether one names a library of each set of AddScopeLinks (any library; shown; owned; shown store;
-    // store), first through any library, then through a licensed one, then the cue's own ownership.
-    std::string sets[] = {"", kShownLibraries, kOwnedLibraries, kShownStoreLibraries, kStoreLibraries};
-    std::string facts;
-    for (const bool licensed : {false, true}) {
-        for (const std::string& set : sets) {
-            std::string condition = set.empty() ? "1" : "LinkLibID IN (" + set + ")";
-            if (licensed)
-                condition += " AND LinkLibID IN (SELECT LibID FROM Libs WHERE LicAgree != 'MM')";
-            facts += (facts.empty() ? "MAX(" : ", MAX(") + condition + ")";
-        }
-    }
-    const std::string sql =
-        "SELECT Cues.CueID, Cues.Type = 'Music', Cues.Type = 'SFX', Cues.IsMLM = 1, Cues.IsMLM = 0, "
-        "Cues.IsConsumer = 1, Linked.*, UserCueInfo.IsSingle = 1, UserCueInfo.IsOwned = 1, UserCueInfo.IsOwned = 0 "
-        "FROM Cues LEFT JOIN (SELECT LinkCueID, " +
-        facts +
-        " FROM Links GROUP BY LinkCueID) AS Linked ON Linked.LinkCueID = Cues.CueID LEFT JOIN UserCueInfo ON "
-        "UserCueInfo.CueID = Cues.CueID" +
-        kByName;
-    constexpr unsigned kColumns = 20;
+    // One row per cue in the order of the results: the kind conditions, the cue's own ownership and whether
+    // its texts are plain ASCII.
+    constexpr unsigned kCueColumns = 10;
     std::vector<long> rows;
-    const long result = ExecuteColumns(sql.c_str(), SSQLParams{}, rows, kColumns);
+    long result = ExecuteColumns(
+        "SELECT Cues.CueID, Cues.Type = 'Music', Cues.Type = 'SFX', Cues.IsMLM = 1, Cues.IsMLM = 0, Cues.IsConsumer = "
+        "1, UserCueInfo.IsSingle = 1, UserCueInfo.IsOwned = 1, UserCueInfo.IsOwned = 0, IFNULL(Cues.CueName, '') || "
+        "IFNULL(Cues.Description, '') NOT GLOB '*[^ -~]*' FROM Cues LEFT JOIN UserCueInfo ON UserCueInfo.CueID = "
+        "Cues.CueID ORDER BY Cues.CueName, Cues.CueID",
+        SSQLParams{}, rows, kCueColumns);
+    // One row per link: the cue and the sets of AddScopeLinks that its library belongs to, as bits (shown 1,
+    // owned 2, shown store 4, store 8, licensed 16).
+    std::vector<long> links;
+    if (result == SQLITE_OK)
+        result = ExecuteColumns((std::string("SELECT Links.LinkCueID, IFNULL(Sets.Mask, 0) FROM Links LEFT JOIN "
+                                             "(SELECT LibID, IFNULL(LibID IN (") +
+                                 kShownLibraries + "), 0) + 2 * IFNULL(LibID IN (" + kOwnedLibraries +
+                                 "), 0) + 4 * IFNULL(LibID IN (" + kShownStoreLibraries +
+                                 "), 0) + 8 * IFNULL(LibID IN (" + kStoreLibraries +
+                                 "), 0) + 16 * IFNULL(LibID IN (SELECT LibID FROM Libs WHERE LicAgree != 'MM'), 0) "
+                                 "AS Mask FROM (SELECT LibID FROM Libs UNION SELECT LibID FROM UserLibInfo)) AS Sets "
+                                 "ON Sets.LibID = Links.LinkLibID WHERE Links.LinkCueID IS NOT NULL")
+                                    .c_str(),
+                                SSQLParams{}, links, 2);
     if (result != SQLITE_OK) {
         m_CueOrder.Clear();
         return result;
     }
     std::vector<long> ids;
     std::vector<uint32_t> flags;
-    ids.reserve(rows.size() / kColumns);
-    flags.reserve(rows.size() / kColumns);
-    for (size_t at = 0; at + kColumns <= rows.size(); at += kColumns) {
+    ids.reserve(rows.size() / kCueColumns);
+    flags.reserve(rows.size() / kCueColumns);
+    for (size_t at = 0; at + kCueColumns <= rows.size(); at += kCueColumns) {
         const long* row = &rows[at];
         uint32_t cue = 0;
         for (unsigned kind = 0; kind < 5; ++kind)
             if (row[1 + kind] != 0)
                 cue |= 1u << kind;
-        const bool single = row[17] != 0;
-        const bool owned = row[18] != 0;
-        const bool notOwned = row[19] != 0;
-        // The clauses of AddScopeLinks over the links' facts (column 6 + 1 is the cue's LinkCueID).
-        for (const bool licensed : {false, true}) {
-            const long* link = row + (licensed ? 12 : 7);
-            const bool any = link[0] != 0;
-            const bool shown = link[1] != 0 || (single && any);
-            if (shown)
-                cue |= licensed ? SLibSQLCueOrder::kLicensedShown : SLibSQLCueOrder::kInShown;
-            if ((owned && shown) || link[2] != 0)
-                cue |= licensed ? SLibSQLCueOrder::kLicensedOwned : SLibSQLCueOrder::kInOwned;
-            if (notOwned && (link[3] != 0 || (single && link[4] != 0)))
-                cue |= licensed ? SLibSQLCueOrder::kLicensedStore : SLibSQLCueOrder::kInStore;
-        }
+        if (row[9] != 0)
+            cue |= SLibSQLCueOrder::kAsciiText;
         ids.push_back(row[0]);
         flags.push_back(cue);
     }
     m_CueOrder.Assign(std::move(ids), std::move(flags), stamp);
+
+    // Per cue, over all its links: any link at all (bit 32), and the union of its libraries' sets, first
+    // through any library, then (shifted by 8) through a licensed one.
+    constexpr uint32_t kAnyLink = 32;
+    std::vector<uint32_t> linked(m_CueOrder.Size(), 0);
+    for (size_t at = 0; at + 2 <= links.size(); at += 2) {
+        const int32_t rank = m_CueOrder.RankOf(links[at]);
+        if (rank < 0)
+            continue;
+        const uint32_t mask = static_cast<uint32_t>(links[at + 1]);
+        uint32_t& facts = linked[static_cast<size_t>(rank)];
+        facts |= kAnyLink | (mask & 15);
+        if (mask & 16)
+            facts |= (kAnyLink | (mask & 15)) << 8;
+    }
+    // The clauses of AddScopeLinks over those facts.
+    for (int32_t rank = 0; rank < static_cast<int32_t>(m_CueOrder.Size()); ++rank) {
+        const long* row = &rows[static_cast<size_t>(rank) * kCueColumns];
+        const bool single = row[6] != 0;
+        const bool owned = row[7] != 0;
+        const bool notOwned = row[8] != 0;
+        uint32_t cue = m_CueOrder.FlagsAt(rank);
+        for (const bool licensed : {false, true}) {
+            const uint32_t facts = linked[static_cast<size_t>(rank)] >> (licensed ? 8 : 0);
+            const bool shown = (facts & 1) || (single && (facts & kAnyLink));
+            if (shown)
+                cue |= licensed ? SLibSQLCueOrder::kLicensedShown : SLibSQLCueOrder::kInShown;
+            if ((owned && shown) || (facts & 2))
+                cue |= licensed ? SLibSQLCueOrder::kLicensedOwned : SLibSQLCueOrder::kInOwned;
+            if (notOwned && ((facts & 4) || (single && (facts & 8))))
+                cue |= licensed ? SLibSQLCueOrder::kLicensedStore : SLibSQLCueOrder::kInStore;
+        }
+        m_CueOrder.SetFlagsAt(rank, cue);
+    }
     return SQLITE_OK;
 }
 
@@ -612,14 +633,53 @@ static long TextSearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLi
         out += std::string(key) + " IN (SELECT rowid FROM " + index + " WHERE " + index + " MATCH ?) AND ";
         params.emplace_back(match);
     };
-    std::string sql = "SELECT Cues.CueID FROM Cues WHERE ";
-    narrow(sql, "Cues.CueID", "CuesText", cuesMatch);
-    sql += "(";
-    group(sql, "Cues.CueName");
-    sql += " OR ";
-    group(sql, "Cues.Description");
-    sql += ") UNION ALL SELECT WordLinks.LinkCueID FROM WordLinks WHERE WordLinks.LinkWordID IN (SELECT "
-           "Words.WordID FROM Words WHERE ";
+    // The cue's name and description. When the index looked every word up and all are of printable ASCII
+    // characters, its matches in cues whose texts are of such characters alone need no LIKE: only the
+    // others are read.
+    const auto cueFields = [&](std::string& out) {
+        out += "(";
+        group(out, "Cues.CueName");
+        out += " OR ";
+        group(out, "Cues.Description");
+        out += ")";
+    };
+    bool exact = indexed;
+    for (const SString& word : words)
+        exact = exact && word.Length() >= SLibSQLTextIndex::kShortestWord &&
+                std::all_of(word.View().begin(), word.View().end(), [](char16_t c) { return c >= u' ' && c <= u'~'; });
+    std::vector<long> cueFieldCues;
+    std::string sql;
+    long result = SQLITE_OK;
+    if (exact) {
+        std::vector<long> matches;
+        result = db.Execute("SELECT rowid FROM CuesText WHERE CuesText MATCH ?", {cuesMatch}, matches, 0);
+        if (result != SQLITE_OK)
+            return result;
+        std::string others;
+        for (const long id : matches) {
+            const int32_t rank = order.RankOf(id);
+            if (rank >= 0 && (order.FlagsAt(rank) & SLibSQLCueOrder::kAsciiText))
+                cueFieldCues.push_back(id);
+            else if (rank >= 0)
+                others += (others.empty() ? "" : ",") + std::to_string(id);
+        }
+        if (!others.empty()) {
+            sql = "SELECT Cues.CueID FROM Cues WHERE Cues.CueID IN (" + others + ") AND ";
+            cueFields(sql);
+            result = db.Execute(sql.c_str(), params, cueFieldCues, 0);
+            if (result != SQLITE_OK)
+                return result;
+        }
+        params.clear();
+        sql = "SELECT WordLinks.LinkCueID FROM WordLinks WHERE WordLinks.LinkWordID IN (SELECT Words.WordID FROM Words "
+              "WHERE ";
+    } else {
+        sql = "SELECT Cues.CueID FROM Cues WHERE ";
+        narrow(sql, "Cues.CueID", "CuesText", cuesMatch);
+        cueFields(sql);
+        sql += " UNION ALL SELECT WordLinks.LinkCueID FROM WordLinks WHERE WordLinks.LinkWordID IN (SELECT "
+               "Words.WordID FROM Words WHERE ";
+    }
     narrow(sql, "Words.WordID", "WordsText", othersMatch);
     group(sql, "Words.Word");
     sql += ") UNION ALL SELECT ContribLinks.LinkCueID FROM ContribLinks WHERE ContribLinks.LinkContribID IN (SELECT "
@@ -629,8 +689,8 @@ static long TextSearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLi
     sql += ") UNION ALL SELECT UserCueInfo.CueID FROM UserCueInfo WHERE ";
     narrow(sql, "UserCueInfo.CueID", "UserNotesText", othersMatch);
     group(sql, "UserCueInfo.UserNotes");
-    std::vector<long> fieldCues;
-    long result = db.Execute(sql.c_str(), params, fieldCues, 0);
+    std::vector<long> fieldCues = std::move(cueFieldCues);
+    result = db.Execute(sql.c_str(), params, fieldCues, 0);
     if (result != SQLITE_OK)
         return result;
 
