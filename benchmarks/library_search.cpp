@@ -8,7 +8,8 @@
 // for each search, the statement that answers it in SQLite alone (captured from a connection that keeps no
 // cue order), and its results must equal the manager's. search_p50_cpu_ms and search_p95_cpu_ms give the
 // same percentiles in processor time of the searching thread, which a loaded machine inflates less;
-// first_search_ms is the first search of the run, which reads the cue order.
+// first_search_ms is the first search of the run, which reads the cue order (and the file into the page
+// cache); search_after_change_ms a search after a favourite was set, which reads the order again.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -229,6 +230,12 @@ void BM_SearchMix(benchmark::State& state)
         }
     }
     state.counters["first_search_ms"] = ours.front();
+    // A search right after a change of the file (a favourite set), which reads the cue order again with the
+    // pages cached.
+    SLibraryMgr::Get()->SetFavorite(12, true);
+    const auto changed = std::chrono::steady_clock::now();
+    catalogue.mix.front().run(mgr, ids);
+    state.counters["search_after_change_ms"] = Milliseconds(std::chrono::steady_clock::now() - changed);
     const auto at = [](std::vector<double> times, double q) {
         std::sort(times.begin(), times.end());
         return times[static_cast<size_t>(q * static_cast<double>(times.size() - 1))];
