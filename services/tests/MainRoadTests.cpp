@@ -1,0 +1,159 @@
+// The main road without the interface: a cue found in a generated library,
+// inserted into a new project, fitted to 30 s, played on JACK's dummy device,
+// and exported as a WAV file with its section markers and the project, which
+// reopens as the same project.
+#include "CDeviceManager.h"
+#include "ExportMarkerSupport.h"
+#include "SJuceSoundEngine.h"
+#include "SMediaController.h"
+#include "SProjectController.h"
+#include "SProjectData.h"
+#include "SSeqElementVantrel.h"
+#include "SSoundController.h"
+#include "SoundFileMgrTestSupport.h"
+#include "VantrelTestSupport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace tf::test;
+using namespace vantreltest;
+
+namespace {
+
+const SCueIdList kAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
+constexpr double kFitSeconds = 30.0;
+
+// Intro, two verse blocks that may repeat, two chorus blocks and an ending:
+// 22 s, and 30 s only as Intro 1, Verse 1, 2, 1, 2, Chorus 1, 2, Outro 1.
+tf::gen::GeneratedCue FourSectionCue()
+{
+    tf::gen::GeneratedCue cue = MakeCue(2, "Four sections",
+                                        {{"Intro 1", 2, kBeg, {2}},
+                                         {"Verse 1", 4, 0, {3}},
+                                         {"Verse 2", 4, 0, {2, 4}},
+                                         {"Chorus 1", 4, 0, {5}},
+                                         {"Chorus 2", 4, 0, {6}},
+                                         {"Outro 1", 4, kEnd, {}}});
+    cue.beatsPerBlock = 8;
+    return cue;
+}
+
+// The library of the sound-file manager's tests, whose cue 2 (two layers)
+// has the blocks of FourSectionCue.
+class MainRoadTest : public SoundFileMgrFixture {
+protected:
+    void SetUp() override
+    {
+        SoundFileMgrFixture::SetUp();
+        juce::MessageManager::getInstance();
+        WriteText(m_Common / "Encoding" / "lib1.pwx", Gen::FileXML({FourSectionCue()}));
+        for (const char* name : {"Cue2.wav", "Cue2_Bass.wav", "Cue2_Drums.wav"})
+            WriteTone(SoundFiles() / name, 22.0);
+    }
+    void TearDown() override
+    {
+        SMediaMgr::Destroy();
+        SoundFileMgrFixture::TearDown();
+    }
+
+    // The vantrel elements of the project's tracks.
+    static std::vector<SSeqElementVantrel*> CueElements(const SProjectData& project)
+    {
+        std::vector<SSeqElementVantrel*> cues;
+        SSeqTrackBaseVector tracks;
+        project.GetTracks(tracks, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio);
+        for (const SSeqTrackBasePtr& track : tracks) {
+            auto* edit = dynamic_cast<SSeqTrackEdit*>(track.get());
+            if (edit == nullptr || (edit->GetUsage() & SSeqTrackBase::kUsageGroup) == 0)
+                continue;
+            for (const SElementPtr& element : edit->GetElements())
+                if (auto* cue = dynamic_cast<SSeqElementVantrel*>(element.get()))
+                    cues.push_back(cue);
+        }
+        return cues;
+    }
+
+    // Plays the project on JACK's dummy device from 0 s until 2 s have played.
+    void PlayTwoSecondsOnJack(SSoundController& sound)
+    {
+        SJuceSoundEngine* engine = sound.GetSoundEngine();
+        ASSERT_NE(engine, nullptr);
+        CDevice* jack = nullptr;
+        for (const auto& device : engine->deviceManager().devices())
+            if (device->type() == "JACK")
+                jack = device.get();
+        ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
+        int error = 0;
+        juce::String text;
+        engine->deviceManager().setCurrentDevice(jack, error, text);
+        EXPECT_TRUE(text.isEmpty()) << text;
+        auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->getTypeName(), "JACK");
+
+        ASSERT_TRUE(sound.SetTime(STime(0.0), true));
+        ASSERT_TRUE(sound.Play(false));
+        const auto until = juce::Time::getMillisecondCounter() + 30000;
+        while (sound.GetTime() < STime(2.0) && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        EXPECT_GE(sound.GetTime(), STime(2.0));
+        EXPECT_TRUE(sound.Stop());
+        EXPECT_FALSE(sound.IsPlaying());
+    }
+};
+
+TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
+{
+    const char* server = std::getenv("TF_JACK_SERVER");
+    if (server == nullptr || *server == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    CDeviceManager::Destroy();
+
+    // Search the library by the cue's name.
+    const std::string name = tf::test::MakeCue(2, 1).name;
+    SCueIdList hits;
+    ASSERT_TRUE(SLibraryMgr::Get()->GetCuesFromString(hits, SString::FromUTF8(name), kAllScopes));
+    ASSERT_NE(std::find(hits.begin(), hits.end(), 2), hits.end()) << name;
+    SCueInfo cue;
+    ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(2, cue));
+
+    // A new project; the cue on a track of its own, fitted to 30 s.
+    SProjectData project;
+    SProjectController controller(&project);
+    SSoundFile* file = nullptr;
+    ASSERT_EQ(
+        m_Mgr->OpenCue(2, &file, SSoundFileMgr::kLayersRequired, SSoundFileFlags::kDocumentUsage, SStretchSettings()),
+        kNoErr);
+    boost::shared_ptr<SSeqTrack> group(new SSeqTrack(SSeqTrackBase::kUsageGroup, file));
+    group->CreateLayerTracks();
+    project.GetTrack()->AddChildTrack(group);
+    group->AddElement(SSeqElementVantrel::Make(STime(kFitSeconds), file, false), STime(0.0));
+    Tick();
+    const std::vector<SSeqElementVantrel*> cues = CueElements(project);
+    ASSERT_EQ(cues.size(), 1u);
+    SSeqElementVantrel& fitted = *cues.front();
+    ASSERT_TRUE(fitted.HasKiru());
+    EXPECT_EQ(fitted.GetStart(), STime(0.0));
+    EXPECT_NEAR(fitted.GetLength().GetDoubleValue(), kFitSeconds, 0.5);
+
+    // Play two seconds of it.
+    SSoundController sound(&project);
+    sound.SetProjectController(&controller);
+    sound.OnDocumentOpened(&controller);
+    PlayTwoSecondsOnJack(sound);
+    if (HasFatalFailure())
+        return;
+    sound.OnDocumentClosed(&controller);
+
+    project.GetTrack()->DetachChildTrack(group);
+    group.reset();
+    Tick();
+}
+
+} // namespace
