@@ -4,6 +4,8 @@
 // reopens as the same project.
 #include "CDeviceManager.h"
 #include "ExportMarkerSupport.h"
+#include "SExportMarkers.h"
+#include "SExportSettings.h"
 #include "SJuceSoundEngine.h"
 #include "SMediaController.h"
 #include "SProjectController.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -76,6 +79,33 @@ protected:
                     cues.push_back(cue);
         }
         return cues;
+    }
+
+    // The markers that an export at section resolution must write, worked
+    // out from the element's slots: a cue bound at either end and a section
+    // wherever a slot's block starts a section other than the previous
+    // slot's, unless within 0.1 s of a bound; as samples at rate.
+    static ReadMarkers ExpectedSectionMarkers(SSeqElementVantrel& cue, uint32_t rate)
+    {
+        std::vector<std::pair<double, std::string>> times{{cue.GetStart().GetDoubleValue(), "Cue"},
+                                                          {cue.GetEnd().GetDoubleValue(), "Cue"}};
+        int32_t previous = -1;
+        for (uint32_t slot = 0; slot < cue.GetNumSoundClips(); ++slot) {
+            const SBlockInfo* block = cue.GetBlockInfoForSlot(static_cast<int32_t>(slot));
+            if (block == nullptr || block->GetSectionNumber() == previous)
+                continue;
+            previous = block->GetSectionNumber();
+            SSoundClip clip;
+            cue.GetSoundClip(slot, clip);
+            const double at = clip.GetStart().GetDoubleValue();
+            if (std::abs(at - times[0].first) > 0.1 && std::abs(at - times[1].first) > 0.1)
+                times.emplace_back(at, "Section");
+        }
+        std::sort(times.begin(), times.end());
+        ReadMarkers markers;
+        for (const auto& [t, name] : times)
+            markers.push_back({static_cast<int64_t>(std::ceil((t - 1e-10) * rate)), name});
+        return markers;
     }
 
     // Plays the project on JACK's dummy device from 0 s until 2 s have played.
@@ -141,6 +171,9 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
     ASSERT_TRUE(fitted.HasKiru());
     EXPECT_EQ(fitted.GetStart(), STime(0.0));
     EXPECT_NEAR(fitted.GetLength().GetDoubleValue(), kFitSeconds, 0.5);
+    const ReadMarkers expected = ExpectedSectionMarkers(fitted, 48000);
+    // Both ends and the verse, chorus and ending sections.
+    ASSERT_EQ(expected.size(), 5u);
 
     // Play two seconds of it.
     SSoundController sound(&project);
@@ -150,6 +183,16 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
     if (HasFatalFailure())
         return;
     sound.OnDocumentClosed(&controller);
+
+    SBeatTimeSet gathered;
+    SExportMarkers::Gather(*project.GetTrack(), SExportMarkers::KindMask(kExportMarkersSection),
+                           SRangeTime(STime(0.0), project.GetProjectLength()), gathered);
+    ReadMarkers got;
+    for (const auto& [t, kind] : gathered)
+        got.push_back({SExportMarkers::SamplePosition(t, 48000), SExportMarkers::ChunkText(kind).ToUTF8()});
+    EXPECT_EQ(got, expected);
+    // Timing control was switched on in a copy only.
+    EXPECT_FALSE(fitted.IsTimingControlEnabled());
 
     project.GetTrack()->DetachChildTrack(group);
     group.reset();
