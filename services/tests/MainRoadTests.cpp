@@ -4,6 +4,7 @@
 // reopens as the same project.
 #include "CDeviceManager.h"
 #include "ExportMarkerSupport.h"
+#include "SCommandController.h"
 #include "SExportMarkers.h"
 #include "SExportSettings.h"
 #include "SJuceSoundEngine.h"
@@ -153,17 +154,14 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
     SCueInfo cue;
     ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(2, cue));
 
-    // A new project; the cue on a track of its own, fitted to 30 s.
+    // Into a new project, on a track of its own, fitted to 30 s.
     SProjectData project;
     SProjectController controller(&project);
-    SSoundFile* file = nullptr;
-    ASSERT_EQ(
-        m_Mgr->OpenCue(2, &file, SSoundFileMgr::kLayersRequired, SSoundFileFlags::kDocumentUsage, SStretchSettings()),
-        kNoErr);
-    boost::shared_ptr<SSeqTrack> group(new SSeqTrack(SSeqTrackBase::kUsageGroup, file));
-    group->CreateLayerTracks();
-    project.GetTrack()->AddChildTrack(group);
-    group->AddElement(SSeqElementVantrel::Make(STime(kFitSeconds), file, false), STime(0.0));
+    controller.Initialize();
+    SCommandController* commands = controller.GetCommandController();
+    ASSERT_NE(commands, nullptr);
+    ASSERT_TRUE(commands->InsertCue(cue, SStretchSettings(), true, nullptr, STime(0.0), STime(kFitSeconds), true,
+                                    nullptr, SSoundFileFlags()));
     Tick();
     const std::vector<SSeqElementVantrel*> cues = CueElements(project);
     ASSERT_EQ(cues.size(), 1u);
@@ -176,13 +174,13 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
     ASSERT_EQ(expected.size(), 5u);
 
     // Play two seconds of it.
-    SSoundController sound(&project);
-    sound.SetProjectController(&controller);
-    sound.OnDocumentOpened(&controller);
-    PlayTwoSecondsOnJack(sound);
+    SSoundController* sound = controller.GetSoundController();
+    ASSERT_NE(sound, nullptr);
+    sound->OnDocumentOpened(&controller);
+    PlayTwoSecondsOnJack(*sound);
     if (HasFatalFailure())
         return;
-    sound.OnDocumentClosed(&controller);
+    sound->OnDocumentClosed(&controller);
 
     SBeatTimeSet gathered;
     SExportMarkers::Gather(*project.GetTrack(), SExportMarkers::KindMask(kExportMarkersSection),
@@ -193,10 +191,6 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
     EXPECT_EQ(got, expected);
     // Timing control was switched on in a copy only.
     EXPECT_FALSE(fitted.IsTimingControlEnabled());
-
-    project.GetTrack()->DetachChildTrack(group);
-    group.reset();
-    Tick();
 }
 
 } // namespace
