@@ -5,12 +5,14 @@
 #include "CDeviceManager.h"
 #include "ExportMarkerSupport.h"
 #include "SCommandController.h"
+#include "SExportControllerBase.h"
 #include "SExportMarkers.h"
 #include "SExportSettings.h"
 #include "SJuceSoundEngine.h"
 #include "SMediaController.h"
 #include "SProjectController.h"
 #include "SProjectData.h"
+#include "SProjectTreePrinter.h"
 #include "SSeqElementVantrel.h"
 #include "SSoundController.h"
 #include "SoundFileMgrTestSupport.h"
@@ -31,6 +33,37 @@ namespace {
 
 const SCueIdList kAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
 constexpr double kFitSeconds = 30.0;
+
+// The save box answers with the file the user would type.
+class SaveBox : public ScriptedChooser {
+public:
+    SFileSpec DesignateWaveFile(void*, const SString&, const SString&) override { return answer; }
+};
+
+// The document's export controller with the interface's questions answered:
+// the post-export actions keep the files they are given.
+class MainRoadExport : public SExportControllerBase {
+public:
+    using SExportControllerBase::EmbedXMPMarkers;
+    using SExportControllerBase::SExportControllerBase;
+    ExportBoxResult ShowExportDialog(SExportSettings&, bool) override { return kExportBoxCancelled; }
+    ExportBoxResult ShowExportCutVideoDialog(SExportSettings&) override { return kExportBoxCancelled; }
+    bool ChooseSaveLocation(SFileSpec&) override { return false; }
+    void ExecutePostExportActions(const SExportSettings&, const std::vector<SFileSpec>& files) override
+    {
+        exported = files;
+    }
+    std::vector<SFileSpec> exported;
+};
+
+// The number of sample frames of an audio file as sox reads it; -1 when it cannot.
+int64_t SoxFrames(const std::filesystem::path& file, const std::filesystem::path& scratch)
+{
+    if (!movietest::Run({"soxi", "-s", file.string()}, scratch.string()))
+        return -1;
+    const std::string text = ReadFileBytes(scratch);
+    return text.empty() ? -1 : std::stoll(text);
+}
 
 // Intro, two verse blocks that may repeat, two chorus blocks and an ending:
 // 22 s, and 30 s only as Intro 1, Verse 1, 2, 1, 2, Chorus 1, 2, Outro 1.
@@ -182,15 +215,62 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
         return;
     sound->OnDocumentClosed(&controller);
 
-    SBeatTimeSet gathered;
-    SExportMarkers::Gather(*project.GetTrack(), SExportMarkers::KindMask(kExportMarkersSection),
-                           SRangeTime(STime(0.0), project.GetProjectLength()), gathered);
-    ReadMarkers got;
-    for (const auto& [t, kind] : gathered)
-        got.push_back({SExportMarkers::SamplePosition(t, 48000), SExportMarkers::ChunkText(kind).ToUTF8()});
-    EXPECT_EQ(got, expected);
-    // Timing control was switched on in a copy only.
+    // Export the soundtrack as a WAV file with its section markers ("cue "
+    // chunks) and the project, into the file the user names in the save box.
+    ScopedTempDir out;
+    const std::filesystem::path wav = out / "Soundtrack.wav";
+    SaveBox saveBox;
+    saveBox.answer = File(wav);
+    MainRoadExport exporter(&project);
+    exporter.SetFileChooser(&saveBox);
+    exporter.SetMessageReporter(&m_Messages);
+    SExportSettings settings;
+    settings.SetSkipDialog(true);
+    settings.SetExportType(kExportTypeFullSoundtrack);
+    settings.SetQuality(kExportQuality48k);
+    settings.SetFileType(kExportFileWAV);
+    settings.SetExportMarkers(true);
+    settings.SetMarkerTarget(kExportMarkerTargetVegas);
+    settings.SetMarkerResolution(kExportMarkersSection);
+    settings.SetEmbedProject(true);
+    settings.SetDestination(File(wav));
+    exporter.Export(settings, true);
+    EXPECT_TRUE(settings.GetExported());
+    EXPECT_TRUE(exporter.GetExportWarnings().empty());
+    EXPECT_TRUE(m_Messages.keys.empty());
+    ASSERT_EQ(exporter.exported.size(), 1u);
+    EXPECT_EQ(exporter.exported.front().GetPath().ToUTF8(), wav.string());
+    ASSERT_TRUE(std::filesystem::exists(wav));
+    // Timing control was switched on for the markers in a copy only.
     EXPECT_FALSE(fitted.IsTimingControlEnabled());
+
+    // The soundtrack is as long as the cue, and its cue points lie at the
+    // starts of its sections, also as ffprobe reads them.
+    EXPECT_EQ(SoxFrames(wav, out / "soxi.txt"), expected.back().sample);
+    EXPECT_EQ(ChunkMarkersOf(wav), expected);
+    const ReadMarkers chapters = FfprobeChaptersOf(wav, out / "probe.txt");
+    ASSERT_EQ(chapters.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(chapters[i].sample, expected[i].sample) << i;
+
+    // The same markers as XMP, readable with exempi.
+    const SRangeTime rendered(STime(0.0), fitted.GetEnd());
+    SFileSpec target = File(wav);
+    ASSERT_EQ(exporter.EmbedXMPMarkers(target, nullptr, settings, rendered), kNoErr);
+    const XmpMarkersRead xmp = XmpMarkersOf(wav);
+    ASSERT_TRUE(xmp.found);
+    EXPECT_EQ(xmp.frameRate, "f48000");
+    EXPECT_EQ(xmp.markers, expected);
+
+    // The file reopens as the same project.
+    SProjectData reopened;
+    eProjectSaveType saveType{};
+    ASSERT_EQ(reopened.OpenEmbeddedProj(File(wav), saveType), 0);
+    Tick();
+    EXPECT_EQ(SProjectTreePrinter::PrintProject(reopened), SProjectTreePrinter::PrintProject(project));
+    const std::vector<SSeqElementVantrel*> reopenedCues = CueElements(reopened);
+    ASSERT_EQ(reopenedCues.size(), 1u);
+    EXPECT_EQ(ExpectedSectionMarkers(*reopenedCues.front(), 48000), expected);
 }
 
 } // namespace
