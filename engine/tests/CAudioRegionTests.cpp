@@ -1,6 +1,6 @@
+#include "AudioTestFiles.h"
 #include "CAudioRegion.h"
 #include "CAudioSession.h"
-#include "AudioTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +182,39 @@ INSTANTIATE_TEST_SUITE_P(Rates, ResampledRegionTest,
                                            RateCase{"Up44k1To48Block4096", 44100, 48000, 4096, 16},
                                            RateCase{"Up32To96Block777", 32000, 96000, 777, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The device's read thread and an offline render read a region in blocks of
+// different sizes; both must get the same samples, to the bit, or a project
+// would not play what it exports.
+TEST(CAudioRegionTest, AResampledRegionReadsTheSameSamplesWhateverTheReadersBlock)
+{
+    ScopedTempDir dir;
+    const std::uint64_t fileFrames = 44100 * 3;
+    writeAudioFile(dir / "noise.wav", makeNoise(2, fileFrames, 44100, 16, 5), "wav");
+    const std::uint64_t playFrames = 48000 * 3;
+    struct Case {
+        unsigned blockSize; // what the reader announces
+        int block;          // what it reads at a time
+    };
+    std::vector<std::vector<float>> reference;
+    for (const Case c : {Case{16384, 16384}, Case{1024, 1024}, Case{256, 256}, Case{1024, 777}, Case{0, 48000}}) {
+        SCOPED_TRACE(c.block);
+        CAudioSession session;
+        CAudioRegion region(&session);
+        int error = 0;
+        ASSERT_TRUE(region.setSampleRate(48000, error));
+        region.setBlockSize(c.blockSize);
+        ASSERT_TRUE(region.setFilepath(jpath(dir / "noise.wav"), error));
+        const auto out = readBlocks(region, 2, 0, playFrames, c.block);
+        if (reference.empty()) {
+            reference = out;
+            continue;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (std::uint64_t i = 0; i < playFrames; ++i)
+                ASSERT_EQ(out[size_t(ch)][i], reference[size_t(ch)][i]) << "channel " << ch << " frame " << i;
+    }
+}
 
 TEST(CAudioRegionTest, AResampledReadThatSeeksStartsAtTheMatchingFileSample)
 {

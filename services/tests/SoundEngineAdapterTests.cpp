@@ -2,6 +2,7 @@
 #include "BroadcastTestSupport.h"
 #include "CAudioGroupTrack.h"
 #include "CAudioRegion.h"
+#include "CAudioRenderInfo.h"
 #include "CAudioSession.h"
 #include "CAudioTrack.h"
 #include "CDeviceManager.h"
@@ -13,11 +14,15 @@
 #include "SSeqTrack.h"
 #include "TestSupport.h"
 
+#include <jack/jack.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,6 +32,93 @@
 using namespace tf::test;
 
 namespace {
+
+// A JACK client of the test that records whatever the engine's output ports
+// send to the sound card: its two inputs are connected to every port that
+// feeds the server's first two playback ports, so it hears what the device
+// plays, frame for frame, from the cycle it starts recording on.
+class JackCapture {
+public:
+    explicit JackCapture(size_t frames)
+    {
+        for (auto& channel : m_Frames)
+            channel.assign(frames, 0.0f);
+        jack_status_t status{};
+        m_Client = jack_client_open("tf-capture", JackNoStartServer, &status);
+        if (m_Client == nullptr)
+            return;
+        for (int c = 0; c < 2; ++c)
+            m_In[c] = jack_port_register(m_Client, ("in_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                         JackPortIsInput, 0);
+        jack_set_process_callback(m_Client, &JackCapture::Process, this);
+        if (jack_activate(m_Client) != 0) {
+            jack_client_close(m_Client);
+            m_Client = nullptr;
+        }
+    }
+    ~JackCapture()
+    {
+        if (m_Client != nullptr) {
+            jack_deactivate(m_Client);
+            jack_client_close(m_Client);
+        }
+    }
+    JackCapture(const JackCapture&) = delete;
+    JackCapture& operator=(const JackCapture&) = delete;
+
+    bool IsOpen() const { return m_Client != nullptr; }
+    // The server's cycle: the recording grows by whole cycles.
+    size_t CycleFrames() const { return m_Client != nullptr ? jack_get_buffer_size(m_Client) : 0; }
+    // Connects every source of the server's playback port c + 1 to input c; the number of connections made.
+    int ConnectToPlayedOutput()
+    {
+        int made = 0;
+        for (int c = 0; c < 2; ++c) {
+            jack_port_t* sink = jack_port_by_name(m_Client, ("system:playback_" + std::to_string(c + 1)).c_str());
+            if (sink == nullptr)
+                continue;
+            const char** sources = jack_port_get_all_connections(m_Client, sink);
+            for (const char** source = sources; source != nullptr && *source != nullptr; ++source)
+                made += jack_connect(m_Client, *source, jack_port_name(m_In[c])) == 0 ? 1 : 0;
+            jack_free(sources);
+        }
+        return made;
+    }
+    void Record(bool on) { m_Recording.store(on); }
+    size_t Recorded() const { return m_Written.load(); }
+    const std::vector<float>& Channel(int c) const { return m_Frames[size_t(c)]; }
+
+private:
+    static int Process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<JackCapture*>(arg);
+        if (!self->m_Recording.load())
+            return 0;
+        const size_t at = self->m_Written.load();
+        const size_t n = std::min<size_t>(frames, self->m_Frames[0].size() - at);
+        for (int c = 0; c < 2; ++c) {
+            const auto* in = static_cast<const float*>(jack_port_get_buffer(self->m_In[c], frames));
+            std::copy(in, in + n, self->m_Frames[size_t(c)].begin() + std::ptrdiff_t(at));
+        }
+        self->m_Written.store(at + n);
+        return 0;
+    }
+
+    jack_client_t* m_Client = nullptr;
+    jack_port_t* m_In[2] = {nullptr, nullptr};
+    std::vector<float> m_Frames[2];
+    std::atomic<bool> m_Recording{false};
+    std::atomic<size_t> m_Written{0};
+};
+
+// The first frame of either channel whose level is above the silence the engine plays before its start.
+size_t FirstSound(const std::vector<float>& left, const std::vector<float>& right, size_t frames)
+{
+    for (size_t i = 0; i < frames; ++i)
+        if (std::fabs(left[i]) > 1e-4f || std::fabs(right[i]) > 1e-4f)
+            return i;
+    return frames;
+}
 
 // Three blocks of 4 s with three layers.
 tf::gen::GeneratedCue ThreeBlockCue()
@@ -360,6 +452,125 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
     first.OnPeriodicalAction();
     Tick();
     EXPECT_EQ(messages("18"), 2);
+}
+
+// The project played on JACK's dummy device and recorded from the device's
+// ports is the project's offline mix of the same range.
+TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
+{
+    const char* server = std::getenv("TF_JACK_SERVER");
+    if (server == nullptr || *server == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    CDeviceManager::Destroy();
+
+    // A cue with an edit (a jump in its blocks, with the edit fades), three layers and an audio track that
+    // enters at 1 s and leaves at 2.5 s, all over files at 44.1 kHz on the 48 kHz session.
+    m_pGroup->AddElement(Block(1), STime(0.0));
+    m_pGroup->AddElement(Block(3), STime(4.0));
+    AddFile(*m_pAudio, 1.0, 1.5, 1, 3.0);
+    Tick();
+    SJuceSoundEngine& engine = Engine();
+    SMediaMgr::Get()->AddSubController(&engine);
+    CDevice* jack = nullptr;
+    for (const auto& device : engine.deviceManager().devices())
+        if (device->type() == "JACK")
+            jack = device.get();
+    ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
+    int error = 0;
+    juce::String text;
+    engine.deviceManager().setCurrentDevice(jack, error, text);
+    ASSERT_TRUE(text.isEmpty()) << text;
+    engine.OnDocumentOpened(false);
+    engine.SetProjectLength(STime(8.0));
+    ASSERT_EQ(engine.mixer().deviceSampleRate(), 48000);
+
+    const size_t played = 48000 * 5; // 0 s to 5 s: the cue's edit at 4 s and the file's entry and exit
+    JackCapture capture(played + 48000 * 30);
+    ASSERT_TRUE(capture.IsOpen());
+    ASSERT_GE(capture.ConnectToPlayedOutput(), 2) << "the engine's outputs feed no playback port";
+    capture.Record(true);
+    engine.SetTime(STime(0.0), true);
+    ASSERT_TRUE(engine.Play());
+    const auto until = juce::Time::getMillisecondCounter() + 60000;
+    while (engine.GetTime() < STime(5.5) && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    engine.Stop();
+    capture.Record(false);
+    ASSERT_GE(engine.GetTime(), STime(5.5)) << "the device stopped calling back";
+    EXPECT_EQ(engine.mixer().underrunCount(), 0) << "the played output has gaps";
+
+    // The offline mix of the same range, as 32-bit float samples.
+    const auto path = m_Dir.path() / "mix.wav";
+    CAudioRenderInfo info;
+    info.setDestination(SString::FromUTF8(path.string()).GetJuceString());
+    info.setRenderType(kRenderMix);
+    info.setRenderFileType(kRenderWav);
+    info.setBitDepth(32, true);
+    info.setSampleRate(48000);
+    info.setStartPosition(0);
+    info.setStopPosition(played);
+    ASSERT_TRUE(engine.mixer().renderAudio(info, error)) << error;
+    const auto renderEnd = juce::Time::getMillisecondCounter() + 60000;
+    while (engine.mixer().isRendering() && juce::Time::getMillisecondCounter() < renderEnd)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_TRUE(engine.mixer().renderResult(error)) << error;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(new juce::FileInputStream(juce::File(path.string())), true));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->lengthInSamples, juce::int64(played));
+    ASSERT_EQ(reader->numChannels, 2u);
+    juce::AudioBuffer<float> mix(2, int(played));
+    ASSERT_TRUE(reader->read(&mix, 0, int(played), 0, true, true));
+
+    // The recording starts with the server's cycles before the start: the first sound of each aligns them.
+    const std::vector<float> mixLeft(mix.getReadPointer(0), mix.getReadPointer(0) + played);
+    const std::vector<float> mixRight(mix.getReadPointer(1), mix.getReadPointer(1) + played);
+    const size_t mixStart = FirstSound(mixLeft, mixRight, played);
+    const size_t recordStart = FirstSound(capture.Channel(0), capture.Channel(1), capture.Recorded());
+    ASSERT_LT(mixStart, size_t(48000)) << "the mix is silent";
+    ASSERT_LT(recordStart, capture.Recorded()) << "nothing was heard";
+
+    // The same code makes both (the session's readers and rate converters, the mixer's gains), so each
+    // cycle the device played is the mix to the bit. The server on this machine runs without real-time
+    // scheduling and drops or repeats a cycle when it runs late (its xruns): such a cycle is counted, and
+    // the cycles after it must go on exactly from where the device went on.
+    const auto cycleEquals = [&](size_t recorded, long mixed) {
+        if (mixed < 0 || size_t(mixed) + capture.CycleFrames() > played)
+            return false;
+        for (size_t i = 0; i < capture.CycleFrames(); ++i)
+            if (capture.Channel(0)[recorded + i] != mixLeft[size_t(mixed) + i] ||
+                capture.Channel(1)[recorded + i] != mixRight[size_t(mixed) + i])
+                return false;
+        return true;
+    };
+    const long cycle = long(capture.CycleFrames());
+    long offset = long(recordStart) - long(mixStart); // where the mix's frame 0 lies in the recording
+    size_t exact = 0, slips = 0, strays = 0;
+    for (size_t at = size_t(std::max(offset, 0L)) / size_t(cycle) * size_t(cycle);
+         at + size_t(cycle) <= capture.Recorded() && long(at) - offset + cycle <= long(played); at += size_t(cycle)) {
+        if (long(at) - offset < 0)
+            continue;
+        if (cycleEquals(at, long(at) - offset)) {
+            ++exact;
+            continue;
+        }
+        bool found = false;
+        for (long k = -4; k <= 16 && !found; ++k)
+            if (k != 0 && cycleEquals(at, long(at) - offset + k * cycle)) {
+                offset -= k * cycle;
+                found = true;
+            }
+        ++(found ? slips : strays);
+        exact += found ? 1 : 0;
+    }
+    RecordProperty("played_cycles_exact", int(exact));
+    RecordProperty("played_cycles_slipped", int(slips));
+    EXPECT_EQ(strays, 0u) << "cycles that are no part of the mix";
+    // Nearly the whole range was heard and matched.
+    EXPECT_GE(exact * capture.CycleFrames(), (played - mixStart) * 9 / 10)
+        << exact << " exact cycles, " << slips << " after a slip";
 }
 
 } // namespace

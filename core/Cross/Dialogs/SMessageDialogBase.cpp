@@ -163,7 +163,7 @@ void SMessageDialogBase::SetDontShow(EErrorBitFlag flag, bool dontShow)
         prefs->SetTellUserOnceFlags(static_cast<int32_t>(flags.GetFlags()));
 }
 
-void SMessageDialogBase::ClearOncePerRunFlags() const
+void SMessageDialogBase::ClearOncePerRunFlags()
 {
     SUserPrefs* prefs = SUserPrefs::Get();
     SBitFlags flags(static_cast<uint32_t>(prefs->GetTellUserOnceFlags()));

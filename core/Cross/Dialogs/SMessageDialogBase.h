@@ -64,7 +64,7 @@ public:
     static void SetDontShow(EErrorBitFlag flag, bool dontShow);
     static void SetShow(EErrorBitFlag flag) { SetDontShow(flag, false); }
     // Forgets the choices of the once-per-run messages (8 and 9).
-    void ClearOncePerRunFlags() const;
+    static void ClearOncePerRunFlags();
 
     // The key of a code's text; "ERR_GENERIC" for codes outside the table and
     // the empty key for 300 to 302.

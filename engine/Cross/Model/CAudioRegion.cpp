@@ -16,7 +16,11 @@ namespace {
 // arrive as exact fractions.
 constexpr float kFixedToFloat = 1.0f / 2147483648.0f;
 constexpr int kLargestChunk = 1 << 20;
-constexpr int kDefaultConverterBlock = 4096;
+// The rate converter takes its input in blocks of this many file frames,
+// whatever the reader asks for at a time: libresample's output depends on how
+// its input is cut, so a fixed cut gives every reader of a region (the device's
+// read thread, an offline render) the same samples.
+constexpr int kConverterBlock = 4096;
 
 void readFrames(juce::AudioFormatReader& reader, float* const* buffers, int numBuffers, std::uint64_t filePosition,
                 int frames)
@@ -180,9 +184,8 @@ bool CAudioRegion::setSampleRate(int rate, int& error)
     return true;
 }
 
-void CAudioRegion::setBlockSize(unsigned frames)
+void CAudioRegion::setBlockSize(unsigned)
 {
-    m_BlockSize = frames;
     prepareConverter();
 }
 
@@ -196,10 +199,9 @@ void CAudioRegion::prepareConverter()
     invalidateConverter();
     if (!needsConversion())
         return;
-    const int block = m_BlockSize > 0 ? int(std::min<unsigned>(m_BlockSize, kLargestChunk)) : kDefaultConverterBlock;
     const double factor = double(m_PlayRate) / double(m_FileRate);
-    if (!m_Converter.matches(int(m_NumChannels), factor, block))
-        m_Converter.prepare(int(m_NumChannels), factor, block);
+    if (!m_Converter.matches(int(m_NumChannels), factor, kConverterBlock))
+        m_Converter.prepare(int(m_NumChannels), factor, kConverterBlock);
 }
 
 void CAudioRegion::readDirect(std::uint64_t filePosition, float* const* buffers, int numBuffers, int frames)

@@ -88,6 +88,9 @@ public:
     int playRate() const { return m_PlayRate; }
     // The play rate: one of the six session rates, else error 4 and false.
     bool setSampleRate(int rate, int& error);
+    // The reader's block size: prepares the rate converter ahead of reading,
+    // so that the read thread does not allocate. What the region reads does
+    // not depend on it.
     void setBlockSize(unsigned frames);
 
     // Reads the region's part of the window [position, position + count) into
@@ -134,7 +137,6 @@ private:
     unsigned m_NumChannels = 0;
     int m_FileRate = -1;
     int m_PlayRate = -1;
-    unsigned m_BlockSize = 0;
     void* m_Owner = nullptr;
 
     CResampler m_Converter;

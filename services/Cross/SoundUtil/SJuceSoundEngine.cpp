@@ -59,6 +59,7 @@ SJuceSoundEngine::SJuceSoundEngine(SSeqTrack* root)
 {
     Log("Sound engine create...");
     Log("Sound engine mixer create");
+    m_mixer.deviceManager().SetBlacklistDrivers(&m_blacklist);
     m_mixer.init(true);
     Log("Sound engine session create");
     auto* session = new CAudioSession();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "CMixer.h"
+#include "SBlacklistDriver.h"
 #include "SFileSpec.h"
 #include "SSoundEngineBase.h"
 
@@ -183,6 +184,8 @@ private:
     STime m_currentTime;
     SFileSpec m_videoFile;
     float m_videoVolume = 1.0f;
+    // Handed to the mixer's device manager; declared first so that it outlives the mixer.
+    SBlacklistDriver m_blacklist;
     CMixer m_mixer;
     std::vector<CAudioSession*> m_sessions;
     std::vector<SFileSpec> m_exportedFiles;

@@ -1,9 +1,46 @@
 #include "SOrvalonCore.h"
 
+#include "CSoundEngineUtil.h"
+#include "SAppDefaults.h"
+#include "SAppInfo.h"
+#include "SAppPrefs.h"
+#include "SBroadcast.h"
+#include "SColorScheme.h"
 #include "SCrossThreadRequestBase.h"
+#include "SDebugOptions.h"
+#include "SFileOps.h"
+#include "SJuceSoundEngine.h"
+#include "SLibraryMgr.h"
+#include "SLocation.h"
+#include "SLogFile.h"
+#include "SLookAndFeel.h"
+#include "SMediaController.h"
+#include "SMessageDialogBase.h"
+#include "SQuickTime.h"
+#include "SResult.h"
+#include "SRunModeInfo.h"
+#include "SSoundFileMgr.h"
+#include "STimeParser.h"
+#include "SUserPrefs.h"
+#include "WSystemUtilities.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 SOrvalonCore* SOrvalonCore::s_pInstance = nullptr;
 std::atomic<bool> SOrvalonCore::s_bDestructionInProgress{false};
+std::atomic<bool> SOrvalonCore::s_bLibraryDatabaseOpen{false};
+
+namespace {
+
+constexpr const char16_t* kUserDataFile = u"UserData4.kxl";
+constexpr const char16_t* kOldUserDataFile = u"UserData.KXL";
+
+bool SuspendsBlockingUI(const SRunModeInfo* runMode)
+{
+    return runMode != nullptr && runMode->GetSuspendBlockingUI();
+}
+
+} // namespace
 
 SOrvalonCore* SOrvalonCore::Get()
 {
@@ -18,8 +55,133 @@ void SOrvalonCore::Destroy()
     s_pInstance = nullptr;
 }
 
+SOrvalonCore::SOrvalonCore() : m_pLookAndFeel(std::make_unique<SLookAndFeel>()) {}
+
+SOrvalonCore::~SOrvalonCore()
+{
+    s_bLibraryDatabaseOpen.store(false, std::memory_order_release);
+    // JUCE keeps the default look and feel by a weak reference; it must not outlive ours.
+    if (m_bJuceInitialised)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+long SOrvalonCore::InitializeStartup(bool initMovieEngine, const SRunModeInfo*, SResult* result)
+{
+    m_bStarted = true;
+    SLocation* location = SLocation::Get();
+    location->InitializeFolders();
+    SLogFile::Get()->SetDirectory(location->GetFolder(kFolderCommonData).GetPath());
+    SLogFile::CreateBridge();
+    SDebugOptions::Get()->Initialize();
+    SAppDefaults::Get();
+
+    long answer = 0;
+    const long minimumVersion =
+        WSystemUtilities::IsWinVistaOrLater() ? kMovieEngineVersion : kMovieEngineVersionOldSystem;
+    if (!initMovieEngine || !SQuickTime::Initialize_QuickTime(false, minimumVersion, false)) {
+        answer = kMovieEngineNotStarted;
+        if (result != nullptr)
+            result->SetCode(kResultNoMovieEngine);
+    }
+
+    // The sound engine's formats and settings file, before any mixer is made.
+    CSoundEngineUtil::startApp();
+    // The store login cookie is the online services' (not built): nothing to delete here.
+    return answer;
+}
+
+void SOrvalonCore::InitializeJuce()
+{
+    if (!m_bJuceInitialised) {
+        juce::initialiseJuce_GUI();
+        m_bJuceInitialised = true;
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel(m_pLookAndFeel.get());
+    SetLookAndFeelColors();
+}
+
+bool SOrvalonCore::InitializeFull(const SRunModeInfo* runMode, SResult* result)
+{
+    if (!InitializeLibraryDatabase(runMode, result)) {
+        SResult::Set(result, kResultNoLibraryDatabase,
+                     SuspendsBlockingUI(runMode) ? nullptr : "LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE");
+        return false;
+    }
+    STimeParser::SetActualFrameRate(SUserPrefs::Get()->GetFrameRate());
+    SMessageDialogBase::ClearOncePerRunFlags();
+    return true;
+}
+
+bool SOrvalonCore::InitializeLibraryDatabase(const SRunModeInfo* runMode, SResult* result)
+{
+    // The library manager retries a failed open itself and never deletes the user's database to get it open.
+    SLibraryMgr* library = SLibraryMgr::Get();
+    if (!library->Initialize()) {
+        SLogFile::Get()->Log("Failed to initialize Library Database. Abort.");
+        return false;
+    }
+    s_bLibraryDatabaseOpen.store(true, std::memory_order_release);
+    if (SAppPrefs::Get()->GetFirstRun()) {
+        CheckForUserDataFile();
+        // The machine's first-run flag belongs to the installer and stays set, so the migration is
+        // remembered per user and runs once.
+        library->MigrateUserDataOnce(runMode, result);
+    }
+    return true;
+}
+
+void SOrvalonCore::CheckForUserDataFile()
+{
+    const SFileSpec folder = SLocation::Get()->GetFolder(kFolderLibraries);
+    if (SLibraryMgr::FileInFolder(folder, SString(kUserDataFile)).Exists())
+        return;
+    const SFileSpec old = SLibraryMgr::FileInFolder(folder, SString(kOldUserDataFile));
+    if (old.Exists())
+        SFileOps(std::vector<SFileSpec>{old}).DuplicateInPlace(SString(kUserDataFile));
+}
+
+void SOrvalonCore::UpdatePathsAndCreateUILibrary(const SRunModeInfo*, SResult*)
+{
+    if (IsLibraryDatabaseOpen())
+        SLibraryMgr::Get()->UpdateLocationsAndStartWorker();
+}
+
+void SOrvalonCore::SetAppFrameRate(long framesPerSecond)
+{
+    SUserPrefs* prefs = SUserPrefs::Get();
+    if (framesPerSecond == prefs->GetFrameRate())
+        return;
+    prefs->SetFrameRate(static_cast<int32_t>(framesPerSecond));
+    STimeParser::SetActualFrameRate(static_cast<int32_t>(framesPerSecond));
+    SBroadcast::Get()->BroadcastGlobal(kMsgFramerateChanged, true, nullptr, nullptr);
+}
+
 void SOrvalonCore::Shutdown()
 {
+    if (m_bStarted) {
+        // What runs threads or holds the device goes first, while everything it uses is still there.
+        s_bLibraryDatabaseOpen.store(false, std::memory_order_release);
+        SLibraryMgr::Destroy();
+        SSoundFileMgr::Destroy();
+        SMediaMgr::Destroy();
+        SJuceSoundEngine::Destroy();
+        SUserPrefs::Get()->SetApplicationVersionLastUsed(SAppInfo::Get()->GetVersionString());
+    }
+
     s_bDestructionInProgress.store(true, std::memory_order_release);
     SCrossThreadRequestBase::AbandonPending();
+
+    if (m_bJuceInitialised) {
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        m_bJuceInitialised = false;
+        juce::shutdownJuce_GUI();
+    }
+    SQuickTime::Terminate_QuickTime();
+
+    if (m_bStarted) {
+        SAppDefaults::Destroy();
+        SDebugOptions::Destroy();
+        SLogFile::DestroyBridge();
+        m_bStarted = false;
+    }
 }

@@ -1,35 +1,98 @@
-// SOrvalonCore: the start-up object of the services library.
+// SOrvalonCore: the start-up object of the services library. The program
+// calls it in a fixed order to bring the services up and, at the very end, to
+// take them down; it also carries the application frame rate.
 //
-// For now it carries the process-wide shutdown flag: Shutdown marks the start
-// of the services' destruction (DestructionInProgress stays true for the rest
-// of the process), after which change objects stop purging the broadcaster's
-// queue and cross-thread requests are refused; requests that workers are still
-// waiting for are abandoned so that no worker waits for an interface thread
-// that will not serve it again.
+// Start-up, in the program's order:
+//   InitializeStartup  folders, the debug log file and its bridge from the log
+//                      queue, debug options, application defaults, the movie
+//                      engine (only when asked for), the sound engine's
+//                      process-wide part (formats, engine settings);
+//   InitializeJuce     JUCE's interface layer, the look and feel, its colours;
+//   (the program starts its 100 ms timer here)
+//   InitializeFull     the library database (the library manager retries a
+//                      failed open once and never deletes a file), the older
+//                      version's user data, the frame rate convention;
+//   UpdatePathsAndCreateUILibrary
+//                      the library locations, the display records and the
+//                      library worker.
+// Shutdown stops what runs threads or holds devices (the library worker and
+// database, the sound-file loader, the transport tree and the audio device),
+// stores the version last used, marks the destruction (DestructionInProgress
+// stays true for the rest of the process: change objects stop purging the
+// broadcaster's queue, cross-thread requests are refused and those still
+// waited for are abandoned), shuts JUCE's interface layer down when
+// InitializeJuce started it, stops the movie engine, and drops the defaults,
+// debug options and log bridge. The folders, log file, settings, string
+// database and broadcaster are the program's to destroy afterwards.
 //
-// Threads: Get, Destroy and Shutdown on the interface thread (Get creates the
-// object without locking); DestructionInProgress from any thread.
+// Nothing here shows a message: failures come back as codes (and a message
+// key) in the SResult for the interface thread to show.
+//
+// Threads: everything on the interface thread (Get creates the object without
+// locking); DestructionInProgress and IsLibraryDatabaseOpen from any thread.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
+
+class SLookAndFeel;
+class SResult;
+class SRunModeInfo;
 
 class SOrvalonCore {
 public:
+    // InitializeStartup's answer when the movie engine was not started.
+    static constexpr long kMovieEngineNotStarted = 201;
+    // Result codes.
+    static constexpr int32_t kResultNoMovieEngine = 2;
+    static constexpr int32_t kResultNoLibraryDatabase = 6;
+    // The movie engine's minimum versions (packed major, minor, micro).
+    static constexpr long kMovieEngineVersion = 0x7200000;
+    static constexpr long kMovieEngineVersionOldSystem = 0x6020000;
+
     static SOrvalonCore* Get();
     static void Destroy();
     static bool DestructionInProgress() { return s_bDestructionInProgress.load(std::memory_order_acquire); }
+    // Whether start-up opened the library database (and no shutdown closed it since).
+    static bool IsLibraryDatabaseOpen() { return s_bLibraryDatabaseOpen.load(std::memory_order_acquire); }
 
-    virtual ~SOrvalonCore() = default;
+    virtual ~SOrvalonCore();
     SOrvalonCore(const SOrvalonCore&) = delete;
     SOrvalonCore& operator=(const SOrvalonCore&) = delete;
 
+    // 0 when the movie engine was started; kMovieEngineNotStarted (result code
+    // kResultNoMovieEngine) when it was not asked for or failed. The other
+    // steps run either way.
+    long InitializeStartup(bool initMovieEngine, const SRunModeInfo* runMode, SResult* result);
+    void InitializeJuce();
+    // False when the library database cannot be opened: result code
+    // kResultNoLibraryDatabase with the message key
+    // "LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE", unless the run mode suspends
+    // blocking interface (then no key: nothing is to be shown). The program
+    // then quits.
+    bool InitializeFull(const SRunModeInfo* runMode, SResult* result);
+    void UpdatePathsAndCreateUILibrary(const SRunModeInfo* runMode, SResult* result);
+    // Stores a changed frame rate, makes it the process-wide convention and
+    // queues message 13; an unchanged rate does nothing.
+    void SetAppFrameRate(long framesPerSecond);
     // The last step of the program's shutdown.
     void Shutdown();
 
 protected:
-    SOrvalonCore() = default;
+    SOrvalonCore();
 
 private:
+    bool InitializeLibraryDatabase(const SRunModeInfo* runMode, SResult* result);
+    // A first run that finds only the user-data file of the version before
+    // copies it to the name this version reads.
+    void CheckForUserDataFile();
+
     static SOrvalonCore* s_pInstance;
     static std::atomic<bool> s_bDestructionInProgress;
+    static std::atomic<bool> s_bLibraryDatabaseOpen;
+
+    std::unique_ptr<SLookAndFeel> m_pLookAndFeel;
+    bool m_bStarted = false;
+    bool m_bJuceInitialised = false;
 };

@@ -1,0 +1,145 @@
+// The program's 100 ms tick: what each tick does, in which order, and that the
+// timer runs it on the message thread.
+#include "SBroadcast.h"
+#include "SLibraryMgr.h"
+#include "SLog.h"
+#include "SLogListener.h"
+#include "SLogMessage.h"
+#include "SMediaController.h"
+#include "SMessageListener.h"
+#include "SSoundEngineBase.h"
+#include "SText.h"
+#include "TNRAppTimer.h"
+#include "TestSupport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace tf::test;
+
+namespace {
+
+// Everything that reaches the program's listeners, in order: broadcast messages by number, log messages as
+// "log:<text>".
+class Recorder : public SMessageListener, public SLogListener {
+public:
+    std::vector<std::string> seen;
+
+    bool OnMessage(int32_t message, SMessageId*, void*, void*) override
+    {
+        seen.push_back(std::to_string(message));
+        return true;
+    }
+    void OnLogMessage(const SLogMessage& message) override { seen.push_back("log:" + message.GetMessage().ToUTF8()); }
+
+    long Count(const std::string& entry) const { return long(std::count(seen.begin(), seen.end(), entry)); }
+    long Position(const std::string& entry) const
+    {
+        const auto it = std::find(seen.begin(), seen.end(), entry);
+        return it == seen.end() ? -1 : long(it - seen.begin());
+    }
+};
+
+// A test engine in the transport tree whose time and play state the test sets.
+class SteeredEngine : public SSoundEngineBase {
+public:
+    SteeredEngine() : SSoundEngineBase(kMediaControllerSoundEngine, STime(-1.0)) {}
+    STime GetLength() override { return STime(60.0); }
+    STime GetTime() override { return time; }
+    bool IsPlaying() override { return playing; }
+
+    STime time;
+    bool playing = false;
+};
+
+class AppTimerTest : public ::testing::Test {
+protected:
+    void SetUp() override { juce::MessageManager::getInstance(); }
+    void TearDown() override
+    {
+        SMediaMgr::Destroy();
+        SLibraryMgr::Destroy();
+        SLibraryMgr::ThreadWorkCompleted(false);
+        SBroadcast::Destroy();
+        SText::Destroy();
+        SLog::Destroy();
+    }
+    static void Tick() { TNRAppTimer::OnPeriodicalAction(); }
+
+    ScopedHome m_Home;
+};
+
+TEST_F(AppTimerTest, EachTickDeliversTheQueueThenPollsTheEnginesThenHandsOnTheLog)
+{
+    Recorder recorder;
+    SteeredEngine engine;
+    SMediaMgr::Get()->AddSubController(&engine);
+    Tick();
+    recorder.seen.clear();
+
+    // Queued before the tick: a message and the library worker's completion; then the engine starts and moves.
+    SBroadcast::Get()->BroadcastGlobal(kMsgFramerateChanged, true, nullptr, nullptr);
+    SLibraryMgr::ThreadWorkCompleted(true);
+    engine.playing = true;
+    engine.time = STime(2.0);
+    SLog::Get()->Log("from a worker");
+    Tick();
+    // The queue first; the playhead as the engine is polled; the play state and the library's change are
+    // queued by this tick and wait for the next; the log last.
+    EXPECT_EQ(recorder.seen, (std::vector<std::string>{"13", "19", "log:from a worker"}));
+    EXPECT_FALSE(SLibraryMgr::IsThreadWorkComplete());
+
+    recorder.seen.clear();
+    Tick();
+    EXPECT_EQ(recorder.Count("18"), 1);
+    EXPECT_EQ(recorder.Count("12"), 1);
+    // Nothing moved: no playhead message.
+    EXPECT_EQ(recorder.Count("19"), 0);
+
+    // A tick sees each change once; an engine that left the tree is not polled.
+    recorder.seen.clear();
+    engine.time = STime(2.5);
+    SMediaMgr::Get()->RemoveSubController(&engine);
+    Tick();
+    Tick();
+    EXPECT_TRUE(recorder.seen.empty());
+}
+
+TEST_F(AppTimerTest, TheLogHandsOnAtMostFiveMessagesATick)
+{
+    Recorder recorder;
+    for (int i = 0; i < 7; ++i)
+        SLog::Get()->Log(("line " + std::to_string(i)).c_str());
+    Tick();
+    EXPECT_EQ(recorder.seen.size(), 5u);
+    Tick();
+    ASSERT_EQ(recorder.seen.size(), 7u);
+    EXPECT_EQ(recorder.seen.back(), "log:line 6");
+}
+
+TEST_F(AppTimerTest, TheTimerTicksOnTheMessageThread)
+{
+    Recorder recorder;
+    TNRAppTimer timer;
+    timer.Start();
+    EXPECT_EQ(timer.getTimerInterval(), 100);
+    SBroadcast::Get()->BroadcastGlobal(kMsgFramerateChanged, true, nullptr, nullptr);
+    SteeredEngine engine;
+    SMediaMgr::Get()->AddSubController(&engine);
+    engine.playing = true;
+    // Delivered by the timer alone: the queued message, then the play state one tick after the poll saw it.
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+    while (recorder.Count("18") == 0 && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    timer.stopTimer();
+    EXPECT_EQ(recorder.Count("13"), 1);
+    EXPECT_EQ(recorder.Count("18"), 1);
+    EXPECT_LT(recorder.Position("13"), recorder.Position("18"));
+}
+
+} // namespace

@@ -1,0 +1,377 @@
+// The services' start-up and shutdown, the frame rate setting and the driver
+// blacklist, each with a home folder of its own and a generated library.
+#include "BroadcastTestSupport.h"
+#include "CueCatalogueGenerator.h"
+#include "LibraryDatabaseTestSupport.h"
+#include "SAppDefaults.h"
+#include "SAppPrefs.h"
+#include "SBlacklistDriver.h"
+#include "SDebugOptions.h"
+#include "SJuceSoundEngine.h"
+#include "SLog.h"
+#include "SLogFile.h"
+#include "SLookAndFeel.h"
+#include "SMediaController.h"
+#include "SOrvalonCore.h"
+#include "SQuickTime.h"
+#include "SResult.h"
+#include "SRunModeInfo.h"
+#include "SSeqTrack.h"
+#include "SSoundFileMgr.h"
+#include "STimeParser.h"
+#include "SUserPrefs.h"
+#include "TestSupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace tf::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char16_t* kSettingsKey = u"SOFTWARE\\Orvalon Software\\Tenorfield6.1";
+
+// The shutdown flag stays set for the rest of a process: whatever shuts the services down runs in a child
+// process of its own, which passes when none of its expectations failed (and, under the sanitizers, when
+// it leaks nothing at its exit). The child's failures are written where the parent shows them.
+template <typename Body> void ExpectPassesInChildProcess(Body body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::testing::TestPartResultArray results;
+            {
+                ::testing::ScopedFakeTestPartResultReporter reporter(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+                body();
+            }
+            int failures = 0;
+            for (int i = 0; i < results.size(); ++i) {
+                const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+                if (result.failed()) {
+                    ++failures;
+                    std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
+                                 result.line_number(), result.summary());
+                }
+            }
+            std::exit(failures == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+class OrvalonCoreTestBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The program's settings key, so that the settings land in the test's home.
+        SAppPrefs::Get()->SetPath(SString(kSettingsKey));
+        SUserPrefs::Get()->SetPath(SString(kSettingsKey));
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+        fs::create_directories(CommonData());
+        std::ofstream(CommonData() / "debugoptions.txt") << "# the tests' log\nlogging = true\n";
+    }
+    // What the program destroys after the services' shutdown, in its order.
+    void TearDown() override
+    {
+        SLibraryMgr::Destroy();
+        SSoundFileMgr::Destroy();
+        SMediaMgr::Destroy();
+        SJuceSoundEngine::Destroy();
+        SUserPrefs::Destroy();
+        SAppPrefs::Destroy();
+        SAppDefaults::Destroy();
+        SLocation::Destroy();
+        SOrvalonCore::Destroy();
+        SBroadcast::Destroy();
+        SText::Destroy();
+        SLogFile::DestroyBridge();
+        SLog::Destroy();
+        SDebugOptions::Destroy();
+        SLogFile::Destroy();
+    }
+
+    fs::path CommonData() const { return m_Home.path() / ".local/share/Orvalon Software Inc"; }
+    fs::path Libraries() const { return CommonData() / "Libraries"; }
+    fs::path LocalDatabase() const { return Libraries() / "Local.ovdb"; }
+    // The generated catalogue as the user's library database, with a driver that crashed on an earlier run.
+    void WriteLibrary(bool withCrashedDriver = false)
+    {
+        fs::create_directories(Libraries());
+        fs::remove(LocalDatabase());
+        LibraryFile local(LocalDatabase());
+        ASSERT_TRUE(WriteCatalogue(local.DB(), m_Catalogue));
+        if (withCrashedDriver) {
+            local.Run("CREATE TABLE IF NOT EXISTS BlacklistDrivers(Name TEXT UNIQUE)");
+            local.Run("INSERT INTO BlacklistDrivers(Name) VALUES('Crashed Driver')");
+        }
+    }
+    long CueRows() const
+    {
+        SSQLDatabase db;
+        if (db.Open(Spec(LocalDatabase())) != 0)
+            return -1;
+        return static_cast<long>(db.QueryRowCount("SELECT COUNT(*) FROM Cues", {}));
+    }
+    // The log queue's messages handed to the log file, then the file's text.
+    std::string LogFileText() const
+    {
+        for (int i = 0; i < 100; ++i)
+            SLog::Get()->DoPeriodicAction();
+        return ReadFileBytes(CommonData() / "logfile.txt");
+    }
+    static bool BlacklistFlag() { return SAppPrefs::Get()->GetBlacklistedDriver(); }
+
+    ScopedHome m_Home;
+    GeneratedCatalogue m_Catalogue = GenerateCatalogue(40, 3);
+};
+
+using OrvalonCoreTest = OrvalonCoreTestBase;
+
+// ---------------------------------------------------------------------------------------------------------
+// Start-up steps
+
+TEST_F(OrvalonCoreTest, EarlyStartUpBringsUpFoldersLogOptionsAndDefaultsWithOrWithoutTheMovieEngine)
+{
+    struct Case {
+        bool movieEngine;
+        long answer;
+        int32_t code;
+    };
+    for (const Case c :
+         {Case{false, SOrvalonCore::kMovieEngineNotStarted, SOrvalonCore::kResultNoMovieEngine}, Case{true, 0, 0}}) {
+        SCOPED_TRACE(c.movieEngine);
+        SResult result;
+        EXPECT_EQ(SOrvalonCore::Get()->InitializeStartup(c.movieEngine, nullptr, &result), c.answer);
+        EXPECT_EQ(result.GetCode(), c.code);
+        EXPECT_EQ(SQuickTime::IsQuickTimeAvailable(), c.movieEngine);
+        // Folders from the home, the log file there, switched on by the debug options, fed by the log queue.
+        EXPECT_EQ(SLocation::Get()->GetFolder(kFolderLibraries).GetPath().ToUTF8(), Libraries().string() + "/");
+        EXPECT_TRUE(SDebugOptions::Get()->IsInitialized());
+        const std::string line = "start-up line " + std::to_string(c.movieEngine);
+        SLog::Get()->Log(line.c_str());
+        EXPECT_NE(LogFileText().find(line), std::string::npos);
+        // The application defaults were opened: their first start filled the machine-wide settings.
+        EXPECT_EQ(SAppPrefs::Get()->GetAffiliate(), u"Orvalon");
+        SQuickTime::Terminate_QuickTime();
+    }
+}
+
+TEST_F(OrvalonCoreTest, FirstRunCarriesTheOlderUserDataFileOverOnce)
+{
+    const std::string older = "<?xml version=\"1.0\"?><Libraries><Library LibID=\"2\" status=\"HD\"/></Libraries>";
+    const std::string newer = "<?xml version=\"1.0\"?><Libraries/>";
+    struct Case {
+        const char* what;
+        bool oldFile, newFile;
+        std::string expectNew; // empty: no file
+    };
+    const Case cases[] = {
+        {"only the older file", true, false, older},
+        {"both files", true, true, newer},
+        {"neither", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteLibrary();
+        fs::remove(Libraries() / "UserData4.kxl");
+        fs::remove(Libraries() / "UserData.KXL");
+        if (c.oldFile)
+            WriteFileBytes(Libraries() / "UserData.KXL", older);
+        if (c.newFile)
+            WriteFileBytes(Libraries() / "UserData4.kxl", newer);
+        SOrvalonCore::Get()->InitializeStartup(false, nullptr, nullptr);
+        SResult result;
+        ASSERT_TRUE(SOrvalonCore::Get()->InitializeFull(nullptr, &result));
+        EXPECT_EQ(result.GetCode(), 0);
+        EXPECT_EQ(fs::exists(Libraries() / "UserData4.kxl"), !c.expectNew.empty());
+        if (!c.expectNew.empty()) {
+            EXPECT_EQ(ReadFileBytes(Libraries() / "UserData4.kxl"), c.expectNew);
+        }
+        if (c.oldFile) {
+            EXPECT_EQ(ReadFileBytes(Libraries() / "UserData.KXL"), older);
+        }
+        SLibraryMgr::Destroy();
+        SOrvalonCore::Destroy();
+        SUserPrefs::Get()->SetUserDataMigrated(false);
+    }
+}
+
+TEST_F(OrvalonCoreTest, ALibraryDatabaseThatCannotBeOpenedStopsTheStartWithCodeSixAndIsNotDeleted)
+{
+    // A folder in place of the database file: it can be neither opened nor created.
+    fs::create_directories(LocalDatabase());
+    WriteFileBytes(LocalDatabase() / "keep.txt", "user file");
+    for (const bool suspendBlockingUI : {false, true}) {
+        SCOPED_TRACE(suspendBlockingUI);
+        SRunModeInfo runMode;
+        runMode.SetSuspendBlockingUI(suspendBlockingUI);
+        SOrvalonCore::Get()->InitializeStartup(false, &runMode, nullptr);
+        SResult result;
+        EXPECT_FALSE(SOrvalonCore::Get()->InitializeFull(&runMode, &result));
+        EXPECT_EQ(result.GetCode(), SOrvalonCore::kResultNoLibraryDatabase);
+        // The interface shows the message unless blocking dialogs are suspended.
+        EXPECT_EQ(result.GetMessageKey(),
+                  suspendBlockingUI ? SString() : SString(u"LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE"));
+        EXPECT_FALSE(SOrvalonCore::IsLibraryDatabaseOpen());
+        EXPECT_NE(LogFileText().find("Failed to initialize Library Database. Abort."), std::string::npos);
+        EXPECT_EQ(ReadFileBytes(LocalDatabase() / "keep.txt"), "user file");
+        SLibraryMgr::Destroy();
+        SOrvalonCore::Destroy();
+    }
+}
+
+TEST_F(OrvalonCoreTest, FrameRateChangesAreStoredAndAnnouncedOnce)
+{
+    std::vector<std::string> log;
+    RecordingListener listener("", log);
+    SUserPrefs::Get()->SetFrameRate(30);
+    STimeParser::SetActualFrameRate(30);
+    struct Case {
+        long fps;
+        int32_t stored;
+        size_t messages; // message 13 after the next tick
+    };
+    for (const Case c : {Case{30, 30, 0}, Case{25, 25, 1}, Case{25, 25, 0}, Case{24, 24, 1}}) {
+        SCOPED_TRACE(c.fps);
+        log.clear();
+        SOrvalonCore::Get()->SetAppFrameRate(c.fps);
+        SOrvalonCore::Get()->SetAppFrameRate(c.fps);
+        // Queued: nothing before the tick.
+        EXPECT_TRUE(log.empty());
+        SBroadcast::Get()->BroadcastAllWaiting();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "13"), long(c.messages));
+        EXPECT_EQ(SUserPrefs::Get()->GetFrameRate(), c.stored);
+        EXPECT_EQ(STimeParser::GetActualFrameRate(), c.stored);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Driver blacklist
+
+TEST_F(OrvalonCoreTest, AProbeThatReturnsLeavesTheTableAndTheCrashFlagAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        bool earlierCrash; // a driver listed by a crash on an earlier run
+        bool flag;         // the crash not reported yet
+    };
+    const Case cases[] = {
+        {"no crash ever", false, false},
+        {"a crash not reported yet", true, true},
+        {"a crash reported already", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteLibrary(c.earlierCrash);
+        SAppPrefs::Get()->SetBlacklistedDriver(c.flag);
+        SOrvalonCore::Get()->InitializeStartup(false, nullptr, nullptr);
+        ASSERT_TRUE(SOrvalonCore::Get()->InitializeFull(nullptr, nullptr));
+        SBlacklistDriver blacklist;
+
+        // During the probe: listed and marked, as a crash would leave them; the name is listed once.
+        EXPECT_FALSE(blacklist.DriverExists("ALSA hw:0"));
+        EXPECT_TRUE(blacklist.AddDriver("ALSA hw:0"));
+        EXPECT_TRUE(blacklist.DriverExists("ALSA hw:0"));
+        EXPECT_TRUE(BlacklistFlag());
+        EXPECT_FALSE(blacklist.AddDriver("ALSA hw:0"));
+        // After it returned: the name is gone and the flag is what it was.
+        EXPECT_TRUE(blacklist.RemoveDriver("ALSA hw:0"));
+        EXPECT_FALSE(blacklist.DriverExists("ALSA hw:0"));
+        EXPECT_EQ(BlacklistFlag(), c.flag);
+        std::vector<SString> names;
+        EXPECT_EQ(SLibraryMgr::Get()->QueryBlacklistDrivers(names), c.earlierCrash);
+        EXPECT_EQ(names, c.earlierCrash ? std::vector<SString>{SString(u"Crashed Driver")} : std::vector<SString>{});
+        // A name the blacklist did not add leaves the flag alone.
+        SAppPrefs::Get()->SetBlacklistedDriver(true);
+        EXPECT_TRUE(blacklist.RemoveDriver("never probed"));
+        EXPECT_TRUE(BlacklistFlag());
+
+        SLibraryMgr::Destroy();
+        SOrvalonCore::Destroy();
+    }
+}
+
+TEST_F(OrvalonCoreTest, WithoutALibraryDatabaseTheBlacklistKeepsNothing)
+{
+    SAppPrefs::Get()->SetBlacklistedDriver(false);
+    SBlacklistDriver blacklist;
+    EXPECT_FALSE(blacklist.AddDriver("ALSA hw:0"));
+    EXPECT_FALSE(blacklist.DriverExists("ALSA hw:0"));
+    EXPECT_FALSE(blacklist.RemoveDriver("ALSA hw:0"));
+    EXPECT_FALSE(BlacklistFlag());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The whole start-up and shutdown, as the program runs it (JUCE's desktop needs the display).
+
+using OrvalonCoreOnScreen = OrvalonCoreTestBase;
+
+TEST_F(OrvalonCoreOnScreen, StartsAndStopsTheServicesWithAGeneratedLibrary)
+{
+    const char* server = std::getenv("TF_JACK_SERVER");
+    std::optional<ScopedEnv> jackServer;
+    if (server != nullptr && *server != 0)
+        jackServer.emplace("JACK_DEFAULT_SERVER", server);
+    ExpectPassesInChildProcess([this] {
+        WriteLibrary(true);
+        SAppPrefs::Get()->SetBlacklistedDriver(false);
+        SOrvalonCore* core = SOrvalonCore::Get();
+        SResult result;
+        EXPECT_EQ(core->InitializeStartup(false, nullptr, &result), SOrvalonCore::kMovieEngineNotStarted);
+        core->InitializeJuce();
+        EXPECT_NE(dynamic_cast<SLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+        ASSERT_TRUE(core->InitializeFull(nullptr, &result));
+        EXPECT_TRUE(SOrvalonCore::IsLibraryDatabaseOpen());
+        core->UpdatePathsAndCreateUILibrary(nullptr, &result);
+        SLibraryMgr* library = SLibraryMgr::Get();
+        ASSERT_NE(library->GetUILibrary(), nullptr);
+        EXPECT_TRUE(library->IsLibMgrThreadRunning());
+        SCueInfo cue;
+        EXPECT_TRUE(library->GetCueFromID(m_Catalogue.cues.front().id, cue));
+
+        // A document's engine probes the drivers through the blacklist. Each probe returned, so only the
+        // earlier crash (reported already) stays listed, and nothing is marked.
+        {
+            SSeqTrack root(SSeqTrackBase::kUsageGroup, nullptr);
+            SJuceSoundEngine engine(&root);
+            SMediaMgr::Get()->AddSubController(&engine);
+            if (std::getenv("TF_JACK_SERVER") != nullptr) {
+                EXPECT_FALSE(engine.deviceManager().devices().empty());
+            }
+            std::vector<SString> names;
+            EXPECT_TRUE(library->QueryBlacklistDrivers(names));
+            EXPECT_EQ(names, std::vector<SString>{SString(u"Crashed Driver")});
+            EXPECT_FALSE(BlacklistFlag());
+        }
+        core->SetAppFrameRate(25);
+        SBroadcast::Get()->BroadcastAllWaiting();
+
+        core->Shutdown();
+        EXPECT_TRUE(SOrvalonCore::DestructionInProgress());
+        EXPECT_FALSE(SOrvalonCore::IsLibraryDatabaseOpen());
+        EXPECT_FALSE(SQuickTime::IsQuickTimeAvailable());
+        SOrvalonCore::Destroy();
+        TearDown();
+        // The database and the user's data in it are still there.
+        EXPECT_EQ(CueRows(), long(m_Catalogue.cues.size()));
+        SSQLDatabase db;
+        ASSERT_EQ(db.Open(Spec(LocalDatabase())), 0);
+        EXPECT_EQ(db.QueryRowCount("SELECT COUNT(*) FROM BlacklistDrivers WHERE Name = 'Crashed Driver'", {}), 1u);
+        SUserPrefs::Get()->SetPath(SString(kSettingsKey));
+        EXPECT_EQ(SUserPrefs::Get()->GetFrameRate(), 25);
+        SUserPrefs::Destroy();
+    });
+}
+
+} // namespace
