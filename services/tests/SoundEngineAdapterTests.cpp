@@ -70,18 +70,33 @@ public:
     // The server's cycle: the recording grows by whole cycles.
     size_t CycleFrames() const { return m_Client != nullptr ? jack_get_buffer_size(m_Client) : 0; }
     // Connects every source of the server's playback port c + 1 to input c; the number of connections made.
+    // A client sees a connection only once the server switched to the graph that holds it (at the start of a
+    // cycle, later when the server runs late): both ports are waited for, up to 10 s.
     int ConnectToPlayedOutput()
     {
-        int made = 0;
-        for (int c = 0; c < 2; ++c) {
-            jack_port_t* sink = jack_port_by_name(m_Client, ("system:playback_" + std::to_string(c + 1)).c_str());
-            if (sink == nullptr)
-                continue;
-            const char** sources = jack_port_get_all_connections(m_Client, sink);
-            for (const char** source = sources; source != nullptr && *source != nullptr; ++source)
-                made += jack_connect(m_Client, *source, jack_port_name(m_In[c])) == 0 ? 1 : 0;
-            jack_free(sources);
+        std::vector<std::string> sources[2];
+        const auto until = juce::Time::getMillisecondCounter() + 10000;
+        while (true) {
+            for (int c = 0; c < 2; ++c) {
+                sources[c].clear();
+                jack_port_t* sink = jack_port_by_name(m_Client, ("system:playback_" + std::to_string(c + 1)).c_str());
+                const char** names = sink != nullptr ? jack_port_get_all_connections(m_Client, sink) : nullptr;
+                for (const char** name = names; name != nullptr && *name != nullptr; ++name)
+                    sources[c].emplace_back(*name);
+                jack_free(names);
+            }
+            if ((!sources[0].empty() && !sources[1].empty()) || juce::Time::getMillisecondCounter() > until)
+                break;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         }
+        int made = 0;
+        for (int c = 0; c < 2; ++c)
+            for (const std::string& source : sources[c])
+                made += jack_connect(m_Client, source.c_str(), jack_port_name(m_In[c])) == 0 ? 1 : 0;
+        // Recording starts once the server runs the graph with these connections.
+        while ((jack_port_connected(m_In[0]) == 0 || jack_port_connected(m_In[1]) == 0) &&
+               juce::Time::getMillisecondCounter() < until + 10000)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         return made;
     }
     void Record(bool on) { m_Recording.store(on); }
