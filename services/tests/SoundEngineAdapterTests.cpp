@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace tf::test;
 
 namespace {
@@ -82,7 +84,8 @@ public:
                 jack_port_t* sink = jack_port_by_name(m_Client, ("system:playback_" + std::to_string(c + 1)).c_str());
                 const char** names = sink != nullptr ? jack_port_get_all_connections(m_Client, sink) : nullptr;
                 for (const char** name = names; name != nullptr && *name != nullptr; ++name)
-                    sources[c].emplace_back(*name);
+                    if (IsOurs(*name))
+                        sources[c].emplace_back(*name);
                 jack_free(names);
             }
             if ((!sources[0].empty() && !sources[1].empty()) || juce::Time::getMillisecondCounter() > until)
@@ -104,6 +107,12 @@ public:
     const std::vector<float>& Channel(int c) const { return m_Frames[size_t(c)]; }
 
 private:
+    // A port of this process's device: the shared server may hold other programs' (or dead tests') clients.
+    static bool IsOurs(const std::string& port)
+    {
+        const std::string client = port.substr(0, port.find(':'));
+        return jack_get_client_pid(client.c_str()) == int(getpid());
+    }
     static int Process(jack_nframes_t frames, void* arg)
     {
         auto* self = static_cast<JackCapture*>(arg);
@@ -206,6 +215,14 @@ protected:
         element->SetClips(clips, sourceStart);
         track.AddElement(element, STime(start));
         return element;
+    }
+    // The JACK server's device in the engine's list, or null.
+    static CDevice* JackDevice(SJuceSoundEngine& engine)
+    {
+        for (const auto& device : engine.deviceManager().devices())
+            if (device->type() == "JACK")
+                return device.get();
+        return nullptr;
     }
     SJuceSoundEngine& Engine()
     {
@@ -417,10 +434,7 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
     Tick();
     SJuceSoundEngine& first = Engine();
     SMediaMgr::Get()->AddSubController(&first);
-    CDevice* jack = nullptr;
-    for (const auto& device : first.deviceManager().devices())
-        if (device->type() == "JACK")
-            jack = device.get();
+    CDevice* jack = JackDevice(first);
     ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
     int error = 0;
     juce::String text;
@@ -487,10 +501,7 @@ TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
     Tick();
     SJuceSoundEngine& engine = Engine();
     SMediaMgr::Get()->AddSubController(&engine);
-    CDevice* jack = nullptr;
-    for (const auto& device : engine.deviceManager().devices())
-        if (device->type() == "JACK")
-            jack = device.get();
+    CDevice* jack = JackDevice(engine);
     ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
     int error = 0;
     juce::String text;
