@@ -29,8 +29,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace tf::test;
 
 namespace {
@@ -84,8 +82,7 @@ public:
                 jack_port_t* sink = jack_port_by_name(m_Client, ("system:playback_" + std::to_string(c + 1)).c_str());
                 const char** names = sink != nullptr ? jack_port_get_all_connections(m_Client, sink) : nullptr;
                 for (const char** name = names; name != nullptr && *name != nullptr; ++name)
-                    if (IsOurs(*name))
-                        sources[c].emplace_back(*name);
+                    sources[c].emplace_back(*name);
                 jack_free(names);
             }
             if ((!sources[0].empty() && !sources[1].empty()) || juce::Time::getMillisecondCounter() > until)
@@ -107,12 +104,6 @@ public:
     const std::vector<float>& Channel(int c) const { return m_Frames[size_t(c)]; }
 
 private:
-    // A port of this process's device: the shared server may hold other programs' (or dead tests') clients.
-    static bool IsOurs(const std::string& port)
-    {
-        const std::string client = port.substr(0, port.find(':'));
-        return jack_get_client_pid(client.c_str()) == int(getpid());
-    }
     static int Process(jack_nframes_t frames, void* arg)
     {
         auto* self = static_cast<JackCapture*>(arg);
