@@ -1,5 +1,6 @@
 #include "SQuickTime.h"
 
+#include "SAliasRecord.h"
 #include "SAppInfo.h"
 #include "SFileSpec.h"
 #include "SMemoryHandle.h"
@@ -18,6 +19,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 bool SQuickTime::s_bInitialized = false;
@@ -198,6 +200,26 @@ bool SQuickTime::IsQuickTimeSupportedFile(const SFileSpec& file)
 {
     std::unique_ptr<SMovieMedia> movie;
     return SMovieMedia::Open(file, movie) == SMovieErrors::kNoErr;
+}
+
+long SQuickTime::SetAlias(SFileSpec& spec, char** alias)
+{
+    SAliasRecord record;
+    if (alias == nullptr || *alias == nullptr ||
+        !record.Parse(reinterpret_cast<const uint8_t*>(*alias), SMemoryHandle::Size(alias)))
+        return SMovieErrors::kParamErr;
+    const SFileSpec stored(record.GetStoredPath());
+    if (!record.GetStoredPath().IsEmpty() && stored.IsValid()) {
+        spec = stored;
+        // Only a regular file: a device or a pipe at that path is no file
+        // of a project.
+        std::error_code error;
+        return std::filesystem::is_regular_file(spec.GetPath().ToUTF8(), error) ? SMovieErrors::kNoErr
+                                                                                : SMovieErrors::kFileNotFoundErr;
+    }
+    // Without a usable path the spec at least names the missing file.
+    spec = SFileSpec(record.GetFileName());
+    return SMovieErrors::kFileNotFoundErr;
 }
 
 const SAtomContainer* SQuickTime::GetMP4PreviewSettings()

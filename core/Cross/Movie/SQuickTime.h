@@ -98,6 +98,14 @@ public:
     // Whether the movie engine can open the file as a movie.
     static bool IsQuickTimeSupportedFile(const SFileSpec& file);
 
+    // Sets spec to the file that an alias record (SAliasRecord, the bytes of
+    // a memory handle) names by its stored path. 0 when that file exists;
+    // kFileNotFoundErr when it does not, spec then naming the stored path
+    // (or, without one, the recorded file name) so that a search can go on
+    // from it; kParamErr, spec unchanged, for a null handle or a damaged
+    // record. Nothing is searched for here: the callers' locators do that.
+    static long SetAlias(SFileSpec& spec, char** alias);
+
 private:
     static bool s_bInitialized;
     static long s_nVersion;

@@ -51,6 +51,17 @@ std::unique_ptr<SAtomContainer> SUserDataMixin::RetrieveContainer(uint32_t type)
     return item ? SAtomContainer::Parse(item->data(), item->size()) : nullptr;
 }
 
+short SUserDataMixin::RetrieveContainer(uint32_t type, std::unique_ptr<SAtomContainer>& container) const
+{
+    container.reset();
+    const SUserData* ud = TheUserData();
+    const SUserData::Bytes* item = ud ? ud->GetItem(type, 1) : nullptr;
+    if (!item)
+        return SMovieErrors::kResNotFoundErr;
+    container = SAtomContainer::Parse(item->data(), item->size());
+    return container ? SMovieErrors::kNoErr : SMovieErrors::kInvalidAtomContainerErr;
+}
+
 short SUserDataMixin::StoreContainer(uint32_t type, const SAtomContainer& container)
 {
     SUserData* ud = TheUserData();

@@ -28,6 +28,9 @@ public:
     // The first item of the type read as an atom container (owned by the
     // caller); null when it is missing or its bytes are damaged.
     std::unique_ptr<SAtomContainer> RetrieveContainer(uint32_t type) const;
+    // The same, telling a missing item (kResNotFoundErr) from damaged bytes
+    // (kInvalidAtomContainerErr); 0 with the container.
+    short RetrieveContainer(uint32_t type, std::unique_ptr<SAtomContainer>& container) const;
     // Adds the container's bytes as a further item; the caller keeps it.
     short StoreContainer(uint32_t type, const SAtomContainer& container);
     // Removes the first item of the type; -192 when there is none.

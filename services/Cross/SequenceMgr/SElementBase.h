@@ -289,6 +289,10 @@ protected:
     SParticleSet m_Particles;
 
 private:
+    // Version-3 records store the duration as it stands, without the rules
+    // of SetDuration.
+    friend class SElementFactory;
+
     // Clamps into 0..duration and shortens the other fade so that both fit.
     bool SetFadeLength(STime& fade, STime& other, const STime& length);
 

@@ -48,6 +48,7 @@
 
 class REVOBase;
 class REVODatabase;
+class SMovieEdit;
 class SResult;
 class SRunModeInfo;
 class SSeqTrackBase;
@@ -237,7 +238,9 @@ public:
         kProjectWriteTracksFailed = -4,
         kProjectWriteFailed = -5, // the file or the chunk could not be written
         kProjectNoEmbedded = -6,  // no readable embedded project; also a file that is no XML
-        kProjectReadTracksFailed = -7
+        kProjectReadTracksFailed = -7,
+        // A version-3 movie without project settings: no project at all.
+        kProjectNoVersion3Settings = -208
     };
     // By extension (in lower case): "wav", "wave", "aif", "aiff" read the
     // embedded project, anything else is a project file.
@@ -265,6 +268,21 @@ public:
     int16_t SaveEmbeddedProj(const SFileSpec& audioFile, const SRunModeInfo* runMode = nullptr,
                              SResult* result = nullptr);
     int16_t PrepProjectForSave(REVODatabase& document);
+    // A version-3 project kept in a movie (SProjectDataOldFormat.cpp): its
+    // sound files, markers, volume curve, settings, reference video and
+    // sequence become the track tree. 0; kProjectNoEmbedded (-6) while the
+    // movie engine is not started; kFileNotFoundErr when the movie or one of
+    // its sound files was not found (result: "SM_CANT_OPEN_PROJECT");
+    // kProjectNoVersion3Settings for a movie that holds no project (nothing
+    // changed, no message); kInvalidAtomContainerErr for damaged project
+    // data and kProjectReadTracksFailed for impossible values (both before
+    // anything changed); any other code of the movie engine (result: "OpSq").
+    int16_t OpenOldSequenceFileFormat(const SFileSpec& file, const SRunModeInfo* runMode = nullptr,
+                                      SResult* result = nullptr);
+    // The same from a movie already open; file is the movie's file (its
+    // folder is searched for moved files, its name names the track).
+    int16_t OpenOldSequenceFromMovie(const SMovieEdit& movie, const SFileSpec& file,
+                                     const SRunModeInfo* runMode = nullptr, SResult* result = nullptr);
 
     // The record of where an imported sequence came from: created empty on
     // first request; none after ClearExternalSourceInfo.
@@ -287,6 +305,7 @@ private:
     bool LoadFileList(REVOBase& xml, SSoundFileTable& files, bool& relocated, int32_t version,
                       const SRunModeInfo* runMode);
     bool LoadSeqTracks(REVOBase& xml, SSoundFileTable& files, int32_t version);
+    int16_t LoadSequenceFromMovie(const SMovieEdit& movie, const SFileSpec& file, const SRunModeInfo* runMode);
     bool SaveFileList(REVOBase& xml, SSoundFileTable& files);
     bool SaveTrackGroup(REVOBase& xml, SSoundFileTable& files);
     void CreateDefaultTrack();

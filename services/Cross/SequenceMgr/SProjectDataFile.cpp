@@ -124,10 +124,19 @@ int16_t SProjectData::OpenRegProj(const SFileSpec& file, const SBitFlags& openFl
         return imported;
     }
     if (!isXML) {
-        // Version-3 projects were kept in movies, which this build cannot
-        // read: the answer of a build without the movie engine.
+        // Version-3 projects were kept in movies; such a project has no
+        // project file of this format.
         SetFile(SFileSpec());
-        return kProjectNoEmbedded;
+        int16_t opened = 0;
+        {
+            SChangesSuspender suspend;
+            opened = OpenOldSequenceFileFormat(file, runMode, result);
+        }
+        if (opened == 0) {
+            Changed(kSettingsChanged, true);
+            saveType = kSaveTypeMovie;
+        }
+        return opened;
     }
     const int16_t opened = PostProjectOpen(document, runMode);
     if (opened == 0)
