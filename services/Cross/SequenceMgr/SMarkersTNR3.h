@@ -52,8 +52,8 @@ public:
     SMarkersTNR3();
     // The index-th marker (1-based) as a view; an empty view out of range.
     SMarkerTypeTNR3 GetMarker(long index);
-    // Adds a marker atom at its place by start (in samples) and makes it
-    // current: the caller adds its other values to Current().
+    // Adds a marker atom holding its start ("Msta", in samples) at its place
+    // and makes it current: the caller adds its other values to Current().
     short AddMarker(long startSamples);
     // Puts the two version tags on the array's container.
     short AddVersionTags();
