@@ -1,6 +1,7 @@
 #include "SOrvalonCore.h"
 
 #include "CSoundEngineUtil.h"
+#include "CVideoExport.h"
 #include "SAppDefaults.h"
 #include "SAppInfo.h"
 #include "SAppPrefs.h"
@@ -86,6 +87,8 @@ long SOrvalonCore::InitializeStartup(bool initMovieEngine, const SRunModeInfo*, 
 
     // The sound engine's formats and settings file, before any mixer is made.
     CSoundEngineUtil::startApp();
+    // The engine reaches the video sound extraction and the muxing of a video export through these.
+    CVideoExport::RegisterWithEngine();
     // The store login cookie is the online services' (not built): nothing to delete here.
     return answer;
 }
