@@ -5,11 +5,14 @@
 #include "SElementGroup.h"
 #include "SElementMarker.h"
 #include "SGuid.h"
+#include "SLocation.h"
 #include "SMixTrack.h"
 #include "SParamTrack.h"
 #include "SSeqElementVantrel.h"
 #include "SSoundFile.h"
 #include "SSoundFileFlags.h"
+#include "SSoundFileMgr.h"
+#include "SStretchSettings.h"
 
 #include <algorithm>
 #include <boost/make_shared.hpp>
@@ -21,6 +24,8 @@ constexpr uint32_t kGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::k
 constexpr uint32_t kGroupAudioOrMix = kGroupOrAudio | SSeqTrackBase::kUsageMix;
 constexpr uint32_t kEveryElementKind = 0x1F;
 constexpr uint32_t kNoTrackIndex = 0xFFFFFFFFu;
+// Beat times closer than this to an earlier one get no click of their own.
+constexpr double kClickTolerance = 0.1;
 
 SSeqTrack* AsSequence(const SSeqTrackBasePtr& track)
 {
@@ -227,6 +232,54 @@ SSeqTrackBasePtr SProjectData::GetMasterMarkerTrack() const
 SSeqTrackBasePtr SProjectData::GetClickTrack() const
 {
     return FindSupportTrack(SSeqTrackBase::kUsageClick);
+}
+
+bool SProjectData::GenerateClickTrackData()
+{
+    auto* clicks = dynamic_cast<SSeqTrackEdit*>(GetClickTrack().get());
+    SSoundFileMgr* manager = SSoundFileMgr::Get();
+    const SLocation* location = SLocation::Get();
+    if (clicks == nullptr || manager == nullptr || location == nullptr)
+        return false;
+    SBeatTimeSet times;
+    m_pRootTrack->GetBeatTimes(times, kEveryElementKind, true, STime(kClickTolerance));
+
+    // The click files belong to the timeline; an exclusive usage would close
+    // the files of the project's one cue.
+    SSoundFileFlags usage(GetSoundFileFlags());
+    if (usage.GetFlags() == 0 || usage.IsExclusiveFileUsageFlag())
+        usage = SSoundFileFlags(SSoundFileFlags::kDocumentUsage);
+    const SFileSpec folder = location->GetFolder(kFolderApplication);
+    std::vector<SSoundFile*> opened;
+    const auto open = [&](const char16_t* name) -> SSoundFile* {
+        SFileSpec spec(folder);
+        if (!folder.IsValid() || spec.SetPathAndFileName(folder.GetPath(), SString(name)) != kNoErr)
+            return nullptr;
+        const bool wasOpen = manager->GetSoundFile(spec) != nullptr;
+        SSoundFile* file = nullptr;
+        if (manager->OpenFile(nullptr, spec, &file, SSoundFileMgr::kLayersOptional, usage, SStretchSettings()) !=
+                kNoErr ||
+            file == nullptr)
+            return nullptr;
+        if (!wasOpen)
+            opened.push_back(file);
+        // A place holder for a missing file plays nothing.
+        return file->IsFileOpen() ? file : nullptr;
+    };
+    SSoundFile* downbeat = open(u"ClickDownbeat.wav");
+    SSoundFile* beat = downbeat != nullptr ? open(u"ClickBeat.wav") : nullptr;
+    if (beat == nullptr) {
+        for (SSoundFile* file : opened)
+            manager->CloseSoundFile(usage, file, false, true);
+        return false;
+    }
+
+    clicks->ClearElements();
+    for (const STimeTypePair& time : times) {
+        SSoundFile* file = time.second == SSeqTrack::kBeatBeat ? beat : downbeat;
+        clicks->InsertSoundFile(file, SRangeTime(time.first, time.first + file->GetFileLength()));
+    }
+    return true;
 }
 
 SSeqTrackBasePtr SProjectData::GetPreviewTrack() const

@@ -115,6 +115,12 @@ public:
     SSeqTrackBasePtr GetPreviewTrack() const;
     SSeqTrackBasePtr GetHitTrack() const;
     void ClearPreviewTrack();
+    // Fills the click track (the root's first child of usage Click) with a
+    // click at each beat time of the project: "ClickBeat.wav" on a beat,
+    // "ClickDownbeat.wav" on every other kind of time, both from the
+    // application folder. Its old clicks go first. False, and the track left
+    // as it was, without a click track or when a click file cannot be opened.
+    bool GenerateClickTrackData();
     SElementPtr GetFirstMarker() const;
     SElementPtr GetLastMarker() const;
     // Every vantrel, file and block element of every Group or Audio track of

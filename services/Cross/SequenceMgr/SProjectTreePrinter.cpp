@@ -14,6 +14,7 @@
 #include "SProjectData.h"
 #include "SSeqElementBlock.h"
 #include "SSeqElementFile.h"
+#include "SSeqElementVantrel.h"
 #include "SSeqTrack.h"
 #include "SSeqTrackEdit.h"
 #include "SSoundFile.h"
@@ -103,6 +104,24 @@ std::string SProjectTreePrinter::PrintElement(const SElementBase& element, int d
         out << " range=" << Number(block->GetBlockRange().GetStart().GetDoubleValue()) << ".."
             << Number(block->GetBlockRange().GetEnd().GetDoubleValue()) << " block=" << block->GetVantrelIndex()
             << " anchor=" << Number(block->GetAnchor().GetDoubleValue());
+    }
+    if (const auto* vantrel = dynamic_cast<const SSeqElementVantrel*>(&element)) {
+        out << " version=" << vantrel->GetVersionIndex() << " custom=" << vantrel->IsCustomVariation()
+            << " timingControl=" << vantrel->IsTimingControlEnabled() << " focus=" << vantrel->GetFocusedSlot()
+            << " slots=";
+        // Each slot: block, place on the element, range of the cue's audio, and "S" on a section start.
+        if (const KIRU_New* slots = vantrel->GetKiru()) {
+            for (int32_t i = 0; i < slots->GetSlotsUsed(); ++i) {
+                const SKiruSlot& slot = slots->GetSlotRef(i);
+                out << (i == 0 ? "" : ",") << slot.m_BlockNum << "@"
+                    << Number(slot.m_SlotRange.GetStart().GetDoubleValue()) << ".."
+                    << Number(slot.m_SlotRange.GetEnd().GetDoubleValue()) << "<"
+                    << Number(slot.m_SourceRange.GetStart().GetDoubleValue()) << ".."
+                    << Number(slot.m_SourceRange.GetEnd().GetDoubleValue()) << (slot.m_bSectionStart ? "S" : "");
+            }
+        } else {
+            out << "none";
+        }
     }
     out << "\n";
     if (const auto* group = dynamic_cast<const SElementGroup*>(&element)) {
