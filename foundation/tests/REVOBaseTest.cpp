@@ -189,6 +189,34 @@ TEST_F(REVOBaseTest, ListsAndQueries)
     EXPECT_EQ(m_Acc.GetValueString(u"Title"), SString());
 }
 
+// A query that is a bare name is answered by walking the children: it must
+// select what the expression engine selects, names that look like keywords
+// included, from every kind of context node.
+TEST_F(REVOBaseTest, BareNamesSelectWhatTheExpressionSelects)
+{
+    REVODatabase db;
+    ASSERT_TRUE(Import(db, "<R><text>1</text><node/><and/><div/><_x/><a1/><Track id=\"1\"/><Track id=\"2\"/>"
+                           "<child/><Title><Title>inner</Title></Title></R>"));
+    REVOBase acc(&db, db.GetDocumentRootNode());
+    xercesc::DOMNode* textNode = acc.FindOneOf(u"text")->getFirstChild();
+    ASSERT_NE(textNode, nullptr);
+    xercesc::DOMNode* attribute = acc.FindOneOf(u"Track/@id");
+    ASSERT_NE(attribute, nullptr);
+    const std::vector<xercesc::DOMNode*> contexts{nullptr, db.GetDocument(), acc.FindOneOf(u"Title"), textNode,
+                                                  attribute};
+    for (const char16_t* name :
+         {u"text", u"node", u"and", u"div", u"_x", u"a1", u"Track", u"child", u"Title", u"R", u"Missing", u"id"}) {
+        for (xercesc::DOMNode* context : contexts) {
+            SCOPED_TRACE(SString(name).ToUTF8());
+            xercesc::DOMNode* expected = acc.FindOneOf(SString(std::u16string(u"child::") + name), context);
+            EXPECT_EQ(acc.FindOneOf(SString(name), context), expected);
+            EXPECT_EQ(acc.Exists(SString(name), context), expected != nullptr);
+        }
+    }
+    EXPECT_EQ(acc.GetAttributeString(u"id", u"Track"), SString(u"1")); // the first in document order
+    EXPECT_EQ(acc.GetValueString(u"text"), SString(u"1"));
+}
+
 TEST_F(REVOBaseTest, TreeEditing)
 {
     const int32_t start = Changes();

@@ -51,6 +51,30 @@ double CDecimalValue(const SString& text)
     return value;
 }
 
+std::u16string_view View(const XMLCh* text)
+{
+    return text ? std::u16string_view(text) : std::u16string_view();
+}
+
+// A name made of ASCII letters, digits and '_' that starts with a letter or
+// '_': as a query it selects the child elements of that name and nothing else.
+bool IsPlainName(const std::u16string& text)
+{
+    if (text.empty() || (text[0] >= u'0' && text[0] <= u'9'))
+        return false;
+    for (char16_t c : text)
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
+            return false;
+    return true;
+}
+
+// Nodes whose children a query's child steps look at.
+bool HasElementChildren(const DOMNode* node)
+{
+    const auto type = node->getNodeType();
+    return type == DOMNode::ELEMENT_NODE || type == DOMNode::DOCUMENT_NODE || type == DOMNode::DOCUMENT_FRAGMENT_NODE;
+}
+
 bool IsTrueText(const SString& text)
 {
     return text.CompareIgnoreCase(SString(u"true")) == 0;
@@ -250,6 +274,14 @@ DOMNode* REVOBase::FindOneOf(const SString& xpath, DOMNode* context) const
     DOMNode* from = context ? context : m_pDefaultNode;
     if (!from)
         return nullptr;
+    // The most common query, a child element by its name, walks the children
+    // (what the expression would select) without building a result.
+    if (IsPlainName(xpath.Str()) && HasElementChildren(from)) {
+        for (DOMNode* child = from->getFirstChild(); child; child = child->getNextSibling())
+            if (child->getNodeType() == DOMNode::ELEMENT_NODE && xpath.Str() == View(child->getNodeName()))
+                return child;
+        return nullptr;
+    }
     return Guarded(static_cast<DOMNode*>(nullptr), [&] {
         std::unique_ptr<SXPathExpression> owned;
         const SXPathExpression* expr = CompiledExpression(xpath, owned, true);
@@ -605,11 +637,8 @@ SString REVOBase::VectorToString(const std::vector<SString>& values, const SStri
 
 bool REVOBase::IsValidNodeName(const SString& name)
 {
-    static const char16_t* const kRefused[] = {u"//", u"\\", u"[", u"]", u"<", u">"};
-    for (const char16_t* part : kRefused)
-        if (name.IsFound(SString(part)))
-            return false;
-    return true;
+    const std::u16string& text = name.Str();
+    return text.find_first_of(u"\\[]<>") == std::u16string::npos && text.find(u"//") == std::u16string::npos;
 }
 
 DOMNode* REVOBase::AppendElement(const SString& name, DOMNode* parent, const std::function<void(DOMElement&)>& fill)

@@ -10,8 +10,8 @@
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
-#include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -63,6 +63,21 @@ public:
         return FILTER_ACCEPT;
     }
     ShowType getWhatToShow() const override { return xercesc::DOMNodeFilter::SHOW_TEXT; }
+};
+
+// Collects the serializer's bytes in a string that grows geometrically (the
+// library's memory target grows by a quarter each time and copies the whole
+// text again), so the text is written once and never copied out.
+class StringFormatTarget : public xercesc::XMLFormatTarget {
+public:
+    explicit StringFormatTarget(std::string& bytes) : m_Bytes(bytes) {}
+    void writeChars(const XMLByte* const toWrite, const XMLSize_t count, xercesc::XMLFormatter* const) override
+    {
+        m_Bytes.append(reinterpret_cast<const char*>(toWrite), count);
+    }
+
+private:
+    std::string& m_Bytes;
 };
 
 } // namespace
@@ -350,12 +365,13 @@ bool REVODatabase::SerializeToString(bool wholeDocument, std::string& bytes) con
         serializer->setFilter(&filter);
         serializer->setNewLine(u"\n");
         XercesPtr<xercesc::DOMLSOutput> output(impl->createLSOutput());
-        xercesc::MemBufFormatTarget target(1023);
+        StringFormatTarget target(bytes);
         output->setByteStream(&target);
         output->setEncoding(u"UTF-8");
-        if (!serializer->write(node, output.get()))
+        if (!serializer->write(node, output.get())) {
+            bytes.clear();
             return false;
-        bytes.assign(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+        }
         // The serializer starts every element on a new line, the root too; a
         // text file ends with a line end.
         if (!wholeDocument && !bytes.empty() && bytes.front() == '\n')
