@@ -29,9 +29,59 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 using namespace tf::test;
 
 namespace {
+
+// A JACK server of the test's own on the dummy back end (as scripts/test.sh
+// starts the shared one), stopped when the object goes.
+class OwnJackServer {
+public:
+    OwnJackServer() : m_Name("tenorfield-own-" + std::to_string(::getpid()))
+    {
+        const std::string name = m_Name;
+        const char* argv[] = {"jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000",
+                              "-p", "256", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&m_Pid, "jackd", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            m_Pid = -1;
+            return;
+        }
+        const std::string wait = "jack_wait -s '" + m_Name + "' -w -t 20 >/dev/null 2>&1";
+        m_bRunning = std::system(wait.c_str()) == 0;
+    }
+    ~OwnJackServer()
+    {
+        if (m_Pid > 0) {
+            ::kill(m_Pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_Pid, &status, 0);
+        }
+    }
+    OwnJackServer(const OwnJackServer&) = delete;
+    OwnJackServer& operator=(const OwnJackServer&) = delete;
+
+    bool Running() const { return m_bRunning; }
+    const std::string& Name() const { return m_Name; }
+
+private:
+    std::string m_Name;
+    pid_t m_Pid = -1;
+    bool m_bRunning = false;
+};
 
 // A JACK client of the test that records whatever the engine's output ports
 // send to the sound card: its two inputs are connected to every port that
@@ -478,10 +528,15 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
 // ports is the project's offline mix of the same range.
 TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
+    const char* shared = std::getenv("TF_JACK_SERVER");
+    if (shared == nullptr || *shared == 0)
         GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    // The capture hears every client that feeds the playback ports, so it
+    // records on a server of its own: a client that another test process left
+    // behind on the shared server would add its sound.
+    const OwnJackServer own;
+    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", own.Name().c_str());
     CDeviceManager::Destroy();
 
     // A cue with an edit (a jump in its blocks, with the edit fades), three layers and an audio track that
