@@ -4,9 +4,11 @@
 //
 // "ClickDownbeat.wav" (1.5 kHz) and "ClickBeat.wav" (1 kHz, softer) are 30 ms sine bursts with a 1 ms rise and an
 // exponential decay that reaches silence at their end, 48 kHz stereo 16-bit. Each file is written beside its final
-// name and renamed over it, so that a stopped build never leaves half a click.
+// name and renamed over it (the safe writer), so that a stopped build never leaves half a click.
 //
 // Exit code 0 on success, 2 for bad arguments, 1 when something could not be written.
+#include "SSafeFileWriter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -49,13 +51,9 @@ std::vector<float> Synthesize(const Click& click)
 bool WriteClick(const fs::path& folder, const Click& click)
 {
     const std::vector<float> samples = Synthesize(click);
-    const fs::path target = folder / click.name;
-    const juce::File temporary((target.string() + ".part").c_str());
-    temporary.deleteFile();
+    juce::MemoryBlock bytes;
     {
-        std::unique_ptr<juce::FileOutputStream> stream(temporary.createOutputStream());
-        if (stream == nullptr)
-            return false;
+        auto stream = std::make_unique<juce::MemoryOutputStream>(bytes, false);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), kRate, 2, 16, {}, 0));
         if (writer == nullptr)
@@ -65,9 +63,8 @@ bool WriteClick(const fs::path& folder, const Click& click)
         if (!writer->writeFromFloatArrays(channels, 2, static_cast<int>(samples.size())))
             return false;
     }
-    std::error_code error;
-    fs::rename(temporary.getFullPathName().toStdString(), target, error);
-    return !error;
+    return SSafeFileWriter::WriteWhole((folder / click.name).string(), bytes.getData(), bytes.getSize(),
+                                       SSafeFileWriter::Options()) == 0;
 }
 
 } // namespace
