@@ -119,3 +119,18 @@ void SLookAndFeel::drawTableHeaderColumn(Graphics& g, TableHeaderComponent&, con
     g.setFont(Font(float(height) * 0.5f, Font::plain));
     g.drawFittedText(columnName, area, Justification::centredLeft, 1);
 }
+
+void SLookAndFeel::StartInterface()
+{
+    juce::initialiseJuce_GUI();
+}
+
+void SLookAndFeel::StopInterface()
+{
+    juce::shutdownJuce_GUI();
+}
+
+void SLookAndFeel::SetDefault(SLookAndFeel* lookAndFeel)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel);
+}

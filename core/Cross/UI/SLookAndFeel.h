@@ -22,6 +22,14 @@ public:
                                int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
                                int columnFlags) override;
 
+    // JUCE's interface layer for the whole program, for the start-up code:
+    // StartInterface once before any window, StopInterface once after the last.
+    static void StartInterface();
+    static void StopInterface();
+    // Makes lookAndFeel JUCE's default (null: JUCE's own). JUCE holds the default
+    // by a weak reference, so it is set back to null before the object goes.
+    static void SetDefault(SLookAndFeel* lookAndFeel);
+
     // The layered fill of a text button: lighter rim, body, black outline.
     static void DrawButtonShape(juce::Graphics& g, const juce::Path& outline, juce::Colour base, float w, float h);
 

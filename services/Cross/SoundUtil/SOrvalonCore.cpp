@@ -25,7 +25,6 @@
 #include "SUserPrefs.h"
 #include "WSystemUtilities.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 
 SOrvalonCore* SOrvalonCore::s_pInstance = nullptr;
 std::atomic<bool> SOrvalonCore::s_bDestructionInProgress{false};
@@ -63,7 +62,7 @@ SOrvalonCore::~SOrvalonCore()
     s_bLibraryDatabaseOpen.store(false, std::memory_order_release);
     // JUCE keeps the default look and feel by a weak reference; it must not outlive ours.
     if (m_bJuceInitialised)
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        SLookAndFeel::SetDefault(nullptr);
 }
 
 long SOrvalonCore::InitializeStartup(bool initMovieEngine, const SRunModeInfo*, SResult* result)
@@ -96,10 +95,10 @@ long SOrvalonCore::InitializeStartup(bool initMovieEngine, const SRunModeInfo*, 
 void SOrvalonCore::InitializeJuce()
 {
     if (!m_bJuceInitialised) {
-        juce::initialiseJuce_GUI();
+        SLookAndFeel::StartInterface();
         m_bJuceInitialised = true;
     }
-    juce::LookAndFeel::setDefaultLookAndFeel(m_pLookAndFeel.get());
+    SLookAndFeel::SetDefault(m_pLookAndFeel.get());
     SetLookAndFeelColors();
 }
 
@@ -175,9 +174,9 @@ void SOrvalonCore::Shutdown()
     SCrossThreadRequestBase::AbandonPending();
 
     if (m_bJuceInitialised) {
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        SLookAndFeel::SetDefault(nullptr);
         m_bJuceInitialised = false;
-        juce::shutdownJuce_GUI();
+        SLookAndFeel::StopInterface();
     }
     SQuickTime::Terminate_QuickTime();
 
