@@ -1,8 +1,7 @@
 // The project's click track: a click at every beat time of the timeline,
 // played from the two click sounds that the build puts into the program's
 // folder, with the cues of the sound-file manager's generated library.
-#include "SoundFileMgrTestSupport.h"
-#include "VantrelTestSupport.h"
+#include "VantrelCueFixture.h"
 
 #include "ElementTestSupport.h"
 #include "SProjectData.h"
@@ -41,27 +40,20 @@ double Rounded(const STime& t)
     return std::round(t.GetDoubleValue() * 10000.0) / 10000.0;
 }
 
-class ClickTrackTest : public SoundFileMgrFixture {
+class ClickTrackTest : public VantrelCueFixture {
 protected:
     void SetUp() override
     {
-        SoundFileMgrFixture::SetUp();
+        VantrelCueFixture::SetUp();
         // The program's folder: where the build wrote the click sounds.
         SLocation::Get()->SetToDefaultFolder(kFolderApplication);
-        // Cue 2 of the library becomes a cue of sections with 8 beats a block.
-        tf::gen::GeneratedCue cue = vantreltest::SectionCue(8);
-        cue.uid = 2;
-        cue.name = "Layered";
-        WriteText(m_Common / "Encoding" / "lib1.pwx", vantreltest::Gen::FileXML({cue}));
-        for (const char* name : {"Cue2.wav", "Cue2_Bass.wav", "Cue2_Drums.wav"})
-            WriteTone(SoundFiles() / name, 29.0);
         m_pProject = std::make_unique<SProjectData>();
     }
     void TearDown() override
     {
         m_pProject.reset();
         Tick();
-        SoundFileMgrFixture::TearDown();
+        VantrelCueFixture::TearDown();
     }
 
     SSeqTrack* Root() { return m_pProject->GetTrack().get(); }

@@ -1,7 +1,6 @@
 // A cue opened by the sound-file manager from a library (its block file and
 // its WAV files, one per layer) fitted on the timeline as a vantrel element.
-#include "SoundFileMgrTestSupport.h"
-#include "VantrelTestSupport.h"
+#include "VantrelCueFixture.h"
 
 #include "SErrorCodes.h"
 #include "SSeqElementVantrel.h"
@@ -14,20 +13,7 @@ using namespace vantreltest;
 
 namespace {
 
-class VantrelOpenCueTest : public SoundFileMgrFixture {
-protected:
-    void SetUp() override
-    {
-        SoundFileMgrFixture::SetUp();
-        // Cue 2 of the library becomes the section cue: its blocks and 29 s files.
-        tf::gen::GeneratedCue cue = SectionCue(8);
-        cue.uid = 2;
-        cue.name = "Layered";
-        WriteText(m_Common / "Encoding" / "lib1.pwx", Gen::FileXML({cue}));
-        for (const char* name : {"Cue2.wav", "Cue2_Bass.wav", "Cue2_Drums.wav"})
-            WriteTone(SoundFiles() / name, 29.0);
-    }
-};
+class VantrelOpenCueTest : public VantrelCueFixture {};
 
 TEST_F(VantrelOpenCueTest, AnOpenedCueIsFittedToFortyFiveSeconds)
 {

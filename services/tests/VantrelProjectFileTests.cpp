@@ -2,8 +2,7 @@
 // generated version at two lengths, a custom variation with a section of
 // the user's choice) is saved, opened and printed identical, and the opened
 // project saves byte for byte as the first did.
-#include "SoundFileMgrTestSupport.h"
-#include "VantrelTestSupport.h"
+#include "VantrelCueFixture.h"
 
 #include "REVODatabase.h"
 #include "SProjectData.h"
@@ -20,23 +19,16 @@ using namespace vantreltest;
 
 namespace {
 
-class VantrelProjectFileTest : public SoundFileMgrFixture {
+class VantrelProjectFileTest : public VantrelCueFixture {
 protected:
     void SetUp() override
     {
-        SoundFileMgrFixture::SetUp();
+        VantrelCueFixture::SetUp();
         ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
-        // Cue 2 of the library becomes the section cue: its blocks and 29 s files.
-        tf::gen::GeneratedCue cue = SectionCue(8);
-        cue.uid = 2;
-        cue.name = "Layered";
-        WriteText(m_Common / "Encoding" / "lib1.pwx", Gen::FileXML({cue}));
-        for (const char* name : {"Cue2.wav", "Cue2_Bass.wav", "Cue2_Drums.wav"})
-            WriteTone(SoundFiles() / name, 29.0);
     }
     void TearDown() override
     {
-        SoundFileMgrFixture::TearDown();
+        VantrelCueFixture::TearDown();
         REVODatabase::TerminateXMLFramework();
     }
 
