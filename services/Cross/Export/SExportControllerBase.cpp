@@ -85,6 +85,9 @@ void SExportControllerBase::Export(SExportSettings& settings, bool showMarkers)
         case kExportTypeFullSoundtrack:
             ExportFullSoundTrack(settings);
             break;
+        case kExportTypeSoundtrackAndVideo:
+            ExportSoundtrackAndVideo(settings);
+            break;
         case kExportTypeCurrentSelection:
             ExportCurrentSelection(settings);
             break;
@@ -94,7 +97,6 @@ void SExportControllerBase::Export(SExportSettings& settings, bool showMarkers)
             ExportIntoMultiFile(settings);
             break;
         default:
-            // The soundtrack with the video is not exported here.
             break;
         }
     }

@@ -87,6 +87,38 @@ public:
     virtual ExportBoxResult ShowExportCutVideoDialog(SExportSettings& settings) = 0;
     // Joining through a platform media framework: none here.
     virtual bool ExportMuxedToDirectShow(const SFileSpec& soundtrack, const SFileSpec& video, const SFileSpec& result);
+    // ---- The soundtrack with the reference video, and the sound of videos
+    // (SExportSoundtrackVideo.cpp).
+    static constexpr const char16_t* kContextSoundtrackVideo = u"exSV";
+    static constexpr const char16_t* kContextMovieOpen = u"exQ1";
+    static constexpr const char16_t* kContextMovieExport = u"exQ2";
+    // Renders the whole soundtrack into a private temporary WAV file and
+    // joins it with the reference video (the one set on the controller, else
+    // the project's) into a new movie of the video's type: named from the
+    // suggested soundtrack name in a save box, or "<name>x.<ext>" with the
+    // settings' suggested names (made unique then). AVI and WMV take the WAV
+    // as it is, other containers AAC. Every step is checked: a read-only
+    // movie file is refused ("SM_CANT_SAVE_FILE"), a failed render or join
+    // is reported with "exSV", the movie appears only whole (an earlier file
+    // of its name stays on failure) and no temporary file is left. True when
+    // the movie was made; the post-export actions then get it alone.
+    // Afterwards the settings' export type is 2, the file type WAV, the
+    // render-is-first-stage flag set and the embed-project flag cleared.
+    bool ExportSoundtrackAndVideo(SExportSettings& settings);
+    // The sound of the video as a 16-bit stereo WAV at 48000 Hz; false when
+    // the video has no sound that can be read or the file cannot be written.
+    bool ExtractAudioFromVideo(const SFileSpec& video, const SFileSpec& destination);
+    bool ExtractAudioFromVideoUsingQuicktime(const SFileSpec& video, SFileSpec destination);
+    // Through the movie engine, when it is available: the video with the
+    // soundtrack added beside its own sound (at the project's reference
+    // video volume) written to the movie file as a MOV. Failures are shown
+    // with "exQ1" (the soundtrack or video cannot be opened) or "exQ2".
+    void ExportMuxedToQuicktime(const SFileSpec& video, const SFileSpec& soundtrack, const SFileSpec& movie);
+    // Through the movie engine, when it is available: each file converted in
+    // the engine's export box to the file named by its base name without its
+    // last letter (the "x" of the suggested names); the file is renamed
+    // without ";" first and removed once its conversion succeeded.
+    void ExportToQuickTime(const SExportSettings& settings, const std::vector<SFileSpec>& files);
     // True when the user chose a folder; it is then in the location.
     virtual bool ChooseSaveLocation(SFileSpec& location) = 0;
     // After a successful export, with the files it wrote.

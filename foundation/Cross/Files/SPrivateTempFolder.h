@@ -1,0 +1,34 @@
+// SPrivateTempFolder: a folder of one operation's own for the files it needs
+// only while it runs, removed with everything in it when the object goes.
+//
+// The folder is made with mkdtemp (mode 0700) under the user's temporary
+// folder ($TMPDIR, else /tmp) or under a given parent, so nobody else can
+// see, replace or guess its files; the files are made with mkstemps, each
+// with a fresh name. Nothing is ever written into the shared temporary
+// folder itself.
+//
+// Paths are UTF-8. One thread uses one folder; nothing throws.
+#pragma once
+
+#include <string>
+
+class SPrivateTempFolder {
+public:
+    // prefix starts the folder's name ("tf-mux" gives "tf-mux-XXXXXX").
+    explicit SPrivateTempFolder(const std::string& prefix);
+    SPrivateTempFolder(const std::string& prefix, const std::string& parent);
+    SPrivateTempFolder(const SPrivateTempFolder&) = delete;
+    SPrivateTempFolder& operator=(const SPrivateTempFolder&) = delete;
+    ~SPrivateTempFolder();
+
+    // False when the folder could not be made.
+    bool IsValid() const { return !m_Path.empty(); }
+    // The folder's path without a trailing slash; empty when it is not valid.
+    const std::string& Path() const { return m_Path; }
+    // A new empty file of the folder named stem, six random characters and
+    // suffix ("soundtrack-", ".wav"); empty when it cannot be made.
+    std::string MakeFile(const std::string& stem, const std::string& suffix) const;
+
+private:
+    std::string m_Path;
+};

@@ -1,0 +1,83 @@
+#include "SPrivateTempFolder.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using tf::test::ScopedTempDir;
+using tf::test::WriteFileBytes;
+
+namespace {
+
+// Made under the parent, only the user's, fresh files with their stem and
+// suffix, gone with what it holds when it goes.
+TEST(PrivateTempFolder, HoldsFreshFilesUntilItGoes)
+{
+    ScopedTempDir parent;
+    std::string path, first, second;
+    {
+        const SPrivateTempFolder folder("tf-job", parent.path().string());
+        ASSERT_TRUE(folder.IsValid());
+        path = folder.Path();
+        EXPECT_EQ(fs::path(path).parent_path(), parent.path());
+        EXPECT_EQ(fs::path(path).filename().string().rfind("tf-job-", 0), 0u);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+        first = folder.MakeFile("sound-", ".wav");
+        second = folder.MakeFile("sound-", ".wav");
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+        EXPECT_NE(first, second);
+        for (const std::string& file : {first, second}) {
+            EXPECT_EQ(fs::path(file).parent_path(), fs::path(path));
+            EXPECT_EQ(fs::path(file).extension(), ".wav");
+            EXPECT_EQ(fs::path(file).filename().string().rfind("sound-", 0), 0u);
+            EXPECT_EQ(fs::file_size(file), 0u);
+        }
+        WriteFileBytes(first, "data");
+        fs::create_directory(fs::path(path) / "inner");
+        WriteFileBytes(fs::path(path) / "inner" / "more", "data");
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::is_empty(parent.path()));
+}
+
+// Without a parent argument the folder lies in $TMPDIR.
+TEST(PrivateTempFolder, LiesInTheTemporaryFolder)
+{
+    ScopedTempDir tmp;
+    tf::test::ScopedEnv env("TMPDIR", tmp.path().c_str());
+    std::string path;
+    {
+        const SPrivateTempFolder folder("tf-job");
+        ASSERT_TRUE(folder.IsValid());
+        path = folder.Path();
+        EXPECT_EQ(fs::path(path).parent_path(), tmp.path());
+    }
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// A parent that is not there, or names that would leave the folder: nothing
+// is made.
+TEST(PrivateTempFolder, RefusesWhatItCannotKeepPrivate)
+{
+    ScopedTempDir parent;
+    const SPrivateTempFolder missing("tf-job", (parent.path() / "gone").string());
+    EXPECT_FALSE(missing.IsValid());
+    EXPECT_TRUE(missing.MakeFile("a-", ".wav").empty());
+    EXPECT_FALSE(SPrivateTempFolder("../tf-job", parent.path().string()).IsValid());
+
+    const SPrivateTempFolder folder("tf-job", parent.path().string());
+    ASSERT_TRUE(folder.IsValid());
+    EXPECT_TRUE(folder.MakeFile("../a-", ".wav").empty());
+    EXPECT_TRUE(folder.MakeFile("a-", "/../b.wav").empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(parent.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(folder.Path()));
+}
+
+} // namespace
