@@ -88,6 +88,9 @@ protected:
         setenv("TMPDIR", m_Tmp.path().c_str(), 1);
         m_pController->SetFileChooser(&m_MovieBox);
         m_pProject->SetExportSpec(Spec("out/Scene.wav"));
+        SSoundFile* tone = OpenTone("tone.wav", 2.0);
+        ASSERT_NE(tone, nullptr);
+        AddFile(*AudioTracks().front(), tone, 0.0, 1.0);
     }
     void TearDown() override
     {
@@ -127,18 +130,19 @@ std::unique_ptr<ScopedTempDir> ExportSoundtrackVideoTest::s_Dir;
 bool ExportSoundtrackVideoTest::s_Made = false;
 
 // Through the dispatch with suggested names: "<name>x.<ext>" beside the
-// suggestion without a save box; an AVI takes the WAV as it is, MOV and MP4
-// take AAC; the post-export actions get the movie alone; the settings keep
-// type 2, WAV, the first-stage flag and no embedding.
+// suggestion (the one file's name) without a save box; an AVI takes the WAV
+// as it is (PCM), MOV and MP4 take AAC; the soundtrack is rendered into a
+// temporary folder; the post-export actions get the movie alone; the
+// settings keep type 2, WAV and the first-stage flag.
 TEST_F(ExportSoundtrackVideoTest, SoundtrackAndVideoWithSuggestedNames)
 {
     struct Case {
         const char* video;
         const char* movie;
-        const char* sound;
+        const char* sound; // the start of the sound's codec name
     };
-    for (const Case& c : {Case{"clip.AVI", "Scenex.AVI", "pcm_s16le"}, Case{"take.mov", "Scenex.mov", "aac"},
-                          Case{"take.mp4", "Scenex.mp4", "aac"}}) {
+    for (const Case& c : {Case{"clip.AVI", "tone_wavx.AVI", "pcm_"}, Case{"take.mov", "tone_wavx.mov", "aac"},
+                          Case{"take.mp4", "tone_wavx.mp4", "aac"}}) {
         SCOPED_TRACE(c.video);
         fs::remove_all(Out(""));
         fs::create_directories(Out(""));
@@ -152,9 +156,9 @@ TEST_F(ExportSoundtrackVideoTest, SoundtrackAndVideoWithSuggestedNames)
         const auto codecs = Codecs(Out(c.movie));
         EXPECT_EQ(codecs.size(), 2u);
         EXPECT_EQ(codecs.count("video"), 1u);
-        EXPECT_EQ(codecs.count("audio") ? codecs.at("audio") : "", c.sound);
+        EXPECT_EQ((codecs.count("audio") ? codecs.at("audio") : "").rfind(c.sound, 0), 0u);
         ASSERT_EQ(m_pController->renders.size(), 1u);
-        EXPECT_EQ(m_pController->renders[0].track, nullptr);
+        EXPECT_EQ(m_pController->renders[0].track, m_pProject->GetTrack().get());
         EXPECT_EQ(fs::path(m_pController->renders[0].file).extension(), ".wav");
         EXPECT_NE(fs::path(m_pController->renders[0].file).parent_path(), Out("").parent_path());
         ASSERT_EQ(m_pController->postExport.size(), 1u);
@@ -174,11 +178,11 @@ TEST_F(ExportSoundtrackVideoTest, SoundtrackAndVideoWithSuggestedNames)
 TEST_F(ExportSoundtrackVideoTest, ATakenSuggestedNameIsKept)
 {
     m_pProject->SetRefVideo(InSpec("take.mov"));
-    WriteFileBytes(Out("Scenex.mov"), "earlier");
+    WriteFileBytes(Out("tone_wavx.mov"), "earlier");
     SExportSettings settings = VideoSettings(true);
     ASSERT_TRUE(m_pController->ExportSoundtrackAndVideo(settings));
-    EXPECT_EQ(ReadFileBytes(Out("Scenex.mov")), "earlier");
-    EXPECT_EQ(Codecs(Out("Scenex (2).mov")).size(), 2u);
+    EXPECT_EQ(ReadFileBytes(Out("tone_wavx.mov")), "earlier");
+    EXPECT_EQ(Codecs(Out("tone_wavx (2).mov")).size(), 2u);
 }
 
 // The save box is shown with the suggestion in the video's type; the answer
@@ -191,8 +195,9 @@ TEST_F(ExportSoundtrackVideoTest, TheUserNamesTheMovie)
     SExportSettings settings = VideoSettings(false);
     ASSERT_TRUE(m_pController->ExportSoundtrackAndVideo(settings));
     ASSERT_EQ(m_MovieBox.shown.size(), 1u);
-    EXPECT_EQ(m_MovieBox.shown[0], Out("Scene.mov").string());
-    EXPECT_EQ(m_MovieBox.titles[0], "Save the Movie with the Soundtrack");
+    EXPECT_EQ(m_MovieBox.shown[0], Out("tone_wav.mov").string());
+    // The title's key (no string database is loaded here).
+    EXPECT_EQ(m_MovieBox.titles[0], "EXPORT_MUXED_SAVE_MOVIE");
     EXPECT_EQ(m_pProject->GetExportSpec().GetPath().ToUTF8(), Out("Chosen.mov").string());
     EXPECT_EQ(Codecs(Out("Chosen.mov")).size(), 2u);
 

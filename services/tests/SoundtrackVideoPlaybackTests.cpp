@@ -52,7 +52,7 @@ class MemoryPlayer {
 public:
     explicit MemoryPlayer(const std::string& path)
     {
-        const char* options[] = {"--no-xlib", "--no-lua",         "--no-video-title-show", "--no-osd",
+        const char* options[] = {"--no-xlib", "--no-lua",          "--no-video-title-show", "--no-osd",
                                  "--quiet",   "--no-mouse-events", "--no-input-fast-seek"};
         m_Instance = libvlc_new(int(std::size(options)), options);
         if (!m_Instance)

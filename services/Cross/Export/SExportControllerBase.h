@@ -114,10 +114,11 @@ public:
     // video volume) written to the movie file as a MOV. Failures are shown
     // with "exQ1" (the soundtrack or video cannot be opened) or "exQ2".
     void ExportMuxedToQuicktime(const SFileSpec& video, const SFileSpec& soundtrack, const SFileSpec& movie);
-    // Through the movie engine, when it is available: each file converted in
-    // the engine's export box to the file named by its base name without its
-    // last letter (the "x" of the suggested names); the file is renamed
-    // without ";" first and removed once its conversion succeeded.
+    // Through the movie engine, when it is available: each file converted
+    // to the file named by its base name without its last letter (the "x"
+    // of the suggested names), in the type the user picks in the
+    // application's export box (SMovieEdit::SetNonQTExportBox); the file is
+    // renamed without ";" first and removed once its conversion succeeded.
     void ExportToQuickTime(const SExportSettings& settings, const std::vector<SFileSpec>& files);
     // True when the user chose a folder; it is then in the location.
     virtual bool ChooseSaveLocation(SFileSpec& location) = 0;

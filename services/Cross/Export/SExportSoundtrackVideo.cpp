@@ -240,6 +240,8 @@ void SExportControllerBase::ExportToQuickTime(const SExportSettings& /*settings*
         if (converted.Open(source, true) != 0)
             continue;
         converted.EnableProgressBox(true, false);
+        // The application's export box: the one where the user picks the type.
+        const StUseQTExportBoxGuard applicationBox(false);
         const short result = converted.Export(target, true, 0, nullptr);
         converted.Dispose();
         if (result == 0)
