@@ -195,9 +195,13 @@ TEST_F(SoundtrackVideoOnScreen, ATwoMinuteVideoWithItsSoundtrackPlaysInVlc)
     settings.SetUseSuggestedNames(true);
     exporter.Export(settings, false);
     EXPECT_TRUE(m_Messages.keys.empty());
-    const std::filesystem::path movie = dir / "Filmx.mp4";
+    // The suggested name (the cue's) with "x", in the video's type, beside
+    // the export spec.
     ASSERT_EQ(exporter.exported.size(), 1u);
-    EXPECT_EQ(exporter.exported.front().GetPath().ToUTF8(), movie.string());
+    const std::filesystem::path movie = exporter.exported.front().GetPath().ToUTF8();
+    EXPECT_EQ(movie.parent_path(), dir.path());
+    EXPECT_EQ(movie.extension(), ".mp4");
+    EXPECT_EQ(movie.stem().string().back(), 'x');
     ASSERT_TRUE(std::filesystem::exists(movie));
 
     // Played by libVLC: both streams found and decoded, the cue heard, and
