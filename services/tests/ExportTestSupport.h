@@ -51,6 +51,21 @@ private:
     }
 };
 
+// The document's export controller with the interface's questions answered
+// without a dialog: the post-export actions keep the files they are given.
+class KeepingExportController : public SExportControllerBase {
+public:
+    using SExportControllerBase::SExportControllerBase;
+    ExportBoxResult ShowExportDialog(SExportSettings&, bool) override { return kExportBoxCancelled; }
+    ExportBoxResult ShowExportCutVideoDialog(SExportSettings&) override { return kExportBoxCancelled; }
+    bool ChooseSaveLocation(SFileSpec&) override { return false; }
+    void ExecutePostExportActions(const SExportSettings&, const std::vector<SFileSpec>& files) override
+    {
+        exported = files;
+    }
+    std::vector<SFileSpec> exported;
+};
+
 class ExportTestController : public SExportControllerBase {
 public:
     using SExportControllerBase::ExportSuggestedClipFilename;

@@ -4,6 +4,7 @@
 // reopens as the same project.
 #include "CDeviceManager.h"
 #include "ExportMarkerSupport.h"
+#include "ExportTestSupport.h"
 #include "SCommandController.h"
 #include "SExportControllerBase.h"
 #include "SExportMarkers.h"
@@ -40,20 +41,11 @@ public:
     SFileSpec DesignateWaveFile(void*, const SString&, const SString&) override { return answer; }
 };
 
-// The document's export controller with the interface's questions answered:
-// the post-export actions keep the files they are given.
-class MainRoadExport : public SExportControllerBase {
+// The markers' writer reachable from the test.
+class MainRoadExport : public KeepingExportController {
 public:
+    using KeepingExportController::KeepingExportController;
     using SExportControllerBase::EmbedXMPMarkers;
-    using SExportControllerBase::SExportControllerBase;
-    ExportBoxResult ShowExportDialog(SExportSettings&, bool) override { return kExportBoxCancelled; }
-    ExportBoxResult ShowExportCutVideoDialog(SExportSettings&) override { return kExportBoxCancelled; }
-    bool ChooseSaveLocation(SFileSpec&) override { return false; }
-    void ExecutePostExportActions(const SExportSettings&, const std::vector<SFileSpec>& files) override
-    {
-        exported = files;
-    }
-    std::vector<SFileSpec> exported;
 };
 
 // The number of sample frames of an audio file as sox reads it; -1 when it cannot.

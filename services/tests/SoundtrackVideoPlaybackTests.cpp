@@ -2,6 +2,7 @@
 // project whose reference video is a generated 2-minute movie, the project
 // exported with the video, and the movie played by libVLC, whose decoders
 // hand over the picture and the sound through its memory outputs.
+#include "ExportTestSupport.h"
 #include "MovieTestSupport.h"
 #include "SCommandController.h"
 #include "SExportControllerBase.h"
@@ -31,20 +32,6 @@ namespace {
 constexpr double kVideoSeconds = 120.0;
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
-
-// The post-export actions keep the files they are given; no dialog.
-class VideoExport : public SExportControllerBase {
-public:
-    using SExportControllerBase::SExportControllerBase;
-    ExportBoxResult ShowExportDialog(SExportSettings&, bool) override { return kExportBoxCancelled; }
-    ExportBoxResult ShowExportCutVideoDialog(SExportSettings&) override { return kExportBoxCancelled; }
-    bool ChooseSaveLocation(SFileSpec&) override { return false; }
-    void ExecutePostExportActions(const SExportSettings&, const std::vector<SFileSpec>& files) override
-    {
-        exported = files;
-    }
-    std::vector<SFileSpec> exported;
-};
 
 // A movie played by libVLC into memory: decoded pictures and sound frames
 // are counted (and the loudest sample kept) as its decoders deliver them.
@@ -186,7 +173,7 @@ TEST_F(SoundtrackVideoOnScreen, ATwoMinuteVideoWithItsSoundtrackPlaysInVlc)
     ASSERT_GT(project.GetLatestElementEnd(), STime(10.0));
 
     // Exported with the video at the lowest quality, under the suggested name.
-    VideoExport exporter(&project);
+    KeepingExportController exporter(&project);
     exporter.SetMessageReporter(&m_Messages);
     SExportSettings settings;
     settings.SetSkipDialog(true);
