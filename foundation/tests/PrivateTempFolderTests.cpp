@@ -40,8 +40,12 @@ TEST(PrivateTempFolder, HoldsFreshFilesUntilItGoes)
             EXPECT_EQ(fs::file_size(file), 0u);
         }
         WriteFileBytes(first, "data");
-        fs::create_directory(fs::path(path) / "inner");
-        WriteFileBytes(fs::path(path) / "inner" / "more", "data");
+        const std::string inner = folder.MakeFolder("inner");
+        ASSERT_EQ(inner, path + "/inner");
+        ASSERT_EQ(::stat(inner.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_TRUE(folder.MakeFolder("inner").empty());
+        WriteFileBytes(fs::path(inner) / "more", "data");
     }
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(fs::is_empty(parent.path()));
@@ -76,6 +80,9 @@ TEST(PrivateTempFolder, RefusesWhatItCannotKeepPrivate)
     ASSERT_TRUE(folder.IsValid());
     EXPECT_TRUE(folder.MakeFile("../a-", ".wav").empty());
     EXPECT_TRUE(folder.MakeFile("a-", "/../b.wav").empty());
+    EXPECT_TRUE(folder.MakeFolder("..").empty());
+    EXPECT_TRUE(folder.MakeFolder("a/b").empty());
+    EXPECT_TRUE(missing.MakeFolder("a").empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(parent.path()), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::is_empty(folder.Path()));
 }

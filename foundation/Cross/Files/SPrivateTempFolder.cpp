@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -48,4 +49,12 @@ std::string SPrivateTempFolder::MakeFile(const std::string& stem, const std::str
         return {};
     ::close(fd);
     return pattern;
+}
+
+std::string SPrivateTempFolder::MakeFolder(const std::string& name) const
+{
+    if (m_Path.empty() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return {};
+    const std::string path = m_Path + "/" + name;
+    return ::mkdir(path.c_str(), 0700) == 0 ? path : std::string();
 }

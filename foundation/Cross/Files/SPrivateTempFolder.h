@@ -28,6 +28,9 @@ public:
     // A new empty file of the folder named stem, six random characters and
     // suffix ("soundtrack-", ".wav"); empty when it cannot be made.
     std::string MakeFile(const std::string& stem, const std::string& suffix) const;
+    // A new folder of the given name inside (mode 0700); empty when it
+    // cannot be made or the name would leave the folder.
+    std::string MakeFolder(const std::string& name) const;
 
 private:
     std::string m_Path;

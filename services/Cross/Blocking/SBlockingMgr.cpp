@@ -13,6 +13,7 @@
 #include "SLocation.h"
 #include "SLogFile.h"
 #include "SMessageDialogBase.h"
+#include "SPrivateTempFolder.h"
 #include "SStretchSettings.h"
 #include "WPosixFiles.h"
 
@@ -52,42 +53,13 @@ int32_t WholeTempo(float tempo)
     return static_cast<int32_t>(tempo);
 }
 
-// A private folder of the download, removed with everything in it when the
-// download ends.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const SFileSpec& parent)
-    {
-        std::string pattern = parent.GetPath().ToUTF8();
-        if (pattern.empty() || pattern.back() != '/')
-            pattern += '/';
-        pattern += ".pwx-download-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_Path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        if (!m_Path.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(m_Path, ec);
-        }
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    bool IsValid() const { return !m_Path.empty(); }
-    SFileSpec File(const char* name) const { return SFileSpec(SString::FromUTF8(m_Path + "/" + name)); }
-    SFileSpec Folder(const char* name) const
-    {
-        const std::string path = m_Path + "/" + name;
-        if (::mkdir(path.c_str(), 0700) != 0)
-            return SFileSpec();
-        return SFileSpec(SString::FromUTF8(path + "/"), true);
-    }
-
-private:
-    std::string m_Path;
-};
+// The folder a downloaded archive expands into, inside the download's
+// private folder; invalid when it cannot be made.
+SFileSpec ExpansionFolder(const SPrivateTempFolder& scratch)
+{
+    const std::string folder = scratch.MakeFolder("expanded");
+    return folder.empty() ? SFileSpec() : SFileSpec(SString::FromUTF8(folder + "/"), true);
+}
 
 // The plain file directly in the folder whose name equals the name without
 // regard to case; empty when there is none. Links are not followed.
@@ -301,12 +273,14 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
         return false;
 
     SFolder(expected.GetSpecNoFileName()).CreatePathToFolder();
-    const ScratchFolder scratch(expected.GetSpecNoFileName());
+    // A private folder of the download, removed with everything in it when
+    // the download ends.
+    const SPrivateTempFolder scratch(".pwx-download", expected.GetSpecNoFileName().GetPath().ToUTF8());
     if (!scratch.IsValid()) {
         ReportDownloadFailure();
         return false;
     }
-    const SFileSpec archive = scratch.File("archive.zip");
+    const SFileSpec archive(SString::FromUTF8(scratch.Path() + "/archive.zip"));
     SFileDownloader downloader(SFileSpec(url), archive);
     if (!downloader.Open()) {
         downloader.Close();
@@ -315,7 +289,7 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
     }
     const bool downloaded = downloader.Process();
     downloader.Close();
-    if (!downloaded || !archive.Exists() || !ExpandBlockFile(archive, scratch.Folder("expanded"), expected)) {
+    if (!downloaded || !archive.Exists() || !ExpandBlockFile(archive, ExpansionFolder(scratch), expected)) {
         ReportDownloadFailure();
         return false;
     }
