@@ -255,6 +255,7 @@ TEST_F(ExportSoundtrackVideoTest, FailuresLeaveNoMovieAndNoTemporaryFile)
         EXPECT_TRUE(Shown(m_Messages, c.shown)) << (m_Messages.keys.empty() ? "" : m_Messages.keys.front());
         EXPECT_EQ(m_Messages.keys.size(), 1u);
         EXPECT_TRUE(m_pController->postExport.empty());
+        EXPECT_TRUE(m_pController->GetExportedFilesList().empty());
         if (earlier) {
             EXPECT_EQ(Names(Path(c.answer).parent_path()), std::set<std::string>{Path(c.answer).filename()});
             EXPECT_EQ(ReadFileBytes(Path(c.answer)), "earlier");

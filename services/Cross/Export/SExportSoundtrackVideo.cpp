@@ -132,6 +132,8 @@ bool SExportControllerBase::ExportSoundtrackAndVideo(SExportSettings& settings)
         const TemporarySoundtrackSettings temporary(settings);
         code = list.ExportItems(settings);
     }
+    // The temporary soundtrack is no file of the export.
+    ClearExportedFilesList();
     m_Warnings.clear();
     if (code != 0) {
         ReportFailure(code, kContextSoundtrackVideo, settings);
@@ -164,7 +166,6 @@ bool SExportControllerBase::ExportSoundtrackAndVideo(SExportSettings& settings)
         ReportFailure(kActiveMovieCantCombineAudioErr, kContextSoundtrackVideo, settings);
         return false;
     }
-    ClearExportedFilesList();
     AddToExportedFilesList(movie);
     ExecutePostExportActions(settings, m_ExportedFiles);
     return true;
