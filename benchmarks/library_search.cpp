@@ -125,6 +125,7 @@ struct Catalogue {
     std::filesystem::path folder;
     sqlite3* raw = nullptr;
     std::vector<Search> mix = MakeMix();
+    double openMs = 0.0; // the manager's start-up
 
     Catalogue()
     {
@@ -153,8 +154,10 @@ struct Catalogue {
             }
         }
         SLocation::Get()->SetFolder(kFolderLibraries, SFileSpec(SString::FromUTF8(folder.string()), true));
+        const auto opening = std::chrono::steady_clock::now();
         if (!SLibraryMgr::Get()->Initialize())
             std::abort();
+        openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count();
         if (sqlite3_open_v2(file.GetPath().ToUTF8().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             std::abort();
         // The same page cache as the manager's connection.
@@ -236,6 +239,16 @@ void BM_SearchMix(benchmark::State& state)
     const auto changed = std::chrono::steady_clock::now();
     catalogue.mix.front().run(mgr, ids);
     state.counters["search_after_change_ms"] = Milliseconds(std::chrono::steady_clock::now() - changed);
+    // Reading the order again, as after a change of the file that another connection made.
+    const SLibSQLDatabase& database = mgr.GetDatabase();
+    database.SetCueOrderEnabled(false);
+    database.SetCueOrderEnabled(true);
+    const double readCpu = ThreadCpuMilliseconds();
+    const auto reading = std::chrono::steady_clock::now();
+    database.PrepareSearches();
+    state.counters["order_read_ms"] = Milliseconds(std::chrono::steady_clock::now() - reading);
+    state.counters["order_read_cpu_ms"] = ThreadCpuMilliseconds() - readCpu;
+    state.counters["open_ms"] = catalogue.openMs;
     const auto at = [](std::vector<double> times, double q) {
         std::sort(times.begin(), times.end());
         return times[static_cast<size_t>(q * static_cast<double>(times.size() - 1))];

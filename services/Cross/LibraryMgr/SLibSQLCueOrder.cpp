@@ -9,6 +9,8 @@ void SLibSQLCueOrder::Clear()
     m_Flags.clear();
     m_RankById.clear();
     m_SortedIds.clear();
+    m_WordCues.Clear();
+    m_ContributorCues.Clear();
 }
 
 void SLibSQLCueOrder::Assign(std::vector<long> ids, std::vector<uint32_t> flags, const Stamp& stamp)
@@ -37,6 +39,7 @@ void SLibSQLCueOrder::Assign(std::vector<long> ids, std::vector<uint32_t> flags,
     }
     m_Stamp = stamp;
     m_Valid = true;
+    ++m_Assigned;
 }
 
 int32_t SLibSQLCueOrder::RankOf(long cueId) const
@@ -48,6 +51,39 @@ int32_t SLibSQLCueOrder::RankOf(long cueId) const
     }
     const auto it = std::lower_bound(m_SortedIds.begin(), m_SortedIds.end(), std::make_pair(cueId, int32_t{-1}));
     return it != m_SortedIds.end() && it->first == cueId ? it->second : -1;
+}
+
+void SLibSQLCueOrder::LinkedCues::Clear()
+{
+    m_Ids.clear();
+    m_Start.clear();
+    m_Ranks.clear();
+}
+
+void SLibSQLCueOrder::LinkedCues::Assign(const SLibSQLCueOrder& order, const std::vector<long>& rows)
+{
+    Clear();
+    m_Ranks.reserve(rows.size() / 3);
+    for (size_t at = 0; at + 3 <= rows.size(); at += 3) {
+        const int32_t rank = rows[at + 2] != 0 ? order.RankOf(rows[at + 1]) : -1;
+        if (rank < 0)
+            continue;
+        if (m_Ids.empty() || m_Ids.back() != rows[at]) {
+            m_Ids.push_back(rows[at]);
+            m_Start.push_back(static_cast<uint32_t>(m_Ranks.size()));
+        }
+        m_Ranks.push_back(rank);
+    }
+    m_Start.push_back(static_cast<uint32_t>(m_Ranks.size()));
+}
+
+std::span<const int32_t> SLibSQLCueOrder::LinkedCues::CuesOf(long id) const
+{
+    const auto it = std::lower_bound(m_Ids.begin(), m_Ids.end(), id);
+    if (it == m_Ids.end() || *it != id)
+        return {};
+    const size_t index = static_cast<size_t>(it - m_Ids.begin());
+    return {m_Ranks.data() + m_Start[index], m_Ranks.data() + m_Start[index + 1]};
 }
 
 SLibSQLCueOrder::Selection::Selection(const SLibSQLCueOrder& order)

@@ -1,17 +1,19 @@
 // SLibSQLCueOrder: what the searches of one library database connection need to know of every cue, read in
-// one statement and kept while the database stays unchanged: the cues in the order of the search results (by
-// name, cues of one name by id), the kinds of music each cue belongs to and whether it is in each scope of
-// ownership (through which of its library links).
+// a few statements and kept while the database stays unchanged: the cues in the order of the search results
+// (by name, cues of one name by id), the kinds of music each cue belongs to, whether it is in each scope of
+// ownership (through which of its library links), and the cues of each word and of each contributor.
 //
 // A search then asks SQLite only for the ids of the cues that meet its criteria, read from the indexes
-// without the cue rows, and keeps those that its scope lets in, in this order, by marking them in a
-// Selection: no look-up of the links and libraries of each found cue, no sort of names per search. The
-// connection reads the order again when its stamp (the database's data version and the connection's own
-// changes) moves on.
+// without the cue rows (or takes the cues of a word or contributor from here), and keeps those that its
+// scope lets in, in this order, by marking them in a Selection: no look-up of the links and libraries of
+// each found cue, no sort of names per search. The connection reads the order again when its stamp (the
+// database's data version and the connection's own changes) moves on, unless the change was one of its own
+// that the order does not depend on (Restamp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -42,9 +44,36 @@ public:
 
     bool IsValid() const { return m_Valid; }
     bool IsCurrent(const Stamp& stamp) const { return m_Valid && stamp == m_Stamp; }
+    // Takes the stamp of a state of the file that differs from the order's only in what the order does not
+    // hold.
+    void Restamp(const Stamp& stamp) { m_Stamp = stamp; }
+    const Stamp& GetStamp() const { return m_Stamp; }
     void Clear();
     // The cues in the order of the results with their flags.
     void Assign(std::vector<long> ids, std::vector<uint32_t> flags, const Stamp& stamp);
+    // How many times the order was assigned since the connection was made.
+    size_t AssignCount() const { return m_Assigned; }
+
+    // The cues linked to each id of a link table (the words of WordLinks, the contributors of
+    // ContribLinks), as places in the order.
+    class LinkedCues {
+    public:
+        // rows: (id, cue id, whether the row counts) triples, one after the other, ordered by id; rows that
+        // do not count and cues not in the order are left out.
+        void Assign(const SLibSQLCueOrder& order, const std::vector<long>& rows);
+        void Clear();
+        // The places of the cues linked to the id, in the order of the rows; empty when there are none.
+        std::span<const int32_t> CuesOf(long id) const;
+
+    private:
+        std::vector<long> m_Ids;       // ascending
+        std::vector<uint32_t> m_Start; // m_Ids.size() + 1 offsets into m_Ranks
+        std::vector<int32_t> m_Ranks;
+    };
+    LinkedCues& WordCues() { return m_WordCues; }
+    const LinkedCues& WordCues() const { return m_WordCues; }
+    LinkedCues& ContributorCues() { return m_ContributorCues; }
+    const LinkedCues& ContributorCues() const { return m_ContributorCues; }
 
     size_t Size() const { return m_Ids.size(); }
     // The place of the cue in the order; -1 when there is no such cue.
@@ -73,6 +102,13 @@ public:
                 if (keep(rank))
                     Set(rank);
         }
+        // Adds the cues at the places for which keep(rank) is true.
+        template <typename Keep> void AddRanks(std::span<const int32_t> ranks, Keep&& keep)
+        {
+            for (const int32_t rank : ranks)
+                if (keep(rank))
+                    Set(rank);
+        }
         bool Has(int32_t rank) const { return (m_Bits[static_cast<size_t>(rank) >> 6] >> (rank & 63)) & 1u; }
         // Appends the ids of the cues in the order.
         void AppendIds(std::vector<long>& ids) const;
@@ -87,6 +123,9 @@ public:
 private:
     bool m_Valid = false;
     Stamp m_Stamp;
+    size_t m_Assigned = 0;
+    LinkedCues m_WordCues;
+    LinkedCues m_ContributorCues;
     std::vector<long> m_Ids;       // by rank
     std::vector<uint32_t> m_Flags; // by rank
     // Rank by id: a table from the smallest id when the ids lie close together, else (id, rank) pairs sorted

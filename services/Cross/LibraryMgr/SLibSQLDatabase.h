@@ -138,6 +138,12 @@ public:
     // unless switched off. Off, each search is one statement that looks up the links of every cue it finds
     // and sorts them by name, with the same results.
     void SetCueOrderEnabled(bool enabled) const;
+    // Reads the cue order now (when it is on and not current), so that the next search does not: the
+    // library manager's start-up does it for the user interface's connection. SQLITE_OK when there is
+    // nothing to read.
+    long PrepareSearches() const;
+    // How many times this connection has read the cue order.
+    size_t GetCueOrderReadCount() const { return m_CueOrder.AssignCount(); }
 
     // Merges the databases of the library folder (the folder of the local file) when force is true or one
     // of them is newer than what was merged; then verifies the tables, merging once more when that fails.
@@ -325,6 +331,10 @@ private:
     // switched off or cannot be read. Called inside the transaction of the search that uses it.
     const SLibSQLCueOrder* CurrentCueOrder() const;
     long ReadCueOrder() const;
+    SLibSQLCueOrder::Stamp CueOrderStamp() const;
+    // Runs a change of user data that the cue order does not hold (favourite, notes, licence code of a
+    // cue): an order that was current before stays current, instead of being read again by the next search.
+    long ExecuteOutsideCueOrder(const char* sql, const SSQLParams& params) const;
     static void SetLocationInfoValues(SLocationInfo& location, const SSQLRow& row);
 
     SMiscTable m_MiscTable;

@@ -269,84 +269,139 @@ private:
     uint32_t m_Scope = 0;
 };
 
-// A statement of cue ids with its values.
+// The cues that one criterion asks for: a statement of cue ids with its values, or the cues linked to one
+// word or contributor, which the order holds.
 struct IdSource {
     std::string sql;
     SSQLParams params;
+    const SLibSQLCueOrder::LinkedCues* linked = nullptr;
+    long linkedId = 0;
 };
 
 } // namespace
 
+SLibSQLCueOrder::Stamp SLibSQLDatabase::CueOrderStamp() const
+{
+    return {QueryRowCount("PRAGMA data_version", SSQLParams{}), GetTotalChanges()};
+}
+
 long SLibSQLDatabase::ReadCueOrder() const
 {
-    const SLibSQLCueOrder::Stamp stamp(QueryRowCount("PRAGMA data_version", SSQLParams{}), GetTotalChanges());
+    const SLibSQLCueOrder::Stamp stamp = CueOrderStamp();
     if (m_CueOrder.IsCurrent(stamp))
         return SQLITE_OK;
-    // One row per cue in the order of the results: the kind conditions, the cue's own ownership and whether
-    // its texts are plain ASCII.
-    constexpr unsigned kCueColumns = 10;
-    std::vector<long> rows;
-    long result = ExecuteColumns(
-        "SELECT Cues.CueID, Cues.Type = 'Music', Cues.Type = 'SFX', Cues.IsMLM = 1, Cues.IsMLM = 0, Cues.IsConsumer = "
-        "1, UserCueInfo.IsSingle = 1, UserCueInfo.IsOwned = 1, UserCueInfo.IsOwned = 0, IFNULL(Cues.CueName, '') || "
-        "IFNULL(Cues.Description, '') NOT GLOB '*[^ -~]*' FROM Cues LEFT JOIN UserCueInfo ON UserCueInfo.CueID = "
-        "Cues.CueID ORDER BY Cues.CueName, Cues.CueID",
-        SSQLParams{}, rows, kCueColumns);
-    // One row per link: the cue and the sets of AddScopeLinks that its library belongs to, as bits (shown 1,
-    // owned 2, shown store 4, store 8, licensed 16).
+    m_CueOrder.Clear();
+    // Each table is read on its own, in the order of its own key or of an index, and the rows are joined
+    // here by the places of their cues: no look-up of another table's row per cue.
+    // The cues in the order of the results (the index of names holds it).
+    std::vector<long> ids;
+    long result = Execute("SELECT CueID FROM Cues ORDER BY CueName, CueID", SSQLParams{}, ids, 0);
+    // Per cue: the kind conditions, and whether its name and description are NULL or texts of single-byte
+    // characters without NUL (the length in characters, which stops at a NUL, equals the length in bytes).
+    constexpr unsigned kCueColumns = 7;
+    std::vector<long> cues;
+    if (result == SQLITE_OK)
+        result = ExecuteColumns("SELECT CueID, Type = 'Music', Type = 'SFX', IsMLM = 1, IsMLM = 0, IsConsumer = 1, "
+                                "(CueName IS NULL OR typeof(CueName) = 'text' AND length(CAST(CueName AS BLOB)) = "
+                                "length(CueName)) AND (Description IS NULL OR typeof(Description) = 'text' AND "
+                                "length(CAST(Description AS BLOB)) = length(Description)) FROM Cues",
+                                SSQLParams{}, cues, kCueColumns);
+    // The cue's own ownership.
+    constexpr unsigned kUserColumns = 4;
+    std::vector<long> users;
+    if (result == SQLITE_OK)
+        result = ExecuteColumns("SELECT CueID, IsSingle = 1, IsOwned = 1, IsOwned = 0 FROM UserCueInfo", SSQLParams{},
+                                users, kUserColumns);
+    // Every library (of Libs or UserLibInfo) with the sets of AddScopeLinks that it belongs to, as bits
+    // (shown 1, owned 2, shown store 4, store 8, licensed 16), by id.
+    std::vector<long> libraries;
+    if (result == SQLITE_OK)
+        result = ExecuteColumns((std::string("SELECT LibID, IFNULL(LibID IN (") + kShownLibraries +
+                                 "), 0) + 2 * IFNULL(LibID IN (" + kOwnedLibraries + "), 0) + 4 * IFNULL(LibID IN (" +
+                                 kShownStoreLibraries + "), 0) + 8 * IFNULL(LibID IN (" + kStoreLibraries +
+                                 "), 0) + 16 * IFNULL(LibID IN (SELECT LibID FROM Libs WHERE LicAgree != 'MM'), 0) "
+                                 "FROM (SELECT LibID FROM Libs UNION SELECT LibID FROM UserLibInfo) WHERE "
+                                 "typeof(LibID) = 'integer' ORDER BY LibID")
+                                    .c_str(),
+                                SSQLParams{}, libraries, 2);
+    // Every link of a cue: the cue, and the library when the link names one by an integer id.
     std::vector<long> links;
     if (result == SQLITE_OK)
-        result = ExecuteColumns((std::string("SELECT Links.LinkCueID, IFNULL(Sets.Mask, 0) FROM Links LEFT JOIN "
-                                             "(SELECT LibID, IFNULL(LibID IN (") +
-                                 kShownLibraries + "), 0) + 2 * IFNULL(LibID IN (" + kOwnedLibraries +
-                                 "), 0) + 4 * IFNULL(LibID IN (" + kShownStoreLibraries +
-                                 "), 0) + 8 * IFNULL(LibID IN (" + kStoreLibraries +
-                                 "), 0) + 16 * IFNULL(LibID IN (SELECT LibID FROM Libs WHERE LicAgree != 'MM'), 0) "
-                                 "AS Mask FROM (SELECT LibID FROM Libs UNION SELECT LibID FROM UserLibInfo)) AS Sets "
-                                 "ON Sets.LibID = Links.LinkLibID WHERE Links.LinkCueID IS NOT NULL")
-                                    .c_str(),
-                                SSQLParams{}, links, 2);
-    if (result != SQLITE_OK) {
-        m_CueOrder.Clear();
+        result = ExecuteColumns("SELECT LinkCueID, typeof(LinkLibID) = 'integer', LinkLibID FROM Links WHERE "
+                                "LinkCueID IS NOT NULL",
+                                SSQLParams{}, links, 3);
+    // The cues of each word and contributor, read from the indexes of the ids; a row counts when it names
+    // the word or contributor by an integer id (the only kind that equals one) and names a cue.
+    std::vector<long> words;
+    if (result == SQLITE_OK)
+        result = ExecuteColumns("SELECT LinkWordID, LinkCueID, typeof(LinkWordID) = 'integer' AND LinkCueID IS NOT "
+                                "NULL FROM WordLinks ORDER BY LinkWordID",
+                                SSQLParams{}, words, 3);
+    std::vector<long> contributors;
+    if (result == SQLITE_OK)
+        result = ExecuteColumns("SELECT LinkContribID, LinkCueID, typeof(LinkContribID) = 'integer' AND LinkCueID IS "
+                                "NOT NULL FROM ContribLinks ORDER BY LinkContribID",
+                                SSQLParams{}, contributors, 3);
+    if (result != SQLITE_OK)
         return result;
-    }
-    std::vector<long> ids;
-    std::vector<uint32_t> flags;
-    ids.reserve(rows.size() / kCueColumns);
-    flags.reserve(rows.size() / kCueColumns);
-    for (size_t at = 0; at + kCueColumns <= rows.size(); at += kCueColumns) {
-        const long* row = &rows[at];
+
+    const size_t count = ids.size();
+    m_CueOrder.Assign(std::move(ids), std::vector<uint32_t>(count, 0), stamp);
+    for (size_t at = 0; at + kCueColumns <= cues.size(); at += kCueColumns) {
+        const long* row = &cues[at];
+        const int32_t rank = m_CueOrder.RankOf(row[0]);
+        if (rank < 0)
+            continue;
         uint32_t cue = 0;
         for (unsigned kind = 0; kind < 5; ++kind)
             if (row[1 + kind] != 0)
                 cue |= 1u << kind;
-        if (row[9] != 0)
+        if (row[6] != 0)
             cue |= SLibSQLCueOrder::kAsciiText;
-        ids.push_back(row[0]);
-        flags.push_back(cue);
+        m_CueOrder.SetFlagsAt(rank, cue);
     }
-    m_CueOrder.Assign(std::move(ids), std::move(flags), stamp);
-
+    // The cue's own ownership by place: bought on its own 1, owned 2, not owned 4.
+    std::vector<uint8_t> own(count, 0);
+    for (size_t at = 0; at + kUserColumns <= users.size(); at += kUserColumns) {
+        const int32_t rank = m_CueOrder.RankOf(users[at]);
+        if (rank >= 0)
+            own[static_cast<size_t>(rank)] =
+                static_cast<uint8_t>((users[at + 1] != 0 ? 1 : 0) | (users[at + 2] != 0 ? 2 : 0) |
+                                     (users[at + 3] != 0 ? 4 : 0));
+    }
     // Per cue, over all its links: any link at all (bit 32), and the union of its libraries' sets, first
     // through any library, then (shifted by 8) through a licensed one.
+    const auto setsOf = [&](long library) -> uint32_t {
+        size_t low = 0;
+        size_t high = libraries.size() / 2;
+        while (low < high) {
+            const size_t middle = (low + high) / 2;
+            if (libraries[middle * 2] < library)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low < libraries.size() / 2 && libraries[low * 2] == library
+                   ? static_cast<uint32_t>(libraries[low * 2 + 1])
+                   : 0;
+    };
     constexpr uint32_t kAnyLink = 32;
-    std::vector<uint32_t> linked(m_CueOrder.Size(), 0);
-    for (size_t at = 0; at + 2 <= links.size(); at += 2) {
+    std::vector<uint32_t> linked(count, 0);
+    for (size_t at = 0; at + 3 <= links.size(); at += 3) {
         const int32_t rank = m_CueOrder.RankOf(links[at]);
         if (rank < 0)
             continue;
-        const uint32_t mask = static_cast<uint32_t>(links[at + 1]);
+        const uint32_t mask = links[at + 1] != 0 ? setsOf(links[at + 2]) : 0;
         uint32_t& facts = linked[static_cast<size_t>(rank)];
         facts |= kAnyLink | (mask & 15);
         if (mask & 16)
             facts |= (kAnyLink | (mask & 15)) << 8;
     }
     // The clauses of AddScopeLinks over those facts.
-    for (int32_t rank = 0; rank < static_cast<int32_t>(m_CueOrder.Size()); ++rank) {
-        const long* row = &rows[static_cast<size_t>(rank) * kCueColumns];
-        const bool single = row[6] != 0;
-        const bool owned = row[7] != 0;
-        const bool notOwned = row[8] != 0;
+    for (int32_t rank = 0; rank < static_cast<int32_t>(count); ++rank) {
+        const bool single = own[static_cast<size_t>(rank)] & 1;
+        const bool owned = own[static_cast<size_t>(rank)] & 2;
+        const bool notOwned = own[static_cast<size_t>(rank)] & 4;
         uint32_t cue = m_CueOrder.FlagsAt(rank);
         for (const bool licensed : {false, true}) {
             const uint32_t facts = linked[static_cast<size_t>(rank)] >> (licensed ? 8 : 0);
@@ -360,7 +415,17 @@ long SLibSQLDatabase::ReadCueOrder() const
         }
         m_CueOrder.SetFlagsAt(rank, cue);
     }
+    m_CueOrder.WordCues().Assign(m_CueOrder, words);
+    m_CueOrder.ContributorCues().Assign(m_CueOrder, contributors);
     return SQLITE_OK;
+}
+
+long SLibSQLDatabase::PrepareSearches() const
+{
+    if (!m_CueOrderEnabled || !IsDatabaseOpen())
+        return SQLITE_OK;
+    SStDatabaseTransaction reading(this);
+    return ReadCueOrder();
 }
 
 const SLibSQLCueOrder* SLibSQLDatabase::CurrentCueOrder() const
@@ -370,39 +435,47 @@ const SLibSQLCueOrder* SLibSQLDatabase::CurrentCueOrder() const
     return &m_CueOrder;
 }
 
+// Marks the cues of the source for which keep(rank) is true.
+template <typename Keep>
+static long AddSource(const SSQLDatabase& db, SLibSQLCueOrder::Selection& into, const IdSource& source, Keep&& keep)
+{
+    if (source.linked) {
+        into.AddRanks(source.linked->CuesOf(source.linkedId), keep);
+        return SQLITE_OK;
+    }
+    std::vector<long> ids;
+    const long result = db.Execute(source.sql.c_str(), source.params, ids, 0);
+    if (result == SQLITE_OK)
+        into.Add(ids, keep);
+    return result;
+}
+
 // The cues of the sources that the filter keeps, in the order: with two sources, those in both.
 static long SearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLibSQLCueOrder& order,
                           const OrderFilter& filter, const std::vector<IdSource>& sources)
 {
     const auto keep = [&](int32_t rank) { return filter.Passes(order.FlagsAt(rank)); };
     SLibSQLCueOrder::Selection found(order);
+    long result = SQLITE_OK;
     if (sources.empty()) {
         found.AddAll(keep);
+    } else if (sources.size() == 1) {
+        result = AddSource(db, found, sources[0], keep);
     } else {
-        std::vector<long> first;
-        long result = db.Execute(sources[0].sql.c_str(), sources[0].params, first, 0);
-        if (result != SQLITE_OK)
-            return result;
-        if (sources.size() == 1) {
-            found.Add(first, keep);
-        } else {
-            SLibSQLCueOrder::Selection both(order);
-            both.Add(first, keep);
-            std::vector<long> second;
-            result = db.Execute(sources[1].sql.c_str(), sources[1].params, second, 0);
-            if (result != SQLITE_OK)
-                return result;
-            found.Add(second, [&](int32_t rank) { return both.Has(rank); });
-        }
+        SLibSQLCueOrder::Selection both(order);
+        result = AddSource(db, both, sources[0], keep);
+        if (result == SQLITE_OK)
+            result = AddSource(db, found, sources[1], [&](int32_t rank) { return both.Has(rank); });
     }
-    found.AppendIds(ids);
-    return SQLITE_OK;
+    if (result == SQLITE_OK)
+        found.AppendIds(ids);
+    return result;
 }
 
 // The statement of the cue ids that one criterion asks for, reading the indexes rather than the cue rows
 // where it can (none for a criterion that asks nothing). Criteria on the library link are not given here.
-static void AddCriterionSource(std::vector<IdSource>& sources, eQueryCueType type, const SString* low,
-                               const SString* high)
+static void AddCriterionSource(std::vector<IdSource>& sources, const SLibSQLCueOrder& order, eQueryCueType type,
+                               const SString* low, const SString* high)
 {
     const bool words = IsWordType(type);
     if (!low) {
@@ -420,9 +493,9 @@ static void AddCriterionSource(std::vector<IdSource>& sources, eQueryCueType typ
     double from = 0.0;
     double to = 0.0;
     if (words && IntegerOf(*low, id)) {
-        sources.push_back({"SELECT LinkCueID FROM WordLinks WHERE LinkWordID = ?", {id}});
+        sources.push_back({{}, {}, &order.WordCues(), static_cast<long>(id)});
     } else if (type == kQueryComposer && IntegerOf(*low, id)) {
-        sources.push_back({"SELECT LinkCueID FROM ContribLinks WHERE LinkContribID = ?", {id}});
+        sources.push_back({{}, {}, &order.ContributorCues(), static_cast<long>(id)});
     } else if (type == kQueryCueId && IntegerOf(*low, id)) {
         sources.push_back({"SELECT CueID FROM Cues WHERE CueID = ?", {id}});
     } else if ((type == kQueryTempo || type == kQueryIntensity) && RealOf(*low, from)) {
@@ -539,8 +612,8 @@ long SLibSQLDatabase::QueryCuesBy(SCueIdList& ids, const SCueIdList& scopes, eQu
     const SLibSQLCueOrder* order = filter.sql.empty() ? CurrentCueOrder() : nullptr;
     if (order) {
         std::vector<IdSource> sources;
-        AddCriterionSource(sources, type1, value1a, value1b);
-        AddCriterionSource(sources, type2, value2a, value2b);
+        AddCriterionSource(sources, *order, type1, value1a, value1b);
+        AddCriterionSource(sources, *order, type2, value2a, value2b);
         const long result = SearchInOrder(*this, ids, *order, OrderFilter(scopes, false), sources);
         if (result != SQLITE_OK)
             ids.clear();
@@ -605,16 +678,16 @@ static void AddTextConditions(std::string& sql, SSQLParams& all, const std::vect
 }
 
 // The free text with any field (the field joiner OR) through the cue order: the cues of each field's
-// matches, found on that field's own table (a word or contributor row once, then its cues from the links),
+// matches, found on that field's own table (a word or contributor row once, then its cues from the order),
 // kept when the scope lets them in; and the cues in scope through a library whose name matches.
 static long TextSearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLibSQLCueOrder& order,
                               const std::vector<SString>& words, const SCueIdList& scopes, const char* wordJoiner,
                               bool useIndex)
 {
+    const bool allWords = std::string_view(wordJoiner) == "AND";
     std::string cuesMatch;
     std::string othersMatch;
-    const bool indexed = useIndex && SLibSQLTextIndex::MatchExpressions(words, std::string_view(wordJoiner) == "AND",
-                                                                        cuesMatch, othersMatch);
+    const bool indexed = useIndex && SLibSQLTextIndex::MatchExpressions(words, allWords, cuesMatch, othersMatch);
     SSQLParams params;
     const auto group = [&](std::string& out, const char* expression) {
         out += "(";
@@ -633,9 +706,20 @@ static long TextSearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLi
         out += std::string(key) + " IN (SELECT rowid FROM " + index + " WHERE " + index + " MATCH ?) AND ";
         params.emplace_back(match);
     };
-    // The cue's name and description. When the index looked every word up and all are of printable ASCII
-    // characters, its matches in cues whose texts are of such characters alone need no LIKE: only the
-    // others are read.
+    // The cue index's rows that may match. All words in one field are looked up field by field: one
+    // expression with both column filters reads every word's trigrams again for each, and does not stop
+    // at a word that no cue holds.
+    const auto cueMatches = [&](std::string& out) {
+        out += "SELECT rowid FROM CuesText WHERE CuesText MATCH ?";
+        if (!allWords) {
+            params.emplace_back(cuesMatch);
+            return;
+        }
+        out += " UNION ALL SELECT rowid FROM CuesText WHERE CuesText MATCH ?";
+        params.emplace_back("{CueName} : (" + othersMatch + ")");
+        params.emplace_back("{Description} : (" + othersMatch + ")");
+    };
+    // The cue's name and description.
     const auto cueFields = [&](std::string& out) {
         out += "(";
         group(out, "Cues.CueName");
@@ -643,6 +727,8 @@ static long TextSearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLi
         group(out, "Cues.Description");
         out += ")";
     };
+    // When the index looked every word up and all are of printable ASCII characters, its matches in cues
+    // whose texts are of single-byte characters alone need no LIKE: only the others are read.
     bool exact = indexed;
     for (const SString& word : words)
         exact = exact && word.Length() >= SLibSQLTextIndex::kShortestWord &&
@@ -652,9 +738,11 @@ static long TextSearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLi
     long result = SQLITE_OK;
     if (exact) {
         std::vector<long> matches;
-        result = db.Execute("SELECT rowid FROM CuesText WHERE CuesText MATCH ?", {cuesMatch}, matches, 0);
+        cueMatches(sql);
+        result = db.Execute(sql.c_str(), params, matches, 0);
         if (result != SQLITE_OK)
             return result;
+        params.clear();
         std::string others;
         for (const long id : matches) {
             const int32_t rank = order.RankOf(id);
@@ -670,27 +758,38 @@ static long TextSearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLi
             if (result != SQLITE_OK)
                 return result;
         }
-        params.clear();
-        sql = "SELECT WordLinks.LinkCueID FROM WordLinks WHERE WordLinks.LinkWordID IN (SELECT Words.WordID FROM Words "
-              "WHERE ";
     } else {
         sql = "SELECT Cues.CueID FROM Cues WHERE ";
-        narrow(sql, "Cues.CueID", "CuesText", cuesMatch);
+        if (indexed) {
+            sql += "Cues.CueID IN (";
+            cueMatches(sql);
+            sql += ") AND ";
+        }
         cueFields(sql);
-        sql += " UNION ALL SELECT WordLinks.LinkCueID FROM WordLinks WHERE WordLinks.LinkWordID IN (SELECT "
-               "Words.WordID FROM Words WHERE ";
+        result = db.Execute(sql.c_str(), params, cueFieldCues, 0);
+        if (result != SQLITE_OK)
+            return result;
     }
-    narrow(sql, "Words.WordID", "WordsText", othersMatch);
-    group(sql, "Words.Word");
-    sql += ") UNION ALL SELECT ContribLinks.LinkCueID FROM ContribLinks WHERE ContribLinks.LinkContribID IN (SELECT "
-           "Contribs.ContribID FROM Contribs WHERE ";
-    narrow(sql, "Contribs.ContribID", "ContribsText", othersMatch);
-    group(sql, kTextFields[3].expression);
-    sql += ") UNION ALL SELECT UserCueInfo.CueID FROM UserCueInfo WHERE ";
-    narrow(sql, "UserCueInfo.CueID", "UserNotesText", othersMatch);
-    group(sql, "UserCueInfo.UserNotes");
-    std::vector<long> fieldCues = std::move(cueFieldCues);
-    result = db.Execute(sql.c_str(), params, fieldCues, 0);
+    // The words, contributors and notes that match, each row once; one statement each (SQLite plans the
+    // look-ups in the text index slower inside one compound statement).
+    const auto matching = [&](std::vector<long>& found, const char* select, const char* key, const char* index,
+                              const char* expression) {
+        params.clear();
+        sql = std::string(select) + " WHERE ";
+        narrow(sql, key, index, othersMatch);
+        group(sql, expression);
+        return db.Execute(sql.c_str(), params, found, 0);
+    };
+    std::vector<long> matchingWords;
+    std::vector<long> matchingContributors;
+    std::vector<long> notes;
+    result = matching(matchingWords, "SELECT Words.WordID FROM Words", "Words.WordID", "WordsText", "Words.Word");
+    if (result == SQLITE_OK)
+        result = matching(matchingContributors, "SELECT Contribs.ContribID FROM Contribs", "Contribs.ContribID",
+                          "ContribsText", kTextFields[3].expression);
+    if (result == SQLITE_OK)
+        result = matching(notes, "SELECT UserCueInfo.CueID FROM UserCueInfo", "UserCueInfo.CueID", "UserNotesText",
+                          "UserCueInfo.UserNotes");
     if (result != SQLITE_OK)
         return result;
 
@@ -713,8 +812,14 @@ static long TextSearchInOrder(const SSQLDatabase& db, SCueIdList& ids, const SLi
         return result;
 
     const OrderFilter filter(scopes, false);
+    const auto keep = [&](int32_t rank) { return filter.Passes(order.FlagsAt(rank)); };
     SLibSQLCueOrder::Selection found(order);
-    found.Add(fieldCues, [&](int32_t rank) { return filter.Passes(order.FlagsAt(rank)); });
+    found.Add(cueFieldCues, keep);
+    for (const long word : matchingWords)
+        found.AddRanks(order.WordCues().CuesOf(word), keep);
+    for (const long contributor : matchingContributors)
+        found.AddRanks(order.ContributorCues().CuesOf(contributor), keep);
+    found.Add(notes, keep);
     found.Add(libraryCues, [](int32_t) { return true; });
     found.AppendIds(ids);
     return SQLITE_OK;
@@ -819,20 +924,19 @@ long SLibSQLDatabase::QueryCuesLikeCue(SCueIdList& ids, const SCueIdList& scopes
     ids.clear();
     SStDatabaseTransaction reading(this);
     if (const SLibSQLCueOrder* order = CurrentCueOrder()) {
-        // The cues of each word of the cue, counted per cue (a word once per cue: links are unique).
-        std::vector<long> postings;
-        const long result = Execute("SELECT LinkCueID FROM WordLinks WHERE LinkWordID IN (SELECT LinkWordID FROM "
-                                    "WordLinks WHERE LinkCueID = ?)",
-                                    SSQLParams{static_cast<long long>(cueId)}, postings, 0);
+        // The cue's words; the cues of each, counted per cue (a word once per cue: links are unique).
+        std::vector<long> words;
+        const long result = Execute("SELECT DISTINCT LinkWordID FROM WordLinks WHERE LinkCueID = ? AND "
+                                    "typeof(LinkWordID) = 'integer'",
+                                    SSQLParams{static_cast<long long>(cueId)}, words, 0);
         if (result != SQLITE_OK)
             return result;
         std::vector<uint32_t> shared(order->Size(), 0);
         std::vector<int32_t> similar;
-        for (const long id : postings) {
-            const int32_t rank = order->RankOf(id);
-            if (rank >= 0 && ++shared[static_cast<size_t>(rank)] == 6)
-                similar.push_back(rank);
-        }
+        for (const long word : words)
+            for (const int32_t rank : order->WordCues().CuesOf(word))
+                if (++shared[static_cast<size_t>(rank)] == 6)
+                    similar.push_back(rank);
         const OrderFilter filter(scopes, true);
         std::erase_if(similar, [&](int32_t rank) { return !filter.Passes(order->FlagsAt(rank)); });
         // Most shared words first, then in the order of names.

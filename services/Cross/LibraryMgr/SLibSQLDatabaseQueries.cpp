@@ -332,25 +332,38 @@ long SLibSQLDatabase::QueryLocationByOldStyleOnline(std::vector<SLocationInfo>& 
 // ---------------------------------------------------------------------------------------------------------
 // The user's data per cue
 
+long SLibSQLDatabase::ExecuteOutsideCueOrder(const char* sql, const SSQLParams& params) const
+{
+    // The order stays current when it was before and no other connection committed in between.
+    const bool current = m_CueOrder.IsValid() && m_CueOrder.IsCurrent(CueOrderStamp());
+    const long result = Execute(sql, params);
+    if (current) {
+        const SLibSQLCueOrder::Stamp after = CueOrderStamp();
+        if (after.first == m_CueOrder.GetStamp().first)
+            m_CueOrder.Restamp(after);
+    }
+    return result;
+}
+
 long SLibSQLDatabase::SetFavorite(long cueId, bool favorite) const
 {
     if (cueId < 1)
         return SQLITE_ERROR;
-    return Execute("UPDATE UserCueInfo SET IsFavorite = ? WHERE CueID = ?;", {favorite ? 1 : 0, cueId});
+    return ExecuteOutsideCueOrder("UPDATE UserCueInfo SET IsFavorite = ? WHERE CueID = ?;", {favorite ? 1 : 0, cueId});
 }
 
 long SLibSQLDatabase::SetUserNotes(long cueId, const SString& notes) const
 {
     if (cueId < 1)
         return SQLITE_ERROR;
-    return Execute("UPDATE UserCueInfo SET UserNotes = ? WHERE CueID = ?;", {notes, cueId});
+    return ExecuteOutsideCueOrder("UPDATE UserCueInfo SET UserNotes = ? WHERE CueID = ?;", {notes, cueId});
 }
 
 long SLibSQLDatabase::SetLicenseCode(long cueId, const SString& code) const
 {
     if (cueId < 1)
         return SQLITE_ERROR;
-    return Execute("UPDATE UserCueInfo SET CueLicAgree = ? WHERE CueID = ?;", {code, cueId});
+    return ExecuteOutsideCueOrder("UPDATE UserCueInfo SET CueLicAgree = ? WHERE CueID = ?;", {code, cueId});
 }
 
 long SLibSQLDatabase::SetLocationIdAndPath(long cueId, long locationId, const SFileSpec& path, bool clearOwnership,

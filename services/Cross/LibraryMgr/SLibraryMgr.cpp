@@ -90,10 +90,15 @@ bool SLibraryMgr::OpenDatabase(bool plainOpen)
             ok = m_Database.Update(rebuild);
         }
     }
-    if (ok)
+    if (ok) {
         m_Database.SetThreadMode(IsMyChangesDisabled());
-    else
+        // The user interface's searches keep the order of all cues between them: read at start-up, so
+        // that the user's first search does not wait for it.
+        if (!IsMyChangesDisabled())
+            m_Database.PrepareSearches();
+    } else {
         m_Database.Close();
+    }
     return ok;
 }
 
