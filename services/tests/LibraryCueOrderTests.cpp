@@ -219,4 +219,51 @@ TEST_F(LibraryCueOrderTest, FollowsChangesOfEveryConnection)
     expectAll("after the transaction");
 }
 
+// Favourites, notes and licence codes set through this connection do not move a cue in the order nor change
+// its scope: the order stays, and the searches still see the change. Anything else, or a change of another
+// connection, has it read again.
+TEST_F(LibraryCueOrderTest, KeepsTheOrderAcrossTheUsersOwnDataOnly)
+{
+    MakeCatalogue();
+    SLibSQLDatabase db;
+    ASSERT_TRUE(OpenOrdered(db));
+    const SearchCase searches[] = {
+        {"favourites", Category(kQueryFavorites, "1", nullptr)},
+        {"notes", Category(kQueryFavorites, "2", nullptr)},
+        {"notes text", Text(u"storyboard")},
+        {"owned",
+         [](const SLibSQLDatabase& d, const SCueIdList&, SCueIdList& ids) {
+             return d.QueryCuesBy(ids, {kScopeOwned}, kQueryNone, nullptr, nullptr, kQueryNone, nullptr, nullptr);
+         }},
+    };
+    const auto expectAll = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const SearchCase& test : searches)
+            ExpectSameAsStatement(db, test, kAllScopes);
+    };
+    expectAll("as made");
+    const size_t reads = db.GetCueOrderReadCount();
+    ASSERT_GT(reads, 0u);
+
+    ASSERT_EQ(db.SetFavorite(30, true), 0);
+    ASSERT_EQ(db.SetUserNotes(31, u"storyboard cut"), 0);
+    ASSERT_EQ(db.SetLicenseCode(32, u"LX"), 0);
+    expectAll("favourite, notes and licence set");
+    EXPECT_EQ(db.GetCueOrderReadCount(), reads);
+
+    ASSERT_EQ(db.SetLibOwned(1, true), 0);
+    expectAll("library owned");
+    EXPECT_EQ(db.GetCueOrderReadCount(), reads + 1);
+
+    // A change of another connection moves the data version: the next change here must not take it for
+    // its own.
+    {
+        LibraryFile other(Local());
+        other.Run("UPDATE UserLibInfo SET IsOwned = 0 WHERE LibID = 1");
+    }
+    ASSERT_EQ(db.SetFavorite(33, true), 0);
+    expectAll("another connection's change, then a favourite");
+    EXPECT_EQ(db.GetCueOrderReadCount(), reads + 2);
+}
+
 } // namespace

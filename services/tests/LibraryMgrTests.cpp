@@ -194,6 +194,17 @@ TEST_F(LibraryMgrTestBase, StartUpFailsWithoutDeletingWhenTheFolderCannotHoldThe
 // ---------------------------------------------------------------------------------------------------------
 // Value lists
 
+// The user interface's connection reads the order of all cues at start-up: the first search does not.
+TEST_F(LibraryMgrTest, StartUpPreparesTheSearches)
+{
+    const size_t reads = m_Mgr->GetDatabase().GetCueOrderReadCount();
+    EXPECT_EQ(reads, 1u);
+    SCueIdList hits;
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryInstrument, 3, kQueryNone, 0));
+    EXPECT_FALSE(hits.empty());
+    EXPECT_EQ(m_Mgr->GetDatabase().GetCueOrderReadCount(), reads);
+}
+
 TEST_F(LibraryMgrTest, ValueListsStartWithTheAllEntry)
 {
     const SCueIdList cues = AllCues();

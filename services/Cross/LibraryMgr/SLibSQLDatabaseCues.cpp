@@ -365,9 +365,8 @@ long SLibSQLDatabase::ReadCueOrder() const
     for (size_t at = 0; at + kUserColumns <= users.size(); at += kUserColumns) {
         const int32_t rank = m_CueOrder.RankOf(users[at]);
         if (rank >= 0)
-            own[static_cast<size_t>(rank)] =
-                static_cast<uint8_t>((users[at + 1] != 0 ? 1 : 0) | (users[at + 2] != 0 ? 2 : 0) |
-                                     (users[at + 3] != 0 ? 4 : 0));
+            own[static_cast<size_t>(rank)] = static_cast<uint8_t>(
+                (users[at + 1] != 0 ? 1 : 0) | (users[at + 2] != 0 ? 2 : 0) | (users[at + 3] != 0 ? 4 : 0));
     }
     // Per cue, over all its links: any link at all (bit 32), and the union of its libraries' sets, first
     // through any library, then (shifted by 8) through a licensed one.
