@@ -7,9 +7,11 @@
 // the total time of the manager's searches divided by the total time of the raw statements. The raw side runs,
 // for each search, the statement that answers it in SQLite alone (captured from a connection that keeps no
 // cue order), and its results must equal the manager's. search_p50_cpu_ms and search_p95_cpu_ms give the
-// same percentiles in processor time of the searching thread, which a loaded machine inflates less;
-// first_search_ms is the first search of the run, which reads the cue order (and the file into the page
-// cache); search_after_change_ms a search after a favourite was set, which reads the order again.
+// same percentiles in processor time of the searching thread, which a loaded machine inflates less.
+// open_ms is the manager's start-up, which reads the cue order (and the file into the page cache), so that
+// first_search_ms, the first search of the run, does not; search_after_change_ms a search after a favourite
+// was set (the order stays); order_read_ms and order_read_cpu_ms reading the order again, as the next search
+// does after another connection changed the file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
