@@ -11,6 +11,8 @@
 #include "SCommandUndo.h"
 #include "SCueInfo.h"
 #include "SElementFactory.h"
+#include "SExportController.h"
+#include "SFileChooser.h"
 #include "SLibraryMgr.h"
 #include "SMediaController.h"
 #include "SProjectController.h"
@@ -657,7 +659,7 @@ TEST_F(CommandControllerTest, AFileIsInUseThroughAGroupTrackOrAnElement)
     }
 }
 
-TEST_F(CommandControllerTest, TheProjectControllerMakesItsCommandAndSoundControllers)
+TEST_F(CommandControllerTest, TheProjectControllerMakesItsCommandSoundAndExportControllers)
 {
     SProjectData project;
     SProjectController controller(&project);
@@ -671,10 +673,15 @@ TEST_F(CommandControllerTest, TheProjectControllerMakesItsCommandAndSoundControl
     EXPECT_EQ(commands->GetSoundController(), controller.GetSoundController());
     EXPECT_TRUE(commands->PlayheadLocateAbsolute(STime(2.0), true, false));
     EXPECT_EQ(controller.GetSoundController()->GetTime(), STime(2.0));
+    ASSERT_NE(controller.GetExportController(), nullptr);
+    EXPECT_EQ(controller.GetExportController()->GetProject(), &project);
+    // It asks its questions through the system's own file chooser.
+    EXPECT_NE(dynamic_cast<SFileChooser*>(controller.GetExportController()->GetFileChooser()), nullptr);
 
     SProjectController empty(nullptr);
     empty.Initialize();
     EXPECT_EQ(empty.GetCommandController(), nullptr);
+    EXPECT_EQ(empty.GetExportController(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SProjectController.h"
 
 #include "SCommandController.h"
+#include "SExportController.h"
 #include "SLogFile.h"
 #include "SProjectData.h"
 #include "SSoundController.h"
@@ -17,6 +18,7 @@ SProjectController::~SProjectController()
         m_pProject->SetMessageID(nullptr);
     m_pCommandController.reset();
     m_pSoundController.reset();
+    m_pExportController.reset();
 }
 
 void SProjectController::Initialize()
@@ -28,6 +30,8 @@ void SProjectController::Initialize()
         SetCommandController(std::make_unique<SCommandController>(m_pProject));
         log->Log("Project controller sound init");
         SetSoundController(std::make_unique<SSoundController>(m_pProject));
+        log->Log("Project controller export init");
+        SetExportController(std::make_unique<SExportController>(m_pProject));
         log->Log("Project controller set init");
         m_pCommandController->SetProjectController(this);
         m_pSoundController->SetProjectController(this);
@@ -43,6 +47,11 @@ void SProjectController::SetCommandController(std::unique_ptr<SCommandController
 void SProjectController::SetSoundController(std::unique_ptr<SSoundController> sound)
 {
     m_pSoundController = std::move(sound);
+}
+
+void SProjectController::SetExportController(std::unique_ptr<SExportController> exporter)
+{
+    m_pExportController = std::move(exporter);
 }
 
 bool SProjectController::OnDocumentOpened(SProjectController* controller)

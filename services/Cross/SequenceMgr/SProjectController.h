@@ -9,9 +9,9 @@
 //
 // Initialize makes the document's working controllers: the command
 // controller and the sound controller, each told that this is its project
-// controller (a derived controller of the program replaces them by its own).
-// The export controller is not made here yet. Asked whether a sound file is
-// in use, it adds its own project's use through the command controller.
+// controller, and the export controller (a derived controller of the program
+// replaces them by its own). Asked whether a sound file is in use, it adds
+// its own project's use through the command controller.
 //
 // Ownership: the project is not owned and must outlive the controller; the
 // working controllers are owned and deleted with it (commands first).
@@ -24,6 +24,7 @@
 #include <memory>
 
 class SCommandController;
+class SExportController;
 class SProjectData;
 class SSoundController;
 
@@ -42,6 +43,7 @@ public:
 
     SCommandController* GetCommandController() const { return m_pCommandController.get(); }
     SSoundController* GetSoundController() const { return m_pSoundController.get(); }
+    SExportController* GetExportController() const { return m_pExportController.get(); }
     SProjectData* GetProjectData() const { return m_pProject; }
 
 protected:
@@ -54,9 +56,11 @@ protected:
     // For a derived controller that makes its own.
     void SetCommandController(std::unique_ptr<SCommandController> commands);
     void SetSoundController(std::unique_ptr<SSoundController> sound);
+    void SetExportController(std::unique_ptr<SExportController> exporter);
 
 private:
     std::unique_ptr<SCommandController> m_pCommandController;
     std::unique_ptr<SSoundController> m_pSoundController;
+    std::unique_ptr<SExportController> m_pExportController;
     SProjectData* m_pProject;
 };
