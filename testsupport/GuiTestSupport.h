@@ -101,13 +101,15 @@ public:
     }
 
     // Presses and releases the key of each character: lower-case letters,
-    // digits and blanks; '\n' is the Return key.
+    // digits and blanks; '\n' is the Return key, '\x1b' the Escape key.
     void Keys(const char* text)
     {
         for (const char* c = text; *c != 0; ++c) {
             unsigned long keysym = static_cast<unsigned char>(*c);
             if (*c == '\n')
                 keysym = 0xff0d; // Return
+            else if (*c == '\x1b')
+                keysym = 0xff1b; // Escape
             const unsigned int code = XKeysymToKeycode(m_Display, keysym);
             XTestFakeKeyEvent(m_Display, code, 1, 0);
             XTestFakeKeyEvent(m_Display, code, 0, 0);

@@ -27,8 +27,8 @@ SExportCutVideoDlg::SExportCutVideoDlg()
                {20, 116, 120, 18}, true);
     SetUpComboBox(*this, m_Quality, "quality", {140, 115, 240, 22}, this);
     FillQualities(m_Quality, strings);
-    SetUpLabel(*this, m_FileTypeCaption, "fileTypeCaption", strings.GetJuceString("TEXT_FILE_TYPE"),
-               {20, 146, 120, 18}, true);
+    SetUpLabel(*this, m_FileTypeCaption, "fileTypeCaption", strings.GetJuceString("TEXT_FILE_TYPE"), {20, 146, 120, 18},
+               true);
     SetUpComboBox(*this, m_FileType, "fileType", {140, 145, 80, 22}, this);
     FillFileTypes(m_FileType);
 
