@@ -627,15 +627,34 @@ TEST_F(ExportDialogRenderOnScreen, CancelInTheProgressWindowStopsTheRender)
     FakeInput input;
     ModalWatchdog watchdog(60000);
     UiScript script;
-    script.ClickWhenShown(input, [] {
-        auto* window = OpenDialog();
-        auto* box = window != nullptr ? dynamic_cast<SJuceProgressBox*>(window->getContentComponent()) : nullptr;
-        return box != nullptr ? &box->GetCancelButton() : nullptr;
-    });
+    // A click on the progress window's Cancel; the box takes a press that is still held as a cancel, so the
+    // render may end before the release.
+    juce::Component::SafePointer<juce::Component> cancel;
+    bool pressed = false;
+    script
+        .Then(
+            [&] {
+                auto* window = OpenDialog();
+                auto* box =
+                    window != nullptr ? dynamic_cast<SJuceProgressBox*>(window->getContentComponent()) : nullptr;
+                cancel = box != nullptr ? &box->GetCancelButton() : nullptr;
+                if (cancel == nullptr || !cancel->isShowing())
+                    return false;
+                input.Aim(*cancel);
+                return input.CanReach(*cancel);
+            },
+            [&] { input.MoveTo(*cancel); })
+        .Then([&] { return cancel != nullptr && cancel->isMouseOver(true); },
+              [&] {
+                  input.Button(true);
+                  pressed = true;
+              })
+        .Then([&] { return cancel == nullptr || !cancel->isShowing() || cancel->isMouseButtonDown(true); },
+              [&] { input.Button(false); });
     m_pExport->Export(settings, false);
-    EXPECT_TRUE(script.Done());
     EXPECT_FALSE(watchdog.Fired());
-    EXPECT_FALSE(std::filesystem::exists(Out("Longx.wav")));
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(OutFiles().empty());
     EXPECT_TRUE(m_Messages.keys.empty());
 }
 
