@@ -251,9 +251,9 @@ TEST_F(ExportDialogsOnScreen, ExportDialogOpensOnWhatTheProjectAllowsAndStoresEa
         .Look(
             [&] {
                 EXPECT_EQ(OpenDialog()->getName(), "Export Soundtrack");
-                // The bottom row keeps to the window's bottom edge, below the marker row.
+                // The window is as tall as the marker row needs; the bottom row keeps to its bottom edge.
                 const int height = OpenDialog()->getContentComponent()->getHeight();
-                EXPECT_GE(height, SExportDlg::kHeightWithMarkers);
+                EXPECT_EQ(height, SExportDlg::kHeightWithMarkers);
                 EXPECT_EQ(InDialog("export")->getBottom(), height - 10);
                 EXPECT_LT(InDialog("exportMarkers")->getBottom(), InDialog("export")->getY());
                 // No selection: the selection's choices are disabled and the complete soundtrack is chosen.
@@ -310,8 +310,7 @@ TEST_F(ExportDialogsOnScreen, ExportDialogOpensOnWhatTheProjectAllowsAndStoresEa
 }
 
 // The marker row makes the dialog 30 pixels taller; the file type row and the buttons move down with its
-// bottom edge. (Asked of the dialog itself: a window on the test display, which has no window manager, is
-// made taller than its content asks.)
+// bottom edge, also when the dialog is switched back and forth.
 TEST_F(ExportDialogsOnScreen, MarkerRowMakesRoomForItselfAboveTheBottomRow)
 {
     SExportDlg dialog;
@@ -343,7 +342,8 @@ TEST_F(ExportDialogsOnScreen, ExportDialogWithoutTheMarkerRowAndWithAVideoKeepsT
     Person person;
     person
         .Look([&] {
-            EXPECT_EQ(InDialog("export")->getBottom(), OpenDialog()->getContentComponent()->getHeight() - 10);
+            EXPECT_EQ(OpenDialog()->getContentComponent()->getHeight(), SExportDlg::kHeight);
+            EXPECT_EQ(InDialog("export")->getBottom(), SExportDlg::kHeight - 10);
             for (const char* id : {"exportMarkers", "markersCaption", "markerResolution", "forCaption", "markerTarget"})
                 EXPECT_FALSE(Visible(id)) << id;
             EXPECT_TRUE(Visible("fileType"));

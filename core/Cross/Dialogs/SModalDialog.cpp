@@ -41,7 +41,13 @@ int SModalDialog::Run(juce::Component& content, const juce::String& title, juce:
 
     juce::DialogWindow::LaunchOptions options;
     FillOptions(options, content, title, centreAround);
+    const int width = content.getWidth();
+    const int height = content.getHeight();
     std::unique_ptr<juce::DialogWindow> window(options.create());
+    // JUCE sizes the window around the content with its own title bar and only then switches to the native
+    // one, which leaves the content stretched by that bar's height: give it its own size back.
+    window->setContentComponentSize(width, height);
+    window->centreAroundComponent(centreAround, window->getWidth(), window->getHeight());
     window->setIcon(SImage::GetImage(UI_Icon64x64));
     window->enterModalState(true, nullptr, false);
     if (focus != nullptr)
