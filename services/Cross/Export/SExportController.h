@@ -28,7 +28,7 @@ public:
     ExportBoxResult ShowExportDialog(SExportSettings& settings, bool showMarkers) override;
     ExportBoxResult ShowExportCutVideoDialog(SExportSettings& settings) override;
     // The folder box; the location is the chosen folder afterwards (empty when
-    // the user cancelled). True when it is a valid folder spec.
+    // the user cancelled). True when a folder was chosen.
     bool ChooseSaveLocation(SFileSpec& location) override;
     // Nothing follows an export here.
     void ExecutePostExportActions(const SExportSettings& settings, const std::vector<SFileSpec>& files) override;
