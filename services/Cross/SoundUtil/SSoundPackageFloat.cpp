@@ -39,20 +39,9 @@ void SSoundPackageFloat::FrameRange(const SRangeTime* range, uint32_t& first, ui
     end = std::max(first, toFrame(range->GetEnd()));
 }
 
-uint32_t SSoundPackageFloat::GetPeaks(float* maximum, float* minimum, int channel, const SRangeTime* range) const
-{
-    uint32_t first = 0, end = 0;
-    FrameRange(range, first, end);
-    float hi = 0.0f, lo = 0.0f;
-    GetPeakValues(hi, lo, channel, first, end);
-    if (maximum)
-        *maximum = hi;
-    if (minimum)
-        *minimum = lo;
-    return GetPeakOffset(hi, lo, channel, first, end);
-}
-
 // The widest vector unit the processor has, chosen once when the library loads.
+// Defined before its first use: clang refuses to make a function multiversioned
+// once a call to it has been seen.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
@@ -78,6 +67,19 @@ void SSoundPackageFloat::GetPeakValues(float& maximum, float& minimum, int chann
     }
     maximum = *std::max_element(hi, hi + kLanes);
     minimum = *std::min_element(lo, lo + kLanes);
+}
+
+uint32_t SSoundPackageFloat::GetPeaks(float* maximum, float* minimum, int channel, const SRangeTime* range) const
+{
+    uint32_t first = 0, end = 0;
+    FrameRange(range, first, end);
+    float hi = 0.0f, lo = 0.0f;
+    GetPeakValues(hi, lo, channel, first, end);
+    if (maximum)
+        *maximum = hi;
+    if (minimum)
+        *minimum = lo;
+    return GetPeakOffset(hi, lo, channel, first, end);
 }
 
 uint32_t SSoundPackageFloat::GetPeakOffset(float maximum, float minimum, int channel, uint32_t first,
