@@ -41,8 +41,15 @@ void SSoundPackageFloat::FrameRange(const SRangeTime* range, uint32_t& first, ui
 
 // The widest vector unit the processor has, chosen once when the library loads.
 // Defined before its first use: clang refuses to make a function multiversioned
-// once a call to it has been seen.
-#if defined(__x86_64__) && defined(__GNUC__)
+// once a call to it has been seen. Not in sanitizer builds: the chooser runs
+// while the loader relocates the library, before the sanitizer's run-time is
+// ready, and its instrumented code crashes there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TF_PEAKS_SANITIZED 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(TF_PEAKS_SANITIZED)
 __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 void SSoundPackageFloat::GetPeakValues(float& maximum, float& minimum, int channel, uint32_t first, uint32_t end) const
