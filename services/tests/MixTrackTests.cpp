@@ -316,6 +316,18 @@ TEST_F(MixTrackTest, OnAnElementNoChangeStartsInItsLastHalfSecond)
     EXPECT_EQ(Points(track), (Strings{"0:Full"}));
 }
 
+TEST_F(MixTrackTest, OnAnElementShorterThanHalfASecondAnAdditionKeepsThePointAtZero)
+{
+    auto element = TestElement::Make(10.0, 0.3);
+    SMixTrack track(&m_File);
+    track.SetParentElement(element.get());
+    ASSERT_TRUE(track.AddParam(STime(10.2), 1, false));
+    EXPECT_EQ(Points(track), (Strings{"0:Full", "0.2:Drums only"}));
+    // Handling the addition must end, with only the first point left.
+    Tick();
+    EXPECT_EQ(Points(track), (Strings{"0:Full"}));
+}
+
 class MixTrackXMLTest : public MixTrackTest {
 protected:
     REVODatabase& NewProject()

@@ -46,8 +46,13 @@ void SMixTrack::HandleChange()
 void SMixTrack::ClearParamsBeforeEnd()
 {
     // No change starts within the element's last half second; the point at
-    // 0 stays (or comes back) whatever the element's length.
-    ClearParamsAfter(GetLastParamEnd() - STime(kMinParamLength), true);
+    // 0 stays whatever the element's length. (Were it removed on an element
+    // shorter than half a second, the point put back would be an addition
+    // that removes it again, without end.)
+    STime last = GetLastParamEnd() - STime(kMinParamLength);
+    if (last < STime())
+        last = STime();
+    ClearParamsAfter(last, true);
     PostRemoveParam();
 }
 
