@@ -1,6 +1,7 @@
 // Shared by the fuzz targets that read their input as a stored XML document.
 #pragma once
 
+#include "FuzzXML.h"
 #include "REVODatabase.h"
 
 #include <cstddef>
@@ -13,8 +14,7 @@ namespace tf::fuzz {
 // start, the input is over 1 MiB or it is no well-formed document.
 inline bool ImportDocument(REVODatabase& db, const uint8_t* data, size_t size)
 {
-    static const bool initialized = REVODatabase::InitializeXMLFramework();
-    if (!initialized || size > (1u << 20))
+    if (!StartXML() || size > (1u << 20))
         return false;
     db.SetShowLoadErrors(false);
     return db.ImportXMLString(data, static_cast<uint32_t>(size));

@@ -5,6 +5,7 @@
 // Aborts when a saved project does not open, when the second save differs
 // from the first, or on any crash, leak or undefined behaviour.
 #include "FuzzScratch.h"
+#include "FuzzXML.h"
 #include "REVODatabase.h"
 #include "SBroadcast.h"
 #include "SDataBlock.h"
@@ -90,8 +91,7 @@ void RoundTrip(const std::filesystem::path& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = REVODatabase::InitializeXMLFramework();
-    if (!initialized || size > (1u << 20))
+    if (!tf::fuzz::StartXML() || size > (1u << 20))
         return 0;
     const auto& folder = tf::fuzz::ScratchFolder::Get();
     WriteFile(folder / "input.seq", std::string(reinterpret_cast<const char*>(data), size));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FuzzScratch.h"
+#include "FuzzXML.h"
 #include "SStringFields.h"
 #include "SText.h"
 
@@ -19,6 +20,8 @@ struct Setup {
     std::filesystem::path input;
     Setup()
     {
+        if (!tf::fuzz::StartXML())
+            __builtin_trap();
         folder = tf::fuzz::ScratchFolder::Get();
         input = folder / "returned.txt";
         const auto database = folder / "Fuzz.kxl";

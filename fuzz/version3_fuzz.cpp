@@ -5,6 +5,7 @@
 // Aborts when a refusal changed the project, when an opened project cannot
 // be saved, or on any crash, leak or undefined behaviour.
 #include "FuzzScratch.h"
+#include "FuzzXML.h"
 #include "REVODatabase.h"
 #include "SBroadcast.h"
 #include "SLibraryMgr.h"
@@ -22,8 +23,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized =
-        REVODatabase::InitializeXMLFramework() && SQuickTime::Initialize_QuickTime(false, 0, false);
+    static const bool initialized = tf::fuzz::StartXML() && SQuickTime::Initialize_QuickTime(false, 0, false);
     if (!initialized || size > (1u << 20))
         return 0;
     SUserData userData;

@@ -3,6 +3,7 @@
 // outside XML is (ImportXMLString), then the expression is compiled and
 // evaluated from the document and from its root through the accessors, and
 // the document is serialized again.
+#include "FuzzXML.h"
 #include "REVOBase.h"
 #include "REVODatabase.h"
 #include "SDataBlock.h"
@@ -16,8 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = REVODatabase::InitializeXMLFramework();
-    if (!initialized || size > 1 << 20)
+    if (!tf::fuzz::StartXML() || size > 1 << 20)
         return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t newline = input.find('\n');
