@@ -135,6 +135,10 @@ TEST_F(FileElementTest, LimitsOfLengthTrimsAndCrossfade)
     // Shorter than the crossfade's end: the crossfade moves to the middle.
     trimmed.SetDuration(STime(28.0));
     EXPECT_EQ(trimmed.GetCrossfadeTime(), STime(14.0));
+    // ... and is cut to end within it.
+    trimmed.SetDuration(STime(6.0));
+    EXPECT_EQ(trimmed.GetCrossfadeTime(), STime(3.0));
+    EXPECT_EQ(trimmed.GetCrossfadeLength(), STime(3.0));
     trimmed.SetDuration(STime(45.0));
     // A trim that leaves less than the element shortens it.
     EXPECT_TRUE(trimmed.SetClipStart(STime(20.0)));

@@ -103,8 +103,13 @@ void SSeqElementFile::ReportValueChange()
 bool SSeqElementFile::SetDuration(const STime& duration)
 {
     const STime d = Min(duration, MaxDuration());
-    if (m_CrossfadeTime + m_CrossfadeLength > d)
+    if (m_CrossfadeTime + m_CrossfadeLength > d) {
         m_CrossfadeTime = d * 0.5;
+        // The crossfade still ends within the element (else the second
+        // block's range would start after its end).
+        if (m_CrossfadeLength > d - m_CrossfadeTime)
+            m_CrossfadeLength = Max(d - m_CrossfadeTime, STime(0.0));
+    }
     return SElementBase::SetDuration(d);
 }
 
