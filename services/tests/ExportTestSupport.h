@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,11 @@ public:
         ++dialogs;
         return dialogAnswer;
     }
-    ExportBoxResult ShowExportCutVideoDialog(SExportSettings&) override { return kExportBoxCancelled; }
+    ExportBoxResult ShowExportCutVideoDialog(SExportSettings&) override
+    {
+        ++cutVideoDialogs;
+        return cutVideoAnswer;
+    }
     bool ChooseSaveLocation(SFileSpec& chosen) override
     {
         if (!location.IsValid())
@@ -117,6 +122,8 @@ public:
             if (auto* edit = dynamic_cast<SSeqTrackEdit*>(child.get()))
                 elements += edit->GetNumElements();
         renders.push_back({range, path.string(), track, solo, elements});
+        if (onRender)
+            onRender(track);
         const bool fail = static_cast<int>(renders.size()) == failAt;
         if (writeText)
             WriteFileBytes(path, "not audio");
@@ -130,6 +137,10 @@ public:
 
     ExportBoxResult dialogAnswer = kExportBoxExport;
     int dialogs = 0;
+    ExportBoxResult cutVideoAnswer = kExportBoxCancelled;
+    int cutVideoDialogs = 0;
+    // Sees the track of each render while it is rendered.
+    std::function<void(SSeqTrack*)> onRender;
     SFileSpec location;
     std::vector<std::vector<SFileSpec>> postExport;
     std::vector<Render> renders;

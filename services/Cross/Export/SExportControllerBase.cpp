@@ -1,4 +1,5 @@
 #include "SExportControllerBase.h"
+#include "SExportTrackCopy.h"
 
 #include "SAppPrefs.h"
 #include "SElementBase.h"
@@ -30,8 +31,6 @@ constexpr uint32_t kAudioElements =
 // The longest base name (with its prefix) of a soundtrack written without a
 // file chooser.
 constexpr int32_t kSuggestedNameLimit = 29;
-// The start of an empty selection range: later than any element.
-const STime kNoSelectionStart(10000000.0);
 
 bool IsAudioExtension(SString extension)
 {
@@ -384,78 +383,13 @@ bool SExportControllerBase::ExportCurrentSelection(SExportSettings& settings)
         return false;
     settings.SetExportFolder(destination.GetPathNoFileName());
 
-    const auto copy = boost::dynamic_pointer_cast<SSeqTrack>(m_pProject->GetTrack()->MakeCopy());
-    if (!copy)
-        return false;
-    SRangeTime range(kNoSelectionStart, STime(0.0));
-    bool anySelected = false;
-    const auto widen = [&range, &anySelected](const SElementBase& element) {
-        range.SetStart(std::min(range.GetStart(), element.GetStart()));
-        range.SetEnd(std::max(range.GetEnd(), element.GetEnd()));
-        anySelected = true;
-    };
-    // Keeps the selected elements of a track, widening the range by them.
-    const auto keepSelected = [&widen](SSeqTrackEdit& track, const SElementVector& elements) {
-        bool kept = false;
-        for (const SElementPtr& element : elements) {
-            if (element->IsSelected()) {
-                widen(*element);
-                kept = true;
-            } else {
-                track.DetachElement(element);
-            }
-        }
-        return kept;
-    };
-
-    SSeqTrackBaseVector children;
-    copy->GetChildTracks(children, kGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
-    for (const SSeqTrackBasePtr& childBase : children) {
-        const auto child = boost::dynamic_pointer_cast<SSeqTrack>(childBase);
-        if (!child)
-            continue;
-        SElementVector elements;
-        child->GetElements(elements, kAudioElements, SElementBase::kAnyElement);
-        if (elements.empty())
-            continue;
-        const bool group = child->IsUsage(SSeqTrackBase::kUsageGroup);
-        SSeqTrackBaseVector layers;
-        if (group)
-            child->GetChildTracks(layers, SSeqTrackBase::kUsageAudio, SSeqTrackBase::kAnyTrack, false);
-        // The layer elements under a selected group element are selected too.
-        for (const SElementPtr& element : elements) {
-            if (!element->IsSelected() || !group)
-                continue;
-            for (const SSeqTrackBasePtr& layerBase : layers) {
-                SElementVector layerElements;
-                layerBase->GetElements(layerElements, kAudioElements, SElementBase::kAnyElement);
-                for (const SElementPtr& layerElement : layerElements)
-                    if (layerElement->GetStart() >= element->GetStart() && layerElement->GetEnd() <= element->GetEnd())
-                        layerElement->SetSelected(true);
-            }
-        }
-        const bool groupKept = keepSelected(*child, elements);
-        if (!group) {
-            child->BuildSoundClipVector();
-            continue;
-        }
-        for (const SSeqTrackBasePtr& layerBase : layers) {
-            const auto layer = boost::dynamic_pointer_cast<SSeqTrackEdit>(layerBase);
-            if (!layer)
-                continue;
-            SElementVector layerElements;
-            layer->GetElements(layerElements, kAudioElements, SElementBase::kAnyElement);
-            const bool layerKept = keepSelected(*layer, layerElements);
-            if (groupKept || layerKept)
-                layer->BuildSoundClipVector();
-        }
-    }
-    if (!anySelected)
+    const SExportTrackCopy copy(*m_pProject->GetTrack(), SExportTrackCopy::kOnlySelected);
+    if (!copy.GetTrack() || copy.IsEmpty())
         return false;
 
     SSequenceExportList list(this);
     list.SetFolder(destination.GetPathNoFileName());
-    list.AddItem(range, copy.get(), destination.GetFileName())->mayReplace = userChose;
+    list.AddItem(copy.GetRange(), copy.GetTrack(), destination.GetFileName())->mayReplace = userChose;
     return RunExportList(list, settings, kContextSelection) == 0;
 }
 

@@ -83,6 +83,14 @@ public:
     // the user chooses. Failures are reported with "exTL"; the post-export
     // actions run only when every file was written.
     virtual void ExportTimeline(SExportSettings& settings);
+    // One audio file of the whole soundtrack (export type 3: of the selected
+    // music only) with the markers for the chosen video editor, so that the
+    // picture can be cut to the music. Asks through the cut-video dialog and
+    // the save box; renders from a copy of the project, which never changes.
+    // Nothing to export is reported and ends the export before the save box;
+    // a failed render is reported with "exMV". No post-export actions run.
+    virtual void ExportCutVideo(SExportSettings& settings);
+    static constexpr const char16_t* kContextCutVideo = u"exMV";
     virtual ExportBoxResult ShowExportDialog(SExportSettings& settings, bool showMarkers) = 0;
     virtual ExportBoxResult ShowExportCutVideoDialog(SExportSettings& settings) = 0;
     // Joining through a platform media framework: none here.

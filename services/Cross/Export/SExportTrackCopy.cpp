@@ -1,0 +1,79 @@
+#include "SExportTrackCopy.h"
+
+#include "SElementBase.h"
+#include "SSeqElementVantrel.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kAudioElements =
+    SElementBase::kVantrelElement | SElementBase::kFileElement | SElementBase::kBlockElement;
+// The start of a range that holds nothing yet: later than any element.
+const STime kNothingYet(10000000.0);
+
+} // namespace
+
+SExportTrackCopy::SExportTrackCopy(SSeqTrack& root, uint32_t options)
+    : m_pCopy(boost::dynamic_pointer_cast<SSeqTrack>(root.MakeCopy())), m_Range(kNothingYet, STime(0.0))
+{
+    if (!m_pCopy)
+        return;
+    SSeqTrackBaseVector children;
+    m_pCopy->GetChildTracks(children, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, SSeqTrackBase::kAnyTrack,
+                            false);
+    for (const SSeqTrackBasePtr& childBase : children) {
+        const auto child = boost::dynamic_pointer_cast<SSeqTrack>(childBase);
+        if (!child)
+            continue;
+        SSeqTrackBaseVector layers;
+        if (child->IsUsage(SSeqTrackBase::kUsageGroup))
+            child->GetChildTracks(layers, SSeqTrackBase::kUsageAudio, SSeqTrackBase::kAnyTrack, false);
+        // The layer elements under a selected group element go with it.
+        SElementVector elements;
+        child->GetElements(elements, kAudioElements, SElementBase::kAnyElement);
+        for (const SElementPtr& element : elements) {
+            if (!element->IsSelected())
+                continue;
+            for (const SSeqTrackBasePtr& layer : layers) {
+                SElementVector layerElements;
+                layer->GetElements(layerElements, kAudioElements, SElementBase::kAnyElement);
+                for (const SElementPtr& layerElement : layerElements)
+                    if (layerElement->GetStart() >= element->GetStart() && layerElement->GetEnd() <= element->GetEnd())
+                        layerElement->SetSelected(true);
+            }
+        }
+        m_Kept += KeepElements(*child, options);
+        for (const SSeqTrackBasePtr& layerBase : layers)
+            if (const auto layer = boost::dynamic_pointer_cast<SSeqTrackEdit>(layerBase))
+                m_Kept += KeepElements(*layer, options);
+    }
+    if (m_Kept == 0)
+        m_Range = SRangeTime(STime(0.0), STime(0.0));
+}
+
+uint32_t SExportTrackCopy::KeepElements(SSeqTrackEdit& track, uint32_t options)
+{
+    SElementVector elements;
+    track.GetElements(elements, kAudioElements, SElementBase::kAnyElement);
+    uint32_t kept = 0;
+    for (const SElementPtr& element : elements) {
+        if ((options & kOnlySelected) && !element->IsSelected()) {
+            track.DetachElement(element);
+            continue;
+        }
+        if (options & kTimingControl) {
+            if (auto* vantrel = dynamic_cast<SSeqElementVantrel*>(element.get())) {
+                vantrel->SetTimingControlEnabled(true);
+                vantrel->SetParticlesDirty();
+                vantrel->GenerateParticles();
+            }
+        }
+        m_Range.SetStart(std::min(m_Range.GetStart(), element->GetStart()));
+        m_Range.SetEnd(std::max(m_Range.GetEnd(), element->GetEnd()));
+        ++kept;
+    }
+    // The engine plays the clip vector: it must hold only what was kept.
+    track.BuildSoundClipVector();
+    return kept;
+}
