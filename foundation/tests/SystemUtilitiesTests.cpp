@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -170,6 +172,31 @@ TEST(SInternetTest, OnlyWebAddressesReachTheOpenerAsOneArgument)
     const SString url(u"HTTPS://example.com/backend/proc.php?app,tnr&location,apphelp;$(touch%20x)`id`");
     ASSERT_TRUE(internet.ShowURL(url));
     EXPECT_EQ(opener.WaitForArguments(), std::vector<std::string>{url.ToUTF8()});
+}
+
+// Local documents (a page or a text that a viewer shows) open by their path;
+// anything else behind a "file://" address is refused.
+TEST(SInternetTest, LocalDocumentsOpenByTheirPath)
+{
+    tf::test::ScopedTempDir dir;
+    std::filesystem::create_directories(dir / "Cue Sheet" / "sub.htm");
+    for (const char* name : {"report.htm", "Report.HTML", "notes.txt", "run.sh", "report.xml", "noext"})
+        std::ofstream(dir / "Cue Sheet" / name) << "x";
+    const std::string folder = (dir / "Cue Sheet").string();
+    tf::test::FakeOpener opener;
+    SInternet internet;
+    for (const std::string& bad :
+         {"file://" + folder + "/run.sh", "file://" + folder + "/report.xml", "file://" + folder + "/noext",
+          "file://" + folder + "/missing.htm", "file://" + folder + "/sub.htm",
+          std::string("file://relative/report.htm"), "file://" + folder + "/report.htm%00.sh",
+          "file://" + folder + "/report%2", "file://" + folder + "/\n.txt"})
+        EXPECT_FALSE(internet.ShowURL(SString::FromUTF8(bad))) << bad;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(opener.WasStarted());
+
+    const std::string encoded = "FILE://" + std::regex_replace(folder, std::regex(" "), "%20") + "/Report.HTML";
+    ASSERT_TRUE(internet.ShowURL(SString::FromUTF8(encoded)));
+    EXPECT_EQ(opener.WaitForArguments(), std::vector<std::string>{folder + "/Report.HTML"});
 }
 
 TEST(SInternetTest, ShowLocationOpensOnlyTheFolderOfAnExistingLocalPath)
