@@ -282,3 +282,27 @@ TEST(CueSheetReportDialogOnScreen, EditsTheAdditionalInformation)
     SMessageDialog::Destroy();
     SText::Destroy();
 }
+
+// In a real window the Report button ends the dialog with the cue sheet and
+// the Cancel button with nothing.
+TEST(CueSheetReportDialogOnScreen, ButtonsEndTheModalLoop)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    juce::MessageManager::getInstance();
+    ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+    SProjectData project;
+    for (const char* id : {"report", "cancel"}) {
+        SReportController dialog;
+        juce::MessageManager::callAsync([&dialog, id] {
+            dialog.SetAdditionalInfo(SString::FromUTF8(id));
+            if (auto* button = dynamic_cast<juce::Button*>(dialog.findChildWithID(id)))
+                button->triggerClick();
+        });
+        const ReportType type = dialog.ShowProjectPropsDlg(&project);
+        EXPECT_EQ(type, std::string(id) == "report" ? kReportTypeCueSheet : kReportTypeNone) << id;
+        EXPECT_EQ(project.GetAdditionalInfo1().ToUTF8(), "report") << id;
+    }
+    SMessageDialog::Destroy();
+    SText::Destroy();
+}
