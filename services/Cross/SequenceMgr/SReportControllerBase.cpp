@@ -58,33 +58,36 @@ void RemoveFolder(const SFileSpec& folder)
     std::filesystem::remove_all(std::filesystem::path(folder.GetPath().ToUTF8()), ignored);
 }
 
+// The style sheet and the output of each report type.
+struct ReportFiles {
+    const char16_t* styleSheet;
+    const char16_t* output;
+};
+
+const ReportFiles* FilesOf(ReportType type)
+{
+    static const ReportFiles kFiles[] = {
+        {u"report.xsl", u"report.htm"},
+        {u"report_cue.xsl", u"report.htm"},
+        {u"report_txt.xsl", u"report.txt"},
+    };
+    if (type < kReportTypePage || type > kReportTypeText)
+        return nullptr;
+    return &kFiles[type - kReportTypePage];
+}
+
 } // namespace
 
 SString SReportControllerBase::StyleSheetName(ReportType type)
 {
-    switch (type) {
-    case kReportTypePage:
-        return SString(u"report.xsl");
-    case kReportTypeCueSheet:
-        return SString(u"report_cue.xsl");
-    case kReportTypeText:
-        return SString(u"report_txt.xsl");
-    default:
-        return SString();
-    }
+    const ReportFiles* files = FilesOf(type);
+    return files ? SString(files->styleSheet) : SString();
 }
 
 SString SReportControllerBase::OutputName(ReportType type)
 {
-    switch (type) {
-    case kReportTypePage:
-    case kReportTypeCueSheet:
-        return SString(u"report.htm");
-    case kReportTypeText:
-        return SString(u"report.txt");
-    default:
-        return SString();
-    }
+    const ReportFiles* files = FilesOf(type);
+    return files ? SString(files->output) : SString();
 }
 
 bool SReportControllerBase::ShowReport(SProjectData* project, const SString& name)
