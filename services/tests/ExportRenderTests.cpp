@@ -1,4 +1,5 @@
 // The export controller rendering through the real sound engine.
+#include "ExportMarkerSupport.h"
 #include "ExportTestSupport.h"
 #include "SMediaController.h"
 #include "SProgressBoxNonUI.h"
@@ -22,7 +23,7 @@ public:
     using SExportControllerBase::SExportControllerBase;
 
     ExportBoxResult ShowExportDialog(SExportSettings&, bool) override { return kExportBoxExport; }
-    ExportBoxResult ShowExportCutVideoDialog(SExportSettings&) override { return kExportBoxCancelled; }
+    ExportBoxResult ShowExportCutVideoDialog(SExportSettings&) override { return kExportBoxExport; }
     bool ChooseSaveLocation(SFileSpec& chosen) override
     {
         chosen = location;
@@ -123,6 +124,60 @@ TEST_F(ExportRenderTest, CancelAtTheSecondOfThreeFiles)
     EXPECT_EQ(m_pEngineController->boxes, 2);
     EXPECT_EQ(OutFiles(), std::vector<std::string>{"A.wav"});
     EXPECT_NEAR(static_cast<double>(Read(Out("A.wav")).frames), 120.0 * 48000, 1.0);
+    EXPECT_TRUE(m_Messages.keys.empty());
+    EXPECT_TRUE(m_pEngineController->postExport.empty());
+}
+
+// The cut-video export of the selected music holds only that music, from
+// the first selected element's start to the last one's end, with its
+// markers; the whole soundtrack holds everything.
+TEST_F(ExportRenderTest, CutVideoOfTheSelectionHoldsOnlyTheSelectedMusic)
+{
+    SSoundFile* quiet = OpenTone("quiet.wav", 30.0);
+    ASSERT_NE(quiet, nullptr);
+    writeAudioFile(Path("loud.wav"), makeSine(30 * 8000, 8000, 440.0, 0.9), "wav");
+    SSoundFile* loud = nullptr;
+    ASSERT_EQ(SSoundFileMgr::Get()->OpenFile(nullptr, Spec("loud.wav"), &loud, SSoundFileMgr::kLayersOptional,
+                                             SSoundFileFlags(1), SStretchSettings()),
+              0);
+    AddFile(*AudioTracks().front(), quiet, 6.0, 3.0)->SetSelected(true);
+    AddFile(*AddAudioTrack(u"B"), loud, 5.0, 5.0);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    m_Chooser.answer = Spec("out/Cut.wav");
+    m_pEngineController->SetFileChooser(&m_Chooser);
+
+    struct Case {
+        ExportType type;
+        double seconds;
+        bool withLoud;
+    };
+    float quietPeak = 1.0f;
+    for (const Case& c : {Case{kExportTypeCurrentSelection, 3.0, false}, Case{kExportTypeFullSoundtrack, 5.0, true}}) {
+        SCOPED_TRACE(c.type);
+        std::filesystem::remove(Out("Cut.wav"));
+        SExportSettings settings;
+        settings.SetExportType(c.type);
+        settings.SetEmbedProject(false);
+        settings.SetExportMarkers(true);
+        settings.SetMarkerTarget(kExportMarkerTargetVegas);
+        settings.SetMarkerResolution(kExportMarkersFile);
+        m_pEngineController->ExportCutVideo(settings);
+        const ReadBack written = Read(Out("Cut.wav"));
+        EXPECT_EQ(written.rate, 48000.0);
+        EXPECT_NEAR(static_cast<double>(written.frames), c.seconds * 48000, 1.0);
+        // The 0.3 tone alone, or with the 0.9 tone (at least twice as loud
+        // whatever their phases), both through the same pan law.
+        if (c.withLoud)
+            EXPECT_GT(written.peak, 1.9f * quietPeak);
+        else
+            quietPeak = written.peak;
+        EXPECT_GT(written.peak, 0.1f);
+        EXPECT_EQ(settings.GetExportType(), c.type);
+        const ReadMarkers markers = ChunkMarkersOf(Out("Cut.wav"));
+        ASSERT_FALSE(markers.empty());
+        EXPECT_EQ(markers.front(), (ReadMarker{0, "Cue"}));
+        EXPECT_EQ(markers.back(), (ReadMarker{static_cast<int64_t>(c.seconds * 48000), "Cue"}));
+    }
     EXPECT_TRUE(m_Messages.keys.empty());
     EXPECT_TRUE(m_pEngineController->postExport.empty());
 }

@@ -46,7 +46,13 @@ void SExportControllerBase::ExportCutVideo(SExportSettings& settings)
     list.SetFolder(destination.GetPathNoFileName());
     list.SetMakeUnique(false);
     list.AddItem(copy.GetRange(), copy.GetTrack(), destination.GetFileName())->mayReplace = true;
+    // The file holds the range itself, from the first element's start, as
+    // a selection is rendered (a full soundtrack would begin at the
+    // project's start); the settings' type is restored after.
+    const ExportType type = settings.GetExportType();
+    settings.SetExportType(kExportTypeCurrentSelection);
     const int16_t code = list.ExportItems(settings);
+    settings.SetExportType(type);
     ReportFailure(code, kContextCutVideo, settings);
     ReportWarnings(settings);
 
