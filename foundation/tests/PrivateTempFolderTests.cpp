@@ -52,6 +52,21 @@ TEST(PrivateTempFolder, HoldsFreshFilesUntilItGoes)
 }
 
 // Without a parent argument the folder lies in $TMPDIR.
+// A kept folder outlives the object with its files.
+TEST(PrivateTempFolder, AKeptFolderStays)
+{
+    ScopedTempDir parent;
+    std::string file;
+    {
+        SPrivateTempFolder folder("tf-report", parent.path().string());
+        ASSERT_TRUE(folder.IsValid());
+        file = folder.MakeFile("report-", ".htm");
+        ASSERT_FALSE(file.empty());
+        folder.Keep();
+    }
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
 TEST(PrivateTempFolder, LiesInTheTemporaryFolder)
 {
     ScopedTempDir tmp;

@@ -33,7 +33,7 @@ SPrivateTempFolder::SPrivateTempFolder(const std::string& prefix, const std::str
 
 SPrivateTempFolder::~SPrivateTempFolder()
 {
-    if (m_Path.empty())
+    if (m_Path.empty() || m_bKeep)
         return;
     std::error_code ignored;
     std::filesystem::remove_all(m_Path, ignored);

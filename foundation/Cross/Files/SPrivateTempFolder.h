@@ -1,5 +1,6 @@
 // SPrivateTempFolder: a folder of one operation's own for the files it needs
-// only while it runs, removed with everything in it when the object goes.
+// only while it runs, removed with everything in it when the object goes
+// (unless the operation keeps it as its result).
 //
 // The folder is made with mkdtemp (mode 0700) under the user's temporary
 // folder ($TMPDIR, else /tmp) or under a given parent, so nobody else can
@@ -31,7 +32,11 @@ public:
     // A new folder of the given name inside (mode 0700); empty when it
     // cannot be made or the name would leave the folder.
     std::string MakeFolder(const std::string& name) const;
+    // The folder stays when the object goes: its files are the result of
+    // the operation, handed on (a report that a viewer shows afterwards).
+    void Keep() { m_bKeep = true; }
 
 private:
     std::string m_Path;
+    bool m_bKeep = false;
 };

@@ -11,16 +11,14 @@
 #include "SLocation.h"
 #include "SLog.h"
 #include "SMessageDialogBase.h"
+#include "SPrivateTempFolder.h"
 #include "SProjectData.h"
 #include "SSeqElementVantrel.h"
 #include "SSoundFile.h"
 #include "STimeParser.h"
 #include "SXSLTProcessor.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -34,28 +32,6 @@ SString TimeText(const STime& time)
 bool SameMusic(const boost::shared_ptr<SElementBase>& other, const SElementBase& element)
 {
     return other && element.GetSourceFile() != nullptr && other->GetSourceFile() == element.GetSourceFile();
-}
-
-// A new folder of the report's own in the documents folder, readable by the
-// user alone; invalid when it cannot be made.
-SFileSpec MakeReportFolder()
-{
-    const SFileSpec documents = SLocation::Get()->GetFolder(kFolderDocuments);
-    if (!documents.IsValid() || !documents.Exists())
-        return SFileSpec();
-    std::string pattern = documents.GetPath().ToUTF8();
-    if (pattern.empty() || pattern.back() != '/')
-        pattern += '/';
-    pattern += "Cue Sheet Report XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return SFileSpec();
-    return SFileSpec(SString::FromUTF8(pattern + "/"), true);
-}
-
-void RemoveFolder(const SFileSpec& folder)
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(folder.GetPath().ToUTF8()), ignored);
 }
 
 // The style sheet and the output of each report type.
@@ -117,25 +93,26 @@ int32_t SReportControllerBase::GenerateReport(ReportType type)
     if (!styleSheet.Exists())
         return kResourceMissingErr;
 
-    const SFileSpec folder = MakeReportFolder();
-    if (!folder.IsValid())
+    // A folder of the report's own in the documents folder, readable by the
+    // user alone; it goes again when the report cannot be made.
+    const SFileSpec documents = SLocation::Get()->GetFolder(kFolderDocuments);
+    if (!documents.IsValid() || !documents.Exists())
         return kFileNotFoundErr;
+    SPrivateTempFolder own("Cue Sheet Report", documents.GetPath().ToUTF8());
+    if (!own.IsValid())
+        return kFileNotFoundErr;
+    const SFileSpec folder(SString::FromUTF8(own.Path() + "/"), true);
     SFileSpec xml = folder;
     xml.SetFileName(SString(u"report.xml"));
     SFileSpec output = folder;
     output.SetFileName(OutputName(type));
 
-    int32_t code = kNoErr;
     if (!AddXML(xml))
-        code = kWriteErr;
-    else if (!SXSLTProcessor().Process(xml, styleSheet, output))
-        code = kExportFailedErr;
-    else if (!SInternet().ShowURL(output.GetURL()))
-        code = kCantOpenFileErr;
-    if (code != kNoErr && code != kCantOpenFileErr) {
-        RemoveFolder(folder);
-        return code;
-    }
+        return kWriteErr;
+    if (!SXSLTProcessor().Process(xml, styleSheet, output))
+        return kExportFailedErr;
+    own.Keep();
+    const int32_t code = SInternet().ShowURL(output.GetURL()) ? kNoErr : kCantOpenFileErr;
     m_LastOutput = output;
     return code;
 }
