@@ -8,8 +8,9 @@
 // Each report gets a folder of its own in the user's documents folder of the
 // application ("Cue Sheet Report-" and six random characters, the
 // foundation's private folder: new, readable by the user alone), so that two
-// reports never share a file and nobody else can read or swap one. A report that fails leaves
-// nothing behind and opens nothing; its code goes to the message reporter.
+// reports never share a file and nobody else can read or swap one. A report
+// that fails leaves nothing behind and opens nothing; its code goes to the
+// message reporter.
 //
 // The question to the user (the report's options) is abstract: the
 // interface's SReportController asks it. The project is not owned. User-
