@@ -6,9 +6,7 @@
 
 STime SSoundDataLoader::GetLength()
 {
-    if (!m_bLoaded)
-        m_bLoaded = LoadSource();
-    return m_bLoaded ? m_Length : STime();
+    return HasSource() ? m_Length : STime();
 }
 
 bool SSoundDataLoader::IsFileUseable() const
@@ -24,14 +22,33 @@ bool SSoundDataLoader::IsFileUseable() const
     return true;
 }
 
-STime SSoundDataLoader::LoadSegment(SSoundPackageFloat& package, const SRangeTime& range)
+bool SSoundDataLoader::HasSource()
 {
     if (!m_bLoaded)
         m_bLoaded = LoadSource();
-    if (!m_bLoaded)
+    return m_bLoaded;
+}
+
+STime SSoundDataLoader::LoadSegment(SSoundPackageFloat& package, const SRangeTime& range)
+{
+    if (!HasSource())
         return STime();
     package.SetSampleRate(m_SampleRate);
     return LoadSegmentData(package, range);
+}
+
+bool SSoundDataLoader::GetSegmentFrames(const SRangeTime& range, int64_t& first, uint32_t& count)
+{
+    first = 0;
+    count = 0;
+    return HasSource() && SegmentFrames(range, first, count);
+}
+
+uint32_t SSoundDataLoader::ReadFrames(int64_t first, uint32_t count, float* left, float* right)
+{
+    if (!HasSource() || count == 0 || first < 0)
+        return 0;
+    return ReadFramesData(first, count, left, right);
 }
 
 int64_t SSoundDataLoader::NearestSample(const STime& t) const

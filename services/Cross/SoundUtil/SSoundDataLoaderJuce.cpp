@@ -56,23 +56,39 @@ bool SSoundDataLoaderJuce::LoadSource()
     return true;
 }
 
-STime SSoundDataLoaderJuce::LoadSegmentData(SSoundPackageFloat& package, const SRangeTime& range)
+bool SSoundDataLoaderJuce::SegmentFrames(const SRangeTime& range, int64_t& first, uint32_t& count) const
+{
+    first = 0;
+    count = 0;
+    if (!m_pRegion)
+        return false;
+    const uint64_t length = m_pRegion->len();
+    const uint64_t from = uint64_t(NearestSample(range.GetStart()));
+    first = int64_t(std::min(from, length));
+    const uint64_t end = std::min<uint64_t>(uint64_t(NearestSample(range.GetEnd())), length);
+    if (from < length && end > from)
+        count = uint32_t(std::min<uint64_t>(end - from, UINT32_MAX));
+    return true;
+}
+
+uint32_t SSoundDataLoaderJuce::ReadFramesData(int64_t first, uint32_t count, float* left, float* right)
 {
     if (!m_pRegion)
-        return STime();
-    const uint64_t length = m_pRegion->len();
-    const uint64_t first = uint64_t(NearestSample(range.GetStart()));
-    if (first >= length)
-        return STime();
-    const uint64_t end = std::min<uint64_t>(uint64_t(NearestSample(range.GetEnd())), length);
-    if (end <= first)
-        return STime();
-    const auto n = uint32_t(std::min<uint64_t>(end - first, UINT32_MAX));
-    package.Reserve(n);
-    float* buffers[2] = {package.GetLeft(), package.GetRight()};
+        return 0;
+    float* buffers[2] = {left, right};
     uint64_t advance = 0;
     int error = 0;
-    const unsigned long read = m_pRegion->readSamples(first, buffers, 2, n, advance, error);
-    package.SetFrameCount(uint32_t(read));
+    return uint32_t(m_pRegion->readSamples(uint64_t(first), buffers, 2, count, advance, error));
+}
+
+STime SSoundDataLoaderJuce::LoadSegmentData(SSoundPackageFloat& package, const SRangeTime& range)
+{
+    int64_t first = 0;
+    uint32_t n = 0;
+    if (!SegmentFrames(range, first, n) || n == 0)
+        return STime();
+    package.Reserve(n);
+    const uint32_t read = ReadFramesData(first, n, package.GetLeft(), package.GetRight());
+    package.SetFrameCount(read);
     return STime(double(read) / double(m_SampleRate));
 }

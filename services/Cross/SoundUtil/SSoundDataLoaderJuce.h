@@ -33,6 +33,8 @@ public:
 protected:
     bool LoadSource() override;
     STime LoadSegmentData(SSoundPackageFloat& package, const SRangeTime& range) override;
+    bool SegmentFrames(const SRangeTime& range, int64_t& first, uint32_t& count) const override;
+    uint32_t ReadFramesData(int64_t first, uint32_t count, float* left, float* right) override;
 
 private:
     void DeleteRegion();

@@ -1,5 +1,7 @@
 #include "SSoundPackageFloat.h"
 
+#include "SWaveFramePeaks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,53 +29,22 @@ void SSoundPackageFloat::SetFrameCount(uint32_t frames)
 
 void SSoundPackageFloat::FrameRange(const SRangeTime* range, uint32_t& first, uint32_t& end) const
 {
+    FrameRange(range, m_FrameCount, m_SampleRate, first, end);
+}
+
+void SSoundPackageFloat::FrameRange(const SRangeTime* range, uint32_t frameCount, int32_t rate, uint32_t& first,
+                                    uint32_t& end)
+{
     first = 0;
-    end = m_FrameCount;
+    end = frameCount;
     if (!range || range->GetLength() <= STime(0.0))
         return;
     const auto toFrame = [&](const STime& t) {
-        const double f = std::floor(t.GetDoubleValue() * m_SampleRate + 0.5);
-        return f <= 0.0 ? 0u : uint32_t(std::min<double>(f, m_FrameCount));
+        const double f = std::floor(t.GetDoubleValue() * rate + 0.5);
+        return f <= 0.0 ? 0u : uint32_t(std::min<double>(f, frameCount));
     };
     first = toFrame(range->GetStart());
     end = std::max(first, toFrame(range->GetEnd()));
-}
-
-// The widest vector unit the processor has, chosen once when the library loads.
-// Defined before its first use: clang refuses to make a function multiversioned
-// once a call to it has been seen. Not in sanitizer builds: the chooser runs
-// while the loader relocates the library, before the sanitizer's run-time is
-// ready, and its instrumented code crashes there.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TF_PEAKS_SANITIZED 1
-#endif
-#endif
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(TF_PEAKS_SANITIZED)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-void SSoundPackageFloat::GetPeakValues(float& maximum, float& minimum, int channel, uint32_t first, uint32_t end) const
-{
-    const float* samples = channel == 1 ? m_Right.data() : m_Left.data();
-    end = std::min(end, m_FrameCount);
-    // Sixteen independent lanes without branches, so that the compiler keeps
-    // them in vector registers; a NaN sample never widens a lane.
-    constexpr uint32_t kLanes = 16;
-    float hi[kLanes] = {}, lo[kLanes] = {};
-    uint32_t i = first;
-    for (; i + kLanes <= end; i += kLanes)
-        for (uint32_t k = 0; k < kLanes; ++k) {
-            const float s = samples[i + k];
-            hi[k] = s > hi[k] ? s : hi[k];
-            lo[k] = s < lo[k] ? s : lo[k];
-        }
-    for (; i < end; ++i) {
-        const float s = samples[i];
-        hi[0] = s > hi[0] ? s : hi[0];
-        lo[0] = s < lo[0] ? s : lo[0];
-    }
-    maximum = *std::max_element(hi, hi + kLanes);
-    minimum = *std::min_element(lo, lo + kLanes);
 }
 
 uint32_t SSoundPackageFloat::GetPeaks(float* maximum, float* minimum, int channel, const SRangeTime* range) const
@@ -89,13 +60,28 @@ uint32_t SSoundPackageFloat::GetPeaks(float* maximum, float* minimum, int channe
     return GetPeakOffset(hi, lo, channel, first, end);
 }
 
+void SSoundPackageFloat::GetPeakValues(float& maximum, float& minimum, int channel, uint32_t first, uint32_t end) const
+{
+    end = std::min(end, m_FrameCount);
+    const uint32_t bounds[2] = {first, std::max(first, end)};
+    SWaveFramePeaks::Frame peaks;
+    SWaveFramePeaks::Scan(channel == 1 ? m_Right.data() : m_Left.data(), 0, bounds, bounds + 1, 1, &peaks);
+    maximum = peaks.first;
+    minimum = peaks.second;
+}
+
 uint32_t SSoundPackageFloat::GetPeakOffset(float maximum, float minimum, int channel, uint32_t first,
                                            uint32_t end) const
 {
+    return PeakOffset(channel == 1 ? m_Right.data() : m_Left.data(), first, std::min(end, m_FrameCount), maximum,
+                      minimum);
+}
+
+uint32_t SSoundPackageFloat::PeakOffset(const float* samples, uint32_t first, uint32_t end, float maximum,
+                                        float minimum)
+{
     // A scan from the start raises the maximum for the last time at the
     // first sample equal to it, and lowers the minimum likewise.
-    const float* samples = channel == 1 ? m_Right.data() : m_Left.data();
-    end = std::min(end, m_FrameCount);
     bool maxFound = !(maximum > 0.0f), minFound = !(minimum < 0.0f);
     uint32_t offset = 0;
     for (uint32_t i = first; i < end && !(maxFound && minFound); ++i) {
@@ -115,10 +101,15 @@ int64_t SSoundPackageFloat::FindBestUpZero(const SRangeTime* range) const
 {
     uint32_t first = 0, end = 0;
     FrameRange(range, first, end);
+    return FindBestUpZero(m_Left.data(), m_Right.data(), first, end);
+}
+
+int64_t SSoundPackageFloat::FindBestUpZero(const float* left, const float* right, uint32_t first, uint32_t end)
+{
     int64_t best = -1;
     float bestScore = 4.0f;
     for (uint32_t i = first; i + 1 < end; ++i) {
-        const float l0 = m_Left[i], l1 = m_Left[i + 1], r0 = m_Right[i], r1 = m_Right[i + 1];
+        const float l0 = left[i], l1 = left[i + 1], r0 = right[i], r1 = right[i + 1];
         const bool up = (l0 < 0.0f && l1 >= 0.0f) || (r0 < 0.0f && r1 >= 0.0f);
         if (!up)
             continue;

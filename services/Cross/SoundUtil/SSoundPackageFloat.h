@@ -59,6 +59,13 @@ public:
 
     // The frames [first, end) of a range as GetPeaks scans them.
     void FrameRange(const SRangeTime* range, uint32_t& first, uint32_t& end) const;
+    // The same for a package of frameCount frames at the rate.
+    static void FrameRange(const SRangeTime* range, uint32_t frameCount, int32_t rate, uint32_t& first, uint32_t& end);
+
+    // GetPeakOffset and FindBestUpZero over frames [first, end) of a
+    // caller's channel buffers (no cut to a frame count).
+    static uint32_t PeakOffset(const float* samples, uint32_t first, uint32_t end, float maximum, float minimum);
+    static int64_t FindBestUpZero(const float* left, const float* right, uint32_t first, uint32_t end);
 
 private:
     uint32_t m_Capacity = 0;

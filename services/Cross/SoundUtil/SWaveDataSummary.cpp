@@ -4,6 +4,7 @@
 #include "SSegmentedRange.h"
 #include "SSoundDataLoader.h"
 #include "SSoundPackageFloat.h"
+#include "SWaveFramePeaks.h"
 
 #include <BPMDetect.h>
 
@@ -155,7 +156,9 @@ bool SWaveDataSummary::LoadDataSummary(SSoundDataLoader* loader, const SRangeTim
     const auto started = std::chrono::steady_clock::now();
     const double timeLimit = rangeLength / 4.0 + 2.0;
 
-    SSoundPackageFloat package;
+    std::unique_ptr<SSoundPackageFloat> package; // only for segments read whole
+    std::vector<float> left, right;              // the pieces of the others
+    FrameLayout layout;
     SSegmentedRange segments(range);
     segments.SetSegmentLength(loader->GetReadPackageSize());
     for (;;) {
@@ -183,11 +186,38 @@ bool SWaveDataSummary::LoadDataSummary(SSoundDataLoader* loader, const SRangeTim
             SetLoadState(kLoadStopped);
             return false;
         }
-        const STime read = loader->LoadSegment(package, segment);
-        if (!(read.GetDoubleValue() > 0.0))
-            break;
-        segments.SetSegmentLength(read);
-        ProcessSegment(package, segments.GetSegment());
+
+        // The tempo detector takes each segment whole, one channel after the other.
+        int64_t firstSample = 0;
+        uint32_t count = 0;
+        bool inPieces = !m_pTempoDetector && loader->GetSegmentFrames(segment, firstSample, count);
+        if (inPieces) {
+            if (count == 0)
+                break;
+            const int32_t rate = loader->GetSampleRate();
+            segments.SetSegmentLength(STime(double(count) / double(rate)));
+            LayOutFrames(segments.GetSegment().GetLength().GetDoubleValue(), count, rate, layout);
+            inPieces = layout.follow;
+        }
+        if (inPieces) {
+            ReadInPieces(*loader, firstSample, Segment{layout, segments.GetSegment().GetStart()}, left, right);
+        } else {
+            if (!package)
+                package = std::make_unique<SSoundPackageFloat>();
+            const STime read = loader->LoadSegment(*package, segment);
+            if (!(read.GetDoubleValue() > 0.0))
+                break;
+            segments.SetSegmentLength(read);
+            LayOutFrames(segments.GetSegment().GetLength().GetDoubleValue(), package->GetFrameCount(),
+                         package->GetSampleRate(), layout);
+            ScanFrames(package->GetLeft(), package->GetRight(), 0, Segment{layout, segments.GetSegment().GetStart()}, 0,
+                       layout.firsts.size());
+            if (m_pTempoDetector) {
+                const auto frames = int(package->GetFrameCount());
+                m_pTempoDetector->inputSamples(package->GetLeft(), frames);
+                m_pTempoDetector->inputSamples(package->GetRight(), frames);
+            }
+        }
         if (segments.IsLastSegment())
             break;
     }
@@ -205,72 +235,140 @@ bool SWaveDataSummary::LoadDataSummary(SSoundDataLoader* loader, const SRangeTim
     return true;
 }
 
-void SWaveDataSummary::ProcessSegment(const SSoundPackageFloat& package, const SRangeTime& segment)
+void SWaveDataSummary::LayOutFrames(double segmentLength, uint32_t frameCount, int32_t rate, FrameLayout& layout) const
 {
-    const double segmentLength = segment.GetLength().GetDoubleValue();
-    const long n = WholePart(segmentLength / m_SummaryFrameSize.GetDoubleValue());
+    const double frameSize = m_SummaryFrameSize.GetDoubleValue();
+    if (layout.length == segmentLength && layout.frameCount == frameCount && layout.rate == rate &&
+        layout.frameSize == frameSize)
+        return;
+    layout.length = segmentLength;
+    layout.frameCount = frameCount;
+    layout.rate = rate;
+    layout.frameSize = frameSize;
+    layout.firsts.clear();
+    layout.ends.clear();
+    layout.starts.clear();
+
+    // Equal steps over the segment, walked as any range is walked in
+    // segments, each step's frames as a package finds them.
+    const long n = WholePart(segmentLength / frameSize);
     const double step = n > 1 ? segmentLength / double(n) : segmentLength;
-    const double start = segment.GetStart().GetDoubleValue();
-    const double rate = double(package.GetSampleRate());
-
-    const auto scan = [&](int channel, const SRangeTime& sub, std::vector<Frame>& frames, float& peak,
-                          double& peakTime) {
-        float maximum = 0.0f, minimum = 0.0f;
-        const uint32_t offset = package.GetPeaks(&maximum, &minimum, channel, &sub);
-        frames.emplace_back(maximum, minimum);
-        const double time = start + sub.GetStart().GetDoubleValue() + double(offset) / rate;
-        if (maximum > peak) {
-            peak = maximum;
-            peakTime = time;
-        }
-        if (-minimum > peak) {
-            peak = -minimum;
-            peakTime = time;
-        }
-    };
-
     SSegmentedRange steps(SRangeTime(STime(0.0), STime(segmentLength)));
     steps.SetSegmentLength(STime(step));
+    bool follow = true;
     for (;;) {
         const SRangeTime& sub = steps.NextSegment();
-        if (m_ChannelMode & 1)
-            scan(0, sub, m_Left, m_LeftPeak, m_LeftPeakTime);
-        if (m_ChannelMode & 2)
-            scan(1, sub, m_Right, m_RightPeak, m_RightPeakTime);
-        if (m_bZeroCrossOn) {
-            const int64_t zero = package.FindBestUpZero(&sub);
-            if (zero >= 0)
-                m_ZeroCrossings.push_back(start + double(zero) / rate);
-        }
-        if (m_bSilenceOn)
-            DetectSilence(package, segment.GetStart(), sub);
+        uint32_t first = 0, end = 0;
+        SSoundPackageFloat::FrameRange(&sub, frameCount, rate, first, end);
+        follow = follow && first == (layout.ends.empty() ? 0u : layout.ends.back());
+        layout.firsts.push_back(first);
+        layout.ends.push_back(end);
+        layout.starts.push_back(sub.GetStart().GetDoubleValue());
         if (steps.IsLastSegment())
             break;
     }
+    layout.follow = follow && layout.ends.back() == frameCount;
+}
 
-    if (m_pTempoDetector) {
-        const auto count = int(package.GetFrameCount());
-        m_pTempoDetector->inputSamples(package.GetLeft(), count);
-        m_pTempoDetector->inputSamples(package.GetRight(), count);
+void SWaveDataSummary::ReadInPieces(SSoundDataLoader& loader, int64_t firstSample, const Segment& segment,
+                                    std::vector<float>& left, std::vector<float>& right)
+{
+    const FrameLayout& layout = segment.layout;
+    const size_t frames = layout.firsts.size();
+    if (left.size() < kReadChunkFrames) {
+        left.resize(kReadChunkFrames);
+        right.resize(kReadChunkFrames);
+    }
+    for (size_t from = 0; from < frames;) {
+        // As many whole frames as the buffers hold, at least one.
+        const uint32_t base = layout.firsts[from];
+        size_t to = from + 1;
+        while (to < frames && layout.ends[to] - base <= left.size())
+            ++to;
+        const uint32_t count = layout.ends[to - 1] - base;
+        if (count > left.size()) {
+            left.resize(count);
+            right.resize(count);
+        }
+        // The loader counted these frames; should it deliver fewer, the rest is silence.
+        const uint32_t read = loader.ReadFrames(firstSample + base, count, left.data(), right.data());
+        if (read < count) {
+            std::fill(left.begin() + read, left.begin() + count, 0.0f);
+            std::fill(right.begin() + read, right.begin() + count, 0.0f);
+        }
+        ScanFrames(left.data(), right.data(), base, segment, from, to);
+        from = to;
     }
 }
 
-void SWaveDataSummary::DetectSilence(const SSoundPackageFloat& package, const STime& segmentStart,
-                                     const SRangeTime& subRange)
+void SWaveDataSummary::ScanFrames(const float* left, const float* right, uint32_t base, const Segment& segment,
+                                  size_t from, size_t to)
 {
-    uint32_t first = 0, end = 0;
-    package.FrameRange(&subRange, first, end);
-    const float* left = package.GetLeft();
-    const float* right = package.GetRight();
-    const double rate = double(package.GetSampleRate());
+    const FrameLayout& layout = segment.layout;
+    const size_t n = to - from;
+    const uint32_t* firsts = layout.firsts.data() + from;
+    const uint32_t* ends = layout.ends.data() + from;
+    const size_t atLeft = m_Left.size(), atRight = m_Right.size();
+    if (m_ChannelMode & 1)
+        m_Left.resize(atLeft + n);
+    if (m_ChannelMode & 2)
+        m_Right.resize(atRight + n);
+    if ((m_ChannelMode & 3) == 3)
+        SWaveFramePeaks::Scan(left, right, base, firsts, ends, n, m_Left.data() + atLeft, m_Right.data() + atRight);
+    else if (m_ChannelMode & 1)
+        SWaveFramePeaks::Scan(left, base, firsts, ends, n, m_Left.data() + atLeft);
+    else if (m_ChannelMode & 2)
+        SWaveFramePeaks::Scan(right, base, firsts, ends, n, m_Right.data() + atRight);
+
+    // The place of a peak is looked for only in a frame that beats it.
+    const double start = segment.start.GetDoubleValue();
+    const double rate = double(layout.rate);
+    const auto peaks = [&](const float* samples, const Frame* frames, float& peak, double& peakTime) {
+        for (size_t k = 0; k < n; ++k) {
+            const float maximum = frames[k].first, minimum = frames[k].second;
+            if (!(maximum > peak) && !(-minimum > peak))
+                continue;
+            const uint32_t offset =
+                SSoundPackageFloat::PeakOffset(samples, firsts[k] - base, ends[k] - base, maximum, minimum);
+            const double time = start + layout.starts[from + k] + double(offset) / rate;
+            if (maximum > peak) {
+                peak = maximum;
+                peakTime = time;
+            }
+            if (-minimum > peak) {
+                peak = -minimum;
+                peakTime = time;
+            }
+        }
+    };
+    if (m_ChannelMode & 1)
+        peaks(left, m_Left.data() + atLeft, m_LeftPeak, m_LeftPeakTime);
+    if (m_ChannelMode & 2)
+        peaks(right, m_Right.data() + atRight, m_RightPeak, m_RightPeakTime);
+
+    for (size_t k = 0; k < n; ++k) {
+        if (m_bZeroCrossOn) {
+            const int64_t zero = SSoundPackageFloat::FindBestUpZero(left, right, firsts[k] - base, ends[k] - base);
+            if (zero >= 0)
+                m_ZeroCrossings.push_back(start + double(zero + base) / rate);
+        }
+        if (m_bSilenceOn)
+            DetectSilence(left, right, base, firsts[k], ends[k], segment);
+    }
+}
+
+void SWaveDataSummary::DetectSilence(const float* left, const float* right, uint32_t base, uint32_t first, uint32_t end,
+                                     const Segment& segment)
+{
+    const double rate = double(segment.layout.rate);
     for (uint32_t i = first; i < end; ++i) {
-        if (std::fabs(left[i]) < m_SilenceThreshold && std::fabs(right[i]) < m_SilenceThreshold) {
+        if (std::fabs(left[i - base]) < m_SilenceThreshold && std::fabs(right[i - base]) < m_SilenceThreshold) {
             if (!m_bInSilence) {
-                m_SilenceStart = segmentStart + STime(double(i) / rate);
+                m_SilenceStart = segment.start + STime(double(i) / rate);
                 m_bInSilence = true;
             }
         } else if (m_SilenceStart.GetDoubleValue() >= 0.0) {
-            const STime t = segmentStart + STime(double(i) / rate);
+            const STime t = segment.start + STime(double(i) / rate);
             if (t - m_SilenceStart >= m_MinimumSilence)
                 m_Silences.emplace_back(m_SilenceStart.GetDoubleValue(), t.GetDoubleValue());
             m_SilenceStart = STime(-1.0);

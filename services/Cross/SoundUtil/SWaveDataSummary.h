@@ -6,8 +6,12 @@
 // the summaries of sound files keep those detections off.
 //
 // Loading walks the file through a sound-data loader in segments of the
-// loader's package size (10 s) into one reused package; the frames are
-// reserved for the whole range first. A load ends in state 2 (loaded), 3
+// loader's package size (10 s); the frames are reserved for the whole range
+// first. Each segment is cut into equal summary frames. A loader that knows a
+// segment's frames before reading it is read in pieces of whole summary
+// frames (about kReadChunkFrames) that are scanned while they are still in
+// the processor's cache; another (or a load with tempo detection) reads each
+// segment whole into one reused package. Both give the same summary. A load ends in state 2 (loaded), 3
 // (cancelled through CheckForUserCancelLoad or past its time limit of range
 // length / 4 + 2 s), 4 (failed), or stays in 1 when the caller's keep-running
 // flag stops it.
@@ -63,6 +67,9 @@ public:
     using Silence = std::pair<double, double>; // (start, end), seconds
 
     static constexpr long kDefaultFramesPerSecond = 441;
+    // About how many frames a load reads at a time from a loader that reads
+    // in pieces.
+    static constexpr uint32_t kReadChunkFrames = 16384;
 
     explicit SWaveDataSummary(long framesPerSecond = kDefaultFramesPerSecond);
     SWaveDataSummary(const SWaveDataSummary& other);
@@ -167,9 +174,36 @@ protected:
     static void ReportDecreasedVolume(const STime& start, const STime& end, STime& lastReported);
 
 private:
+    // Where the summary frames of one segment lie: frame k covers the
+    // segment's samples [firsts[k], ends[k]) and starts starts[k] s into it.
+    // Made for one segment length, frame count and rate, and kept while the
+    // next segment has the same.
+    struct FrameLayout {
+        std::vector<uint32_t> firsts;
+        std::vector<uint32_t> ends;
+        std::vector<double> starts;
+        bool follow = false; // each frame starts where the last ended, from 0 to the frame count
+        double length = -1.0;
+        uint32_t frameCount = 0;
+        int32_t rate = 0;
+        double frameSize = 0.0;
+    };
+    struct Segment {
+        const FrameLayout& layout;
+        STime start; // in the file
+    };
+
     void CopyFrom(const SWaveDataSummary& other);
-    void ProcessSegment(const SSoundPackageFloat& package, const SRangeTime& segment);
-    void DetectSilence(const SSoundPackageFloat& package, const STime& segmentStart, const SRangeTime& subRange);
+    void LayOutFrames(double segmentLength, uint32_t frameCount, int32_t rate, FrameLayout& layout) const;
+    // Reads a segment's frames in pieces through the loader and scans them.
+    void ReadInPieces(SSoundDataLoader& loader, int64_t firstSample, const Segment& segment, std::vector<float>& left,
+                      std::vector<float>& right);
+    // Scans frames [from, to) of the segment from the two channel buffers,
+    // which hold the segment's samples from base on.
+    void ScanFrames(const float* left, const float* right, uint32_t base, const Segment& segment, size_t from,
+                    size_t to);
+    void DetectSilence(const float* left, const float* right, uint32_t base, uint32_t first, uint32_t end,
+                       const Segment& segment);
     // Closes an open silence at the end of a load.
     void IsSilence(const STime& fileLength);
     void SetLoadState(eLoadState state) { m_LoadState.store(state, std::memory_order_release); }
