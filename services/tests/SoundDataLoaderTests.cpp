@@ -116,6 +116,42 @@ TEST_F(SoundDataLoaderTest, ReadsTwentyFiveSecondsInTenTenAndFive)
     EXPECT_DOUBLE_EQ(loader.LoadSegment(package, Range(25.0, 30.0)).GetDoubleValue(), 0.0);
 }
 
+TEST_F(SoundDataLoaderTest, ReadsAnyStretchOfFramesAsItsSegmentsHoldThem)
+{
+    const AudioData data = makeNoise(2, 44100 * 3 + 17, 44100, 16, 13);
+    const auto path = m_Dir / "frames.wav";
+    writeAudioFile(path, data, "wav");
+    SSoundDataLoaderJuce loader(Spec(path), 0);
+
+    // The frames a segment holds, told before reading: the ones LoadSegment reads.
+    int64_t first = -1;
+    uint32_t count = 0;
+    ASSERT_TRUE(loader.GetSegmentFrames(Range(1.5, 2.75), first, count));
+    EXPECT_EQ(first, 66150);
+    EXPECT_EQ(count, 55125u);
+    SSoundPackageFloat package;
+    loader.LoadSegment(package, Range(1.5, 2.75));
+    ASSERT_EQ(package.GetFrameCount(), count);
+
+    // Read in two stretches of frames, in the caller's buffers: the same samples.
+    std::vector<float> left(count), right(count);
+    EXPECT_EQ(loader.ReadFrames(first, 1000, left.data(), right.data()), 1000u);
+    EXPECT_EQ(loader.ReadFrames(first + 1000, count - 1000, left.data() + 1000, right.data() + 1000), count - 1000);
+    EXPECT_EQ(left, std::vector<float>(package.GetLeft(), package.GetLeft() + count));
+    EXPECT_EQ(right, std::vector<float>(package.GetRight(), package.GetRight() + count));
+
+    // The end cuts a segment; beyond it nothing is left.
+    ASSERT_TRUE(loader.GetSegmentFrames(Range(2.9, 4.0), first, count));
+    EXPECT_EQ(count, uint32_t(44100 * 3 + 17 - 127890));
+    ASSERT_TRUE(loader.GetSegmentFrames(Range(3.5, 4.0), first, count));
+    EXPECT_EQ(count, 0u);
+
+    // Without a file nothing is told or read.
+    SSoundDataLoaderJuce missing(Spec(m_Dir / "missing.wav"), 0);
+    EXPECT_FALSE(missing.GetSegmentFrames(Range(0.0, 1.0), first, count));
+    EXPECT_EQ(missing.ReadFrames(0, 10, left.data(), right.data()), 0u);
+}
+
 TEST_F(SoundDataLoaderTest, RatesAndMonoFiles)
 {
     const AudioData mono = makeSine(44100 * 2, 44100, 441.0, 0.5);
@@ -170,6 +206,9 @@ TEST_F(SoundDataLoaderTest, FFmpegReadsTheSoundOfAMovie)
 
     SSoundDataLoaderFFmpeg loader(Spec(path), 0);
     EXPECT_NEAR(loader.GetLength().GetDoubleValue(), 3.0, 0.05);
+    int64_t from = 0;
+    uint32_t count = 0;
+    EXPECT_FALSE(loader.GetSegmentFrames(Range(0.0, 1.0), from, count)); // its frames are known by decoding
     EXPECT_EQ(loader.GetSampleRate(), 48000);
     SSoundPackageFloat package;
     SSegmentedRange range(Range(0.0, loader.GetLength().GetDoubleValue()));

@@ -58,6 +58,11 @@ bool SSoundDataLoaderJuce::LoadSource()
 
 bool SSoundDataLoaderJuce::SegmentFrames(const SRangeTime& range, int64_t& first, uint32_t& count) const
 {
+    return FramesOf(range, first, count);
+}
+
+bool SSoundDataLoaderJuce::FramesOf(const SRangeTime& range, int64_t& first, uint32_t& count) const
+{
     first = 0;
     count = 0;
     if (!m_pRegion)
@@ -85,7 +90,7 @@ STime SSoundDataLoaderJuce::LoadSegmentData(SSoundPackageFloat& package, const S
 {
     int64_t first = 0;
     uint32_t n = 0;
-    if (!SegmentFrames(range, first, n) || n == 0)
+    if (!FramesOf(range, first, n) || n == 0)
         return STime();
     package.Reserve(n);
     const uint32_t read = ReadFramesData(first, n, package.GetLeft(), package.GetRight());

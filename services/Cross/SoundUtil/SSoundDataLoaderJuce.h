@@ -38,6 +38,7 @@ protected:
 
 private:
     void DeleteRegion();
+    bool FramesOf(const SRangeTime& range, int64_t& first, uint32_t& count) const;
 
     std::unique_ptr<CAudioSession> m_pSession;
     std::unique_ptr<CAudioRegion> m_pRegion;

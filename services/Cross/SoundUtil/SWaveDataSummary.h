@@ -34,6 +34,7 @@
 #pragma once
 
 #include "SFileSpec.h"
+#include "SHugePageAllocator.h"
 #include "SRangeTime.h"
 #include "STime.h"
 
@@ -63,7 +64,8 @@ public:
     // Which loader a comparison is asked to use; it reads through the JUCE loader whatever it is given.
     enum eLoaderType : int32_t { kLoaderJuce = 0, kLoaderFFmpeg = 1 };
 
-    using Frame = std::pair<float, float>;     // (maximum, minimum)
+    using Frame = std::pair<float, float>; // (maximum, minimum)
+    using Frames = std::vector<Frame, SHugePageAllocator<Frame>>;
     using Silence = std::pair<double, double>; // (start, end), seconds
 
     static constexpr long kDefaultFramesPerSecond = 441;
@@ -85,8 +87,8 @@ public:
     const STime& GetSummaryFrameSize() const { return m_SummaryFrameSize; }
     long GetNumSummaryFrames() const { return long(m_Left.size()); }
     bool IsRChannelDataLoaded() const { return !m_Right.empty(); }
-    const std::vector<Frame>& GetLeftFrames() const { return m_Left; }
-    const std::vector<Frame>& GetRightFrames() const { return m_Right; }
+    const Frames& GetLeftFrames() const { return m_Left; }
+    const Frames& GetRightFrames() const { return m_Right; }
 
     void SetDisplayFrameLength(const STime& length) { m_DisplayFrameLength = length; }
     const STime& GetDisplayFrameLength() const { return m_DisplayFrameLength; }
@@ -212,8 +214,9 @@ private:
     static bool DifferenceGreater(const double& a, const double& b);
     static void ReportVolume(const char* direction, const STime& start, const STime& end, STime& lastReported);
 
-    std::vector<Frame> m_Left;
-    std::vector<Frame> m_Right;
+    // A long file's frames fill megabytes: they take huge pages.
+    Frames m_Left;
+    Frames m_Right;
     std::vector<double> m_ZeroCrossings;
     std::unique_ptr<soundtouch::BPMDetect> m_pTempoDetector;
     float m_LeftPeak = 0.0f;

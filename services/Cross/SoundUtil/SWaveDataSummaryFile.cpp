@@ -224,7 +224,7 @@ bool SWaveDataSummary::LoadFromFile(const SFileSpec& file)
     } catch (const std::exception&) {
         return fail();
     }
-    const auto frame = [](std::vector<Frame>& into) {
+    const auto frame = [](Frames& into) {
         return [&into](ByteReader& r) {
             const float maximum = r.F32();
             into.emplace_back(maximum, r.F32());
