@@ -17,7 +17,8 @@
 #include <new>
 
 namespace SHugePages {
-// Whole bytes of a buffer of at least kThreshold bytes, mapped as above.
+// Buffers of at least kThreshold bytes: mapped as above (Map throws
+// std::bad_alloc when it cannot), and given back with their size.
 constexpr size_t kThreshold = size_t(2) << 20;
 void* Map(size_t bytes);
 void Unmap(void* p, size_t bytes);
