@@ -1,6 +1,7 @@
 #include "AudioTestFiles.h"
 #include "BroadcastTestSupport.h"
 #include "REVODatabase.h"
+#include "SDataBlock.h"
 #include "SElementMarker.h"
 #include "SElementMixLegacy.h"
 #include "SEmbedProjectData.h"
@@ -18,6 +19,7 @@
 #include "SSoundFileFlags.h"
 #include "SSoundFileMgr.h"
 #include "SStretchSettings.h"
+#include "SXMLTextWriter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +148,25 @@ TEST_F(ProjectFileTest, SavedAndOpenedIdentical)
     Tick();
     EXPECT_EQ(saveType, kSaveTypeProject);
     EXPECT_EQ(Print(opened), before);
+}
+
+TEST_F(ProjectFileTest, SavedBytesAreTheXMLLibrarySerializersBytes)
+{
+    // The saved file is written without the library's serializer; its bytes
+    // must be what that serializer makes of the same document.
+    SProjectData project;
+    Fill(project);
+    ASSERT_EQ(project.Save(Spec("work.seq")), 0);
+    REVODatabase document;
+    ASSERT_EQ(project.PrepProjectForSave(document), 0);
+    SXMLTextWriter::Bytes library;
+    ASSERT_TRUE(SXMLTextWriter::WriteWithLibrary(*document.GetDocument(), true, library));
+    const std::string saved = readBytes(Path("work.seq"));
+    EXPECT_EQ(saved, std::string(library.data(), library.size()));
+    // The text that is embedded into audio files too.
+    SDataBlock block;
+    ASSERT_TRUE(document.ExportXMLString(block));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.GetPtr()), block.GetSize()), saved);
 }
 
 TEST_F(ProjectFileTest, EmbeddedIntoWavAndAiffAndReopened)

@@ -5,13 +5,14 @@
 #include "SLog.h"
 #include "SSafeDOMParser.h"
 #include "SSafeFileWriter.h"
+#include "SXMLMemoryManager.h"
+#include "SXMLTextWriter.h"
 #include "SXPathEvaluator.h"
 #include "SXPathExpression.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -21,67 +22,6 @@ using xercesc::DOMNode;
 
 int32_t REVODatabase::m_lXMLSubsystemInitialized = 0;
 
-namespace {
-
-template <typename T> struct XercesRelease {
-    void operator()(T* p) const
-    {
-        if (p)
-            p->release();
-    }
-};
-template <typename T> using XercesPtr = std::unique_ptr<T, XercesRelease<T>>;
-
-bool IsWhitespaceOnly(const XMLCh* text)
-{
-    for (const XMLCh* p = text; p && *p; ++p)
-        if (*p != u' ' && *p != u'\t' && *p != u'\r' && *p != u'\n')
-            return false;
-    return true;
-}
-
-// Leaves out the whitespace text that sits between elements, so that pretty
-// printing lays the tree out afresh instead of adding its indentation to the
-// indentation read from the file (which would grow with every save). Text
-// inside text-only elements and mixed content is written as it is.
-class LayoutWhitespaceFilter : public xercesc::DOMLSSerializerFilter {
-public:
-    FilterAction acceptNode(const DOMNode* node) const override
-    {
-        if (node->getNodeType() != DOMNode::TEXT_NODE || !IsWhitespaceOnly(node->getNodeValue()))
-            return FILTER_ACCEPT;
-        const DOMNode* parent = node->getParentNode();
-        if (!parent || parent->getNodeType() != DOMNode::ELEMENT_NODE)
-            return FILTER_ACCEPT;
-        for (const DOMNode* c = parent->getFirstChild(); c; c = c->getNextSibling()) {
-            const auto t = c->getNodeType();
-            if (t == DOMNode::ELEMENT_NODE || t == DOMNode::COMMENT_NODE || t == DOMNode::PROCESSING_INSTRUCTION_NODE)
-                return FILTER_REJECT;
-            if ((t == DOMNode::TEXT_NODE || t == DOMNode::CDATA_SECTION_NODE) && !IsWhitespaceOnly(c->getNodeValue()))
-                return FILTER_ACCEPT;
-        }
-        return FILTER_ACCEPT;
-    }
-    ShowType getWhatToShow() const override { return xercesc::DOMNodeFilter::SHOW_TEXT; }
-};
-
-// Collects the serializer's bytes in a string that grows geometrically (the
-// library's memory target grows by a quarter each time and copies the whole
-// text again), so the text is written once and never copied out.
-class StringFormatTarget : public xercesc::XMLFormatTarget {
-public:
-    explicit StringFormatTarget(std::string& bytes) : m_Bytes(bytes) {}
-    void writeChars(const XMLByte* const toWrite, const XMLSize_t count, xercesc::XMLFormatter* const) override
-    {
-        m_Bytes.append(reinterpret_cast<const char*>(toWrite), count);
-    }
-
-private:
-    std::string& m_Bytes;
-};
-
-} // namespace
-
 // --- Framework ---------------------------------------------------------------------
 
 bool REVODatabase::InitializeXMLFramework()
@@ -89,7 +29,7 @@ bool REVODatabase::InitializeXMLFramework()
     if (m_lXMLSubsystemInitialized == 0) {
         try {
             xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
-                                                  xercesc::XMLPlatformUtils::fgMemoryManager);
+                                                  &SXMLMemoryManager::Get());
         } catch (...) {
             return false;
         }
@@ -105,6 +45,7 @@ bool REVODatabase::TerminateXMLFramework()
     if (--m_lXMLSubsystemInitialized == 0) {
         try {
             xercesc::XMLPlatformUtils::Terminate();
+            SXMLMemoryManager::Get().Trim();
         } catch (...) {
             return false;
         }
@@ -339,50 +280,13 @@ void REVODatabase::SetExpression(const SString& text, std::unique_ptr<SXPathExpr
 
 // --- Writing -----------------------------------------------------------------------
 
-bool REVODatabase::SerializeToString(bool wholeDocument, std::string& bytes) const
+bool REVODatabase::SerializeToString(bool wholeDocument, SXMLTextWriter::Bytes& bytes) const
 {
     bytes.clear();
     if (!m_pDocument)
         return false;
     const DOMNode* node = wholeDocument ? static_cast<const DOMNode*>(m_pDocument) : GetDocumentRootNode();
-    if (!node)
-        return false;
-    try {
-        auto* impl =
-            static_cast<xercesc::DOMImplementationLS*>(xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS"));
-        if (!impl)
-            return false;
-        XercesPtr<xercesc::DOMLSSerializer> serializer(impl->createLSSerializer());
-        xercesc::DOMConfiguration* config = serializer->getDomConfig();
-        if (config->canSetParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, true))
-            config->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint, true);
-        // No blank lines between the root's children: one element per line.
-        if (config->canSetParameter(xercesc::XMLUni::fgDOMWRTXercesPrettyPrint, false))
-            config->setParameter(xercesc::XMLUni::fgDOMWRTXercesPrettyPrint, false);
-        if (config->canSetParameter(xercesc::XMLUni::fgDOMWRTWhitespaceInElementContent, false))
-            config->setParameter(xercesc::XMLUni::fgDOMWRTWhitespaceInElementContent, false);
-        LayoutWhitespaceFilter filter;
-        serializer->setFilter(&filter);
-        serializer->setNewLine(u"\n");
-        XercesPtr<xercesc::DOMLSOutput> output(impl->createLSOutput());
-        StringFormatTarget target(bytes);
-        output->setByteStream(&target);
-        output->setEncoding(u"UTF-8");
-        if (!serializer->write(node, output.get())) {
-            bytes.clear();
-            return false;
-        }
-        // The serializer starts every element on a new line, the root too; a
-        // text file ends with a line end.
-        if (!wholeDocument && !bytes.empty() && bytes.front() == '\n')
-            bytes.erase(0, 1);
-        if (!bytes.empty() && bytes.back() != '\n')
-            bytes += '\n';
-        return !bytes.empty();
-    } catch (...) {
-        bytes.clear();
-        return false;
-    }
+    return node && SXMLTextWriter::Write(*node, wholeDocument, bytes);
 }
 
 bool REVODatabase::Save(const SFileSpec* file, bool onlyIfModified, bool wholeDocument)
@@ -395,10 +299,11 @@ bool REVODatabase::Save(const SFileSpec* file, bool onlyIfModified, bool wholeDo
         m_File = *file;
     if (!m_File.IsValid())
         return false;
-    std::string bytes;
+    SXMLTextWriter::Bytes bytes;
     if (!SerializeToString(wholeDocument, bytes))
         return false;
-    if (SSafeFileWriter::WriteWhole(m_File.GetPath().ToUTF8(), bytes) != 0)
+    if (SSafeFileWriter::WriteWhole(m_File.GetPath().ToUTF8(), bytes.data(), bytes.size(),
+                                    SSafeFileWriter::Options()) != 0)
         return false;
     m_SavedCount = m_ModifiedCount;
     return true;
@@ -408,7 +313,7 @@ bool REVODatabase::ExportXMLString(SDataBlock& block) const
 {
     if (!m_bOpen)
         return false;
-    std::string bytes;
+    SXMLTextWriter::Bytes bytes;
     // A block holds at most 4 GB: a larger text is a failure, never a cut one.
     if (!SerializeToString(true, bytes) || bytes.size() > UINT32_MAX)
         return false;

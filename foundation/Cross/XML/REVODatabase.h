@@ -22,6 +22,7 @@
 
 #include "REVOBase.h"
 #include "SFileSpec.h"
+#include "SXMLTextWriter.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -107,7 +108,7 @@ private:
     bool ParseSource(const xercesc::InputSource& source);
     void BecomeCurrent(xercesc::DOMDocument* document);
     void ReportLoadError(const SString& message) const;
-    bool SerializeToString(bool wholeDocument, std::string& bytes) const;
+    bool SerializeToString(bool wholeDocument, SXMLTextWriter::Bytes& bytes) const;
 
     static int32_t m_lXMLSubsystemInitialized;
 
