@@ -4,10 +4,14 @@
 // program saves a project file (through the safe writer) and opens it again
 // (parsing, the file list, every track and element).
 // Counters: save_ms and open_ms, the medians over the iterations. Target:
-// under 50 each.
+// under 50 each. Beside them, for judging a busy machine: save_cpu_ms, the
+// processor time of a save, and unwritten_save_ms, a save's work without the
+// file (the document built and turned into text in memory): save_ms less that
+// is the safe writer's share (the file and its folder flushed to the disk).
 #include "BenchFiles.h"
 #include "REVODatabase.h"
 #include "SBroadcast.h"
+#include "SDataBlock.h"
 #include "SElementMarker.h"
 #include "SParamTrack.h"
 #include "SProjectData.h"
@@ -23,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,13 @@ double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 SFileSpec Spec(const std::filesystem::path& path)
@@ -84,18 +96,33 @@ void BM_ProjectFile(benchmark::State& state)
         files.push_back(file);
     }
     const SFileSpec target = Spec(folder.path() / "bench.seq");
-    std::vector<double> saves, opens;
+    std::vector<double> saves, saveCpu, unwritten, opens;
     {
         SProjectData project;
         Fill(project, files);
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMs();
             if (project.Save(target) != 0) {
                 state.SkipWithError("save failed");
                 return;
             }
+            saveCpu.push_back(ThreadCpuMs() - cpuStart);
             saves.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            state.PauseTiming();
+            const auto textStart = std::chrono::steady_clock::now();
+            {
+                REVODatabase document;
+                SDataBlock text;
+                if (project.PrepProjectForSave(document) != 0 || !document.ExportXMLString(text)) {
+                    state.SkipWithError("document failed");
+                    return;
+                }
+            }
+            unwritten.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - textStart).count());
+            state.ResumeTiming();
         }
     }
     for (int i = 0; i < static_cast<int>(saves.size()); ++i) {
@@ -111,6 +138,8 @@ void BM_ProjectFile(benchmark::State& state)
     }
     state.counters["save_ms"] = Median(saves);
     state.counters["open_ms"] = Median(opens);
+    state.counters["save_cpu_ms"] = Median(saveCpu);
+    state.counters["unwritten_save_ms"] = Median(unwritten);
     state.counters["elements"] = kTracks * kElementsPerTrack;
 }
 BENCHMARK(BM_ProjectFile)->Iterations(15)->Unit(benchmark::kMillisecond);
