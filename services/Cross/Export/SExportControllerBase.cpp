@@ -120,10 +120,7 @@ void SExportControllerBase::ExportTimeline(SExportSettings& settings)
     list.SetFolder(location.GetPathNoFileName());
     settings.SetExportFolder(location.GetPathNoFileName());
     // Each element is rendered from its own start, as a selected block is.
-    const ExportType type = settings.GetExportType();
-    settings.SetExportType(kExportTypeSelectedBlocks);
-    const int16_t code = list.ExportItems(settings);
-    settings.SetExportType(type);
+    const int16_t code = ExportItemsAs(list, settings, kExportTypeSelectedBlocks);
     ReportFailure(code, kContextTimeline, settings);
     ReportWarnings(settings);
     if (code == 0)
@@ -548,4 +545,13 @@ void SExportControllerBase::ReportWarnings(const SExportSettings& settings)
         if (m_pReporter && settings.MayShowFailures())
             m_pReporter->ShowError(warning.code, warning.context);
     }
+}
+
+int16_t SExportControllerBase::ExportItemsAs(SSequenceExportList& list, SExportSettings& settings, ExportType type)
+{
+    const ExportType own = settings.GetExportType();
+    settings.SetExportType(type);
+    const int16_t code = list.ExportItems(settings);
+    settings.SetExportType(own);
+    return code;
 }

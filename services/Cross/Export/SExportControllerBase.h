@@ -236,6 +236,10 @@ protected:
 private:
     friend class SSequenceExportList;
 
+    // Runs the list as an export of the given type and gives the settings
+    // their own type back; the list's code.
+    int16_t ExportItemsAs(SSequenceExportList& list, SExportSettings& settings, ExportType type);
+
     // The destination of the full soundtrack by the settings' operation;
     // invalid when the export ends. userChose: the user picked that file.
     SFileSpec ChooseSoundtrackDestination(SExportSettings& settings, const SString& prefix, bool& userChose);

@@ -49,10 +49,7 @@ void SExportControllerBase::ExportCutVideo(SExportSettings& settings)
     // The file holds the range itself, from the first element's start, as
     // a selection is rendered (a full soundtrack would begin at the
     // project's start); the settings' type is restored after.
-    const ExportType type = settings.GetExportType();
-    settings.SetExportType(kExportTypeCurrentSelection);
-    const int16_t code = list.ExportItems(settings);
-    settings.SetExportType(type);
+    const int16_t code = ExportItemsAs(list, settings, kExportTypeCurrentSelection);
     ReportFailure(code, kContextCutVideo, settings);
     ReportWarnings(settings);
 
