@@ -202,6 +202,40 @@ TEST_F(FileElementTest, WrittenAndReadBackAndCopied)
     }
 }
 
+// A crossfade cut to end at the element's end, with times that ten decimals do
+// not hold exactly: written, read back and written again gives the same values.
+TEST_F(FileElementTest, ACutCrossfadeWrittenTwiceIsWrittenTheSame)
+{
+    SSoundFileTable files{{SString(u"1"), m_File.get()}};
+    const char16_t* names[] = {u"duration", u"CrossFadeStart", u"CrossFadeLength", u"TrimStart", u"TrimEnd"};
+    const auto values = [&] {
+        std::vector<std::string> texts;
+        for (const char16_t* name : names)
+            texts.push_back(m_Xml.GetValueString(SString(u"Element/") + SString(name)).ToUTF8());
+        return texts;
+    };
+    struct Row {
+        double clipStart, clipEnd;
+    };
+    for (const Row& row : {Row{50.3333333333, 3.0}, Row{52.7142857143, 0.0}}) {
+        SSeqElementFile& element = Make(30.0, SSeqElementFile::kAutoFitFlags, row.clipStart, row.clipEnd);
+        element.SetCrossfadeLength(STime(5.0));
+        ASSERT_LT(element.GetDuration(), STime(10.0));
+        ASSERT_EQ(element.GetCrossfadeTime() + element.GetCrossfadeLength(), element.GetDuration());
+
+        ASSERT_TRUE(element.Serialize(false, &m_Xml, m_Root, &files, 101));
+        const std::vector<std::string> first = values();
+        SSeqElementFile read;
+        ASSERT_TRUE(read.Serialize(true, &m_Xml, m_Xml.FindOneOf(SString(u"Element")), &files, 101));
+        m_Root->removeChild(m_Root->getFirstChild())->release();
+        ASSERT_TRUE(read.Serialize(false, &m_Xml, m_Root, &files, 101));
+        EXPECT_EQ(values(), first) << row.clipStart << " " << row.clipEnd;
+        // The length written is the cut one, to the last digit or one less.
+        EXPECT_NEAR(std::stod(first[2]), element.GetCrossfadeLength().GetDoubleValue(), 1.5e-10);
+        m_Root->removeChild(m_Root->getFirstChild())->release();
+    }
+}
+
 TEST_F(FileElementTest, VantrelRazorCopiesThePieces)
 {
     SSeqElementFile& element = Make(30.0, SSeqElementFile::kAutoFitFlags);

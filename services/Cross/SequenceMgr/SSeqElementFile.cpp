@@ -273,6 +273,22 @@ void SSeqElementFile::GenerateParticles()
     m_Particles.insert(SParticle(SParticle::kRightEdge, GetLength(), true, true));
 }
 
+// Times are written to ten decimals, each rounded on its own. A crossfade cut
+// to end exactly at the element's end could then read back a last digit
+// longer than the written duration and start leave, be cut again by the
+// reader, and a second save would differ from the first. The length written
+// is therefore never more than the written duration minus the written start.
+double SSeqElementFile::WrittenCrossfadeLength() const
+{
+    const auto written = [](double value) { return SString(value).GetDoubleValue(); };
+    const double room = written(GetDuration().GetDoubleValue()) - written(m_CrossfadeTime.GetDoubleValue());
+    double length = m_CrossfadeLength.GetDoubleValue();
+    // Rounding down by one last digit at a time: two steps at most.
+    while (length > 0.0 && written(length) > room)
+        length = std::max(written(length) - 1e-10, 0.0);
+    return length;
+}
+
 bool SSeqElementFile::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable* files,
                                 int32_t version)
 {
@@ -283,7 +299,7 @@ bool SSeqElementFile::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node
             return false;
         SStDefaultNode defaultNode(xml, node->getLastChild());
         return xml->SetValueDouble(m_CrossfadeTime.GetDoubleValue(), SString(u"CrossFadeStart")) &&
-               xml->SetValueDouble(m_CrossfadeLength.GetDoubleValue(), SString(u"CrossFadeLength")) &&
+               xml->SetValueDouble(WrittenCrossfadeLength(), SString(u"CrossFadeLength")) &&
                xml->SetValueDouble(m_ClipStart.GetDoubleValue(), SString(u"TrimStart")) &&
                xml->SetValueDouble(m_ClipEnd.GetDoubleValue(), SString(u"TrimEnd"));
     }

@@ -94,6 +94,8 @@ private:
     STime GetCrossfadeMiddle() const { return m_CrossfadeTime + m_CrossfadeLength * 0.5; }
     STime GetSourceClippedEnd() const { return GetSourceFileLength() - m_ClipEnd; }
     void ReportValueChange();
+    // The crossfade length as written: read back, it still fits the element.
+    double WrittenCrossfadeLength() const;
 
     STime m_CrossfadeTime;
     STime m_CrossfadeLength{kDefaultCrossfadeLength};
