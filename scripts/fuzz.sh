@@ -15,6 +15,9 @@
 # Environment:
 #   TF_FUZZ_JOBS     fuzzers running at once (default: all targets)
 #   TF_FUZZ_RUNS     stop each target after this many executions (default: no limit)
+#   TF_FUZZ_WORKERS  fuzzers per target, e.g. "project_file=3 settings=2" (default: 1
+#                    each); a target's workers share its new inputs, and count as one
+#                    job each against TF_FUZZ_JOBS
 #   TF_FUZZ_TARGETS  names of the targets to run, separated by spaces (default: all)
 #   TF_FUZZ_NO_BUILD 1 to run what is built without building first
 #   TF_JOBS, TF_SKIP_DEPS, TF_BUILD_DIR as for scripts/build.sh
@@ -60,6 +63,23 @@ scratch="$(mktemp -d "$scratch_base/tf-fuzz.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 # Undefined behaviour is fatal in this build; have it say where it happened.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Freed memory is held back from reuse (to catch its use) up to 16 MB rather than
+# ASan's 256 MB: far more than one input frees before it is done with its blocks,
+# and the targets that allocate much (SQLite, XML) run a third faster without the
+# fresh pages a large quarantine makes every allocation touch.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16}"
+
+# How many fuzzers run the given target (TF_FUZZ_WORKERS).
+workers_of() {
+  local entry
+  for entry in ${TF_FUZZ_WORKERS:-}; do
+    if [ "${entry%%=*}" = "$1" ] && [[ "${entry#*=}" =~ ^[1-9][0-9]*$ ]]; then
+      echo "${entry#*=}"
+      return
+    fi
+  done
+  echo 1
+}
 
 # Prints the libFuzzer flags of one target, one a line.
 flags_of() {
@@ -95,15 +115,24 @@ run_one() {
   ls "$corpus" | wc -l >"$work/corpus-before"
   # New inputs go to the first folder, the committed corpus is only read.
   # The harnesses put their scratch files below TMPDIR, removed with it here.
-  local status=0
+  local status=0 workers k
+  workers="$(workers_of "$name")"
   # No memory-watching thread (-rss_limit_mb=0): in a process with a second
   # thread every large block freed costs a TLB flush on other cores (the XML
   # targets take a fifth less CPU time without it). A single allocation over
   # 2 GB still stops the run.
-  TMPDIR="$temp/tmp" "$bin" "${flags[@]}" ${TF_FUZZ_RUNS:+-runs=$TF_FUZZ_RUNS} -max_total_time="$seconds" \
-    -timeout=25 -rss_limit_mb=0 -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" \
-    "$temp/new" "$corpus" \
-    >"$work/$name.log" 2>&1 || status=$?
+  # Each worker's figures are in its own log; the table adds them up.
+  rm -f "$work"/worker-*.log
+  local -a pids=()
+  for ((k = 1; k <= workers; k++)); do
+    mkdir -p "$temp/tmp/$k"
+    TMPDIR="$temp/tmp/$k" "$bin" "${flags[@]}" ${TF_FUZZ_RUNS:+-runs=$TF_FUZZ_RUNS} -max_total_time="$seconds" \
+      -timeout=25 -rss_limit_mb=0 -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" \
+      "$temp/new" "$corpus" \
+      >"$work/worker-$k.log" 2>&1 &
+    pids+=($!)
+  done
+  for k in "${pids[@]}"; do wait "$k" || status=$?; done
   echo "$status" >"$work/status"
 
   local hashed=(-maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}')
@@ -124,19 +153,37 @@ run_one() {
     echo "merge failed, see $work/merge.log" >>"$work/$name.log"
   fi
   ls "$corpus" | wc -l >"$work/corpus-after"
-  mv "$work/$name.log" "$runs/$name.log"
+  # One log of the target: each worker's output in turn, then what the merge said.
+  for ((k = 1; k <= workers; k++)); do
+    echo "=== worker $k of $workers"
+    cat "$work/worker-$k.log"
+  done >"$runs/$name.log"
+  [ ! -f "$work/$name.log" ] || cat "$work/$name.log" >>"$runs/$name.log"
+  rm -f "$work"/worker-*.log "$work/$name.log"
   rm -rf "$temp"
 }
 
 jobs_max="${TF_FUZZ_JOBS:-${#names[@]}}"
+# Fuzzers running now: the workers of the targets still running.
+declare -A slots=()
+busy() {
+  local n=0 pid
+  for pid in "${!slots[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then n=$((n + slots[$pid])); fi
+  done
+  echo "$n"
+}
 echo "Fuzzing ${#names[@]} targets for ${seconds}s each, $jobs_max at a time"
 for name in "${names[@]}"; do
   if [ ! -x "$build/bin/${name}_fuzz" ]; then
     echo "missing $build/bin/${name}_fuzz" >&2
     exit 2
   fi
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  need="$(workers_of "$name")"
+  [ "$need" -le "$jobs_max" ] || need="$jobs_max"
+  while [ "$(busy)" -gt 0 ] && [ $(($(busy) + need)) -gt "$jobs_max" ]; do wait -n || true; done
   run_one "$name" &
+  slots[$!]="$need"
 done
 wait
 
@@ -146,10 +193,11 @@ printf '%-18s %12s %9s %7s %8s %13s  %s\n' target executions exec/s cov features
 for name in "${names[@]}"; do
   log="$runs/$name.log"
   work="$runs/$name"
-  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
-  rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
-  cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)"
-  ft="$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)"
+  # Executions and rates of the workers added up; coverage of the one that got furthest.
+  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | awk '{n += $1} END {if (NR) print n}')"
+  rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | awk '{n += $1} END {if (NR) print n}')"
+  cov="$(grep -o 'cov: [0-9]*' "$log" | cut -d' ' -f2 | sort -n | tail -1)"
+  ft="$(grep -o 'ft: [0-9]*' "$log" | cut -d' ' -f2 | sort -n | tail -1)"
   findings="$(find "$work/findings" -type f -newer "$work/corpus-before" | wc -l)"
   result="none"
   if [ "$findings" -gt 0 ]; then
