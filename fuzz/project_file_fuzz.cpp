@@ -64,6 +64,15 @@ SFileSpec Spec(const std::filesystem::path& path)
     return SFileSpec(SString::FromUTF8(path.string()));
 }
 
+// What the program does when its last document closes: the documents' sound
+// files leave the manager. Without it the next project opened would find the
+// files of the one before (a file of the list without a path would be listed
+// twice) and save them too.
+void CloseDocumentFiles()
+{
+    SSoundFileMgr::Get()->CloseAllSoundFiles(SSoundFileFlags(SSoundFileFlags::kDocumentUsage), false, true);
+}
+
 // Opens the file; when it opens, saves it, opens the save and saves again:
 // both saves must be equal.
 void RoundTrip(const std::filesystem::path& input)
@@ -79,6 +88,7 @@ void RoundTrip(const std::filesystem::path& input)
             std::abort();
         first = ReadFile(folder / "first.seq");
     }
+    CloseDocumentFiles();
     SProjectData again;
     eProjectSaveType saveType = kSaveTypeNone;
     if (again.Open(Spec(folder / "first.seq"), SBitFlags(0), saveType) != 0)
@@ -96,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto& folder = tf::fuzz::ScratchFolder::Get();
     WriteFile(folder / "input.seq", std::string(reinterpret_cast<const char*>(data), size));
     RoundTrip(folder / "input.seq");
+    CloseDocumentFiles();
     WriteFile(folder / "input.wav", WavWithChunk(data, size));
     RoundTrip(folder / "input.wav");
     SBroadcast::Get()->BroadcastAllWaiting();

@@ -231,6 +231,18 @@ TEST(WRegKeyTest, LinesOfAnotherVersionAreKeptOnRewrite)
     EXPECT_EQ(key.QueryDWORDValue(u"old", v), 0);
     EXPECT_EQ(v, 1u);
     EXPECT_NE(ReadFileBytes(UserFolder(home) / "values.txt").find("strange=future:thing\n"), std::string::npos);
+
+    // A line that is no value only because of a second carriage return stays
+    // none after rewrites, and the value of the same name before it is kept.
+    WriteFileBytes(UserFolder(home) / "values.txt", "=sz:default\n=hex(0):\r\r");
+    for (uint32_t n = 1; n <= 2; ++n) {
+        ASSERT_EQ(key.SetDWORDValue(u"new", n), 0);
+        uint32_t type = 0, size = 0;
+        ASSERT_EQ(key.QueryValue(u"", &type, nullptr, &size), 0) << n;
+        EXPECT_EQ(type, WReg::kTypeSz);
+        EXPECT_EQ(size, 16u);
+    }
+    EXPECT_NE(ReadFileBytes(UserFolder(home) / "values.txt").find("=hex(0):\r\r\n"), std::string::npos);
 }
 
 TEST(WRegKeyTest, ReadersNeverSeeATornFileWhileOthersWrite)

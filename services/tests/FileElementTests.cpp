@@ -234,6 +234,16 @@ TEST_F(FileElementTest, ACutCrossfadeWrittenTwiceIsWrittenTheSame)
         EXPECT_NEAR(std::stod(first[2]), element.GetCrossfadeLength().GetDoubleValue(), 1.5e-10);
         m_Root->removeChild(m_Root->getFirstChild())->release();
     }
+
+    // A length read as "-0": the crossfade moves to 0, not to -0.
+    SSeqElementFile& element = Make(30.0, SSeqElementFile::kAutoFitFlags);
+    ASSERT_TRUE(element.Serialize(false, &m_Xml, m_Root, &files, 101));
+    m_Xml.SetValueString(SString(u"-0.0000000000"), SString(u"Element/duration"));
+    SSeqElementFile read;
+    ASSERT_TRUE(read.Serialize(true, &m_Xml, m_Xml.FindOneOf(SString(u"Element")), &files, 101));
+    m_Root->removeChild(m_Root->getFirstChild())->release();
+    ASSERT_TRUE(read.Serialize(false, &m_Xml, m_Root, &files, 101));
+    EXPECT_EQ(values()[1], "0.0000000000");
 }
 
 TEST_F(FileElementTest, VantrelRazorCopiesThePieces)

@@ -359,6 +359,7 @@ TEST_F(ParamTrackXMLTest, DamagedPointsAreLeftOutAndAPointAtZeroIsKept)
           "<Param selected='false'><start>1.0</start><value>0.5</value></Param>"
           "<Param selected='false'><start>2.0</start><value>1e999</value></Param>"
           "<Param selected='false'><start>-1e999</start><value>0.5</value></Param>"
+          "<Param selected='false'><start>-1.0</start><value>0.75</value></Param>"
           "<Param selected='false'><start>1.000001</start><value>0.25</value></Param>"
           "<Param selected='true'><start>3.0</start><value>1.5</value></Param>"
           "</SeqTrack></Project>");

@@ -443,8 +443,9 @@ ValueFile ReadValues(const fs::path& folder)
 {
     ValueFile file;
     std::ifstream in(folder / kValuesFile, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string raw;
+    while (std::getline(in, raw)) {
+        std::string line = raw;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line[0] == '#')
@@ -459,7 +460,9 @@ ValueFile ReadValues(const fs::path& folder)
             else
                 file.values.push_back(std::move(value));
         } else {
-            file.foreignLines.push_back(line);
+            // Kept as read, carriage return included: without it, a line that
+            // ended in two of them would read back as a value once rewritten.
+            file.foreignLines.push_back(raw);
         }
     }
     return file;

@@ -331,7 +331,8 @@ bool SParamTrackBase::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node
                 ok = false;
                 break;
             }
-            if (param->Serialize(true, xml, paramNode, files, version))
+            // A point before the track's start is outside its limits: left out.
+            if (param->Serialize(true, xml, paramNode, files, version) && param->GetStart(true).GetDoubleValue() >= 0.0)
                 AddParam(*param);
         }
         // A file without a point at 0 still gives a track that keeps one.

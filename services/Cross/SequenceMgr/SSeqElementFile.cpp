@@ -102,7 +102,8 @@ void SSeqElementFile::ReportValueChange()
 
 bool SSeqElementFile::SetDuration(const STime& duration)
 {
-    const STime d = Min(duration, MaxDuration());
+    // Never below zero, nor a negative zero (written "-0.0000000000").
+    const STime d = Max(Min(duration, MaxDuration()), STime(0.0));
     if (m_CrossfadeTime + m_CrossfadeLength > d) {
         m_CrossfadeTime = d * 0.5;
         // The crossfade still ends within the element (else the second
