@@ -120,14 +120,17 @@ run_one() {
   # No memory-watching thread (-rss_limit_mb=0): in a process with a second
   # thread every large block freed costs a TLB flush on other cores (the XML
   # targets take a fifth less CPU time without it). A single allocation over
-  # 2 GB still stops the run.
+  # 2 GB still stops the run. Without a memory limit libFuzzer would also empty
+  # the allocator's caches every second (-purge_allocator_interval): every page
+  # given back is faulted in again by the next inputs, which costs the targets
+  # that allocate much (settings, documents) up to half their time.
   # Each worker's figures are in its own log; the table adds them up.
   rm -f "$work"/worker-*.log
   local -a pids=()
   for ((k = 1; k <= workers; k++)); do
     mkdir -p "$temp/tmp/$k"
     TMPDIR="$temp/tmp/$k" "$bin" "${flags[@]}" ${TF_FUZZ_RUNS:+-runs=$TF_FUZZ_RUNS} -max_total_time="$seconds" \
-      -timeout=25 -rss_limit_mb=0 -malloc_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/findings/" \
+      -timeout=25 -rss_limit_mb=0 -malloc_limit_mb=2048 -purge_allocator_interval=-1 -print_final_stats=1 -artifact_prefix="$work/findings/" \
       "$temp/new" "$corpus" \
       >"$work/worker-$k.log" 2>&1 &
     pids+=($!)
