@@ -48,17 +48,17 @@ public:
 };
 
 // Frames and peak of an audio file as JUCE reads it (0 frames: unreadable).
-struct ReadBack {
+struct RenderReadBack {
     double rate = 0;
     int64_t frames = 0;
     float peak = 0;
 };
-ReadBack Read(const std::filesystem::path& path)
+RenderReadBack RenderRead(const std::filesystem::path& path)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(path.string())));
-    ReadBack result;
+    RenderReadBack result;
     if (!reader)
         return result;
     result.rate = reader->sampleRate;
@@ -98,7 +98,7 @@ TEST_F(ExportRenderTest, SoundtrackIsRenderedWithItsProject)
     settings.SetUseSuggestedNames(true);
     settings.SetEmbedProject(true);
     ASSERT_TRUE(m_pEngineController->ExportFullSoundTrack(settings));
-    const ReadBack written = Read(Out("Songx.wav"));
+    const RenderReadBack written = RenderRead(Out("Songx.wav"));
     EXPECT_EQ(written.rate, 48000.0);
     EXPECT_NEAR(static_cast<double>(written.frames), 4.0 * 48000, 1.0);
     EXPECT_GT(written.peak, 0.1f);
@@ -123,7 +123,7 @@ TEST_F(ExportRenderTest, CancelAtTheSecondOfThreeFiles)
     EXPECT_FALSE(m_pEngineController->ExportIntoMultiFile(settings));
     EXPECT_EQ(m_pEngineController->boxes, 2);
     EXPECT_EQ(OutFiles(), std::vector<std::string>{"A.wav"});
-    EXPECT_NEAR(static_cast<double>(Read(Out("A.wav")).frames), 120.0 * 48000, 1.0);
+    EXPECT_NEAR(static_cast<double>(RenderRead(Out("A.wav")).frames), 120.0 * 48000, 1.0);
     EXPECT_TRUE(m_Messages.keys.empty());
     EXPECT_TRUE(m_pEngineController->postExport.empty());
 }
@@ -162,7 +162,7 @@ TEST_F(ExportRenderTest, CutVideoOfTheSelectionHoldsOnlyTheSelectedMusic)
         settings.SetMarkerTarget(kExportMarkerTargetVegas);
         settings.SetMarkerResolution(kExportMarkersFile);
         m_pEngineController->ExportCutVideo(settings);
-        const ReadBack written = Read(Out("Cut.wav"));
+        const RenderReadBack written = RenderRead(Out("Cut.wav"));
         EXPECT_EQ(written.rate, 48000.0);
         EXPECT_NEAR(static_cast<double>(written.frames), c.seconds * 48000, 1.0);
         // The 0.3 tone alone, or with the 0.9 tone (at least twice as loud

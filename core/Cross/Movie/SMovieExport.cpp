@@ -21,7 +21,7 @@ using namespace ffmpeg;
 
 namespace {
 
-constexpr AVRational kTicks{1, int(SMovieMedia::kTimeScale)};
+constexpr AVRational kExportTicks{1, int(SMovieMedia::kTimeScale)};
 constexpr long kBlockFrames = 4096;
 
 struct SwsFreer {
@@ -332,7 +332,7 @@ public:
         codec.width = source.codecpar->width;
         codec.height = source.codecpar->height;
         codec.pix_fmt = AV_PIX_FMT_YUV420P;
-        codec.time_base = kTicks;
+        codec.time_base = kExportTicks;
         codec.framerate = source.avg_frame_rate;
         codec.gop_size = 12;
         codec.bit_rate = 2000000;
@@ -341,7 +341,7 @@ public:
         if (avcodec_open2(&codec, encoder, nullptr) < 0 ||
             avcodec_parameters_from_context(m_Stream->codecpar, &codec) < 0)
             return SMovieErrors::kNoCodecErr;
-        m_Stream->time_base = kTicks;
+        m_Stream->time_base = kExportTicks;
         m_Scaled.reset(av_frame_alloc());
         if (!m_Scaled)
             return SMovieErrors::kMemFullErr;
@@ -406,7 +406,7 @@ private:
         }
         const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
         if (stamp != AV_NOPTS_VALUE)
-            m_Reached = std::max(m_Reached, av_rescale_q(stamp, m_SourceBase, kTicks));
+            m_Reached = std::max(m_Reached, av_rescale_q(stamp, m_SourceBase, kExportTicks));
         av_packet_rescale_ts(&packet, m_SourceBase, m_Stream->time_base);
         packet.stream_index = m_Stream->index;
         packet.pos = -1;
@@ -428,7 +428,7 @@ private:
         while (avcodec_receive_frame(m_Decoder.get(), m_Frame.get()) == 0) {
             AVFrame& frame = *m_Frame;
             const int64_t stamp = frame.best_effort_timestamp;
-            const int64_t source = stamp == AV_NOPTS_VALUE ? 0 : av_rescale_q(stamp, m_SourceBase, kTicks);
+            const int64_t source = stamp == AV_NOPTS_VALUE ? 0 : av_rescale_q(stamp, m_SourceBase, kExportTicks);
             if (source >= segment.source + segment.duration)
                 past = true;
             if (!past && source >= segment.source) {

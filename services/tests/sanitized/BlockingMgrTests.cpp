@@ -15,8 +15,8 @@
 #include "STimeParser.h"
 #include "TestSupport.h"
 
-#include "../../core/tests/LoopbackHttpServer.h"
-#include "../../core/tests/ZipTestSupport.h"
+#include "../../../core/tests/LoopbackHttpServer.h"
+#include "../../../core/tests/ZipTestSupport.h"
 
 #include <gtest/gtest.h>
 
