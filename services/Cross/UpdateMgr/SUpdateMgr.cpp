@@ -33,7 +33,7 @@ SUpdateMgr::SUpdateMgr() : m_CurrentUpdateVersion(SUserPrefs::Get()->GetUpdateVe
 
 SUpdateMgr::~SUpdateMgr() = default;
 
-std::unique_ptr<SStringPak>& SUpdateMgr::Strings()
+const std::unique_ptr<SStringPak>& SUpdateMgr::Strings() const
 {
     if (!m_pStrings) {
         if (SText* text = SText::Get())
@@ -190,7 +190,7 @@ SString SUpdateMgr::GetLastUpdateDate() const
     const SDateTime last(SUserPrefs::Get()->GetLastUpdateTime());
     if (last.IsValid())
         return last.GetDateString();
-    const auto& strings = const_cast<SUpdateMgr*>(this)->Strings();
+    const auto& strings = Strings();
     return strings ? strings->GetString("TEXT_UNKNOWN_DATE") : SString(u"TEXT_UNKNOWN_DATE");
 }
 
@@ -199,7 +199,7 @@ SString SUpdateMgr::GetLastUpdateDateTime() const
     const SDateTime last(SUserPrefs::Get()->GetLastUpdateTime());
     if (last.IsValid())
         return last.GetDateTimeString();
-    const auto& strings = const_cast<SUpdateMgr*>(this)->Strings();
+    const auto& strings = Strings();
     return strings ? strings->GetString("TEXT_UNKNOWN_DATE") : SString(u"TEXT_UNKNOWN_DATE");
 }
 

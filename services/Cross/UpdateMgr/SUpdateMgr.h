@@ -205,7 +205,8 @@ private:
     bool IsTargetNeeded(const SUpdateInfo& record, const SFileSpec& target);
     // Shows (or logs) a message of the message dialog's package.
     void ShowMessage(const char* key, const SString& argument) const;
-    std::unique_ptr<SStringPak>& Strings();
+    // The update manager's texts, loaded on first use; null without a string database.
+    const std::unique_ptr<SStringPak>& Strings() const;
     // The application's version as one decimal number.
     static double ApplicationVersion();
 
@@ -224,5 +225,5 @@ private:
     long m_UpdatesProcessed = 0;
     SFileSpec m_PendingSequence;
     SString m_ProductTag;
-    std::unique_ptr<SStringPak> m_pStrings;
+    mutable std::unique_ptr<SStringPak> m_pStrings;
 };
