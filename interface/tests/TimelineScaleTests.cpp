@@ -46,28 +46,27 @@ struct ZoomCase {
     double bigHash;
 };
 
-class DrawingScaleZoomTest : public ::testing::TestWithParam<ZoomCase> {};
-
-TEST_P(DrawingScaleZoomTest, ScaleAndHashesFollowTheZoomValue)
+TEST(DrawingScaleTest, ScaleAndHashesFollowTheZoomValue)
 {
-    const ZoomCase& c = GetParam();
-    SDrawingScale scale;
-    scale.SetZoomValue(c.zoom >= 100 ? 0 : 100); // start elsewhere, so that the value is a change
-    EXPECT_TRUE(scale.SetZoomValue(c.zoom));
-    EXPECT_NEAR(scale.GetScale().GetDoubleValue(), c.scale, 1e-12);
-    EXPECT_DOUBLE_EQ(scale.GetHashSize().GetDoubleValue(), c.hash);
-    EXPECT_DOUBLE_EQ(scale.GetBigHashSize().GetDoubleValue(), c.bigHash);
-    EXPECT_EQ(scale.GetZoomValue(), std::min(c.zoom, 100u));
+    const ZoomCase cases[] = {
+        {0, kMaxScale, 60.0, 1800.0}, // hashes at the maximum
+        {100, kMinScale, 0.1, 1.0},
+        {250, kMinScale, 0.1, 1.0},
+        {50, kMinScale + kZoomStep * 2500.0, 30.0, 300.0}, // 80 pixels of 0.5635 s: 45 s, below the 60 s step
+        {99, kMinScale + kZoomStep, 0.1, 1.0},             // 80 pixels of 0.0025 s: 0.2 s, below the 0.5 s step
+        {90, kMinScale + kZoomStep * 100.0, 1.0, 30.0},
+    };
+    for (const ZoomCase& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        SDrawingScale scale;
+        scale.SetZoomValue(c.zoom >= 100 ? 0 : 100); // start elsewhere, so that the value is a change
+        EXPECT_TRUE(scale.SetZoomValue(c.zoom));
+        EXPECT_NEAR(scale.GetScale().GetDoubleValue(), c.scale, 1e-12);
+        EXPECT_DOUBLE_EQ(scale.GetHashSize().GetDoubleValue(), c.hash);
+        EXPECT_DOUBLE_EQ(scale.GetBigHashSize().GetDoubleValue(), c.bigHash);
+        EXPECT_EQ(scale.GetZoomValue(), std::min(c.zoom, 100u));
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, DrawingScaleZoomTest,
-                         ::testing::Values(ZoomCase{0, kMaxScale, 60.0, 1800.0}, // hashes at the maximum
-                                           ZoomCase{100, kMinScale, 0.1, 1.0}, ZoomCase{250, kMinScale, 0.1, 1.0},
-                                           // 80 pixels of 0.5635 s: 45 s, below the 60 s step
-                                           ZoomCase{50, kMinScale + kZoomStep * 2500.0, 30.0, 300.0},
-                                           // 80 pixels of 0.0045 s: 0.36 s, below the 0.5 s step
-                                           ZoomCase{99, kMinScale + kZoomStep, 0.1, 1.0},
-                                           ZoomCase{90, kMinScale + kZoomStep * 100.0, 1.0, 30.0}));
 
 TEST(DrawingScaleTest, ScaleIsClampedAndSmallChangesAreRefused)
 {

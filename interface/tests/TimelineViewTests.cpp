@@ -81,10 +81,13 @@ bool Send(STimelineView& view, ProbeItem::eEvent event, int y)
     }
 }
 
+// Each event kind with a handler that changes the list: removing itself,
+// an item after it, an item before it, or adding one.
+enum class eMutation { kRemoveSelf, kRemoveLater, kRemoveEarlier, kAddItem, kRemoveAndAdd };
+
 // Three items of heights 20, 30 and 10 stacked by the view.
-class TimelineViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
+struct ThreeItems {
+    ThreeItems()
     {
         ProbeItem::s_Live = 0;
         const char* names[] = {"a", "b", "c"};
@@ -97,10 +100,15 @@ protected:
         m_View.ArrangeItems();
     }
 
+    // b changes the list while it handles the event.
+    void CheckMutation(ProbeItem::eEvent event, eMutation mutation);
+
     std::vector<std::string> m_Log;
     STimelineView m_View;
     ProbeItem* m_Items[3] = {};
 };
+
+class TimelineViewTest : public ::testing::Test, protected ThreeItems {};
 } // namespace
 
 TEST_F(TimelineViewTest, ItemsStackOnSharedRows)
@@ -248,26 +256,14 @@ TEST_F(TimelineViewTest, EventResults)
     EXPECT_TRUE(m_Items[0]->m_bLastInItem);
 }
 
-// Each event kind with a handler that changes the list: removing itself,
-// an item after it, an item before it, or adding one.
-enum class eMutation { kRemoveSelf, kRemoveLater, kRemoveEarlier, kAddItem, kRemoveAndAdd };
-
-struct MutationCase {
-    ProbeItem::eEvent event;
-    eMutation mutation;
-};
-
-class TimelineViewMutationTest : public TimelineViewTest, public ::testing::WithParamInterface<MutationCase> {};
-
-TEST_P(TimelineViewMutationTest, HandlerThatChangesTheListEndsTheWalk)
+void ThreeItems::CheckMutation(ProbeItem::eEvent event, eMutation mutation)
 {
-    const MutationCase& c = GetParam();
     ProbeItem* actor = m_Items[1];
     for (ProbeItem* item : m_Items)
         item->m_Answer = true;
     int live = 3;
-    actor->m_Action[c.event] = [&] {
-        switch (c.mutation) {
+    actor->m_Action[event] = [&] {
+        switch (mutation) {
         case eMutation::kRemoveSelf:
             m_View.RemoveItem(actor, true);
             --live;
@@ -291,17 +287,17 @@ TEST_P(TimelineViewMutationTest, HandlerThatChangesTheListEndsTheWalk)
         }
     };
     // A key goes down the list until taken: a lets it pass so that b sees it.
-    if (c.event == ProbeItem::kKey)
+    if (event == ProbeItem::kKey)
         m_Items[0]->m_Answer = false;
 
     // The event at y 25 lies in b alone. a's answer does not count (but for
     // a move, where any answer counts), b's is dropped with the change (but
     // for a key, which b has taken), c is never reached.
-    const bool result = Send(m_View, c.event, 25);
+    const bool result = Send(m_View, event, 25);
     EXPECT_EQ(ProbeItem::s_Live, live);
     EXPECT_EQ(m_View.GetNumItems(), live);
     std::vector<std::string> heard = {"a", "b"};
-    switch (c.mutation) { // the PreDestroy of the item destroyed
+    switch (mutation) { // the PreDestroy of the item destroyed
     case eMutation::kRemoveSelf:
         heard.push_back("b");
         break;
@@ -316,22 +312,24 @@ TEST_P(TimelineViewMutationTest, HandlerThatChangesTheListEndsTheWalk)
         break;
     }
     EXPECT_EQ(m_Log, heard);
-    EXPECT_EQ(result, c.event == ProbeItem::kMove || c.event == ProbeItem::kKey);
+    EXPECT_EQ(result, event == ProbeItem::kMove || event == ProbeItem::kKey);
 }
 
-namespace {
-std::vector<MutationCase> AllMutationCases()
+// Every event kind, each with every kind of change (under the sanitizers:
+// no item is reached after it was deleted).
+TEST(TimelineViewMutationTest, HandlerThatChangesTheListEndsTheWalk)
 {
-    std::vector<MutationCase> cases;
-    for (int e = ProbeItem::kLDown; e <= ProbeItem::kInvalid; ++e)
-        for (const auto m : {eMutation::kRemoveSelf, eMutation::kRemoveLater, eMutation::kRemoveEarlier,
-                             eMutation::kAddItem, eMutation::kRemoveAndAdd})
-            cases.push_back({ProbeItem::eEvent(e), m});
-    return cases;
+    const char* events[] = {"left down", "left up", "double click", "right down", "right up", "move", "key", "invalid"};
+    const char* mutations[] = {"removes itself", "removes a later item", "removes an earlier item", "adds an item",
+                               "removes one and adds one"};
+    for (int e = ProbeItem::kLDown; e <= ProbeItem::kInvalid; ++e) {
+        for (int m = 0; m < 5; ++m) {
+            SCOPED_TRACE(std::string(events[e]) + ", the handler " + mutations[m]);
+            ThreeItems stack;
+            stack.CheckMutation(ProbeItem::eEvent(e), eMutation(m));
+        }
+    }
 }
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P(EveryEvent, TimelineViewMutationTest, ::testing::ValuesIn(AllMutationCases()));
 
 TEST_F(TimelineViewTest, PreDestroyWalkFollowsTheItemThatChangedTheList)
 {

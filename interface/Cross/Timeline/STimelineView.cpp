@@ -101,11 +101,23 @@ void STimelineView::PreDestroy()
     }
 }
 
+STimelineView::~STimelineView()
+{
+    DeleteItems();
+}
+
+void STimelineView::DeleteItems()
+{
+    while (!m_Items.empty()) {
+        delete m_Items.Release(0);
+        ItemsChanged();
+    }
+}
+
 void STimelineView::RemoveAll()
 {
     PreDestroy();
-    m_Items.clear();
-    ItemsChanged();
+    DeleteItems();
 }
 
 int32_t STimelineView::GetTimelineHeight() const

@@ -38,7 +38,7 @@ public:
     static constexpr int32_t kHiddenItemTop = 100000;
 
     STimelineView() = default;
-    ~STimelineView() override = default;
+    ~STimelineView() override;
     STimelineView(const STimelineView&) = delete;
     STimelineView& operator=(const STimelineView&) = delete;
 
@@ -125,6 +125,9 @@ private:
     template <typename Call> bool Dispatch(const SPoint& p, eDispatch rule, Call call);
     bool InsertAtIndex(size_t index, STimelineItem* item);
     void ItemsChanged() { ++m_ItemsGeneration; }
+    // Deletes the items one by one in list order, each out of the list first,
+    // so that an item's destructor finds the list whole.
+    void DeleteItems();
 
     pvector<STimelineItem> m_Items{true, false};
     SColor m_BackgroundColor;
