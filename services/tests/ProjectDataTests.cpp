@@ -679,7 +679,7 @@ protected:
         XMLUp() { REVODatabase::InitializeXMLFramework(); }
         ~XMLUp() { REVODatabase::TerminateXMLFramework(); }
     } m_XML;
-    SFileSpec m_BlockFile{SString::FromUTF8(std::string(TF_TEST_DATA_DIR) + "blocking.pwx")};
+    SFileSpec m_BlockFile{SString::FromUTF8(TF_TEST_DATA_DIR "blocking.pwx")};
     REVODatabase m_Blocks{&m_BlockFile};
     std::unique_ptr<SCueBlockingInfo> m_pCue;
     ScopedTempDir m_Dir;
