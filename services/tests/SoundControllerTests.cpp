@@ -276,8 +276,12 @@ TEST_F(SoundControllerTest, AMonoTrackTakesAStereoElementWhilePlayingOnJack)
     ASSERT_EQ(EngineTrack()->numChannels(), 1u);
     for (int i = 0; i < 25; ++i) {
         for (const bool enabled : {true, false}) {
+            // The element's change as the controller hears it, before any
+            // other message of the change: the track's clips (made again as
+            // the change is handled) to be copied again, without a rebuild.
             element->SetEnabled(enabled);
-            SBroadcast::Get()->BroadcastAllWaiting();
+            m_pTrack->BuildSoundClipVector();
+            TrackChanged(&m_Controller, 0x8);
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
             ASSERT_EQ(EngineTrack()->numChannels(), enabled ? 2u : 1u) << i;
             ASSERT_TRUE(m_pSound->IsPlaying()) << i;
