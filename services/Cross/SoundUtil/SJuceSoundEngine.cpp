@@ -224,8 +224,9 @@ void SJuceSoundEngine::OnTrackElementsChanged(SSeqTrack* track, bool rebuild)
     // The mixer's rings and threads have the width the tracks had when they
     // were made: a track that became wider or narrower (an element of another
     // channel count enabled, say) plays only once the mixer was stopped, set
-    // up again and started where it was.
-    if (!m_bEngineCleared && m_mixer.channelLayoutChanged())
+    // up again and started where it was. Threads that are down are set up by
+    // the next play.
+    if (!m_bEngineCleared && m_mixer.isReadyToPlay() && m_mixer.channelLayoutChanged())
         m_mixer.reinit(true);
 }
 
