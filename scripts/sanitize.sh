@@ -41,7 +41,11 @@ suites+="|WaveDataSummaryTest|WaveCompareTest|WaveLoadingQueueTest"
 suites+="|OrvalonCoreTest|OrvalonCoreOnScreen"
 # Timeline items that add and remove items while the view hands them an event.
 suites+="|TimelineViewTest|TimelineViewMutationTest"
+# Region reads far past a file's end and past 2^32 frames on the track.
+suites+="|CAudioRegionTest"
 TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"
 # The video player follows a clock in real time, which the slower sanitized
-# code only manages without other tests beside it.
-TF_SKIP_DEPS=1 TF_TEST_JOBS=1 bash "$root/scripts/test.sh" -R "^(VideoPlayerOnScreen|VideoSyncCheck|RenderTest)\\." "$@"
+# code only manages without other tests beside it; so do the tracks that
+# change their width while they play, and the renders beside them.
+TF_SKIP_DEPS=1 TF_TEST_JOBS=1 bash "$root/scripts/test.sh" \
+  -R "^(VideoPlayerOnScreen|VideoSyncCheck|RenderTest|MixerPlaybackTest)\\." "$@"
