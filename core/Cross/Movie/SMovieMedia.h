@@ -234,6 +234,9 @@ public:
     // The stretch that plays: [start, start + length); a start of -1 is the whole movie.
     void SetActiveSegment(int64_t start, int64_t length);
     void GetActiveSegment(int64_t& start, int64_t& end) const;
+    // The movie's volume (8.8 fixed, 256 full).
+    short GetVolume() const { return m_Volume; }
+    void SetVolume(short volume) { m_Volume = volume; }
     // The selection (start and length in ticks).
     void SetSelection(int64_t start, int64_t length);
     void GetSelection(int64_t& start, int64_t& length) const;
@@ -259,6 +262,7 @@ private:
     int64_t m_ActiveLength = 0;
     int64_t m_SelectionStart = 0;
     int64_t m_SelectionLength = 0;
+    short m_Volume = 256;
 };
 
 // The movie and track references the movie engine passes around.
