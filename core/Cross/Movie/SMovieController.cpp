@@ -102,18 +102,23 @@ void SMovieController::MovieChanged()
         m_Component->MovieChanged(GetMovie());
 }
 
-void SMovieController::PositionController(const SRect& rect)
+void SMovieController::TakeMovieRect(const SRect& rect)
 {
     m_MovieRect = rect;
-    m_Detached = false;
-    if (!m_ControlBarOnly) {
-        if (m_MovieRect.Height() < kMovieControllerMinHeight)
-            m_MovieRect.SetHeight(kMovieControllerMinHeight);
-        if (GetMovie()) {
-            const SMovieMedia::Box box = GetMovieBox();
-            SetMovieBox(&box);
-        }
+    if (m_ControlBarOnly)
+        return;
+    if (m_MovieRect.Height() < kMovieControllerMinHeight)
+        m_MovieRect.SetHeight(kMovieControllerMinHeight);
+    if (GetMovie()) {
+        const SMovieMedia::Box box = GetMovieBox();
+        SetMovieBox(&box);
     }
+}
+
+void SMovieController::PositionController(const SRect& rect)
+{
+    TakeMovieRect(rect);
+    m_Detached = false;
     RePositionController();
 }
 
@@ -137,16 +142,8 @@ void SMovieController::PositionMovie(const SRect& rect)
 
 void SMovieController::PositionMovieWithDetach(const SRect& movieRect, const SRect& barRect)
 {
-    m_MovieRect = movieRect;
+    TakeMovieRect(movieRect);
     m_ControllerRect = barRect;
-    if (!m_ControlBarOnly) {
-        if (m_MovieRect.Height() < kMovieControllerMinHeight)
-            m_MovieRect.SetHeight(kMovieControllerMinHeight);
-        if (GetMovie()) {
-            const SMovieMedia::Box box = GetMovieBox();
-            SetMovieBox(&box);
-        }
-    }
     if (!m_Component)
         return;
     m_Detached = true;

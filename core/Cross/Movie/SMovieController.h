@@ -130,6 +130,8 @@ public:
 
 private:
     void SetFlags(long flag, bool set);
+    // The movie rectangle, raised to hold the movie above the bar unless the bar is all there is.
+    void TakeMovieRect(const SRect& rect);
 
     unsigned long m_ControllerID = 0;
     SRect m_Unused; // kept clear

@@ -21,12 +21,12 @@ class SString;
 
 class STrack : public STimeScalerMixin, public SUserDataMixin {
 public:
-    static constexpr uint32_t kSoundMedia = 0x736F756E; // 'soun'
-    static constexpr uint32_t kVideoMedia = 0x76696465; // 'vide'
-    static constexpr uint32_t kTextMedia = 0x74657874;  // 'text'
+    static constexpr uint32_t kSoundMedia = SMovieMedia::kSoundMedia;
+    static constexpr uint32_t kVideoMedia = SMovieMedia::kVideoMedia;
+    static constexpr uint32_t kTextMedia = SMovieMedia::kTextMedia;
+    static constexpr uint32_t kTweenMedia = SMovieMedia::kTweenMedia;
     static constexpr uint32_t kMpegMedia = 0x4D504547;  // 'MPEG'
     static constexpr uint32_t kMusicMedia = 0x6D757369; // 'musi'
-    static constexpr uint32_t kTweenMedia = 0x7477656E; // 'twen'
     // Track reference types.
     static constexpr uint32_t kModifierReference = SMovieMedia::kModifierReference; // 'ssrc'
     static constexpr uint32_t kChapterReference = SMovieMedia::kChapterReference;   // 'chap'
