@@ -8,7 +8,7 @@ constexpr long kMovieControllerFixedOne = 0x10000;
 constexpr int kMovieControllerMinHeight = 2 * SMovieControllerComponent::kBarHeight;
 constexpr int kControlBarOnlyHeight = 8;
 
-void* ActionValue(long value)
+void* MovieControllerActionValue(long value)
 {
     return reinterpret_cast<void*>(intptr_t(value));
 }
@@ -52,7 +52,7 @@ bool SMovieController::CreateController(GrafPort port)
     m_Component->SetActionFilterWithRefCon(OwnControllerFilter, long(reinterpret_cast<intptr_t>(this)));
     m_Port = port;
     m_Component->EnableEditing(true);
-    m_Component->DoAction(SMovieControllerComponent::mcActionSetUseBadge, ActionValue(0));
+    m_Component->DoAction(SMovieControllerComponent::mcActionSetUseBadge, MovieControllerActionValue(0));
     m_Component->SetControllerPort(port);
     m_Component->SetVisible(!m_NeverShowsControls);
     SetMovie(nullptr, false);
@@ -191,7 +191,7 @@ void SMovieController::SetFlags(long flag, bool set)
     long flags = 0;
     m_Component->DoAction(SMovieControllerComponent::mcActionGetFlags, &flags);
     flags = set ? (flags | flag) : (flags & ~flag);
-    m_Component->DoAction(SMovieControllerComponent::mcActionSetFlags, ActionValue(flags));
+    m_Component->DoAction(SMovieControllerComponent::mcActionSetFlags, MovieControllerActionValue(flags));
 }
 
 void SMovieController::ShowStepButtons(bool show)
@@ -253,7 +253,7 @@ void SMovieController::SetSelection(const STime& start, const STime& end)
 {
     if (!m_Component || !GetMovie())
         return;
-    m_Component->DoAction(SMovieControllerComponent::mcActionSetPlaySelection, ActionValue(0));
+    m_Component->DoAction(SMovieControllerComponent::mcActionSetPlaySelection, MovieControllerActionValue(0));
     TimeRecord time;
     time.scale = SMovieMedia::kTimeScale;
     time.value = start.GetTimeValue(SMovieMedia::kTimeScale);
@@ -268,15 +268,16 @@ void SMovieController::Play(const STime& start, const STime& end)
         return;
     const StSFocus focus(m_Focus);
     Stop();
-    m_Component->DoAction(SMovieControllerComponent::mcActionSetPlaySelection, ActionValue(0));
+    m_Component->DoAction(SMovieControllerComponent::mcActionSetPlaySelection, MovieControllerActionValue(0));
     if (end != STime(0.0)) {
         SetSelection(start, end);
         SetTime(start);
-        m_Component->DoAction(SMovieControllerComponent::mcActionSetPlaySelection, ActionValue(1));
+        m_Component->DoAction(SMovieControllerComponent::mcActionSetPlaySelection, MovieControllerActionValue(1));
     } else if (start != STime(-1.0)) {
         SetTime(start);
     }
-    m_Component->DoAction(SMovieControllerComponent::mcActionPrerollAndPlay, ActionValue(kMovieControllerFixedOne));
+    m_Component->DoAction(SMovieControllerComponent::mcActionPrerollAndPlay,
+                          MovieControllerActionValue(kMovieControllerFixedOne));
 }
 
 bool SMovieController::Stop()
@@ -284,7 +285,7 @@ bool SMovieController::Stop()
     const bool playing = IsPlaying();
     if (playing) {
         const StSFocus focus(m_Focus);
-        m_Component->DoAction(SMovieControllerComponent::mcActionPlay, ActionValue(0));
+        m_Component->DoAction(SMovieControllerComponent::mcActionPlay, MovieControllerActionValue(0));
     }
     return playing;
 }
@@ -306,26 +307,26 @@ void SMovieController::Step()
 {
     if (!m_Component)
         return;
-    m_Component->DoAction(SMovieControllerComponent::mcActionStep, ActionValue(16));
+    m_Component->DoAction(SMovieControllerComponent::mcActionStep, MovieControllerActionValue(16));
     Play(STime(-1.0), STime(0.0));
 }
 
 void SMovieController::FF()
 {
     if (m_Component)
-        m_Component->DoAction(SMovieControllerComponent::mcActionPlay, ActionValue(0x5000));
+        m_Component->DoAction(SMovieControllerComponent::mcActionPlay, MovieControllerActionValue(0x5000));
 }
 
 void SMovieController::RR()
 {
     if (m_Component)
-        m_Component->DoAction(SMovieControllerComponent::mcActionPlay, ActionValue(int32_t(0xFFFEB000)));
+        m_Component->DoAction(SMovieControllerComponent::mcActionPlay, MovieControllerActionValue(int32_t(0xFFFEB000)));
 }
 
 void SMovieController::Loop(bool loop)
 {
     if (m_Component)
-        m_Component->DoAction(SMovieControllerComponent::mcActionSetLooping, ActionValue(loop ? 1 : 0));
+        m_Component->DoAction(SMovieControllerComponent::mcActionSetLooping, MovieControllerActionValue(loop ? 1 : 0));
 }
 
 long SMovieController::GetRate() const

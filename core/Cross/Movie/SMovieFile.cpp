@@ -75,26 +75,26 @@ constexpr uint32_t kTweenHandler = 0x7477656E;    // 'twen'
 constexpr uint32_t kMaxTableEntries = 1u << 22;
 
 // A box's contents.
-struct Contents {
+struct MovieBoxContents {
     const uint8_t* p = nullptr;
     size_t n = 0;
 };
-using ChildList = std::vector<std::pair<uint32_t, Contents>>;
+using MovieBoxChildList = std::vector<std::pair<uint32_t, MovieBoxContents>>;
 
 // The children of a box's contents in order; false when they do not fit.
-bool Children(Contents box, ChildList& children)
+bool MovieBoxChildren(MovieBoxContents box, MovieBoxChildList& children)
 {
     std::vector<SMovieFile::Box> boxes;
     if (!SMovieFile::WalkBoxes(box.p, box.n, boxes))
         return false;
     children.clear();
     for (const SMovieFile::Box& b : boxes)
-        children.push_back({b.type, Contents{box.p + b.offset + b.headerSize, size_t(b.size - b.headerSize)}});
+        children.push_back({b.type, MovieBoxContents{box.p + b.offset + b.headerSize, size_t(b.size - b.headerSize)}});
     return true;
 }
 
 // The first child of the type; null when there is none.
-const Contents* Child(const ChildList& children, uint32_t type)
+const MovieBoxContents* MovieBoxChild(const MovieBoxChildList& children, uint32_t type)
 {
     for (const auto& [t, c] : children)
         if (t == type)
@@ -103,7 +103,7 @@ const Contents* Child(const ChildList& children, uint32_t type)
 }
 
 // value in units of 1/from s as units of 1/to s (toward zero).
-int64_t Rescale(int64_t value, uint32_t from, uint32_t to)
+int64_t MovieBoxRescale(int64_t value, uint32_t from, uint32_t to)
 {
     if (from == 0)
         return 0;
@@ -111,7 +111,7 @@ int64_t Rescale(int64_t value, uint32_t from, uint32_t to)
 }
 
 // The timescale of a movie or media header ('mvhd', 'mdhd'), 0 when damaged.
-uint32_t HeaderTimeScale(Contents header)
+uint32_t MovieBoxHeaderTimeScale(MovieBoxContents header)
 {
     if (header.n < 4)
         return 0;
@@ -119,7 +119,7 @@ uint32_t HeaderTimeScale(Contents header)
     return header.n >= at + 4 ? SBigEndian::Get32(header.p + at) : 0;
 }
 
-bool ParseTrackHeader(Contents c, SMovieFile::Track& track)
+bool MovieBoxParseTrackHeader(MovieBoxContents c, SMovieFile::Track& track)
 {
     if (c.n < 4)
         return false;
@@ -137,7 +137,7 @@ bool ParseTrackHeader(Contents c, SMovieFile::Track& track)
 
 // The entries of an edit list as stored: durations in the movie's scale,
 // media times in the media's.
-bool ParseEditList(Contents c, std::vector<SMovieFile::Edit>& edits)
+bool MovieBoxParseEditList(MovieBoxContents c, std::vector<SMovieFile::Edit>& edits)
 {
     if (c.n < 8)
         return false;
@@ -158,10 +158,10 @@ bool ParseEditList(Contents c, std::vector<SMovieFile::Edit>& edits)
     return true;
 }
 
-bool ParseReferences(Contents c, std::map<uint32_t, std::vector<long>>& references)
+bool MovieBoxParseReferences(MovieBoxContents c, std::map<uint32_t, std::vector<long>>& references)
 {
-    ChildList children;
-    if (!Children(c, children))
+    MovieBoxChildList children;
+    if (!MovieBoxChildren(c, children))
         return false;
     for (const auto& [type, ids] : children) {
         if (ids.n % 4 != 0 || ids.n / 4 > kMaxTableEntries)
@@ -174,7 +174,7 @@ bool ParseReferences(Contents c, std::map<uint32_t, std::vector<long>>& referenc
 }
 
 // The data formats of a sample description box's entries.
-bool ParseDescriptions(Contents stsd, std::vector<uint32_t>& formats)
+bool MovieBoxParseDescriptions(MovieBoxContents stsd, std::vector<uint32_t>& formats)
 {
     if (stsd.n < 8)
         return false;
@@ -194,19 +194,19 @@ bool ParseDescriptions(Contents stsd, std::vector<uint32_t>& formats)
 
 // The samples of a media whose data is in the movie file, located from its
 // sample table; their lengths in ticks of 1/44100 s.
-bool LocateSamples(Contents table, uint32_t mediaScale, std::vector<SMovieFile::SampleRef>& samples)
+bool MovieBoxLocateSamples(MovieBoxContents table, uint32_t mediaScale, std::vector<SMovieFile::SampleRef>& samples)
 {
-    ChildList parts;
-    if (!Children(table, parts))
+    MovieBoxChildList parts;
+    if (!MovieBoxChildren(table, parts))
         return false;
-    const Contents* stsd = Child(parts, kDescriptionsBox);
-    const Contents* stts = Child(parts, kTimesBox);
-    const Contents* stsc = Child(parts, kChunksBox);
-    const Contents* stsz = Child(parts, kSizesBox);
-    const Contents* stco = Child(parts, kOffsetsBox);
-    const Contents* co64 = Child(parts, kOffsets64Box);
+    const MovieBoxContents* stsd = MovieBoxChild(parts, kDescriptionsBox);
+    const MovieBoxContents* stts = MovieBoxChild(parts, kTimesBox);
+    const MovieBoxContents* stsc = MovieBoxChild(parts, kChunksBox);
+    const MovieBoxContents* stsz = MovieBoxChild(parts, kSizesBox);
+    const MovieBoxContents* stco = MovieBoxChild(parts, kOffsetsBox);
+    const MovieBoxContents* co64 = MovieBoxChild(parts, kOffsets64Box);
     std::vector<uint32_t> formats;
-    if (!stsd || !stts || !stsc || !stsz || (!stco && !co64) || !ParseDescriptions(*stsd, formats))
+    if (!stsd || !stts || !stsc || !stsz || (!stco && !co64) || !MovieBoxParseDescriptions(*stsd, formats))
         return false;
 
     if (stsz->n < 12)
@@ -236,15 +236,15 @@ bool LocateSamples(Contents table, uint32_t mediaScale, std::vector<SMovieFile::
         const uint32_t delta = SBigEndian::Get32(stts->p + 12 + size_t(r) * 8);
         for (uint32_t k = 0; k < n && next < count; ++k, ++next) {
             // Each length as the difference of its ends, so that rounding never adds up.
-            const int64_t from = Rescale(mediaTime, mediaScale, SMovieFile::kTimeScale);
+            const int64_t from = MovieBoxRescale(mediaTime, mediaScale, SMovieFile::kTimeScale);
             mediaTime += delta;
-            samples[next].duration = Rescale(mediaTime, mediaScale, SMovieFile::kTimeScale) - from;
+            samples[next].duration = MovieBoxRescale(mediaTime, mediaScale, SMovieFile::kTimeScale) - from;
         }
     }
     if (next != count)
         return false;
 
-    const Contents& offsets = stco ? *stco : *co64;
+    const MovieBoxContents& offsets = stco ? *stco : *co64;
     const size_t width = stco ? 4 : 8;
     if (offsets.n < 8 || stsc->n < 8)
         return false;
@@ -278,39 +278,39 @@ bool LocateSamples(Contents table, uint32_t mediaScale, std::vector<SMovieFile::
 
 // True when the media's data is in the movie file itself (its first data
 // reference has the flag 1).
-bool SelfContained(const ChildList& mediaInfo)
+bool MovieBoxSelfContained(const MovieBoxChildList& mediaInfo)
 {
-    ChildList info;
-    const Contents* dinf = Child(mediaInfo, kDataInfoBox);
-    if (!dinf || !Children(*dinf, info))
+    MovieBoxChildList info;
+    const MovieBoxContents* dinf = MovieBoxChild(mediaInfo, kDataInfoBox);
+    if (!dinf || !MovieBoxChildren(*dinf, info))
         return false;
-    const Contents* dref = Child(info, kDataRefBox);
+    const MovieBoxContents* dref = MovieBoxChild(info, kDataRefBox);
     // version and flags, the count, then the first entry's size, type, version and flags.
     return dref && dref->n >= 20 && SBigEndian::Get32(dref->p + 4) >= 1 && (SBigEndian::Get32(dref->p + 16) & 1) != 0;
 }
 
-bool ParseTrack(Contents trak, uint32_t movieScale, SMovieFile::Track& track)
+bool MovieBoxParseTrack(MovieBoxContents trak, uint32_t movieScale, SMovieFile::Track& track)
 {
-    ChildList parts;
-    if (!Children(trak, parts))
+    MovieBoxChildList parts;
+    if (!MovieBoxChildren(trak, parts))
         return false;
     std::vector<SMovieFile::Edit> stored;
     uint32_t mediaScale = 0;
     for (const auto& [type, c] : parts) {
         if (type == SMovieFile::kTrackHeaderBox) {
-            if (!ParseTrackHeader(c, track))
+            if (!MovieBoxParseTrackHeader(c, track))
                 return false;
         } else if (type == kEditsBox) {
-            ChildList edits;
-            if (!Children(c, edits))
+            MovieBoxChildList edits;
+            if (!MovieBoxChildren(c, edits))
                 return false;
-            if (const Contents* list = Child(edits, kEditListBox)) {
-                if (!ParseEditList(*list, stored))
+            if (const MovieBoxContents* list = MovieBoxChild(edits, kEditListBox)) {
+                if (!MovieBoxParseEditList(*list, stored))
                     return false;
                 track.hasEdits = true;
             }
         } else if (type == kReferencesBox) {
-            if (!ParseReferences(c, track.references))
+            if (!MovieBoxParseReferences(c, track.references))
                 return false;
         } else if (type == kInputMapBox) {
             track.inputMap.assign(c.p, c.p + c.n);
@@ -318,19 +318,19 @@ bool ParseTrack(Contents trak, uint32_t movieScale, SMovieFile::Track& track)
             if (!track.userData.Parse(c.p, c.n))
                 return false;
         } else if (type == kMediaBox) {
-            ChildList media;
-            if (!Children(c, media))
+            MovieBoxChildList media;
+            if (!MovieBoxChildren(c, media))
                 return false;
-            if (const Contents* header = Child(media, kMediaHeaderBox))
-                mediaScale = HeaderTimeScale(*header);
-            if (const Contents* handler = Child(media, kHandlerBox); handler && handler->n >= 12)
+            if (const MovieBoxContents* header = MovieBoxChild(media, kMediaHeaderBox))
+                mediaScale = MovieBoxHeaderTimeScale(*header);
+            if (const MovieBoxContents* handler = MovieBoxChild(media, kHandlerBox); handler && handler->n >= 12)
                 track.handler = SBigEndian::Get32(handler->p + 8);
-            const Contents* info = Child(media, kMediaInfoBox);
-            ChildList infoParts;
+            const MovieBoxContents* info = MovieBoxChild(media, kMediaInfoBox);
+            MovieBoxChildList infoParts;
             if ((track.handler == kTextHandler || track.handler == kTweenHandler) && info &&
-                Children(*info, infoParts) && SelfContained(infoParts)) {
-                const Contents* table = Child(infoParts, kSampleTableBox);
-                if (!table || mediaScale == 0 || !LocateSamples(*table, mediaScale, track.samples))
+                MovieBoxChildren(*info, infoParts) && MovieBoxSelfContained(infoParts)) {
+                const MovieBoxContents* table = MovieBoxChild(infoParts, kSampleTableBox);
+                if (!table || mediaScale == 0 || !MovieBoxLocateSamples(*table, mediaScale, track.samples))
                     return false;
             }
         }
@@ -338,8 +338,9 @@ bool ParseTrack(Contents trak, uint32_t movieScale, SMovieFile::Track& track)
     for (const SMovieFile::Edit& edit : stored) {
         if (movieScale == 0 || (edit.mediaTime >= 0 && mediaScale == 0))
             return false;
-        track.edits.push_back({Rescale(edit.duration, movieScale, SMovieFile::kTimeScale),
-                               edit.mediaTime < 0 ? -1 : Rescale(edit.mediaTime, mediaScale, SMovieFile::kTimeScale)});
+        track.edits.push_back(
+            {MovieBoxRescale(edit.duration, movieScale, SMovieFile::kTimeScale),
+             edit.mediaTime < 0 ? -1 : MovieBoxRescale(edit.mediaTime, mediaScale, SMovieFile::kTimeScale)});
     }
     return true;
 }
@@ -365,11 +366,11 @@ bool SMovieFile::ParseMovieBox(const uint8_t* bytes, size_t size, SUserData& use
 {
     userData.Clear();
     tracks.clear();
-    ChildList parts;
-    if (!Children(Contents{bytes, size}, parts))
+    MovieBoxChildList parts;
+    if (!MovieBoxChildren(MovieBoxContents{bytes, size}, parts))
         return false;
-    const Contents* header = Child(parts, kMovieHeaderBox);
-    const uint32_t movieScale = header ? HeaderTimeScale(*header) : 0;
+    const MovieBoxContents* header = MovieBoxChild(parts, kMovieHeaderBox);
+    const uint32_t movieScale = header ? MovieBoxHeaderTimeScale(*header) : 0;
     bool haveUserData = false;
     for (const auto& [type, c] : parts) {
         if (type == kUserDataBox && !haveUserData) {
@@ -378,7 +379,7 @@ bool SMovieFile::ParseMovieBox(const uint8_t* bytes, size_t size, SUserData& use
             haveUserData = true;
         } else if (type == kTrackBox) {
             Track track;
-            if (!ParseTrack(c, movieScale, track))
+            if (!MovieBoxParseTrack(c, movieScale, track))
                 return false;
             tracks.push_back(std::move(track));
         }

@@ -22,62 +22,62 @@ constexpr uint32_t kCompleteTextHandler = 0x74657874; // 'text'
 
 using Bytes = std::vector<uint8_t>;
 
-void Put8(Bytes& out, uint8_t v)
+void MovieBoxPut8(Bytes& out, uint8_t v)
 {
     out.push_back(v);
 }
-void Put16(Bytes& out, uint16_t v)
+void MovieBoxPut16(Bytes& out, uint16_t v)
 {
     uint8_t b[2];
     SBigEndian::Put16(b, v);
     out.insert(out.end(), b, b + 2);
 }
-void Put32(Bytes& out, uint32_t v)
+void MovieBoxPut32(Bytes& out, uint32_t v)
 {
     uint8_t b[4];
     SBigEndian::Put32(b, v);
     out.insert(out.end(), b, b + 4);
 }
-void Put64(Bytes& out, uint64_t v)
+void MovieBoxPut64(Bytes& out, uint64_t v)
 {
     uint8_t b[8];
     SBigEndian::Put64(b, v);
     out.insert(out.end(), b, b + 8);
 }
-void PutZeros(Bytes& out, size_t n)
+void MovieBoxPutZeros(Bytes& out, size_t n)
 {
     out.insert(out.end(), n, 0);
 }
 
 // A box of the type around the contents.
-Bytes MakeBox(uint32_t type, const Bytes& contents)
+Bytes MovieBoxMakeBox(uint32_t type, const Bytes& contents)
 {
     Bytes box;
-    Put32(box, uint32_t(8 + contents.size()));
-    Put32(box, type);
+    MovieBoxPut32(box, uint32_t(8 + contents.size()));
+    MovieBoxPut32(box, type);
     box.insert(box.end(), contents.begin(), contents.end());
     return box;
 }
 
-void Append(Bytes& out, const Bytes& more)
+void MovieBoxAppend(Bytes& out, const Bytes& more)
 {
     out.insert(out.end(), more.begin(), more.end());
 }
 
 // The unity matrix of track and movie headers.
-void PutMatrix(Bytes& out)
+void MovieBoxPutMatrix(Bytes& out)
 {
     const uint32_t matrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
     for (const uint32_t v : matrix)
-        Put32(out, v);
+        MovieBoxPut32(out, v);
 }
 
-uint64_t ToScale(int64_t ticks, uint32_t scale)
+uint64_t MovieBoxToScale(int64_t ticks, uint32_t scale)
 {
     return uint64_t((__int128(std::max<int64_t>(0, ticks)) * scale) / SMovieFile::kTimeScale);
 }
 
-Bytes MakeReferences(const std::map<uint32_t, std::vector<long>>& references)
+Bytes MovieBoxMakeReferences(const std::map<uint32_t, std::vector<long>>& references)
 {
     Bytes contents;
     for (const auto& [type, ids] : references) {
@@ -85,121 +85,121 @@ Bytes MakeReferences(const std::map<uint32_t, std::vector<long>>& references)
             continue;
         Bytes list;
         for (const long id : ids)
-            Put32(list, uint32_t(std::max(0L, id)));
-        Append(contents, MakeBox(type, list));
+            MovieBoxPut32(list, uint32_t(std::max(0L, id)));
+        MovieBoxAppend(contents, MovieBoxMakeBox(type, list));
     }
-    return contents.empty() ? Bytes() : MakeBox(kCompleteReferences, contents);
+    return contents.empty() ? Bytes() : MovieBoxMakeBox(kCompleteReferences, contents);
 }
 
 // What a track's box gains at its end: references, input map, user data.
-Bytes TrackExtras(const std::map<uint32_t, std::vector<long>>& references, const Bytes& inputMap,
-                  const SUserData& userData)
+Bytes MovieBoxTrackExtras(const std::map<uint32_t, std::vector<long>>& references, const Bytes& inputMap,
+                          const SUserData& userData)
 {
-    Bytes extras = MakeReferences(references);
+    Bytes extras = MovieBoxMakeReferences(references);
     if (!inputMap.empty())
-        Append(extras, MakeBox(kCompleteInputMap, inputMap));
+        MovieBoxAppend(extras, MovieBoxMakeBox(kCompleteInputMap, inputMap));
     if (userData.Count() > 0)
-        Append(extras, MakeBox(SMovieFile::kUserDataBox, userData.Flatten()));
+        MovieBoxAppend(extras, MovieBoxMakeBox(SMovieFile::kUserDataBox, userData.Flatten()));
     return extras;
 }
 
-Bytes MakeTrackHeader(uint32_t id, bool enabled, uint64_t duration, bool v1)
+Bytes MovieBoxMakeTrackHeader(uint32_t id, bool enabled, uint64_t duration, bool v1)
 {
     Bytes c;
-    Put8(c, v1 ? 1 : 0);
-    Put8(c, 0);
-    Put16(c, uint16_t(enabled ? 0x0003 : 0x0002)); // enabled, in the movie
+    MovieBoxPut8(c, v1 ? 1 : 0);
+    MovieBoxPut8(c, 0);
+    MovieBoxPut16(c, uint16_t(enabled ? 0x0003 : 0x0002)); // enabled, in the movie
     if (v1) {
-        Put64(c, 0);
-        Put64(c, 0);
+        MovieBoxPut64(c, 0);
+        MovieBoxPut64(c, 0);
     } else {
-        Put32(c, 0);
-        Put32(c, 0);
+        MovieBoxPut32(c, 0);
+        MovieBoxPut32(c, 0);
     }
-    Put32(c, id);
-    Put32(c, 0);
+    MovieBoxPut32(c, id);
+    MovieBoxPut32(c, 0);
     if (v1)
-        Put64(c, duration);
+        MovieBoxPut64(c, duration);
     else
-        Put32(c, uint32_t(duration));
-    PutZeros(c, 8);
-    Put16(c, 0); // layer
-    Put16(c, 0); // alternate group
-    Put16(c, 0); // volume: none for text and tween tracks
-    Put16(c, 0);
-    PutMatrix(c);
-    Put32(c, 0); // width
-    Put32(c, 0); // height
-    return MakeBox(SMovieFile::kTrackHeaderBox, c);
+        MovieBoxPut32(c, uint32_t(duration));
+    MovieBoxPutZeros(c, 8);
+    MovieBoxPut16(c, 0); // layer
+    MovieBoxPut16(c, 0); // alternate group
+    MovieBoxPut16(c, 0); // volume: none for text and tween tracks
+    MovieBoxPut16(c, 0);
+    MovieBoxPutMatrix(c);
+    MovieBoxPut32(c, 0); // width
+    MovieBoxPut32(c, 0); // height
+    return MovieBoxMakeBox(SMovieFile::kTrackHeaderBox, c);
 }
 
-Bytes MakeEditList(const std::vector<SMovieFile::Edit>& edits, uint32_t movieScale)
+Bytes MovieBoxMakeEditList(const std::vector<SMovieFile::Edit>& edits, uint32_t movieScale)
 {
     bool v1 = false;
     for (const SMovieFile::Edit& e : edits)
-        v1 = v1 || ToScale(e.duration, movieScale) > 0xFFFFFFFFull || e.mediaTime > 0x7FFFFFFF;
+        v1 = v1 || MovieBoxToScale(e.duration, movieScale) > 0xFFFFFFFFull || e.mediaTime > 0x7FFFFFFF;
     Bytes c;
-    Put8(c, v1 ? 1 : 0);
-    PutZeros(c, 3);
-    Put32(c, uint32_t(edits.size()));
+    MovieBoxPut8(c, v1 ? 1 : 0);
+    MovieBoxPutZeros(c, 3);
+    MovieBoxPut32(c, uint32_t(edits.size()));
     for (const SMovieFile::Edit& e : edits) {
-        const uint64_t duration = ToScale(e.duration, movieScale);
+        const uint64_t duration = MovieBoxToScale(e.duration, movieScale);
         if (v1) {
-            Put64(c, duration);
-            Put64(c, uint64_t(e.mediaTime < 0 ? int64_t(-1) : e.mediaTime));
+            MovieBoxPut64(c, duration);
+            MovieBoxPut64(c, uint64_t(e.mediaTime < 0 ? int64_t(-1) : e.mediaTime));
         } else {
-            Put32(c, uint32_t(duration));
-            Put32(c, uint32_t(int32_t(e.mediaTime < 0 ? -1 : e.mediaTime)));
+            MovieBoxPut32(c, uint32_t(duration));
+            MovieBoxPut32(c, uint32_t(int32_t(e.mediaTime < 0 ? -1 : e.mediaTime)));
         }
-        Put32(c, 0x00010000); // rate 1.0
+        MovieBoxPut32(c, 0x00010000); // rate 1.0
     }
-    return MakeBox(kCompleteEdits, MakeBox(kCompleteEditList, c));
+    return MovieBoxMakeBox(kCompleteEdits, MovieBoxMakeBox(kCompleteEditList, c));
 }
 
-Bytes MakeHandler(uint32_t componentType, uint32_t subtype, const std::string& name)
+Bytes MovieBoxMakeHandler(uint32_t componentType, uint32_t subtype, const std::string& name)
 {
     Bytes c;
-    PutZeros(c, 4);
-    Put32(c, componentType);
-    Put32(c, subtype);
-    PutZeros(c, 12);
-    Put8(c, uint8_t(name.size()));
+    MovieBoxPutZeros(c, 4);
+    MovieBoxPut32(c, componentType);
+    MovieBoxPut32(c, subtype);
+    MovieBoxPutZeros(c, 12);
+    MovieBoxPut8(c, uint8_t(name.size()));
     c.insert(c.end(), name.begin(), name.end());
-    return MakeBox(0x68646C72 /* 'hdlr' */, c);
+    return MovieBoxMakeBox(0x68646C72 /* 'hdlr' */, c);
 }
 
 // A sample description entry: the generic header, and for text the fields
 // of a text description (no display, centred, a box of 100 by 100).
-Bytes MakeDescription(uint32_t format, uint32_t handler)
+Bytes MovieBoxMakeDescription(uint32_t format, uint32_t handler)
 {
     Bytes c;
-    Put32(c, format);
-    PutZeros(c, 6);
-    Put16(c, 1); // data reference index
+    MovieBoxPut32(c, format);
+    MovieBoxPutZeros(c, 6);
+    MovieBoxPut16(c, 1); // data reference index
     if (handler == kCompleteTextHandler) {
-        Put32(c, 1);    // display flags: do not display
-        Put32(c, 1);    // justification: centred
-        PutZeros(c, 6); // background colour
-        Put16(c, 0);
-        Put16(c, 0);
-        Put16(c, 100); // text box
-        Put16(c, 100);
-        PutZeros(c, 8); // reserved
-        Put16(c, 0);    // font number
-        Put16(c, 0);    // font face
-        Put8(c, 0);     // reserved
-        Put16(c, 0);    // reserved
-        PutZeros(c, 6); // foreground colour
-        Put8(c, 0);     // empty font name
+        MovieBoxPut32(c, 1);    // display flags: do not display
+        MovieBoxPut32(c, 1);    // justification: centred
+        MovieBoxPutZeros(c, 6); // background colour
+        MovieBoxPut16(c, 0);
+        MovieBoxPut16(c, 0);
+        MovieBoxPut16(c, 100); // text box
+        MovieBoxPut16(c, 100);
+        MovieBoxPutZeros(c, 8); // reserved
+        MovieBoxPut16(c, 0);    // font number
+        MovieBoxPut16(c, 0);    // font face
+        MovieBoxPut8(c, 0);     // reserved
+        MovieBoxPut16(c, 0);    // reserved
+        MovieBoxPutZeros(c, 6); // foreground colour
+        MovieBoxPut8(c, 0);     // empty font name
     }
     Bytes entry;
-    Put32(entry, uint32_t(4 + c.size()));
-    Append(entry, c);
+    MovieBoxPut32(entry, uint32_t(4 + c.size()));
+    MovieBoxAppend(entry, c);
     return entry;
 }
 
 // The media box of a track held in memory; sample offsets from `dataAt` on.
-Bytes MakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dataAt)
+Bytes MovieBoxMakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dataAt)
 {
     // The header.
     uint64_t duration = 0;
@@ -207,48 +207,48 @@ Bytes MakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dataAt)
         duration += uint64_t(sample.duration);
     Bytes mdhd;
     const bool v1 = duration > 0xFFFFFFFFull;
-    Put8(mdhd, v1 ? 1 : 0);
-    PutZeros(mdhd, 3);
+    MovieBoxPut8(mdhd, v1 ? 1 : 0);
+    MovieBoxPutZeros(mdhd, 3);
     if (v1) {
-        Put64(mdhd, 0);
-        Put64(mdhd, 0);
+        MovieBoxPut64(mdhd, 0);
+        MovieBoxPut64(mdhd, 0);
     } else {
-        Put32(mdhd, 0);
-        Put32(mdhd, 0);
+        MovieBoxPut32(mdhd, 0);
+        MovieBoxPut32(mdhd, 0);
     }
-    Put32(mdhd, uint32_t(SMovieFile::kTimeScale));
+    MovieBoxPut32(mdhd, uint32_t(SMovieFile::kTimeScale));
     if (v1)
-        Put64(mdhd, duration);
+        MovieBoxPut64(mdhd, duration);
     else
-        Put32(mdhd, uint32_t(duration));
-    Put16(mdhd, 0); // language
-    Put16(mdhd, 0); // quality
+        MovieBoxPut32(mdhd, uint32_t(duration));
+    MovieBoxPut16(mdhd, 0); // language
+    MovieBoxPut16(mdhd, 0); // quality
     const bool text = track.handler == kCompleteTextHandler;
 
     // The media information: a generic header, the data handler and reference, the sample table.
     Bytes gmin;
-    PutZeros(gmin, 4);
-    Put16(gmin, 0x0040); // graphics mode: copy
-    Put16(gmin, 0x8000); // operation colour
-    Put16(gmin, 0x8000);
-    Put16(gmin, 0x8000);
-    Put16(gmin, 0); // balance
-    Put16(gmin, 0);
-    Bytes gmhd = MakeBox(0x676D696E /* 'gmin' */, gmin);
+    MovieBoxPutZeros(gmin, 4);
+    MovieBoxPut16(gmin, 0x0040); // graphics mode: copy
+    MovieBoxPut16(gmin, 0x8000); // operation colour
+    MovieBoxPut16(gmin, 0x8000);
+    MovieBoxPut16(gmin, 0x8000);
+    MovieBoxPut16(gmin, 0); // balance
+    MovieBoxPut16(gmin, 0);
+    Bytes gmhd = MovieBoxMakeBox(0x676D696E /* 'gmin' */, gmin);
     if (text) {
         Bytes matrix;
-        PutMatrix(matrix);
-        Append(gmhd, MakeBox(kCompleteTextHandler, matrix));
+        MovieBoxPutMatrix(matrix);
+        MovieBoxAppend(gmhd, MovieBoxMakeBox(kCompleteTextHandler, matrix));
     }
-    Bytes minf = MakeBox(0x676D6864 /* 'gmhd' */, gmhd);
-    Append(minf, MakeHandler(0x64686C72 /* 'dhlr' */, 0x75726C20 /* 'url ' */, "DataHandler"));
+    Bytes minf = MovieBoxMakeBox(0x676D6864 /* 'gmhd' */, gmhd);
+    MovieBoxAppend(minf, MovieBoxMakeHandler(0x64686C72 /* 'dhlr' */, 0x75726C20 /* 'url ' */, "DataHandler"));
     Bytes url;
-    Put32(url, 1); // version 0, flags 1: the data is in this file
+    MovieBoxPut32(url, 1); // version 0, flags 1: the data is in this file
     Bytes dref;
-    PutZeros(dref, 4);
-    Put32(dref, 1);
-    Append(dref, MakeBox(0x75726C20, url));
-    Append(minf, MakeBox(0x64696E66 /* 'dinf' */, MakeBox(0x64726566 /* 'dref' */, dref)));
+    MovieBoxPutZeros(dref, 4);
+    MovieBoxPut32(dref, 1);
+    MovieBoxAppend(dref, MovieBoxMakeBox(0x75726C20, url));
+    MovieBoxAppend(minf, MovieBoxMakeBox(0x64696E66 /* 'dinf' */, MovieBoxMakeBox(0x64726566 /* 'dref' */, dref)));
 
     std::vector<uint32_t> formats;
     for (const auto& sample : track.samples)
@@ -257,10 +257,10 @@ Bytes MakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dataAt)
     if (formats.empty())
         formats.push_back(text ? kCompleteTextHandler : 0);
     Bytes stsd;
-    PutZeros(stsd, 4);
-    Put32(stsd, uint32_t(formats.size()));
+    MovieBoxPutZeros(stsd, 4);
+    MovieBoxPut32(stsd, uint32_t(formats.size()));
     for (const uint32_t format : formats)
-        Append(stsd, MakeDescription(format, track.handler));
+        MovieBoxAppend(stsd, MovieBoxMakeDescription(format, track.handler));
 
     Bytes stts, runs;
     uint32_t runCount = 0;
@@ -268,14 +268,14 @@ Bytes MakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dataAt)
         size_t j = i;
         while (j < track.samples.size() && track.samples[j].duration == track.samples[i].duration)
             ++j;
-        Put32(runs, uint32_t(j - i));
-        Put32(runs, uint32_t(track.samples[i].duration));
+        MovieBoxPut32(runs, uint32_t(j - i));
+        MovieBoxPut32(runs, uint32_t(track.samples[i].duration));
         ++runCount;
         i = j;
     }
-    PutZeros(stts, 4);
-    Put32(stts, runCount);
-    Append(stts, runs);
+    MovieBoxPutZeros(stts, 4);
+    MovieBoxPut32(stts, runCount);
+    MovieBoxAppend(stts, runs);
 
     // One sample a chunk; a new entry where the description changes.
     Bytes stsc, entries;
@@ -286,49 +286,50 @@ Bytes MakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dataAt)
             uint32_t(std::find(formats.begin(), formats.end(), track.samples[i].format) - formats.begin() + 1);
         if (description == lastDescription)
             continue;
-        Put32(entries, uint32_t(i + 1));
-        Put32(entries, 1);
-        Put32(entries, description);
+        MovieBoxPut32(entries, uint32_t(i + 1));
+        MovieBoxPut32(entries, 1);
+        MovieBoxPut32(entries, description);
         ++entryCount;
         lastDescription = description;
     }
-    PutZeros(stsc, 4);
-    Put32(stsc, entryCount);
-    Append(stsc, entries);
+    MovieBoxPutZeros(stsc, 4);
+    MovieBoxPut32(stsc, entryCount);
+    MovieBoxAppend(stsc, entries);
 
     Bytes stsz;
-    PutZeros(stsz, 8);
-    Put32(stsz, uint32_t(track.samples.size()));
+    MovieBoxPutZeros(stsz, 8);
+    MovieBoxPut32(stsz, uint32_t(track.samples.size()));
     for (const auto& sample : track.samples)
-        Put32(stsz, uint32_t(sample.data.size()));
+        MovieBoxPut32(stsz, uint32_t(sample.data.size()));
 
     const bool wide = dataAt > 0xFFFFFFFFull - (64ull << 20);
     Bytes offsets;
-    PutZeros(offsets, 4);
-    Put32(offsets, uint32_t(track.samples.size()));
+    MovieBoxPutZeros(offsets, 4);
+    MovieBoxPut32(offsets, uint32_t(track.samples.size()));
     uint64_t at = dataAt;
     for (const auto& sample : track.samples) {
         if (wide)
-            Put64(offsets, at);
+            MovieBoxPut64(offsets, at);
         else
-            Put32(offsets, uint32_t(at));
+            MovieBoxPut32(offsets, uint32_t(at));
         at += sample.data.size();
     }
 
-    Bytes stbl = MakeBox(0x73747364 /* 'stsd' */, stsd);
-    Append(stbl, MakeBox(0x73747473 /* 'stts' */, stts));
-    Append(stbl, MakeBox(0x73747363 /* 'stsc' */, stsc));
-    Append(stbl, MakeBox(0x7374737A /* 'stsz' */, stsz));
-    Append(stbl, MakeBox(wide ? 0x636F3634 /* 'co64' */ : 0x7374636F /* 'stco' */, offsets));
-    Append(minf, MakeBox(0x7374626C /* 'stbl' */, stbl));
+    Bytes stbl = MovieBoxMakeBox(0x73747364 /* 'stsd' */, stsd);
+    MovieBoxAppend(stbl, MovieBoxMakeBox(0x73747473 /* 'stts' */, stts));
+    MovieBoxAppend(stbl, MovieBoxMakeBox(0x73747363 /* 'stsc' */, stsc));
+    MovieBoxAppend(stbl, MovieBoxMakeBox(0x7374737A /* 'stsz' */, stsz));
+    MovieBoxAppend(stbl, MovieBoxMakeBox(wide ? 0x636F3634 /* 'co64' */ : 0x7374636F /* 'stco' */, offsets));
+    MovieBoxAppend(minf, MovieBoxMakeBox(0x7374626C /* 'stbl' */, stbl));
 
-    Bytes mdia = MakeBox(0x6D646864 /* 'mdhd' */, mdhd);
-    Append(mdia, MakeHandler(0x6D686C72 /* 'mhlr' */, track.handler, text ? "TextHandler" : "TweenHandler"));
-    Append(mdia, MakeBox(0x6D696E66 /* 'minf' */, minf));
-    return MakeBox(0x6D646961 /* 'mdia' */, mdia);
+    Bytes mdia = MovieBoxMakeBox(0x6D646864 /* 'mdhd' */, mdhd);
+    MovieBoxAppend(mdia,
+                   MovieBoxMakeHandler(0x6D686C72 /* 'mhlr' */, track.handler, text ? "TextHandler" : "TweenHandler"));
+    MovieBoxAppend(mdia, MovieBoxMakeBox(0x6D696E66 /* 'minf' */, minf));
+    return MovieBoxMakeBox(0x6D646961 /* 'mdia' */, mdia);
 }
 
-bool ReadExactly(int fd, uint64_t offset, uint8_t* into, size_t n)
+bool MovieBoxReadExactly(int fd, uint64_t offset, uint8_t* into, size_t n)
 {
     size_t done = 0;
     while (done < n) {
@@ -342,7 +343,7 @@ bool ReadExactly(int fd, uint64_t offset, uint8_t* into, size_t n)
     return true;
 }
 
-bool WriteExactly(int fd, uint64_t offset, const uint8_t* from, size_t n)
+bool MovieBoxWriteExactly(int fd, uint64_t offset, const uint8_t* from, size_t n)
 {
     size_t done = 0;
     while (done < n) {
@@ -372,7 +373,7 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
     while (offset < fileSize) {
         uint8_t header[16];
         const auto n = size_t(std::min<uint64_t>(16, fileSize - offset));
-        if (n < 8 || !ReadExactly(descriptor, offset, header, n))
+        if (n < 8 || !MovieBoxReadExactly(descriptor, offset, header, n))
             return SMovieErrors::kBadPublicMovieAtomErr;
         uint64_t size = SBigEndian::Get32(header);
         uint32_t headerSize = 8;
@@ -390,7 +391,7 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
     if (movie.type != kMovieBox || movie.size > kMaxMovieBoxSize)
         return SMovieErrors::kBadPublicMovieAtomErr;
     Bytes old(size_t(movie.size - movie.headerSize));
-    if (!ReadExactly(descriptor, movie.offset + movie.headerSize, old.data(), old.size()))
+    if (!MovieBoxReadExactly(descriptor, movie.offset + movie.headerSize, old.data(), old.size()))
         return SMovieErrors::kBadPublicMovieAtomErr;
     std::vector<Box> parts;
     if (!WalkBoxes(old.data(), old.size(), parts))
@@ -416,16 +417,16 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
     Bytes mdat;
     if (dataBytes > 0) {
         if (wideData) {
-            Put32(mdat, 1);
-            Put32(mdat, kCompleteMediaData);
-            Put64(mdat, dataBytes + 16);
+            MovieBoxPut32(mdat, 1);
+            MovieBoxPut32(mdat, kCompleteMediaData);
+            MovieBoxPut64(mdat, dataBytes + 16);
         } else {
-            Put32(mdat, uint32_t(dataBytes + 8));
-            Put32(mdat, kCompleteMediaData);
+            MovieBoxPut32(mdat, uint32_t(dataBytes + 8));
+            MovieBoxPut32(mdat, kCompleteMediaData);
         }
         for (const MemoryTrack& track : added)
             for (const MemorySample& sample : track.samples)
-                Append(mdat, sample.data);
+                MovieBoxAppend(mdat, sample.data);
     }
 
     const auto trackCount = uint32_t(written.size() + added.size());
@@ -447,7 +448,7 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
             continue; // written once the tracks are known
         }
         if (part.type != kTrackBox) {
-            Append(contents, Bytes(old.data() + part.offset, old.data() + part.offset + part.size));
+            MovieBoxAppend(contents, Bytes(old.data() + part.offset, old.data() + part.offset + part.size));
             continue;
         }
         if (trackIndex >= written.size())
@@ -474,10 +475,10 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
                 if (SBigEndian::Get16(h + groupAt + 2) != 0) // a sound track's volume
                     SBigEndian::Put16(h + groupAt + 2, uint16_t(int16_t(want.volume)));
             }
-            Append(trak, copy);
+            MovieBoxAppend(trak, copy);
         }
-        Append(trak, TrackExtras(want.references, want.inputMap, want.userData));
-        Append(contents, MakeBox(kTrackBox, trak));
+        MovieBoxAppend(trak, MovieBoxTrackExtras(want.references, want.inputMap, want.userData));
+        MovieBoxAppend(contents, MovieBoxMakeBox(kTrackBox, trak));
     }
     if (trackIndex != written.size())
         return SMovieErrors::kBadPublicMovieAtomErr;
@@ -488,17 +489,17 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
         int64_t ticks = 0;
         for (const Edit& edit : track.edits)
             ticks += edit.duration;
-        const uint64_t duration = ToScale(ticks, movieScale);
+        const uint64_t duration = MovieBoxToScale(ticks, movieScale);
         movieDuration = std::max(movieDuration, duration);
-        Bytes trak =
-            MakeTrackHeader(uint32_t(written.size() + i + 1), track.enabled, duration, duration > 0xFFFFFFFFull);
+        Bytes trak = MovieBoxMakeTrackHeader(uint32_t(written.size() + i + 1), track.enabled, duration,
+                                             duration > 0xFFFFFFFFull);
         if (!track.edits.empty())
-            Append(trak, MakeEditList(track.edits, movieScale));
-        Append(trak, TrackExtras(track.references, track.inputMap, track.userData));
-        Append(trak, MakeMemoryMedia(track, dataAt));
+            MovieBoxAppend(trak, MovieBoxMakeEditList(track.edits, movieScale));
+        MovieBoxAppend(trak, MovieBoxTrackExtras(track.references, track.inputMap, track.userData));
+        MovieBoxAppend(trak, MovieBoxMakeMemoryMedia(track, dataAt));
         for (const MemorySample& sample : track.samples)
             dataAt += sample.data.size();
-        Append(contents, MakeBox(kTrackBox, trak));
+        MovieBoxAppend(contents, MovieBoxMakeBox(kTrackBox, trak));
     }
 
     // The movie header: its length covers the added tracks, the next track ID follows them all.
@@ -514,17 +515,17 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
             SBigEndian::Put32(mvhd.data() + mvhd.size() - 4, trackCount + 1);
             break;
         }
-    Bytes newMovie = MakeBox(kCompleteMovieHeader, mvhd);
-    Append(newMovie, contents);
+    Bytes newMovie = MovieBoxMakeBox(kCompleteMovieHeader, mvhd);
+    MovieBoxAppend(newMovie, contents);
     if (userData.Count() > 0)
-        Append(newMovie, MakeBox(kUserDataBox, userData.Flatten()));
-    newMovie = MakeBox(kMovieBox, newMovie);
+        MovieBoxAppend(newMovie, MovieBoxMakeBox(kUserDataBox, userData.Flatten()));
+    newMovie = MovieBoxMakeBox(kMovieBox, newMovie);
     if (newMovie.size() > kMaxMovieBoxSize)
         return SMovieErrors::kParamErr;
 
     if (::ftruncate(descriptor, off_t(movie.offset)) != 0 ||
-        !WriteExactly(descriptor, movie.offset, mdat.data(), mdat.size()) ||
-        !WriteExactly(descriptor, movie.offset + mdat.size(), newMovie.data(), newMovie.size()))
+        !MovieBoxWriteExactly(descriptor, movie.offset, mdat.data(), mdat.size()) ||
+        !MovieBoxWriteExactly(descriptor, movie.offset + mdat.size(), newMovie.data(), newMovie.size()))
         return SMovieErrors::kWritErr;
     return SMovieErrors::kNoErr;
 }

@@ -10,11 +10,9 @@ extern "C" {
 
 namespace {
 
-using namespace ffmpeg;
-
 constexpr AVRational kFrameReaderTicks{1, 44100};
 // A picture this far ahead of the last one is reached by decoding on, not by seeking.
-constexpr int64_t kDecodeOnTicks = 44100;
+constexpr int64_t kFrameReaderDecodeOnTicks = 44100;
 
 struct FrameReaderSwsFreer {
     void operator()(SwsContext* c) const { sws_freeContext(c); }
@@ -25,11 +23,11 @@ struct FrameReaderSwsFreer {
 struct SMovieFrameReader::Decoder {
     std::string path;
     int stream = -1;
-    FormatPtr format;
-    CodecPtr codec;
-    PacketPtr packet{av_packet_alloc()};
-    FramePtr shown{av_frame_alloc()}; // the last picture not after the time asked for
-    FramePtr next{av_frame_alloc()};  // the first picture after it, once decoded
+    ffmpeg::FormatPtr format;
+    ffmpeg::CodecPtr codec;
+    ffmpeg::PacketPtr packet{av_packet_alloc()};
+    ffmpeg::FramePtr shown{av_frame_alloc()}; // the last picture not after the time asked for
+    ffmpeg::FramePtr next{av_frame_alloc()};  // the first picture after it, once decoded
     int64_t shownTick = -1;
     int64_t nextTick = -1;
     bool ended = false;
@@ -37,13 +35,13 @@ struct SMovieFrameReader::Decoder {
 
     bool Open(const Question& q)
     {
-        format = OpenFormat(q.path);
+        format = ffmpeg::OpenFormat(q.path);
         codec.reset();
         if (!format || q.stream < 0 || q.stream >= int(format->nb_streams))
             return false;
         for (unsigned i = 0; i < format->nb_streams; ++i)
             format->streams[i]->discard = int(i) == q.stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-        codec = OpenDecoder(*format->streams[q.stream]);
+        codec = ffmpeg::OpenDecoder(*format->streams[q.stream]);
         if (!codec)
             return false;
         path = q.path;
@@ -94,7 +92,7 @@ struct SMovieFrameReader::Decoder {
     // Makes `shown` the picture at tick; false when the stream has none.
     bool Seek(int64_t tick)
     {
-        const bool ahead = shownTick >= 0 && tick >= shownTick && tick < shownTick + kDecodeOnTicks;
+        const bool ahead = shownTick >= 0 && tick >= shownTick && tick < shownTick + kFrameReaderDecodeOnTicks;
         if (!ahead) {
             const int64_t target = av_rescale_q(tick, kFrameReaderTicks, format->streams[stream]->time_base);
             av_seek_frame(format.get(), stream, target, AVSEEK_FLAG_BACKWARD);

@@ -17,11 +17,9 @@
 
 namespace {
 
-using namespace ffmpeg;
-
 constexpr AVRational kMovieMediaTicks{1, int(SMovieMedia::kTimeScale)};
 
-bool IsQuickTimeFamily(const AVFormatContext& format)
+bool MovieMediaIsQuickTimeFamily(const AVFormatContext& format)
 {
     return format.iformat && std::strstr(format.iformat->name, "mov") != nullptr;
 }
@@ -95,13 +93,13 @@ int64_t ToMovieTicks(int64_t value, AVRational base)
     return value == AV_NOPTS_VALUE ? 0 : av_rescale_q(value, base, kMovieMediaTicks);
 }
 
-using Segment = SMovieMedia::Segment;
-using Edits = std::vector<Segment>;
+using MovieMediaSegment = SMovieMedia::Segment;
+using MovieMediaEdits = std::vector<MovieMediaSegment>;
 
-int64_t LengthOf(const Edits& edits)
+int64_t MovieMediaLengthOf(const MovieMediaEdits& edits)
 {
     int64_t total = 0;
-    for (const Segment& segment : edits)
+    for (const MovieMediaSegment& segment : edits)
         total += segment.duration;
     return total;
 }
@@ -109,18 +107,18 @@ int64_t LengthOf(const Edits& edits)
 // The index of the segment that starts at t, splitting one when t falls
 // inside it; the segment count when t is the end. A t past the end first
 // gets empty time up to it.
-size_t SplitAt(Edits& edits, int64_t t)
+size_t MovieMediaSplitAt(MovieMediaEdits& edits, int64_t t)
 {
-    const int64_t length = LengthOf(edits);
+    const int64_t length = MovieMediaLengthOf(edits);
     if (t > length)
-        edits.push_back(Segment{0, t - length, true, nullptr});
+        edits.push_back(MovieMediaSegment{0, t - length, true, nullptr});
     int64_t start = 0;
     for (size_t i = 0; i < edits.size(); ++i) {
-        Segment& segment = edits[i];
+        MovieMediaSegment& segment = edits[i];
         if (t == start)
             return i;
         if (t < start + segment.duration) {
-            Segment tail = segment;
+            MovieMediaSegment tail = segment;
             const int64_t head = t - start;
             segment.duration = head;
             tail.duration -= head;
@@ -136,14 +134,14 @@ size_t SplitAt(Edits& edits, int64_t t)
 
 // Joins neighbours that continue each other (the same media without a gap,
 // or empty time after empty time) and drops pieces of no length.
-void Coalesce(Edits& edits)
+void MovieMediaCoalesce(MovieMediaEdits& edits)
 {
-    Edits joined;
-    for (Segment& segment : edits) {
+    MovieMediaEdits joined;
+    for (MovieMediaSegment& segment : edits) {
         if (segment.duration <= 0)
             continue;
         if (!joined.empty()) {
-            Segment& last = joined.back();
+            MovieMediaSegment& last = joined.back();
             const bool bothEmpty = last.empty && segment.empty;
             const bool continues = !last.empty && !segment.empty && last.media == segment.media &&
                                    last.source + last.duration == segment.source;
@@ -158,21 +156,21 @@ void Coalesce(Edits& edits)
 }
 
 // The segments of [from, from + length), empty time where the list is shorter.
-Edits Slice(Edits edits, int64_t from, int64_t length)
+MovieMediaEdits MovieMediaSlice(MovieMediaEdits edits, int64_t from, int64_t length)
 {
-    const size_t first = SplitAt(edits, from);
-    const size_t last = SplitAt(edits, from + length);
-    return Edits(edits.begin() + long(first), edits.begin() + long(last));
+    const size_t first = MovieMediaSplitAt(edits, from);
+    const size_t last = MovieMediaSplitAt(edits, from + length);
+    return MovieMediaEdits(edits.begin() + long(first), edits.begin() + long(last));
 }
 
-void InsertAt(Edits& edits, int64_t at, const Edits& pieces)
+void MovieMediaInsertAt(MovieMediaEdits& edits, int64_t at, const MovieMediaEdits& pieces)
 {
-    edits.insert(edits.begin() + long(SplitAt(edits, at)), pieces.begin(), pieces.end());
-    Coalesce(edits);
+    edits.insert(edits.begin() + long(MovieMediaSplitAt(edits, at)), pieces.begin(), pieces.end());
+    MovieMediaCoalesce(edits);
 }
 
 // The box information of the file's track with this ID; null when there is none.
-const SMovieFile::Track* StoredTrack(const SMovieFile& boxes, long id)
+const SMovieFile::Track* MovieMediaStoredTrack(const SMovieFile& boxes, long id)
 {
     for (const SMovieFile::Track& stored : boxes.Tracks())
         if (long(stored.trackID) == id)
@@ -181,14 +179,14 @@ const SMovieFile::Track* StoredTrack(const SMovieFile& boxes, long id)
 }
 
 // Whether the movie engine keeps a stored track's samples in memory.
-bool HeldInMemory(const SMovieFile::Track& stored)
+bool MovieMediaHeldInMemory(const SMovieFile::Track& stored)
 {
     return stored.handler == SMovieMedia::kTextMedia || stored.handler == SMovieMedia::kTweenMedia;
 }
 
 // What the boxes say beyond the stream: enable flag, volume, references,
 // input map and user data.
-void TakeStoredTrack(const SMovieFile::Track& stored, SMovieMedia::TrackMedia& track)
+void MovieMediaTakeStoredTrack(const SMovieFile::Track& stored, SMovieMedia::TrackMedia& track)
 {
     track.userData = stored.userData;
     track.references = stored.references;
@@ -203,7 +201,7 @@ void TakeStoredTrack(const SMovieFile::Track& stored, SMovieMedia::TrackMedia& t
 
 // A track whose samples the file holds and the engine keeps in memory, read
 // from the file. False when a sample cannot be read.
-bool ReadMemoryTrack(const SFileSpec& file, const SMovieFile::Track& stored, SMovieMedia::TrackMedia& track)
+bool MovieMediaReadMemoryTrack(const SFileSpec& file, const SMovieFile::Track& stored, SMovieMedia::TrackMedia& track)
 {
     auto media = std::make_shared<SMovieMedia::Media>();
     media->mediaType = stored.handler;
@@ -231,12 +229,12 @@ bool ReadMemoryTrack(const SFileSpec& file, const SMovieFile::Track& stored, SMo
     const int64_t length = media->MemoryDuration();
     if (stored.hasEdits) {
         for (const SMovieFile::Edit& edit : stored.edits)
-            track.edits.push_back(edit.mediaTime < 0 ? Segment{0, edit.duration, true, nullptr}
-                                                     : Segment{edit.mediaTime, edit.duration, false, media});
+            track.edits.push_back(edit.mediaTime < 0 ? MovieMediaSegment{0, edit.duration, true, nullptr}
+                                                     : MovieMediaSegment{edit.mediaTime, edit.duration, false, media});
     } else if (length > 0) {
-        track.edits.push_back(Segment{0, length, false, media});
+        track.edits.push_back(MovieMediaSegment{0, length, false, media});
     }
-    Coalesce(track.edits);
+    MovieMediaCoalesce(track.edits);
     return true;
 }
 
@@ -272,13 +270,13 @@ const std::string& SMovieMedia::TrackMedia::Path() const
 
 int64_t SMovieMedia::TrackMedia::EditedDuration() const
 {
-    return LengthOf(edits);
+    return MovieMediaLengthOf(edits);
 }
 
 int64_t SMovieMedia::TrackMedia::MediaTimeAt(int64_t t) const
 {
     int64_t start = 0;
-    for (const Segment& segment : edits) {
+    for (const MovieMediaSegment& segment : edits) {
         if (t >= start && t < start + segment.duration) {
             if (segment.empty || !segment.media)
                 return -1;
@@ -296,7 +294,7 @@ void SMovieMedia::TrackMedia::MediaSpan(int64_t& first, int64_t& end) const
     first = end = 0;
     bool found = false;
     int64_t start = 0;
-    for (const Segment& segment : edits) {
+    for (const MovieMediaSegment& segment : edits) {
         if (!segment.empty && segment.media) {
             // The part of the segment that holds media.
             const int64_t from = std::max(segment.source, segment.media->Begin());
@@ -316,7 +314,7 @@ std::vector<SMovieMedia::VisibleSample> SMovieMedia::TrackMedia::VisibleSamples(
 {
     std::vector<VisibleSample> visible;
     int64_t start = 0;
-    for (const Segment& segment : edits) {
+    for (const MovieMediaSegment& segment : edits) {
         if (!segment.empty && segment.media) {
             const Media& m = *segment.media;
             const int64_t segmentEnd = segment.source + segment.duration;
@@ -347,7 +345,7 @@ std::vector<int64_t> SMovieMedia::TrackMedia::EditTimes() const
 {
     std::vector<int64_t> times;
     int64_t start = 0;
-    for (const Segment& segment : edits) {
+    for (const MovieMediaSegment& segment : edits) {
         times.push_back(start);
         start += segment.duration;
     }
@@ -385,12 +383,12 @@ short SMovieMedia::Open(const SFileSpec& file, std::shared_ptr<SMovieMedia>& mov
         return SMovieErrors::kFileNotFoundErr;
     std::shared_ptr<SMovieMedia> opened(new SMovieMedia);
     opened->m_Path = file.GetPath().GetMultiByteString();
-    const FormatPtr format = OpenFormat(opened->m_Path);
+    const ffmpeg::FormatPtr format = ffmpeg::OpenFormat(opened->m_Path);
     if (!format)
         return SMovieErrors::kCantFindHandlerErr;
 
     SMovieFile boxes;
-    const bool quickTime = IsQuickTimeFamily(*format);
+    const bool quickTime = MovieMediaIsQuickTimeFamily(*format);
     if (quickTime) {
         const short result = boxes.Read(file);
         if (result != SMovieErrors::kNoErr)
@@ -403,8 +401,8 @@ short SMovieMedia::Open(const SFileSpec& file, std::shared_ptr<SMovieMedia>& mov
         const AVStream& stream = *format->streams[i];
         const AVCodecParameters& codec = *stream.codecpar;
         const long id = quickTime && stream.id > 0 ? long(stream.id) : long(i) + 1;
-        const SMovieFile::Track* stored = quickTime ? StoredTrack(boxes, id) : nullptr;
-        if (stored && HeldInMemory(*stored))
+        const SMovieFile::Track* stored = quickTime ? MovieMediaStoredTrack(boxes, id) : nullptr;
+        if (stored && MovieMediaHeldInMemory(*stored))
             continue; // read below from the boxes
         auto track = std::make_unique<TrackMedia>();
         auto media = std::make_shared<Media>();
@@ -433,25 +431,25 @@ short SMovieMedia::Open(const SFileSpec& file, std::shared_ptr<SMovieMedia>& mov
         }
         track->media = media;
         if (stored)
-            TakeStoredTrack(*stored, *track);
+            MovieMediaTakeStoredTrack(*stored, *track);
         fileDuration = std::max(fileDuration, media->offset + media->duration);
         streamTracks.push_back(std::move(track));
     }
     // Every stream's track starts with the whole file.
     for (const auto& track : streamTracks)
         if (fileDuration > 0)
-            track->edits.push_back(Segment{0, fileDuration, false, track->media});
+            track->edits.push_back(MovieMediaSegment{0, fileDuration, false, track->media});
 
     // The tracks in the order of the file's boxes, those held in memory among them.
     std::set<const TrackMedia*> placed;
     for (const SMovieFile::Track& stored : boxes.Tracks()) {
-        if (HeldInMemory(stored)) {
+        if (MovieMediaHeldInMemory(stored)) {
             auto track = std::make_unique<TrackMedia>();
             track->movie = opened.get();
             track->trackID = long(stored.trackID);
-            if (!ReadMemoryTrack(file, stored, *track))
+            if (!MovieMediaReadMemoryTrack(file, stored, *track))
                 return SMovieErrors::kBadPublicMovieAtomErr;
-            TakeStoredTrack(stored, *track);
+            MovieMediaTakeStoredTrack(stored, *track);
             opened->m_Tracks.push_back(std::move(track));
             continue;
         }
@@ -561,8 +559,8 @@ short SMovieMedia::InsertMediaTime(int64_t at, int64_t source, int64_t length)
     if (length == 0)
         return SMovieErrors::kNoErr;
     for (const auto& track : m_Tracks) {
-        const Edits copy = Slice(track->edits, source, length);
-        InsertAt(track->edits, at, copy);
+        const MovieMediaEdits copy = MovieMediaSlice(track->edits, source, length);
+        MovieMediaInsertAt(track->edits, at, copy);
         track->edited = true;
     }
     return SMovieErrors::kNoErr;
@@ -578,7 +576,7 @@ short SMovieMedia::InsertMovieTime(const SMovieMedia& other, int64_t from, int64
     std::vector<std::unique_ptr<TrackMedia>> added;
     long nextID = NextTrackID();
     for (const auto& theirs : other.m_Tracks) {
-        const Edits piece = Slice(theirs->edits, from, length);
+        const MovieMediaEdits piece = MovieMediaSlice(theirs->edits, from, length);
         TrackMedia* target = nullptr;
         for (const auto& ours : m_Tracks)
             if (ours->mediaType == theirs->mediaType && !given.count(ours.get())) {
@@ -597,13 +595,13 @@ short SMovieMedia::InsertMovieTime(const SMovieMedia& other, int64_t from, int64
             track->media = std::make_shared<Media>(*theirs->media);
             track->edits = piece;
             if (at > 0)
-                track->edits.insert(track->edits.begin(), Segment{0, at, true, nullptr});
-            Coalesce(track->edits);
+                track->edits.insert(track->edits.begin(), MovieMediaSegment{0, at, true, nullptr});
+            MovieMediaCoalesce(track->edits);
             track->edited = true;
             added.push_back(std::move(track));
             continue;
         }
-        InsertAt(target->edits, at, piece);
+        MovieMediaInsertAt(target->edits, at, piece);
         target->edited = true;
         given.insert(target);
     }
@@ -621,7 +619,7 @@ short SMovieMedia::ScaleTime(int64_t at, int64_t length, int64_t newLength)
         return SMovieErrors::kParamErr;
     for (const auto& track : m_Tracks) {
         int64_t start = 0;
-        for (const Segment& segment : track->edits) {
+        for (const MovieMediaSegment& segment : track->edits) {
             if (!segment.empty && start < at + length && start + segment.duration > at)
                 return SMovieErrors::kParamErr;
             start += segment.duration;
@@ -646,12 +644,12 @@ short SMovieMedia::AddTracks(const SMovieMedia& other, int64_t at)
             // Samples in memory are copied: later changes of either movie stay its own.
             const std::shared_ptr<const Media> old = theirs->media;
             track->media = std::make_shared<Media>(*theirs->media);
-            for (Segment& segment : track->edits)
+            for (MovieMediaSegment& segment : track->edits)
                 if (segment.media == old)
                     segment.media = track->media;
         }
         if (at > 0) {
-            track->edits.insert(track->edits.begin(), Segment{0, at, true, nullptr});
+            track->edits.insert(track->edits.begin(), MovieMediaSegment{0, at, true, nullptr});
             track->edited = true;
         }
         added.push_back(std::move(track));
@@ -694,10 +692,10 @@ short SMovieMedia::DeleteTrackTime(TrackMedia& track, int64_t at, int64_t length
     const int64_t own = track.EditedDuration();
     if (length == 0 || at >= own)
         return SMovieErrors::kNoErr;
-    const size_t first = SplitAt(track.edits, at);
-    const size_t end = SplitAt(track.edits, std::min(own, at + length));
+    const size_t first = MovieMediaSplitAt(track.edits, at);
+    const size_t end = MovieMediaSplitAt(track.edits, std::min(own, at + length));
     track.edits.erase(track.edits.begin() + long(first), track.edits.begin() + long(end));
-    Coalesce(track.edits);
+    MovieMediaCoalesce(track.edits);
     track.edited = true;
     return SMovieErrors::kNoErr;
 }
@@ -708,7 +706,7 @@ short SMovieMedia::InsertEmptyTrackTime(TrackMedia& track, int64_t at, int64_t l
         return SMovieErrors::kParamErr;
     if (length == 0 || at > track.EditedDuration())
         return SMovieErrors::kNoErr;
-    InsertAt(track.edits, at, Edits{Segment{0, length, true, nullptr}});
+    MovieMediaInsertAt(track.edits, at, MovieMediaEdits{MovieMediaSegment{0, length, true, nullptr}});
     track.edited = true;
     return SMovieErrors::kNoErr;
 }
@@ -720,8 +718,8 @@ short SMovieMedia::InsertTrackTime(const TrackMedia& source, int64_t from, int64
         return SMovieErrors::kParamErr;
     if (length == 0)
         return SMovieErrors::kNoErr;
-    const Edits piece = Slice(source.edits, from, length);
-    InsertAt(track.edits, at, piece);
+    const MovieMediaEdits piece = MovieMediaSlice(source.edits, from, length);
+    MovieMediaInsertAt(track.edits, at, piece);
     track.edited = true;
     return SMovieErrors::kNoErr;
 }
@@ -732,14 +730,14 @@ short SMovieMedia::InsertMediaIntoTrack(TrackMedia& track, int64_t at, int64_t m
         return SMovieErrors::kParamErr;
     if (length == 0)
         return SMovieErrors::kNoErr;
-    InsertAt(track.edits, at, Edits{Segment{mediaTime, length, false, track.media}});
+    MovieMediaInsertAt(track.edits, at, MovieMediaEdits{MovieMediaSegment{mediaTime, length, false, track.media}});
     track.edited = true;
     return SMovieErrors::kNoErr;
 }
 
 namespace {
 
-int64_t SteadyMicros()
+int64_t MovieMediaSteadyMicros()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -765,7 +763,7 @@ void SMovieMedia::SetActiveSegment(int64_t start, int64_t length)
     m_ActiveStart = start < 0 ? -1 : start;
     m_ActiveLength = std::max<int64_t>(0, length);
     m_Time = now;
-    m_SinceMicros = SteadyMicros();
+    m_SinceMicros = MovieMediaSteadyMicros();
 }
 
 int64_t SMovieMedia::TimeNow(bool& atEnd) const
@@ -775,7 +773,7 @@ int64_t SMovieMedia::TimeNow(bool& atEnd) const
     atEnd = false;
     if (m_Rate == 0.0)
         return std::clamp(m_Time, int64_t(0), GetDuration());
-    const double elapsed = double(SteadyMicros() - m_SinceMicros) / 1e6;
+    const double elapsed = double(MovieMediaSteadyMicros() - m_SinceMicros) / 1e6;
     int64_t t = m_Time + int64_t(elapsed * m_Rate * double(kTimeScale));
     if (m_Looping && last > first) {
         const int64_t span = last - first;
@@ -805,13 +803,13 @@ int64_t SMovieMedia::GetCurrentTime() const
 void SMovieMedia::SetCurrentTime(int64_t t)
 {
     m_Time = std::clamp<int64_t>(t, 0, GetDuration());
-    m_SinceMicros = SteadyMicros();
+    m_SinceMicros = MovieMediaSteadyMicros();
 }
 
 void SMovieMedia::SetRate(double rate)
 {
     m_Time = GetCurrentTime();
-    m_SinceMicros = SteadyMicros();
+    m_SinceMicros = MovieMediaSteadyMicros();
     m_Rate = rate;
 }
 
@@ -825,7 +823,7 @@ bool SMovieMedia::IsRunning() const
 void SMovieMedia::SetLooping(bool looping)
 {
     m_Time = GetCurrentTime();
-    m_SinceMicros = SteadyMicros();
+    m_SinceMicros = MovieMediaSteadyMicros();
     m_Looping = looping;
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-STime TrackTicks(int64_t ticks)
+STime STrackTicks(int64_t ticks)
 {
     return STime::TV2S(int32_t(ticks), SMovieMedia::kTimeScale);
 }
@@ -68,7 +68,7 @@ STime STrack::GetStart() const
     int64_t first = 0, end = 0;
     if (m_Track)
         m_Track->MediaSpan(first, end);
-    return TrackTicks(first);
+    return STrackTicks(first);
 }
 
 STime STrack::GetLength() const
@@ -76,12 +76,12 @@ STime STrack::GetLength() const
     int64_t first = 0, end = 0;
     if (m_Track)
         m_Track->MediaSpan(first, end);
-    return TrackTicks(end - first);
+    return STrackTicks(end - first);
 }
 
 STime STrack::MediaTimeAt(const STime& t) const
 {
-    return TrackTicks(m_Track ? m_Track->MediaTimeAt(STime2MovieTime(t)) : -1);
+    return STrackTicks(m_Track ? m_Track->MediaTimeAt(STime2MovieTime(t)) : -1);
 }
 
 bool STrack::IsTimeBusyInTrack(const STime& t) const
@@ -242,7 +242,7 @@ STime STrack::SampleStartTime(const STime& at) const
 {
     SMovieMedia::VisibleSample sample;
     if (FindSample(STime2MovieTime(at), sample))
-        return TrackTicks(sample.start);
+        return STrackTicks(sample.start);
     return GetStart();
 }
 
@@ -252,15 +252,15 @@ STime STrack::SampleStartNext(const STime& from) const
     if (m_Track)
         for (const SMovieMedia::VisibleSample& sample : m_Track->VisibleSamples())
             if (sample.start > t)
-                return TrackTicks(sample.start);
-    return TrackTicks(-1);
+                return STrackTicks(sample.start);
+    return STrackTicks(-1);
 }
 
 STime STrack::SampleRange(const STime& at, SRangeTime& range) const
 {
     SMovieMedia::VisibleSample sample;
     if (FindSample(STime2MovieTime(at), sample)) {
-        range.SetRange(TrackTicks(sample.start), TrackTicks(sample.start + sample.duration));
+        range.SetRange(STrackTicks(sample.start), STrackTicks(sample.start + sample.duration));
         return range.GetStart();
     }
     range.SetRange(GetStart(), GetStart() + STime(10.0));
@@ -275,9 +275,9 @@ STime STrack::NextTrackEdit(const STime& from) const
         // Edits start at every boundary but the last, which ends the track.
         for (size_t i = 0; i + 1 < times.size(); ++i)
             if (times[i] > t)
-                return TrackTicks(times[i]);
+                return STrackTicks(times[i]);
     }
-    return TrackTicks(-1);
+    return STrackTicks(-1);
 }
 
 char** STrack::GetSampleAt(const STime& at, long* size, SRangeTime* range) const
@@ -286,7 +286,7 @@ char** STrack::GetSampleAt(const STime& at, long* size, SRangeTime* range) const
     if (!FindSample(STime2MovieTime(at), sample) || sample.index < 0)
         return nullptr;
     if (range)
-        range->SetRange(TrackTicks(sample.start), TrackTicks(sample.start + sample.duration));
+        range->SetRange(STrackTicks(sample.start), STrackTicks(sample.start + sample.duration));
     const std::vector<uint8_t>& data = sample.media->samples[size_t(sample.index)].data;
     char** handle = SMemoryHandle::New(data.size());
     if (!handle)
