@@ -42,6 +42,15 @@ private:
     static std::string Round(const STime& t) { return std::to_string(int(t.GetDoubleValue() * 10 + 0.5)); }
 };
 
+// A focus that counts how often it was saved and put back.
+class CountingFocus : public SFocus {
+public:
+    long SaveFocus() override { return ++saved; }
+    void RestoreFocus(long state) override { restored.push_back(state); }
+    long saved = 0;
+    std::vector<long> restored;
+};
+
 class CountingController : public SMovieController {
 public:
     void DoCustomButton() override { ++customButtons; }
@@ -126,6 +135,15 @@ TEST_F(MovieControllerTest, TheListenerHearsWhatTheControllerDoes)
 
     controller.SetNotify(nullptr);
     EXPECT_FALSE(controller.IsSlaveOn());
+
+    // Calls that act on the component run within the focus given, each put back as it was saved.
+    CountingFocus focus;
+    controller.SetFocus(&focus);
+    controller.SetTime(STime(0.5));
+    controller.Idle();
+    EXPECT_EQ(focus.saved, 2);
+    EXPECT_EQ(focus.restored, (std::vector<long>{1, 2}));
+    controller.SetFocus(nullptr);
 }
 
 TEST_F(MovieControllerTest, TheBarIsPlacedAndItsPartsShown)

@@ -102,8 +102,8 @@ SMovieEdit::~SMovieEdit()
 
 void SMovieEdit::SetMovie(Movie movie, bool owns)
 {
-    if (movie != m_Movie || !owns)
-        CloseFile();
+    // The movie file goes with every change of movie (Set hands it on afterwards).
+    CloseFile();
     // Owning shares the reference of the movie's other owners (every movie
     // comes from SMovieMedia's factories, held by reference count); the last
     // owner letting go disposes the old movie.
