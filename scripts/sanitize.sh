@@ -34,6 +34,8 @@ suites="REVOBaseTest|REVODatabaseTest|XPathTest|XSLTProcessorTest|SJSONParser|Ch
 suites+="|ExportedMarkers|BlockInfoTest|CueBlockingTest|LibraryBlockingTest|BlockingMgrTest|SlotArrayStoreTest"
 suites+="|OggCodecFiles|OggEncoder|OggRateConversion|OggRoundTrip|WavInFile|FileDecompressorTest"
 suites+="|SettingsTest|SPrefsTest|WRegKeyTest|SString"
+# Update lists and signed downloads from the HTTPS peer.
+suites+="|UpdateFetchTest|SignedDownloadTest|FileSignatureTest"
 suites+="|WaveDataSummaryTest|WaveCompareTest|WaveLoadingQueueTest"
 # The services' start-up and shutdown with a generated library: no leak, no use after free.
 suites+="|OrvalonCoreTest|OrvalonCoreOnScreen"
