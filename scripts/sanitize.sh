@@ -41,6 +41,8 @@ suites+="|WaveDataSummaryTest|WaveCompareTest|WaveLoadingQueueTest"
 suites+="|OrvalonCoreTest|OrvalonCoreOnScreen"
 # Timeline items that add and remove items while the view hands them an event.
 suites+="|TimelineViewTest|TimelineViewMutationTest"
+# The stored window layout, read from a settings file that may be damaged.
+suites+="|WindowLayoutTest"
 # Region reads far past a file's end and past 2^32 frames on the track.
 suites+="|CAudioRegionTest"
 TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"
