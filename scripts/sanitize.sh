@@ -43,7 +43,11 @@ suites+="|OrvalonCoreTest|OrvalonCoreOnScreen"
 suites+="|TimelineViewTest|TimelineViewMutationTest"
 # The stored window layout, read from a settings file that may be damaged.
 suites+="|WindowLayoutTest"
+# Region reads far past a file's end and past 2^32 frames on the track.
+suites+="|CAudioRegionTest"
 TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"
 # The video player follows a clock in real time, which the slower sanitized
-# code only manages without other tests beside it.
-TF_SKIP_DEPS=1 TF_TEST_JOBS=1 bash "$root/scripts/test.sh" -R "^(VideoPlayerOnScreen|VideoSyncCheck|RenderTest)\\." "$@"
+# code only manages without other tests beside it; so do the tracks that
+# change their width while they play, and the renders beside them.
+TF_SKIP_DEPS=1 TF_TEST_JOBS=1 bash "$root/scripts/test.sh" \
+  -R "^(VideoPlayerOnScreen|VideoSyncCheck|RenderTest|MixerPlaybackTest)\\." "$@"

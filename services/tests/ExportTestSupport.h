@@ -10,6 +10,7 @@
 #include "SAppPrefs.h"
 #include "SErrorCodes.h"
 #include "SExportControllerBase.h"
+#include "SProgressBoxBase.h"
 #include "SProjectData.h"
 #include "SSeqElementFile.h"
 #include "SSeqTrack.h"
@@ -23,6 +24,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,8 +137,16 @@ public:
         return 0;
     }
 
+    // The render box of the controller's own operations (the join of a
+    // movie, the sound of a video); none unless the test makes one.
+    std::unique_ptr<SProgressBoxBase> CreateRenderProgressBox() override
+    {
+        return makeProgressBox ? makeProgressBox() : nullptr;
+    }
+
     ExportBoxResult dialogAnswer = kExportBoxExport;
     int dialogs = 0;
+    std::function<std::unique_ptr<SProgressBoxBase>()> makeProgressBox;
     ExportBoxResult cutVideoAnswer = kExportBoxCancelled;
     int cutVideoDialogs = 0;
     // Sees the track of each render while it is rendered.
