@@ -74,6 +74,9 @@ public:
                                   const STime& time, const STime& length, bool forceNewTrack, SSeqTrack* hintTrack);
     // The source's elements onto the target (or a track searched for or
     // created); move takes them out of the source. insertFlag is passed on.
+    // The files the inserted material plays take this project's usage, as
+    // an inserted cue's file does (a track dragged from the music search
+    // keeps its files when the search opens its next cue).
     virtual bool InsertTrack(SSeqTrack* source, SSeqTrack* target, bool move, const STime& time,
                              bool fitFirstFileElement, bool forceNewTrack, SSeqTrack* hintTrack, bool insertFlag);
     // The source's selected elements, copied or (cut) moved, onto the target.
@@ -252,6 +255,8 @@ private:
     static void MarkCutEnding(SElementBase& element);
     // The selected tracks of the usage, depth first.
     SSeqTrackBaseVector SelectedTracks(uint32_t usage) const;
+    // Adds the project's usage to the registered files (a layer: its cue).
+    void TakeUpSoundFiles(const std::vector<SSoundFile*>& files) const;
 
     SProjectController* m_pProjectController = nullptr;
     SProjectData* m_pProject = nullptr;
