@@ -513,7 +513,7 @@ TEST_F(CommandControllerTest, AnInsertedTrackTakesUpItsFilesForTheProject)
     EXPECT_EQ(shown->GetFlags(), SSoundFileFlags::kDocumentUsage | SSoundFileFlags::kExclusiveUsage);
 
     ASSERT_NE(open("Next.wav"), nullptr);
-    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), shown);
+    EXPECT_EQ(m_Mgr->GetSPtrSoundFile(shown).get(), shown);
     EXPECT_EQ(shown->GetFlags(), SSoundFileFlags::kDocumentUsage);
 }
 
@@ -544,7 +544,7 @@ TEST_F(CommandControllerTest, ClosingABinFileDropsTheUndoStepsThatHoldIt)
     EXPECT_EQ(m_Manager.GetStackSize(SUndoManager::kUndoStack), 0);
     ASSERT_EQ(m_Manager.GetStackSize(SUndoManager::kRedoStack), 1);
     EXPECT_EQ(m_Manager.GetActionName(SUndoManager::kRedoStack, 0).ToUTF8(), "Insert C");
-    EXPECT_EQ(m_Mgr->GetRegisteredFile(a), nullptr);
+    EXPECT_EQ(m_Mgr->GetSPtrSoundFile(a), nullptr);
     EXPECT_EQ(Tree(), withoutC);
     ASSERT_TRUE(m_pUndo->Redo());
     EXPECT_EQ(DefaultAudio()->GetNumElements(), 2u);

@@ -109,7 +109,7 @@ TEST_F(SearchDragRoadTest, ACueDraggedFromTheSearchOutlivesTheSearchsNextCues)
             << id;
         Tick();
     }
-    ASSERT_EQ(m_Mgr->GetRegisteredFile(cueFile), cueFile) << "the timeline's cue was closed";
+    ASSERT_EQ(m_Mgr->GetSPtrSoundFile(cueFile).get(), cueFile) << "the timeline's cue was closed";
     EXPECT_FALSE(cueFile->IsExclusiveFileUsageFlag());
     EXPECT_EQ(SProjectTreePrinter::PrintProject(*timeline), placed);
 
