@@ -221,6 +221,27 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
     const std::vector<SSeqElementVantrel*> reopenedCues = CueElements(reopened);
     ASSERT_EQ(reopenedCues.size(), 1u);
     EXPECT_EQ(ExpectedSectionMarkers(*reopenedCues.front(), 48000), expected);
+
+    // And the reopened project exports its soundtrack again, the same length
+    // and with its sound.
+    const std::filesystem::path again = out / "Again.wav";
+    SaveBox againBox;
+    againBox.answer = File(again);
+    MainRoadExport reexporter(&reopened);
+    reexporter.SetFileChooser(&againBox);
+    reexporter.SetMessageReporter(&m_Messages);
+    SExportSettings reexport;
+    reexport.SetSkipDialog(true);
+    reexport.SetExportType(kExportTypeFullSoundtrack);
+    reexport.SetQuality(kExportQuality48k);
+    reexport.SetFileType(kExportFileWAV);
+    reexport.SetDestination(File(again));
+    reexporter.Export(reexport, true);
+    EXPECT_TRUE(reexport.GetExported());
+    EXPECT_TRUE(m_Messages.keys.empty()) << (m_Messages.keys.empty() ? "" : m_Messages.keys.front());
+    const AudioReadBack againRead = ReadAudio(again);
+    EXPECT_EQ(againRead.frames, expected.back().sample);
+    EXPECT_GT(againRead.peak, 0.1f);
 }
 
 } // namespace

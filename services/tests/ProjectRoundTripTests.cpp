@@ -11,6 +11,7 @@
 #include "CommandControllerTestSupport.h"
 #include "ProjectRoadTestSupport.h"
 
+#include "CDeviceManager.h"
 #include "SCommandController.h"
 #include "SElementMarker.h"
 #include "SLayerMix.h"
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -67,6 +69,26 @@ unsigned long EnvNumber(const char* name, unsigned long fallback)
 
 class ProjectRoundTripTest : public ProjectRoadFixture {
 protected:
+    // Every sequence builds a document with its own sound engine; on ALSA's
+    // null device rather than a JACK server, whose clients take about a
+    // second to come and go.
+    void SetUp() override
+    {
+        m_NoJackServer.emplace("JACK_DEFAULT_SERVER", "tenorfield-round-trip-none");
+        m_NoJackStart.emplace("JACK_NO_START_SERVER", "1");
+        CDeviceManager::Destroy();
+        ProjectRoadFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        ProjectRoadFixture::TearDown();
+        CDeviceManager::Destroy();
+        m_NoJackStart.reset();
+        m_NoJackServer.reset();
+    }
+    std::optional<ScopedEnv> m_NoJackServer;
+    std::optional<ScopedEnv> m_NoJackStart;
+
     // One sequence's project with its document and command controller.
     struct Session {
         std::unique_ptr<SProjectData> project = std::make_unique<SProjectData>();
