@@ -41,6 +41,9 @@ suites+="|WaveDataSummaryTest|WaveCompareTest|WaveLoadingQueueTest"
 suites+="|OrvalonCoreTest|OrvalonCoreOnScreen"
 # Timeline items that add and remove items while the view hands them an event.
 suites+="|TimelineViewTest|TimelineViewMutationTest"
+# A cue dragged from the music search, played, saved, reopened and exported
+# while the search goes on: no sound file is freed under the timeline.
+suites+="|SearchDragRoadTest"
 TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"
 # The video player follows a clock in real time, which the slower sanitized
 # code only manages without other tests beside it.
