@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -341,12 +342,20 @@ protected:
             break;
         }
         case 14: {
-            // A track of the tree goes (never the last group or audio track).
-            if (tracks.size() < 2)
-                break;
+            // A track of the tree goes, but never the last group or audio
+            // track under the root: an opened project always gets one back,
+            // so that there is a place to drop cues on.
             SSeqTrack* track = Pick(random, tracks);
             if (track->IsLayerTrack())
                 break;
+            const SSeqTrackBase* root = s.P().GetTrack().get();
+            if (track->GetParentTrack() == root) {
+                const auto topLevel = std::count_if(tracks.begin(), tracks.end(), [root](const SSeqTrack* each) {
+                    return each->GetParentTrack() == root;
+                });
+                if (topLevel < 2)
+                    break;
+            }
             log << "delete track -> " << c.DeleteTrack(s.P().FindTrack(s.P().FindTrackIndex(track)));
             break;
         }
