@@ -45,6 +45,9 @@ suites+="|TimelineViewTest|TimelineViewMutationTest"
 suites+="|WindowLayoutTest"
 # Region reads far past a file's end and past 2^32 frames on the track.
 suites+="|CAudioRegionTest"
+# A cue dragged from the music search, played, saved, reopened and exported
+# while the search goes on: no sound file is freed under the timeline.
+suites+="|SearchDragRoadTest"
 TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"
 # The video player follows a clock in real time, which the slower sanitized
 # code only manages without other tests beside it; so do the tracks that

@@ -131,6 +131,40 @@ TEST(MixerPlaybackTest, PositionIsStartPlusFramesPlayedLessLatencyAcrossPauseAnd
     }
 }
 
+TEST(MixerPlaybackTest, ATrackAddedToTheSessionWaitsForTheMixerToMakeItsBuffersAgain)
+{
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
+    MixerRig rig(devices());
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+    int error = 0;
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error)) << error;
+    const auto playsAsMixOf = [&](const std::vector<RefTrack>& tracks) {
+        device->clearRecording();
+        rig.gateOnReady(*device, std::int64_t(ThreeTracks::kFrames));
+        rig.playToEnd(0);
+        expectRecordingEquals(device->recording(), offlineMix(s.f, tracks, ThreeTracks::kFrames, 1.0), 0);
+    };
+
+    // A fourth track joins the session as the sound engine's adapter adds
+    // one, while the mixer still has buffers for three: the session stays
+    // silent, and nothing is read into channels the buffers do not have.
+    RefTrack fourth;
+    fourth.regions = {{"a.wav", 0, 0, ThreeTracks::kFrames}};
+    {
+        const juce::ScopedLock lock(s.session.sessionMutex());
+        s.f.build(*s.session.createTrack(nullptr), fourth);
+    }
+    playsAsMixOf({});
+
+    // Once the mixer is set up again, all four play.
+    ASSERT_TRUE(rig.mixer->reinit(true));
+    std::vector<RefTrack> all = s.tracks;
+    all.push_back(fourth);
+    playsAsMixOf(all);
+}
+
 TEST(MixerPlaybackTest, StopKeepsThePositionAndALocateWhilePlayingPlaysFromThere)
 {
     // Declared before the mixer, which must not outlive what it plays.

@@ -50,28 +50,6 @@ public:
     int cancelAt = 0;
 };
 
-// Frames and peak of an audio file as JUCE reads it (0 frames: unreadable).
-struct ReadBack {
-    double rate = 0;
-    int64_t frames = 0;
-    float peak = 0;
-};
-ReadBack Read(const std::filesystem::path& path)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(path.string())));
-    ReadBack result;
-    if (!reader)
-        return result;
-    result.rate = reader->sampleRate;
-    result.frames = reader->lengthInSamples;
-    juce::AudioBuffer<float> samples(int(reader->numChannels), int(reader->lengthInSamples));
-    reader->read(&samples, 0, int(reader->lengthInSamples), 0, true, true);
-    result.peak = samples.getMagnitude(0, samples.getNumSamples());
-    return result;
-}
-
 class ExportRenderTest : public ExportTest {
 protected:
     void SetUp() override
@@ -101,7 +79,7 @@ TEST_F(ExportRenderTest, SoundtrackIsRenderedWithItsProject)
     settings.SetUseSuggestedNames(true);
     settings.SetEmbedProject(true);
     ASSERT_TRUE(m_pEngineController->ExportFullSoundTrack(settings));
-    const ReadBack written = Read(Out("Songx.wav"));
+    const AudioReadBack written = ReadAudio(Out("Songx.wav"));
     EXPECT_EQ(written.rate, 48000.0);
     EXPECT_NEAR(static_cast<double>(written.frames), 4.0 * 48000, 1.0);
     EXPECT_GT(written.peak, 0.1f);
@@ -126,7 +104,7 @@ TEST_F(ExportRenderTest, CancelAtTheSecondOfThreeFiles)
     EXPECT_FALSE(m_pEngineController->ExportIntoMultiFile(settings));
     EXPECT_EQ(m_pEngineController->boxes, 2);
     EXPECT_EQ(OutFiles(), std::vector<std::string>{"A.wav"});
-    EXPECT_NEAR(static_cast<double>(Read(Out("A.wav")).frames), 120.0 * 48000, 1.0);
+    EXPECT_NEAR(static_cast<double>(ReadAudio(Out("A.wav")).frames), 120.0 * 48000, 1.0);
     EXPECT_TRUE(m_Messages.keys.empty());
     EXPECT_TRUE(m_pEngineController->postExport.empty());
 }
@@ -165,7 +143,7 @@ TEST_F(ExportRenderTest, CutVideoOfTheSelectionHoldsOnlyTheSelectedMusic)
         settings.SetMarkerTarget(kExportMarkerTargetVegas);
         settings.SetMarkerResolution(kExportMarkersFile);
         m_pEngineController->ExportCutVideo(settings);
-        const ReadBack written = Read(Out("Cut.wav"));
+        const AudioReadBack written = ReadAudio(Out("Cut.wav"));
         EXPECT_EQ(written.rate, 48000.0);
         EXPECT_NEAR(static_cast<double>(written.frames), c.seconds * 48000, 1.0);
         // The 0.3 tone alone, or with the 0.9 tone (at least twice as loud

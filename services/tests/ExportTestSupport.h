@@ -20,6 +20,8 @@
 #include "SoundFileMgrTestSupport.h"
 #include "TestSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,6 +31,28 @@
 #include <vector>
 
 namespace tf::test {
+
+// Rate, frames and peak of an audio file as JUCE reads it (0 frames: unreadable).
+struct AudioReadBack {
+    double rate = 0;
+    int64_t frames = 0;
+    float peak = 0;
+};
+inline AudioReadBack ReadAudio(const std::filesystem::path& path)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(path.string())));
+    AudioReadBack result;
+    if (!reader)
+        return result;
+    result.rate = reader->sampleRate;
+    result.frames = reader->lengthInSamples;
+    juce::AudioBuffer<float> samples(int(reader->numChannels), int(reader->lengthInSamples));
+    reader->read(&samples, 0, int(reader->lengthInSamples), 0, true, true);
+    result.peak = samples.getMagnitude(0, samples.getNumSamples());
+    return result;
+}
 
 // Answers the save boxes and the folder box with the prepared file (invalid:
 // cancelled) and records what they were shown.

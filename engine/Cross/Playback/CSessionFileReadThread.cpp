@@ -88,9 +88,10 @@ void CSessionFileReadThread::run()
             const int sessionChannels =
                 int(m_IndividualTracks ? session->numChannelsIndividualTracks() : session->numChannels());
             // A session that became wider than the block this thread was
-            // made for (a track refilled with a wider file while it plays)
-            // would write past the block: its part stays silent until the
-            // mixer makes the thread again for the new width.
+            // made for (a track refilled with a wider file, or a track added,
+            // while it plays) would write past the block: its part stays
+            // silent until the mixer, told of the change, makes the thread's
+            // buffers again for the new width.
             if (channel + sessionChannels <= m_Channels) {
                 for (int c = 0; c < sessionChannels; ++c)
                     m_Pointers[size_t(c)] = m_Block.getWritePointer(channel + c);
