@@ -457,6 +457,21 @@ TEST_F(ProjectDataTest, SettingTheVideoMakesItsStartAndEndMarkersAgain)
         EXPECT_TRUE(project.SetVideoInfo(std::nullopt, SRangeTime(STime(5.0), STime(8.0)), std::nullopt));
     }
     EXPECT_EQ(plain->GetTrack(), markers);
+
+    // The range keeps to the timeline in the form the project file gives
+    // back: no marker before time 0, and a range without length ends at 0.
+    const struct {
+        double start, end, keptStart, keptEnd;
+    } ranges[] = {{-4.0, 10.0, 0.0, 10.0}, {-9.0, -2.0, 0.0, 0.0}, {6.0, 6.0, 6.0, 0.0}, {6.0, 3.0, 6.0, 0.0}};
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(range.start);
+        project.SetVideoInfo(std::nullopt, SRangeTime(STime(range.start), STime(range.end)), std::nullopt);
+        EXPECT_EQ(project.GetRefVideoRange().GetStart().GetDoubleValue(), range.keptStart);
+        EXPECT_EQ(project.GetRefVideoRange().GetEnd().GetDoubleValue(), range.keptEnd);
+        EXPECT_EQ(shape(), (Shape{{"Cue", -1, 3.0},
+                                  {"Video End", SElementMarker::kMarkerMusicOut, range.keptEnd},
+                                  {"Video Start", SElementMarker::kMarkerMusicIn, range.keptStart}}));
+    }
 }
 
 TEST_F(ProjectDataTest, NoHostMarkerListIsImportedAndNothingIsAdded)

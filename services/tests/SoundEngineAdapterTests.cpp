@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +49,8 @@ public:
     OwnJackServer() : m_Name("tenorfield-own-" + std::to_string(::getpid()))
     {
         const std::string name = m_Name;
-        const char* argv[] = {"jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000",
-                              "-p", "256", nullptr};
+        const char* argv[] = {"jackd", "--no-realtime", "-n", name.c_str(), "-d",   "dummy",
+                              "-r",    "48000",         "-p", "256",        nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -439,7 +440,7 @@ TEST_F(SoundEngineAdapterTest, CanReadAudioFile)
                                                     rate, length, channels, unused, error));
     EXPECT_EQ(error, 1);
 
-    // A library file: "KDSS" becomes "RIFF" for good.
+    // A library file ("KDSS" in place of "RIFF") is read as it is and never written to.
     const auto path = m_Dir.path() / "library.kds";
     writeAudioFile(path, makeNoise(2, 1000, 44100, 16, 3), "wav");
     {
@@ -449,6 +450,8 @@ TEST_F(SoundEngineAdapterTest, CanReadAudioFile)
         std::memcpy(data.getData(), "KDSS", 4);
         ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
     }
+    const std::string before = readBytes(path);
+    const auto modified = std::filesystem::last_write_time(path);
     EXPECT_TRUE(SJuceSoundEngine::canReadAudioFile(SFileSpec(SString::FromUTF8(path.string())), rate, length, channels,
                                                    unused, error));
     EXPECT_EQ(error, 0);
@@ -456,9 +459,8 @@ TEST_F(SoundEngineAdapterTest, CanReadAudioFile)
     EXPECT_EQ(length, 1000u);
     EXPECT_EQ(channels, 2u);
     EXPECT_EQ(unused, 7u);
-    juce::MemoryBlock head;
-    juce::File(juce::String(path.string())).loadFileAsData(head);
-    EXPECT_EQ(std::memcmp(head.getData(), "RIFF", 4), 0);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(std::filesystem::last_write_time(path), modified);
 }
 
 // Plays on JACK's dummy back end, the server scripts/test.sh starts.

@@ -11,6 +11,7 @@
 #include "SErrorCodes.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
+#include "SSeqTrack.h"
 #include "SSeqTrackEdit.h"
 #include "VideoFixtures.h"
 
@@ -241,6 +242,46 @@ TEST_F(SoundFileMgrTest, ExclusiveUsageReplacesThePreviousExclusiveSet)
     EXPECT_EQ(second->GetFlags(), kTempesto);
 }
 
+// A close never destroys a file that an element (or a track bound to it)
+// still holds: it stays registered without usage, is taken up again by the
+// next user, and goes once nothing holds it.
+TEST_F(SoundFileMgrTest, AFileHeldByAnElementOutlivesItsLastUsage)
+{
+    FileMessages messages;
+    SSoundFile* shown = nullptr;
+    ASSERT_EQ(m_Mgr->OpenCue(2, &shown, SSoundFileMgr::kLayersOptional, kTempesto, SStretchSettings()), kNoErr);
+    ASSERT_TRUE(shown->IsMultiLayerParentFile());
+    // A copy of the search's element, onto a track that is no document's.
+    SSeqTrack track(SSeqTrackBase::kUsageGroup, shown);
+    SSeqTrack layer(SSeqTrackBase::kUsageAudio, shown->GetFileVector()->front().get());
+
+    // The search opens its next cue: the exclusive set is given up.
+    SSoundFile* next = nullptr;
+    ASSERT_EQ(m_Mgr->OpenCue(1, &next, SSoundFileMgr::kLayersOptional, kTempesto, SStretchSettings()), kNoErr);
+    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), shown);
+    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown->GetFileVector()->front().get()), shown);
+    EXPECT_FALSE(shown->IsFileUsed());
+    EXPECT_FALSE(m_Mgr->IsFileInUse(shown));
+    EXPECT_TRUE(messages.closed.empty());
+
+    // Taken up again by the next user of its path.
+    SSoundFile* again = nullptr;
+    ASSERT_EQ(m_Mgr->OpenCue(2, &again, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()), kNoErr);
+    EXPECT_EQ(again, shown);
+    EXPECT_TRUE(m_Mgr->IsFileInUse(shown->GetFileVector()->front().get()));
+    EXPECT_TRUE(m_Mgr->CloseSoundFile(kDoc, shown, false, true));
+    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), shown);
+    m_Mgr->CloseFilesNoLongerReferenced();
+    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), shown) << "the tracks still hold it";
+
+    // Bound to nothing any more: swept.
+    track.SetTrackExclusiveSoundFile(nullptr);
+    layer.SetTrackExclusiveSoundFile(nullptr);
+    m_Mgr->CloseFilesNoLongerReferenced();
+    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), nullptr);
+    EXPECT_EQ(messages.closed, std::vector<SSoundFile*>{shown});
+}
+
 TEST_F(SoundFileMgrTest, ACueStretchedTwoWaysGivesTwoFilesEachFoundOnlyWithItsSettings)
 {
     SCueInfo record;
@@ -344,11 +385,18 @@ TEST_F(SoundFileMgrTest, SweepsCloseWhatTheirRuleNamesAndNothingElse)
     EXPECT_NE(m_Mgr->GetSPtrSoundFile(placedHit), nullptr);
     EXPECT_NE(m_Mgr->GetSPtrSoundFile(askedHit), nullptr);
 
-    // Giving up every usage bit: the claimed hit file alone stays.
+    // Giving up every usage bit: the claimed hit file stays, and so does the
+    // placed one, without usage, as long as its element holds it.
     m_Mgr->CloseAllSoundFiles(0xFF, false, false);
-    EXPECT_EQ(m_Mgr->GetSoundFileVector().size(), 1u);
-    EXPECT_EQ(m_Mgr->GetSoundFileVector().front().get(), askedHit);
+    ASSERT_EQ(m_Mgr->GetSoundFileVector().size(), 2u);
+    EXPECT_EQ(m_Mgr->GetSoundFileVector().front().get(), placedHit);
+    EXPECT_FALSE(placedHit->IsFileUsed());
+    EXPECT_EQ(m_Mgr->GetSoundFileVector().back().get(), askedHit);
     m_Mgr->CloseAllSoundFiles(0xFFFF, false, true);
+    EXPECT_EQ(m_Mgr->GetSoundFileVector().size(), 1u);
+    // Once its element lets go, the sweep closes it.
+    placedHit->DecrementRefCount();
+    m_Mgr->CloseFilesNoLongerReferenced();
     EXPECT_TRUE(m_Mgr->GetSoundFileVector().empty());
     EXPECT_EQ(messages.clearUndos, 2); // doc.wav and both.wav were in the bin window; hit files are not
 }

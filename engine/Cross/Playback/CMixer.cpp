@@ -64,7 +64,7 @@ CMixer::~CMixer()
     m_ReadThread.reset();
     m_MixerThread.reset();
     if (m_Callback != nullptr) {
-        if (auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice())
+        if (auto* device = sharedDevice())
             if (device->isPlaying())
                 device->stop();
         m_Callback->setSourceOutputBuffers(nullptr, 0);
@@ -75,6 +75,13 @@ CMixer::~CMixer()
         removeVideoSoundtrack(*session);
     }
     m_Callback.reset();
+}
+
+juce::AudioIODevice* CMixer::sharedDevice() const
+{
+    // The device is the process's: a mixer that only renders never stops,
+    // opens or starts it, so that a render leaves another mixer playing.
+    return m_ExportOnly ? nullptr : CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
 }
 
 int CMixer::clampBufferMultiplier(int multiplier)
@@ -90,7 +97,7 @@ void CMixer::setMixerBufferSizeMultiplier(int multiplier)
 
 bool CMixer::init(bool withDevice)
 {
-    if (withDevice) {
+    if (withDevice && !m_ExportOnly) {
         if (m_Callback != nullptr) {
             m_Callback->setSourceOutputBuffers(nullptr, 0);
             m_Callback->removeChangeListener(this);
@@ -159,7 +166,7 @@ bool CMixer::setDeviceSampleRate(int rate)
     if (getPlayState() != kStop)
         setPlayState(kStop, false, true);
     auto& manager = CDeviceManager::audioDeviceManager();
-    auto* device = manager.getCurrentAudioDevice();
+    auto* device = sharedDevice();
     if (device == nullptr)
         return false;
     device->stop();
@@ -277,7 +284,7 @@ void CMixer::setPosition(std::int64_t position, bool force)
     if (m_ReadThread == nullptr)
         return;
     const bool playing = getPlayState() == kPlay;
-    auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    auto* device = sharedDevice();
     if (playing && device != nullptr)
         device->stop();
     if (m_MixerThread != nullptr)
@@ -364,7 +371,7 @@ int CMixer::underrunCount() const
 bool CMixer::startDevice(int& error)
 {
     auto& manager = CDeviceManager::audioDeviceManager();
-    auto* device = manager.getCurrentAudioDevice();
+    auto* device = sharedDevice();
     if (device == nullptr || m_Callback == nullptr) {
         error = CEngineError::kNoOutputDevice;
         return false;
@@ -392,7 +399,7 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
 {
     int ignored = 0;
     int& code = error != nullptr ? *error : ignored;
-    auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    auto* device = sharedDevice();
     collectFinishedRender();
     switch (state) {
     case kPlay:
@@ -454,8 +461,7 @@ void CMixer::clearEngine(bool stopRender)
     endRender(true, false);
     if (stopRender)
         m_RenderThread.reset();
-    auto& manager = CDeviceManager::audioDeviceManager();
-    if (auto* device = manager.getCurrentAudioDevice())
+    if (auto* device = sharedDevice())
         device->stop();
     stopThreads();
     m_ReadThread.reset();
@@ -475,6 +481,19 @@ void CMixer::closeSession(bool stopRender)
     m_Sessions.clear();
     m_ChannelTracks.clear();
     clearBuffers();
+}
+
+bool CMixer::channelLayoutChanged() const
+{
+    size_t i = 0;
+    for (auto* session : m_Sessions)
+        for (auto* track : session->tracks()) {
+            if (i >= m_ChannelTracks.size() || m_ChannelTracks[i].first != track ||
+                m_ChannelTracks[i].second != int(track->numChannels()))
+                return true;
+            ++i;
+        }
+    return i != m_ChannelTracks.size();
 }
 
 bool CMixer::reinit(bool stopRender)

@@ -101,12 +101,23 @@ public:
     int inputRingFrames() const { return m_InputRingFrames; }
     int deviceRingFrames() const { return m_DeviceRingFrames; }
 
+    // Whether the sessions' tracks still have the channels (and the order)
+    // that the rings and threads were made for. A track that became wider or
+    // narrower since (an element of more channels enabled, say) is read
+    // into silence until reinit sets the mixer up again. Message thread.
+    bool channelLayoutChanged() const;
+
+    // Whether the threads and rings of playback are set up: a session with
+    // channels is set and neither clearEngine nor a render took them away.
+    bool isReadyToPlay() const { return m_ReadThread != nullptr && !m_RenderConfiguration; }
+
     bool reinit(bool stopRender);
     void clearEngine(bool stopRender);
     void closeSession(bool stopRender);
 
-    // A mixer that only renders: setting a session prepares nothing for the
-    // device and leaves the device alone (another mixer may be playing).
+    // A mixer that only renders: it never lists, opens, starts or stops the
+    // process's audio device (another mixer may be playing on it), and
+    // setting a session prepares nothing for the device. Set it before init.
     void setExportOnly() { m_ExportOnly = true; }
     bool exportOnly() const { return m_ExportOnly; }
     // Where the sound of a video is extracted to (JUCE's temporary folder
@@ -184,6 +195,8 @@ private:
     // there was one.
     static bool removeVideoSoundtrack(CAudioSession& session);
 
+    // The process's current audio device, or null for an export-only mixer.
+    juce::AudioIODevice* sharedDevice() const;
     bool allocateDeviceBuffers();
     void allocateMixerInputBuffers(bool individualTracks);
     void clearBuffers();

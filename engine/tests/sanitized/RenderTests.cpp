@@ -3,14 +3,16 @@
 // failures leave no file, and the mixer plays afterwards.
 #include "CEngineErrors.h"
 #include "CRenderThread.h"
+#include "FileAccessSupport.h"
 #include "MixerTestRig.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cmath>
-#include <csignal>
 #include <set>
 
 using namespace tf::test;
@@ -420,22 +422,119 @@ TEST(RenderTest, CancelAndFailuresLeaveNoFileAndThePlaybackWorksAfterwards)
 
     {
         SCOPED_TRACE("the disk refuses a write");
-        rlimit limit{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const auto saved = limit;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        limit.rlim_cur = 1 << 20;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        ASSERT_TRUE(rig.mixer->renderAudio(renderInfo(existing, kRenderMix, kRenderWav, 24, 48000, 0, length), error));
-        EXPECT_TRUE(pumpUntil([&] { return !rig.mixer->isRendering(); }));
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        {
+            const ScopedFileSizeLimit full(1 << 20);
+            ASSERT_TRUE(full.IsSet());
+            ASSERT_TRUE(
+                rig.mixer->renderAudio(renderInfo(existing, kRenderMix, kRenderWav, 24, 48000, 0, length), error));
+            EXPECT_TRUE(pumpUntil([&] { return !rig.mixer->isRendering(); }));
+        }
         EXPECT_FALSE(rig.mixer->renderResult(error));
-        EXPECT_EQ(error, CEngineError::kEmptyPath);
+        EXPECT_EQ(error, CEngineError::kDiskFull) << "the reason is named";
         EXPECT_EQ(namesIn(out.path()), (std::set<std::string>{"existing.wav", "folder.wav"}));
         EXPECT_EQ(readBytes(existing), "an earlier export");
     }
 
     // The mixer plays the session again, here its last 20000 frames.
     expectPlaysTheMix(rig, *device, f, tracks, length - 20000, length, 1.0);
+}
+
+// Regions past 2^32 frames on the track, one of them reading its file from
+// far past the file's end: the render writes exactly its range (the region in
+// the file as it is, the one past its file's end as silence), and nothing
+// but the destination is left in the folder.
+TEST(RenderTest, RegionsBeyondTwoToTheThirtyTwoFramesRender)
+{
+    SessionFixture f;
+    CAudioSession session;
+    const auto noise = f.add("noise.wav", makeNoise(2, 48000, 48000, 16, 3), "wav");
+    const std::uint64_t far = (std::uint64_t(1) << 32) + 1000;
+    int error = 0;
+    session.setSampleRate(48000, error);
+    RefTrack inFile;
+    inFile.regions = {{noise, far, 100, 3000}};
+    f.build(*session.createTrack(nullptr), inFile);
+    auto* pastItsEnd = session.createTrack(nullptr);
+    RefTrack t;
+    t.regions = {{noise, far + 2000, 0, 3000}};
+    f.build(*pastItsEnd, t);
+    pastItsEnd->regions()[0]->setFileStart((std::uint64_t(1) << 31) + 48000 + 17, error);
+    MixerRig rig(recorder());
+    ASSERT_NE(rig.open("Recorder"), nullptr);
+    ASSERT_TRUE(rig.mixer->setSession(&session, error)) << error;
+
+    ScopedTempDir out;
+    const auto path = out / "far.wav";
+    ASSERT_TRUE(
+        renderAndWait(*rig.mixer, renderInfo(path, kRenderMix, kRenderWav, 24, 48000, far - 500, far + 5000), error))
+        << error;
+    EXPECT_EQ(namesIn(out.path()), std::set<std::string>{"far.wav"});
+    const auto file = readBack(path);
+    ASSERT_EQ(file.frames(), 5500u);
+    for (int c = 0; c < 2; ++c)
+        for (std::uint64_t i = 0; i < file.frames(); ++i) {
+            const std::uint64_t x = far - 500 + i;
+            ASSERT_NEAR(file.samples[size_t(c)][i], f.trackSample(inFile, c, x), tolerance(24))
+                << "channel " << c << " frame " << i;
+        }
+}
+
+// Temporaries keep within the file system's 255 bytes, so a destination of a
+// long (legal) name renders; temporaries that a killed render left are
+// removed by the next render into the folder, while one a running render
+// holds, and files of other names, stay.
+TEST(RenderTest, TemporariesFitTheNameLimitAndStaleOnesGo)
+{
+    SessionFixture f;
+    CAudioSession session;
+    RefTrack t;
+    t.regions = {{f.add("noise.wav", makeNoise(2, 4800, 48000, 16, 5), "wav"), 0, 0, 4800}};
+    int error = 0;
+    session.setSampleRate(48000, error);
+    f.build(*session.createTrack(nullptr), t);
+    MixerRig rig(recorder());
+    ASSERT_NE(rig.open("Recorder"), nullptr);
+    ASSERT_TRUE(rig.mixer->setSession(&session, error)) << error;
+
+    ScopedTempDir out;
+    const std::string stale = ".mix.wav.0123456789ab.part";
+    const std::string staleOfALongName = "." + std::string(220, 'n') + ".fedcba987654.part";
+    const std::string held = ".mix.wav.abcdef012345.part";
+    const std::string others[] = {".mix.wav.part", ".mix.wav.0123456789AB.part", "notes.0123456789ab.part",
+                                  ".mix.wav.0123456789ab.partial"};
+    for (const auto& name : {stale, staleOfALongName, held})
+        writeBytes(out / name, std::string(1000, 'x'));
+    for (const auto& name : others)
+        writeBytes(out / name, "keep");
+    // A render in progress elsewhere holds its temporary.
+    const int fd = ::open((out / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    // Names of 237 to 255 bytes are legal; "é" takes two bytes.
+    for (const std::string& stem :
+         {std::string(251, 'a'), std::string(125, 'b') + std::string(63, 'c') + "é" + std::string(59, 'd')}) {
+        const std::string name = stem + ".wav";
+        ASSERT_LE(name.size(), 255u);
+        ASSERT_GE(name.size(), 237u);
+        ASSERT_TRUE(
+            renderAndWait(*rig.mixer, renderInfo(out / name, kRenderMix, kRenderWav, 16, 48000, 0, 4800), error))
+            << error;
+        EXPECT_EQ(readBack(out / name).frames(), 4800u);
+        std::filesystem::remove(out / name);
+    }
+    std::set<std::string> expected{held};
+    expected.insert(std::begin(others), std::end(others));
+    EXPECT_EQ(namesIn(out.path()), expected);
+    ::close(fd);
+
+    for (const auto& name : {"short.wav", "other.aif"}) {
+        ASSERT_TRUE(
+            renderAndWait(*rig.mixer, renderInfo(out / name, kRenderMix, kRenderWav, 16, 48000, 0, 4800), error));
+        EXPECT_TRUE(
+            CRenderThread::isTemporaryName(CRenderThread::temporaryFile(juce::File(jpath(out / name))).getFileName()));
+    }
+    expected.erase(held);
+    expected.insert({"short.wav", "other.aif"});
+    EXPECT_EQ(namesIn(out.path()), expected);
 }

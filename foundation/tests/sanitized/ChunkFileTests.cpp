@@ -1,5 +1,6 @@
 #include "SChunkFile.h"
 
+#include "FileAccessSupport.h"
 #include "FileSpecSupport.h"
 #include "TestSupport.h"
 
@@ -118,6 +119,35 @@ TEST_F(ChunkFileTest, AppendsPadAndKeepTheWavContainerSizeRight)
     EXPECT_EQ(ChunkBytes(data), "12345");
     EXPECT_FALSE(file.ReadChunk(u"ONE ", data)); // ids are case-sensitive
     EXPECT_FALSE(file.ReadChunk(u"one", data));
+}
+
+// A write that the disk refuses part-way (here the process's file size limit
+// stands for a full disk) is cut off again: the file is what it was, and a
+// later write of the same chunk succeeds.
+TEST_F(ChunkFileTest, AWriteThatFailsPartWayLeavesTheFileAsItWas)
+{
+    const std::string original = Wav("data" + LE(3) + "abc");
+    Make(original);
+    {
+        SChunkFile file;
+        ASSERT_TRUE(file.Open(kReadWritePermission, Spec(m_Path)));
+        bool written = true;
+        {
+            const tf::test::ScopedFileSizeLimit full(original.size() + 100);
+            ASSERT_TRUE(full.IsSet());
+            written = file.WriteChunk(u"TNR4", Block(std::string(5000, 'p')));
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(file.GetContainerSize(), uint32_t(original.size() - 8));
+        EXPECT_TRUE(file.Close());
+    }
+    EXPECT_EQ(ReadFileBytes(m_Path), original);
+
+    SChunkFile again;
+    ASSERT_TRUE(again.Open(kReadWritePermission, Spec(m_Path)));
+    EXPECT_TRUE(again.WriteChunk(u"TNR4", Block(std::string(5000, 'p'))));
+    EXPECT_TRUE(again.Close());
+    EXPECT_EQ(ReadFileBytes(m_Path).size(), original.size() + 1 + 8 + 5000); // a pad byte first
 }
 
 TEST_F(ChunkFileTest, AiffSizesAreBigEndianAndXmpCarriesItsSignature)

@@ -4,6 +4,8 @@
 #include "SSeqElementVantrel.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,7 +45,27 @@ SExportTrackCopy::SExportTrackCopy(SSeqTrack& root, uint32_t options)
                         layerElement->SetSelected(true);
             }
         }
+        // Detaching a group element clears the layers under it, selected
+        // layer elements too: those the user picked go back in their place.
+        std::vector<std::pair<SSeqTrackEdit*, SElementPtr>> pickedLayerElements;
+        if (options & kOnlySelected)
+            for (const SSeqTrackBasePtr& layerBase : layers)
+                if (auto* layer = dynamic_cast<SSeqTrackEdit*>(layerBase.get())) {
+                    SElementVector layerElements;
+                    layer->GetElements(layerElements, kAudioElements, SElementBase::kAnyElement);
+                    for (const SElementPtr& layerElement : layerElements)
+                        if (layerElement->IsSelected())
+                            pickedLayerElements.emplace_back(layer, layerElement);
+                }
         m_Kept += KeepElements(*child, options);
+        for (const auto& [layer, element] : pickedLayerElements)
+            if (element->GetTrack() != layer) {
+                const STime start = element->GetStart();
+                const STime length = element->GetLength();
+                layer->AddElement(element, start);
+                if (element->GetLength() != length)
+                    element->SetLength(length);
+            }
         for (const SSeqTrackBasePtr& layerBase : layers)
             if (const auto layer = boost::dynamic_pointer_cast<SSeqTrackEdit>(layerBase))
                 m_Kept += KeepElements(*layer, options);

@@ -569,7 +569,10 @@ bool SCommandController::InsertTrack(SSeqTrack* source, SSeqTrack* target, bool 
     // A selected placeholder found on the way gives the start; its flags are
     // not carried over.
     const STime start = range.GetStart();
+    std::vector<SSoundFile*> files;
+    SProjectData::CollectSoundFiles(*source, files);
     track->Insert(source, start, nullptr, move, insertFlag);
+    TakeUpSoundFiles(files);
     SelectAll(false);
     track->SetSelected(true);
     SElementVector inserted;
@@ -654,6 +657,17 @@ bool SCommandController::InsertTrackForPreview(SSeqTrack* source)
 }
 
 // ---- Use of a sound file -------------------------------------------------------------------
+
+void SCommandController::TakeUpSoundFiles(const std::vector<SSoundFile*>& files) const
+{
+    const uint32_t usage = m_pProject != nullptr ? m_pProject->GetSoundFileFlags() & SSoundFileFlags::kStoredMask : 0;
+    if (usage == 0 || files.empty())
+        return;
+    SSoundFileMgr* manager = SSoundFileMgr::Get();
+    for (SSoundFile* file : files)
+        if (SSoundFile* registered = manager->GetRegisteredFile(file))
+            manager->SetSoundFileUsage(*registered, SSoundFileFlags(usage));
+}
 
 bool SCommandController::OnIsSoundFileUsed(SSoundFile* file, uint32_t* used)
 {

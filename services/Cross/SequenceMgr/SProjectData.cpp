@@ -341,6 +341,44 @@ void SProjectData::GetAllAudioElementsInProject(SElementVector& out) const
     GetElements(tracks, out, SElementBase::kAudioElements, SElementBase::kAnyElement);
 }
 
+void SProjectData::BuildSoundClips()
+{
+    SSeqTrackBaseVector tracks;
+    GetTracks(tracks, SSeqTrackBase::kUsageAudio);
+    for (const SSeqTrackBasePtr& track : tracks)
+        if (auto* edit = dynamic_cast<SSeqTrackEdit*>(track.get()))
+            edit->BuildSoundClipVector();
+}
+
+void SProjectData::CollectSoundFiles(const SSeqTrackBase& track, std::vector<SSoundFile*>& files, bool all)
+{
+    const auto add = [&files](SSoundFile* file) {
+        if (file != nullptr && std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+    };
+    const auto* sequence = dynamic_cast<const SSeqTrack*>(&track);
+    if (sequence != nullptr && !sequence->IsWrittenToFile() && !all)
+        return;
+    if (const auto* mixes = dynamic_cast<const SMixTrack*>(&track))
+        add(mixes->GetSourceFile());
+    if (sequence != nullptr)
+        add(sequence->GetTrackExclusiveSoundFile());
+    if (const auto* edit = dynamic_cast<const SSeqTrackEdit*>(&track)) {
+        for (const SElementPtr& element : edit->GetElements()) {
+            if (element->GetRunOnly() && !all)
+                continue;
+            add(element->GetSourceFile());
+            if (const auto* group = dynamic_cast<const SElementGroup*>(element.get()))
+                if (group->GetMixTrackSPtr())
+                    add(group->GetMixTrackSPtr()->GetSourceFile());
+        }
+    }
+    if (sequence != nullptr)
+        for (const SSeqTrackBasePtr& child : sequence->GetChildTracks())
+            if (child)
+                CollectSoundFiles(*child, files, all);
+}
+
 SElementPtr SProjectData::GetFirstElement() const
 {
     SElementVector elements;
@@ -472,8 +510,21 @@ bool SProjectData::SetRefVideo(const SFileSpec& video)
     return true;
 }
 
-bool SProjectData::SetRefVideoRange(const SRangeTime& range)
+bool SProjectData::SetRefVideoRange(const SRangeTime& wanted)
 {
+    // The range is kept in the form the project file gives back: it lies on
+    // the timeline, which starts at 0 (its markers would go where the file
+    // cannot keep them); a range without length ends at 0; an open end (-1)
+    // means no range, [-1, -1].
+    const double from = wanted.GetStart().GetDoubleValue();
+    const double to = wanted.GetEnd().GetDoubleValue();
+    SRangeTime range(STime(-1.0), STime(-1.0));
+    if (from != -1.0 && to != -1.0) {
+        const double start = std::isfinite(from) && from > 0.0 ? from : 0.0;
+        // Shorter than the times' tolerance is no length.
+        const double end = std::isfinite(to) && to - start > 1e-5 ? to : 0.0;
+        range = SRangeTime(STime(start), STime(end));
+    }
     const bool changed = range.GetStart() != m_RefVideoRange.GetStart() || range.GetEnd() != m_RefVideoRange.GetEnd();
     m_RefVideoRange = SRangeTime(range.GetStart(), range.GetEnd());
     if (changed)

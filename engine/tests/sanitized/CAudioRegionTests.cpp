@@ -110,6 +110,75 @@ TEST(CAudioRegionTest, FadesRampFromTheGainOfTheFirstFrameReadWhereverAReadStart
     }
 }
 
+// A fade-out longer than its region (read from XML as it stands, or left by
+// a shorter length) is the end of the full fade: it starts where that fade
+// would be at the region's first frame and reaches 0 at its end, without a
+// jump.
+TEST(CAudioRegionTest, AFadeOutLongerThanTheRegionStillEndsAtSilence)
+{
+    ScopedTempDir dir;
+    writeAudioFile(dir / "dc.wav", makeConstant(1, 4000, 44100, 16, 0.5), "wav");
+    const struct {
+        std::uint64_t length, fadeOut;
+    } cases[] = {{3000, 900}, {1000, 3000}, {1000, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "length " << c.length << ", fade-out " << c.fadeOut);
+        CAudioSession session;
+        CAudioRegion region(&session);
+        int error = 0;
+        ASSERT_TRUE(region.setSampleRate(44100, error));
+        ASSERT_TRUE(region.setFilepath(jpath(dir / "dc.wav"), error));
+        ASSERT_TRUE(region.setLen(3000, error));
+        region.setFadeOutLen(c.fadeOut, error);
+        ASSERT_TRUE(region.setLen(c.length, error));
+        ASSERT_EQ(region.fadeOutLen(), c.fadeOut);
+        for (int block : {64, 1000}) {
+            const auto out = readBlocks(region, 1, 0, c.length, block);
+            for (std::uint64_t i = 0; i < c.length; ++i) {
+                const double gain = std::min(1.0, double(c.length - i) / double(c.fadeOut));
+                ASSERT_NEAR(out[0][i], 0.5 * gain, 1e-4) << "block " << block << " frame " << i;
+            }
+            // The last frame is one step above silence.
+            EXPECT_LE(out[0][c.length - 1], 0.5 / double(c.fadeOut) + 1e-4);
+        }
+    }
+}
+
+// A file start far past the end of the file (more frames than an int holds)
+// reads silence, on the direct and on the converted road, and nothing is read
+// outside the buffers.
+TEST(CAudioRegionTest, FramesFarPastTheEndOfTheFileAreSilence)
+{
+    ScopedTempDir dir;
+    writeAudioFile(dir / "dc.wav", makeConstant(2, 4000, 44100, 16, 0.5), "wav");
+    for (int playRate : {44100, 48000}) {
+        SCOPED_TRACE(playRate);
+        CAudioSession session;
+        CAudioRegion region(&session);
+        int error = 0;
+        ASSERT_TRUE(region.setSampleRate(playRate, error));
+        region.setBlockSize(512);
+        ASSERT_TRUE(region.setFilepath(jpath(dir / "dc.wav"), error));
+        ASSERT_TRUE(region.setLen(3000, error));
+        region.setTrackStart((std::uint64_t(1) << 32) + 7, error);
+        for (const std::uint64_t fileStart :
+             {std::uint64_t(3990), (std::uint64_t(1) << 31) + 4100, (std::uint64_t(1) << 33) + 11}) {
+            region.setFileStart(fileStart, error);
+            std::uint64_t produced = 0;
+            const auto out = readBlocks(region, 2, region.trackStart(), region.len(), 512, &produced);
+            EXPECT_EQ(produced, region.len()) << fileStart;
+            // Only the first frames of the first case lie in the file.
+            const std::uint64_t inFile = fileStart < 4000 ? 4000 - fileStart : 0;
+            for (int c = 0; c < 2; ++c)
+                for (std::uint64_t i = playRate == 44100 ? inFile : inFile + 256; i < out[0].size(); ++i)
+                    ASSERT_EQ(out[size_t(c)][i], 0.0f) << "file start " << fileStart << " frame " << i;
+            if (playRate == 44100 && inFile > 0) {
+                EXPECT_NEAR(out[0][0], 0.5, 1e-4);
+            }
+        }
+    }
+}
+
 TEST(CAudioRegionTest, LengthsAndFadesAreLimitedByTheFile)
 {
     ScopedTempDir dir;

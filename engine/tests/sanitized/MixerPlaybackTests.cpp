@@ -131,6 +131,40 @@ TEST(MixerPlaybackTest, PositionIsStartPlusFramesPlayedLessLatencyAcrossPauseAnd
     }
 }
 
+TEST(MixerPlaybackTest, ATrackAddedToTheSessionWaitsForTheMixerToMakeItsBuffersAgain)
+{
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
+    MixerRig rig(devices());
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+    int error = 0;
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error)) << error;
+    const auto playsAsMixOf = [&](const std::vector<RefTrack>& tracks) {
+        device->clearRecording();
+        rig.gateOnReady(*device, std::int64_t(ThreeTracks::kFrames));
+        rig.playToEnd(0);
+        expectRecordingEquals(device->recording(), offlineMix(s.f, tracks, ThreeTracks::kFrames, 1.0), 0);
+    };
+
+    // A fourth track joins the session as the sound engine's adapter adds
+    // one, while the mixer still has buffers for three: the session stays
+    // silent, and nothing is read into channels the buffers do not have.
+    RefTrack fourth;
+    fourth.regions = {{"a.wav", 0, 0, ThreeTracks::kFrames}};
+    {
+        const juce::ScopedLock lock(s.session.sessionMutex());
+        s.f.build(*s.session.createTrack(nullptr), fourth);
+    }
+    playsAsMixOf({});
+
+    // Once the mixer is set up again, all four play.
+    ASSERT_TRUE(rig.mixer->reinit(true));
+    std::vector<RefTrack> all = s.tracks;
+    all.push_back(fourth);
+    playsAsMixOf(all);
+}
+
 TEST(MixerPlaybackTest, StopKeepsThePositionAndALocateWhilePlayingPlaysFromThere)
 {
     // Declared before the mixer, which must not outlive what it plays.
@@ -329,3 +363,113 @@ TEST(MixerPlaybackTest, TheMixerThreadSleepsWhilePaused)
 }
 
 } // namespace
+
+namespace {
+
+// A session of one track: `seconds` of noise, mono or stereo.
+struct OneTrack {
+    SessionFixture f;
+    CAudioSession session;
+    explicit OneTrack(int channels, double seconds = 30.0)
+    {
+        const auto frames = std::uint64_t(seconds * 48000);
+        RefTrack t;
+        t.channels = channels;
+        t.regions = {{f.add("noise.wav", makeNoise(channels, frames, 48000, 16, 9), "wav"), 0, 0, frames}};
+        int error = 0;
+        session.setSampleRate(48000, error);
+        f.build(*session.createTrack(nullptr), t);
+    }
+};
+
+// Sets the session on the rig's mixer and plays it from 0 on the recorder
+// until the device has played 4800 frames; null when any step fails.
+RecordingDevice* playOnRecorder(MixerRig& rig, CAudioSession& session)
+{
+    auto* device = rig.open("Recorder");
+    int error = 0;
+    if (device == nullptr || !rig.mixer->setSession(&session, error))
+        return nullptr;
+    rig.mixer->setStartPosition(0, true);
+    if (!rig.mixer->setPlayState(CMixer::kPlay, false, true, &error))
+        return nullptr;
+    return pumpUntil([&] { return device->recordedFrames() >= 4800; }) ? device : nullptr;
+}
+
+} // namespace
+
+// A track that becomes wider while it plays (its regions replaced by wider
+// ones under the session lock, as the adapter refills a track) is not read
+// past the rings the threads were made for; the mixer says its layout
+// changed, and once set up again it plays the track's new channels.
+TEST(MixerPlaybackTest, ATrackThatBecomesWiderWhilePlayingIsReadIntoTheRingsOnlyOnceSetUpAgain)
+{
+    OneTrack s(1);
+    MixerRig rig(devices());
+    auto* device = playOnRecorder(rig, s.session);
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(rig.mixer->channelLayoutChanged());
+
+    const auto stereo = s.f.add("stereo.wav", makeNoise(2, 30 * 48000, 48000, 16, 10), "wav");
+    CAudioTrack* track = s.session.tracks()[0];
+    {
+        const juce::ScopedLock lock(s.session.sessionMutex());
+        track->destroyRegions();
+        RefTrack wider;
+        wider.regions = {{stereo, 0, 0, 30 * 48000}};
+        s.f.build(*track, wider);
+    }
+    ASSERT_EQ(track->numChannels(), 2u);
+    // The threads read on for a while (a dozen rings) with the wider track.
+    const auto read = device->recordedFrames();
+    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() >= read + 12 * 1024; }));
+    EXPECT_TRUE(rig.mixer->channelLayoutChanged());
+
+    ASSERT_TRUE(rig.mixer->reinit(true));
+    EXPECT_FALSE(rig.mixer->channelLayoutChanged());
+    EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPlay);
+    const auto resumed = device->recordedFrames();
+    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() >= resumed + 9600; }));
+    // Two channels of their own now: left and right differ.
+    const auto recorded = device->recording();
+    int different = 0;
+    for (auto i = size_t(resumed + 4800); i < size_t(resumed + 9600); ++i)
+        different += recorded[0][i] != recorded[1][i];
+    EXPECT_GT(different, 4000);
+}
+
+// A mixer that only renders leaves the device to the mixer that plays on it:
+// listing the devices, setting its session, rendering and going away neither
+// close, stop nor restart it, and the other mixer's position moves on.
+TEST(MixerPlaybackTest, AnExportOnlyMixerLeavesThePlayingDeviceAlone)
+{
+    OneTrack playing(2);
+    OneTrack rendered(2, 2.0);
+    MixerRig rig(devices());
+    auto* device = playOnRecorder(rig, playing.session);
+    ASSERT_NE(device, nullptr);
+    int error = 0;
+
+    ScopedTempDir out;
+    {
+        CMixer exporter;
+        exporter.setExportOnly();
+        exporter.init(true);
+        ASSERT_TRUE(exporter.setSession(&rendered.session, error)) << error;
+        CAudioRenderInfo info;
+        info.setDestination(jpath(out / "mix.wav"));
+        info.setSampleRate(48000);
+        info.setStopPosition(2 * 48000);
+        ASSERT_TRUE(exporter.renderAudio(info, error)) << error;
+        ASSERT_TRUE(pumpUntil([&] { return !exporter.isRendering(); }));
+        EXPECT_TRUE(exporter.renderResult(error)) << error;
+        exporter.setPlayState(CMixer::kStop, true, true);
+        exporter.clearEngine(true);
+    }
+    EXPECT_TRUE(std::filesystem::exists(out / "mix.wav"));
+    ASSERT_EQ(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), device);
+    EXPECT_TRUE(device->isPlaying());
+    EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPlay);
+    const auto position = rig.mixer->getPosition();
+    EXPECT_TRUE(pumpUntil([&] { return rig.mixer->getPosition() >= position + 4800; }, 10000));
+}
