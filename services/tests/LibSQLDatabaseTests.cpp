@@ -501,10 +501,12 @@ TEST_P(LibSQLDatabaseBadMasterTest, AMergeThatFailsKeepsTheCatalogueItHad)
     {
         LibraryFile newer(master, "MASTER", "2022-02-02");
         newer.AddLib(1, "Lib One");
+        newer.Run("BEGIN");
         for (long cue = 1; cue <= 400; ++cue) {
             newer.AddCue(cue, "Newer cue with a long name to fill the pages " + std::to_string(cue));
             newer.Link(cue, 1);
         }
+        newer.Run("COMMIT");
         newer.AddMinimumRows(1);
         if (GetParam() == BadMaster::PurchasesCannotBeCopied) {
             newer.Run("DROP TABLE Purchase");
