@@ -27,8 +27,6 @@
 #include "SUserPrefs.h"
 #include "WSystemUtilities.h"
 
-#include <sqlite3.h>
-
 
 SOrvalonCore* SOrvalonCore::s_pInstance = nullptr;
 std::atomic<bool> SOrvalonCore::s_bDestructionInProgress{false};
