@@ -19,6 +19,8 @@
 #include "SLookAndFeel.h"
 #include "SMediaController.h"
 #include "SMessageDialogBase.h"
+#include "SMovieEdit.h"
+#include "SQTExportSettingsDlg.h"
 #include "SQuickTime.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
@@ -26,7 +28,6 @@
 #include "STimeParser.h"
 #include "SUserPrefs.h"
 #include "WSystemUtilities.h"
-
 
 SOrvalonCore* SOrvalonCore::s_pInstance = nullptr;
 std::atomic<bool> SOrvalonCore::s_bDestructionInProgress{false};
@@ -84,6 +85,11 @@ long SOrvalonCore::InitializeStartup(bool initMovieEngine, const SRunModeInfo*, 
         answer = kMovieEngineNotStarted;
         if (result != nullptr)
             result->SetCode(kResultNoMovieEngine);
+    } else {
+        // Exports through the movie engine ask the user in the application's
+        // own boxes: where to save and in which type, and the exporter's settings.
+        SMovieEdit::InstallNonQTExportBox();
+        SQTExportSettingsDlg::Install();
     }
 
     // The sound engine's formats and settings file, before any mixer is made.
@@ -189,6 +195,8 @@ void SOrvalonCore::Shutdown()
         SLookAndFeel::StopInterface();
     }
     SQuickTime::Terminate_QuickTime();
+    SMovieEdit::SetNonQTExportBox(nullptr);
+    SQTExportComponent::SetUserBox(nullptr);
 
     if (m_bStarted) {
         SAppDefaults::Destroy();
