@@ -106,7 +106,7 @@ TEST_F(ProjectDataTest, ANewProjectHasTheMarkerTrackAndOneNamedSelectedAudioTrac
     EXPECT_EQ(children[1]->GetClass(), ProjectTrack::kSequenceTrack);
     EXPECT_EQ(children[1]->GetUsage(), ProjectTrack::kUsageAudio);
     EXPECT_TRUE(children[1]->IsSelected());
-    EXPECT_EQ(N(children[1]->GetName()), "ProjectTrack 1 (Stereo)");
+    EXPECT_EQ(N(children[1]->GetName()), "Track 1 (Stereo)");
     EXPECT_TRUE(children[1]->IsUsingDefaultName());
     EXPECT_EQ(children[1]->GetParentProject(), &project);
     EXPECT_EQ(project.GetLastDefaultTrackNum(), 1u);
@@ -123,23 +123,23 @@ TEST_F(ProjectDataTest, DefaultNamesSkipNamesInUseIgnoringCase)
 {
     SProjectData project;
     SSeqTrack& root = *project.GetTrack();
-    root.CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageAudio)->SetName(SString(u"ProjectTrack 2 (Stereo)"));
+    root.CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageAudio)->SetName(SString(u"Track 2 (Stereo)"));
     root.CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageGroup)->SetName(SString(u"track 3 (stereo)"));
     // A marker track's name does not count.
-    project.GetMasterMarkerTrack()->SetName(SString(u"ProjectTrack 5 (Stereo)"));
+    project.GetMasterMarkerTrack()->SetName(SString(u"Track 5 (Stereo)"));
     project.SetLastDefaultTrackNum(1);
-    EXPECT_EQ(N(project.NextDefaultTrackName()), "ProjectTrack 4 (Stereo)");
+    EXPECT_EQ(N(project.NextDefaultTrackName()), "Track 4 (Stereo)");
     EXPECT_EQ(project.GetLastDefaultTrackNum(), 4u);
-    EXPECT_EQ(N(project.NextDefaultTrackName()), "ProjectTrack 5 (Stereo)");
+    EXPECT_EQ(N(project.NextDefaultTrackName()), "Track 5 (Stereo)");
 
     // A track joining the project takes its default name from it.
     const TrackPtr added = root.CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageAudio);
     added->SetNameToDefault();
-    EXPECT_EQ(N(added->GetName()), "ProjectTrack 6 (Stereo)");
-    // Outside a project it is "ProjectTrack".
+    EXPECT_EQ(N(added->GetName()), "Track 6 (Stereo)");
+    // Outside a project it is "Track".
     SSeqTrack alone;
     alone.SetNameToDefault();
-    EXPECT_EQ(N(alone.GetName()), "ProjectTrack");
+    EXPECT_EQ(N(alone.GetName()), "Track");
 }
 
 TEST_F(ProjectDataTest, VolumeSettersKeepToTheirRange)
@@ -533,7 +533,7 @@ TEST_F(ProjectDataTest, ResetAndDestroyAndCopy)
     EXPECT_EQ(N(project.GetAdditionalInfo1()), "kept");
     ASSERT_NE(FirstAudio(project), nullptr);
     EXPECT_EQ(FirstAudio(project)->GetNumElements(), 0u);
-    EXPECT_EQ(N(FirstAudio(project)->GetName()), "ProjectTrack 2 (Stereo)");
+    EXPECT_EQ(N(FirstAudio(project)->GetName()), "Track 2 (Stereo)");
     EXPECT_TRUE(project.GetMasterMarkerTrack());
     EXPECT_FALSE(project.GetFirstElement());
     // The copy is independent.
