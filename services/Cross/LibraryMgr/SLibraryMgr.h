@@ -261,6 +261,9 @@ public:
     SString GetLicenseAgreementError() const;
     SString GetLicenseLinkError() const;
     bool GetOnePurchaseOption(long cueId, SPurchaseInfo& offer) const;
+    // Asks the store for the licences of all the user's music (a hidden store page), which it writes into
+    // the library; the result is not kept.
+    static void GetMusicLicenses();
 
     // ---- Copying cues (SLibraryMgrCopy.cpp)
     static constexpr short kCopyCancelled = -128;

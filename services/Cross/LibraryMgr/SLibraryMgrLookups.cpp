@@ -5,6 +5,7 @@
 #include "SFileSpecFilter.h"
 #include "SFolder.h"
 #include "SLibraryMgr.h"
+#include "SPurchaseBrowser.h"
 #include "SVolume.h"
 
 bool SLibraryMgr::GetLibraryFromID(long libraryId, SLibraryInfo& library) const
@@ -145,4 +146,10 @@ bool SLibraryMgr::GetOnePurchaseOption(long cueId, SPurchaseInfo& offer) const
         return false;
     offer = offers.front();
     return true;
+}
+
+void SLibraryMgr::GetMusicLicenses()
+{
+    SPurchaseBrowser browser;
+    browser.GetAllMusicLicenses();
 }
