@@ -221,6 +221,21 @@ TEST_F(CueInfoFilesTest, CueFilePathMakesAndReusesTheStretchedCopy)
     EXPECT_FALSE(invalid.GetCueFilePath(out, true, SStretchSettings()));
 }
 
+// A folder is no cue file: neither the stretch folder of an owned cue that has no file yet, nor a folder where
+// the stretched copy should be.
+TEST_F(CueInfoFilesTest, CueFilePathIsNeverAFolder)
+{
+    fs::create_directories(Modified() / "3_42" / "1100" / "hero.kds");
+    TestCue cue(42, 3, SString(u"Hero"));
+    SFileSpec out;
+    EXPECT_FALSE(cue.GetCueFilePath(out, false, Settings(1.1f)));
+    EXPECT_FALSE(cue.GetCueFilePath(out, false, SStretchSettings()));
+    fs::create_directories(m_Dir / "lib");
+    writeBytes(m_Dir / "lib" / "hero.kds", "audio");
+    cue.SetPath(Spec(m_Dir / "lib" / "hero.kds"));
+    EXPECT_FALSE(cue.GetCueFilePath(out, false, Settings(1.1f)));
+}
+
 TEST_F(CueInfoFilesTest, PreviewStaysInThePreviewsFolder)
 {
     TestCue cue(42, 3, SString(u"Hero"));

@@ -11,6 +11,7 @@
 #include "SMessageListener.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
+#include "SStretchSettings.h"
 #include "SText.h"
 #include "TestSupport.h"
 
@@ -415,6 +416,57 @@ TEST_F(LibraryLocationsTest, RemoveCuesDeletesWhatTheScopeNames)
     EXPECT_EQ(CueRow(6), "0|");
 }
 
+// The catalogue's layer names are names of files beside the cue's file: one that leads elsewhere names no file
+// to delete, read, stretch or copy.
+TEST_F(LibraryLocationsTest, LayerNamesThatLeaveTheCuesFolderAreRefused)
+{
+    const fs::path a = MakeShared(m_Dir / "a");
+    const long idA = AddShared(a);
+    const fs::path folder = a / "Sound Files";
+    const char* const outside[] = {"../outside.kds", "..", "sub/inner.kds", "../../Libraries/Local.ovdb"};
+    {
+        LibraryFile local(Local());
+        local.Run("UPDATE Cues SET IsMLM = 1 WHERE CueID = 8");
+        long order = 1;
+        for (const char* name : outside)
+            local.Run("INSERT INTO Files(CueID, CDPath, Filename, FilenameLower, LayerName, OrderNum, Rate) VALUES(8, "
+                      "'/media/disc/', ?, lower(?), 'Layer', ?, 48)",
+                      {name, name, order++});
+        local.Run("INSERT INTO Files(CueID, CDPath, Filename, FilenameLower, LayerName, OrderNum, Rate) VALUES(8, "
+                  "'/media/disc/', 'Cue8_Bass.kds', 'cue8_bass.kds', 'Bass', 9, 48)");
+    }
+    Touch(a / "outside.kds");
+    Touch(folder / "sub" / "inner.kds");
+    Touch(folder / "Cue8.kds");
+    Touch(folder / "Cue8_Bass.kds");
+    PlaceCue(8, idA, folder / "Cue8.kds");
+    const SCueInfo cue = Cue(8);
+
+    std::vector<SFileSpec> paths;
+    ASSERT_EQ(m_Mgr->GetLayerPaths(cue, paths), 1u);
+    EXPECT_EQ(paths[0].GetFileName(), u"Cue8_Bass.kds");
+    SCueFileList layers;
+    ASSERT_TRUE(m_Mgr->GetLayersForCue(8, layers));
+    ASSERT_EQ(layers.size(), 5u);
+    SStretchSettings stretched;
+    stretched.SetTempoChange(1.1f);
+    for (const SCueFilePtr& layer : layers) {
+        const bool plain = layer->GetFileName() == u"Cue8_Bass.kds";
+        for (const SStretchSettings& settings : {SStretchSettings(), stretched}) {
+            EXPECT_EQ(cue.GetLayerPathFromCueFile(*layer, settings).IsValid(), plain) << layer->GetFileName();
+        }
+        // Nor is it looked for on the library's media.
+        EXPECT_EQ(m_Mgr->GetMediaPath(*layer).IsValid(), plain) << layer->GetFileName();
+    }
+
+    std::vector<SCueInfo> cues{cue};
+    EXPECT_TRUE(m_Mgr->RemoveCues(cues, SLibSQLDatabase::kLayers));
+    EXPECT_FALSE(fs::exists(folder / "Cue8_Bass.kds"));
+    EXPECT_TRUE(fs::exists(a / "outside.kds"));
+    EXPECT_TRUE(fs::exists(folder / "sub" / "inner.kds"));
+    EXPECT_TRUE(fs::exists(Local()));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Lookups
 
@@ -740,6 +792,24 @@ TEST_F(LibraryLocationsTest, AWorkerStoppedHalfWayLeavesEveryPathAsItWas)
     EXPECT_FALSE(m_Mgr->IsLibMgrThreadRunning());
     EXPECT_EQ(Sql(query), before);
     EXPECT_FALSE(SLibraryMgr::IsThreadWorkComplete());
+}
+
+// A database written by a newer version is only read, by the interface's connection and the worker's alike.
+TEST_F(LibraryLocationsTest, TheWorkerLeavesANewerVersionsDatabaseAsItIs)
+{
+    SLibraryMgr::Destroy();
+    LibraryFile(Local()).Set("Structure", "12");
+    Touch(m_Common / "Sound Files" / "Cue9.kds");
+    const std::string before = ReadBytes(Local());
+    m_Mgr = SLibraryMgr::Get();
+    m_Mgr->SetVolumeList(m_Volumes);
+    ASSERT_TRUE(m_Mgr->Initialize());
+    ASSERT_TRUE(m_Mgr->GetDatabase().IsReadOnly());
+    m_Mgr->StartLibMgrThread();
+    ASSERT_TRUE(WaitFor([] { return SLibraryMgr::IsThreadWorkComplete(); }));
+    m_Mgr->StopLibMgrThread();
+    EXPECT_EQ(ReadBytes(Local()), before);
+    EXPECT_EQ(CueRow(9), "0|");
 }
 
 TEST_F(LibraryLocationsTest, DatabaseLockRecordsItsThreadAndStopsTheWorker)

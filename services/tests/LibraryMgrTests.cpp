@@ -5,6 +5,7 @@
 #include "LibraryDatabaseTestSupport.h"
 #include "SBroadcast.h"
 #include "SLibraryMgr.h"
+#include "SPurchaseInfo.h"
 #include "SLocation.h"
 #include "SMessageListener.h"
 #include "SText.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -29,6 +31,7 @@ constexpr long kCatalogueLibraries = 8;
 constexpr long kTempo39_5 = 9001;
 constexpr long kTempo59_5 = 9002;
 constexpr long kIntensity1200 = 9003;
+constexpr long kBeyondScales = 9004; // a tempo above 300 and an intensity above 1000: in no bucket
 
 const SCueIdList kAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
 
@@ -82,6 +85,7 @@ protected:
             AddEdgeCue(local, kTempo39_5, "Edge Low", 39.5, 300);
             AddEdgeCue(local, kTempo59_5, "Edge High", 59.5, 1000);
             AddEdgeCue(local, kIntensity1200, "Edge Loud", 250.0, 1200);
+            AddEdgeCue(local, kBeyondScales, "Edge Beyond", 350.0, 1001);
             // Cue 3: a favourite with notes, owned and at hand; cue 4 owned, its location offline.
             local.Run("INSERT INTO Locations(LocationID, Path, RefName, IsOnline, IsWritable, OldStyle) VALUES(5, "
                       "'/music/', 'Music', 1, 1, 0), (6, '/gone/', 'Gone', 0, 1, 0)");
@@ -208,7 +212,7 @@ TEST_F(LibraryMgrTest, StartUpPreparesTheSearches)
 TEST_F(LibraryMgrTest, ValueListsStartWithTheAllEntry)
 {
     const SCueIdList cues = AllCues();
-    ASSERT_EQ(cues.size(), static_cast<size_t>(kCatalogueCues + 3));
+    ASSERT_EQ(cues.size(), static_cast<size_t>(kCatalogueCues + 4));
 
     SNameIdList instruments;
     ASSERT_TRUE(m_Mgr->GetSearch1Values(cues, kQueryInstrument, instruments));
@@ -243,23 +247,28 @@ TEST_F(LibraryMgrTest, ValueListsStartWithTheAllEntry)
     EXPECT_TRUE(none.empty());
 }
 
-// A cue counted into a bucket is found by that bucket's search, at every edge.
+// A cue counted into a bucket is found by that bucket's search, at every edge; the buckets end with their
+// scales (a tempo of 300, an intensity of 1000) as TempoToTempoID and IntensityToIntensityID do.
 TEST_F(LibraryMgrTest, EveryCueCountedInABucketIsFoundByIt)
 {
     const SCueIdList cues = AllCues();
     struct Kind {
         eQueryCueType type;
         long (*bucket)(const GeneratedCue&);
-        std::map<long, long> extra; // edge cue -> its bucket
+        std::map<long, long> extra; // edge cue -> its bucket, 0 for none
     };
     const Kind kinds[] = {
         {kQueryTempo,
          [](const GeneratedCue& c) { return SLibraryMgr::TempoBucket(c.tempo); },
-         {{kTempo39_5, 1}, {kTempo59_5, 2}, {kIntensity1200, 12}}},
+         {{kTempo39_5, 1}, {kTempo59_5, 2}, {kIntensity1200, 12}, {kBeyondScales, 0}}},
         {kQueryIntensity,
          [](const GeneratedCue& c) { return SLibraryMgr::IntensityBucket(c.intensity); },
-         {{kTempo39_5, 1}, {kTempo59_5, 5}, {kIntensity1200, 5}}},
+         {{kTempo39_5, 1}, {kTempo59_5, 5}, {kIntensity1200, 0}, {kBeyondScales, 0}}},
     };
+    EXPECT_EQ(SLibraryMgr::TempoToTempoID(350.0f), kTempoNone);
+    EXPECT_EQ(SLibraryMgr::TempoToTempoID(300.0f), SLibraryMgr::TempoBucket(300.0));
+    EXPECT_EQ(SLibraryMgr::IntensityToIntensityID(1000), SLibraryMgr::IntensityBucket(1000));
+    EXPECT_EQ(SLibraryMgr::IntensityToIntensityID(1001), SLibraryMgr::IntensityBucket(1001));
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.type);
         SNameIdList values;
@@ -277,8 +286,12 @@ TEST_F(LibraryMgrTest, EveryCueCountedInABucketIsFoundByIt)
             EXPECT_EQ(AsSet(hits), expected) << "bucket " << bucket;
             found.insert(hits.begin(), hits.end());
         }
-        // Together the listed buckets find every cue.
-        EXPECT_EQ(found, AsSet(cues));
+        // Together the listed buckets find every cue but those in no bucket.
+        std::set<long> bucketed = AsSet(cues);
+        for (const auto& [cue, edgeBucket] : kind.extra)
+            if (edgeBucket == 0)
+                bucketed.erase(cue);
+        EXPECT_EQ(found, bucketed);
     }
     // The texts of the tempo buckets; the lowest is localized.
     SNameIdList tempos;
@@ -350,7 +363,7 @@ TEST_F(LibraryMgrTest, ScopesRestrictTheKindOfMusic)
     EXPECT_EQ(AsSet(hits), ModelCues([](const GeneratedCue& c) { return c.soundEffect; }));
     ASSERT_TRUE(m_Mgr->GetCues(hits, {kScopeProductionMusic}, kQueryNone, 0, kQueryNone, 0));
     std::set<long> expected = ModelCues([](const GeneratedCue& c) { return c.multiLayer && !c.soundEffect; });
-    expected.insert({kTempo39_5, kTempo59_5, kIntensity1200});
+    expected.insert({kTempo39_5, kTempo59_5, kIntensity1200, kBeyondScales});
     EXPECT_EQ(AsSet(hits), expected);
     ASSERT_TRUE(m_Mgr->GetCues(hits, {kScopeOwned}, kQueryNone, 0, kQueryNone, 0));
     EXPECT_EQ(AsSet(hits), (std::set<long>{3, 4}));
@@ -365,10 +378,12 @@ TEST_F(LibraryMgrTest, FreeTextCodesAndFields)
 {
     const auto inName = [](const GeneratedCue& c, const char* word) { return c.name.find(word) != std::string::npos; };
     const TextCase cases[] = {
-        {u"T120", [](const GeneratedCue& c) { return c.tempo >= 120 && c.tempo < 121; }},
-        {u"t100-130", [](const GeneratedCue& c) { return c.tempo >= 100 && c.tempo < 131; }},
-        {u"T200-", [](const GeneratedCue& c) { return c.tempo >= 200; }},
+        // Tempos as typed are whole numbers: each takes the tempos that round to it.
+        {u"T120", [](const GeneratedCue& c) { return c.tempo >= 119.5 && c.tempo < 120.5; }},
+        {u"t100-130", [](const GeneratedCue& c) { return c.tempo >= 99.5 && c.tempo < 130.5; }},
+        {u"T200-", [](const GeneratedCue& c) { return c.tempo >= 199.5 && c.tempo < 999.5; }},
         {u"I5", [](const GeneratedCue& c) { return c.intensity == 5; }},
+        {u"I750-", [](const GeneratedCue& c) { return c.intensity >= 750 && c.intensity <= 1000; }},
         {u"I100-140", [](const GeneratedCue& c) { return c.intensity >= 100 && c.intensity <= 140; }},
         {u"C12", [](const GeneratedCue& c) { return c.id == 12; }},
         {u"Q12", [](const GeneratedCue& c) { return c.id == 12; }},
@@ -397,7 +412,7 @@ TEST_F(LibraryMgrTest, FreeTextCodesAndFields)
         SCueIdList hits;
         ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, test.text, kAllScopes));
         std::set<long> got = AsSet(hits);
-        for (const long edge : {kTempo39_5, kTempo59_5, kIntensity1200})
+        for (const long edge : {kTempo39_5, kTempo59_5, kIntensity1200, kBeyondScales})
             got.erase(edge);
         EXPECT_EQ(got, ModelCues(test.expected));
     }
@@ -406,11 +421,22 @@ TEST_F(LibraryMgrTest, FreeTextCodesAndFields)
     ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"Publisher3 Solo20", kAllScopes));
     EXPECT_EQ(AsSet(hits),
               ModelCues([](const GeneratedCue& c) { return c.publisher == kComposers + 3 || c.composer == 20; }));
-    // Notes are searched; spaces alone find every cue.
+    // An open intensity range ends with the scale.
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"I750-", kAllScopes));
+    EXPECT_TRUE(AsSet(hits).count(kTempo59_5));
+    EXPECT_FALSE(AsSet(hits).count(kIntensity1200));
+    EXPECT_FALSE(AsSet(hits).count(kBeyondScales));
+    // Notes are searched; words are split at spaces only, the blanks at their ends dropped.
     ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"TRAILER", kAllScopes));
     EXPECT_EQ(hits, SCueIdList{3});
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"\tTRAILER\r\n", kAllScopes));
+    EXPECT_EQ(hits, SCueIdList{3});
+    ASSERT_TRUE(m_Mgr->SetUserNotes(4, u"dark\tpiano sketch"));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"Dark\tPiano", kAllScopes));
+    EXPECT_EQ(hits, SCueIdList{4});
+    // Spaces alone find every cue.
     ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"   ", kAllScopes));
-    EXPECT_EQ(hits.size(), static_cast<size_t>(kCatalogueCues + 3));
+    EXPECT_EQ(hits.size(), static_cast<size_t>(kCatalogueCues + 4));
 }
 
 TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
@@ -581,7 +607,7 @@ TEST_F(LibraryMgrTest, SearchesFindCuesThroughEachLibraryLinkInScope)
         {"favourites", category(kQueryFavorites, 1), plain("", " AND UserCueInfo.IsFavorite = 1")},
         {"composer", category(kQueryComposer, 4),
          plain(" JOIN ContribLinks ON Cues.CueID = ContribLinks.LinkCueID", " AND ContribLinks.LinkContribID = 4")},
-        {"tempo code", text(u"T100-130"), plain("", " AND Cues.Tempo2 >= 100 AND Cues.Tempo2 < 131")},
+        {"tempo code", text(u"T100-130"), plain("", " AND Cues.Tempo2 >= 99.5 AND Cues.Tempo2 < 130.5")},
         {"library name", text(u"Library 5"), freeText({"LIBRARY", "5"})},
         {"name or library", text(u"Dark Library2"), freeText({"DARK", "LIBRARY2"})},
         {"like cue",
@@ -694,7 +720,7 @@ TEST_F(LibraryMgrTest, DisplayRecordsCarryIconsAndTempoTexts)
     m_Mgr->CreateUILibrary();
     SUICueLibrary* library = m_Mgr->GetUILibrary();
     ASSERT_NE(library, nullptr);
-    EXPECT_EQ(library->GetNumberCues(), static_cast<unsigned long>(kCatalogueCues + 3));
+    EXPECT_EQ(library->GetNumberCues(), static_cast<unsigned long>(kCatalogueCues + 4));
 
     std::vector<SUICueInfoPtr> rows;
     // An id without a record is left out, so every row holds one.
@@ -755,6 +781,14 @@ TEST(UICueInfoTest, FieldsFromTheDatabaseTexts)
     EXPECT_EQ(cue.GetTempoDescription(), u"100");
     const SUICueInfo empty;
     EXPECT_EQ(empty.GetID(), -1);
+    // The database's texts are UTF-8, every one of them; a byte that is no UTF-8 shows as a replacement.
+    SUICueInfo accented("8", "Caf\xC3\xA9 Noir", "5", "\xE2\x84\x96 2", "Biblioth\xC3\xA8que", "100", nullptr, "1",
+                        "0", "0", "0");
+    EXPECT_EQ(accented.GetName(), u"Café Noir");
+    EXPECT_EQ(accented.GetLibraryName(), u"Bibliothèque");
+    EXPECT_EQ(accented.GetLibraryID(), u"№ 2");
+    accented.UpdateCue("Caf\xE9", "5", "2", "Lib", "100", nullptr, "1", "0", "0", "0");
+    EXPECT_EQ(accented.GetName(), u"Caf\uFFFD");
 }
 
 TEST(TempoTextsTest, BucketsAndDisplayTexts)
@@ -772,7 +806,8 @@ TEST(TempoTextsTest, BucketsAndDisplayTexts)
     EXPECT_EQ(SLibraryMgr::TempoDisplayString(118.0f, 124.0f, false), u"118 - 124");
     EXPECT_EQ(SLibraryMgr::TempoDisplayString(118.0f, 124.5f, true), u"Variable (118 - 124.5 BPM)");
     EXPECT_EQ(SLibraryMgr::TempoDisplayString(0.0f, 0.0f, true), u"No Specific Tempo");
-    // The search ranges: half-open, the top one without an upper bound; unknown ids leave the texts alone.
+    // The search ranges: half-open, the top one holding the scale's top and nothing above it; unknown ids
+    // leave the texts alone.
     SString low = u"x";
     SString high = u"y";
     SLibraryMgr::TempoIdToRange(13, low, high);
@@ -782,7 +817,11 @@ TEST(TempoTextsTest, BucketsAndDisplayTexts)
     EXPECT_EQ(high, u"60");
     SLibraryMgr::IntensityIdToRange(5, low, high);
     EXPECT_EQ(low, u"750");
-    EXPECT_TRUE(high.IsEmpty());
+    EXPECT_EQ(high.GetDoubleValue(), std::nextafter(1000.0, 2000.0));
+    SLibraryMgr::TempoIdToRange(12, low, high);
+    EXPECT_EQ(high.GetDoubleValue(), std::nextafter(300.0, 400.0));
+    EXPECT_EQ(SLibraryMgr::TempoBucket(300.0), 12);
+    EXPECT_EQ(SLibraryMgr::TempoBucket(300.5), 0);
     EXPECT_EQ(SLibraryMgr::TempoBucket(-1.0), 0);
     EXPECT_EQ(SLibraryMgr::TempoBucket(59.5), 2);
 }
@@ -875,10 +914,16 @@ TEST_F(LibraryMgrTest, CueLookupsAndRecordTexts)
     EXPECT_EQ(byFile.GetID(), 12);
     SCueInfo none;
     EXPECT_FALSE(m_Mgr->GetCueFromID(-1, none));
-    EXPECT_FALSE(m_Mgr->GetCueFromID(77777, none));
     EXPECT_FALSE(m_Mgr->GetCueFromCueName(u"", none));
+    EXPECT_FALSE(m_Mgr->GetCueFromFileName(u"nothing.kds", none));
+    // A cue that does not exist is found as an empty record, whatever the record held before.
+    none = byName;
+    EXPECT_TRUE(m_Mgr->GetCueFromID(77777, none));
     EXPECT_FALSE(none.IsValid());
     EXPECT_EQ(none.GetType(), SCueInfo::kTypeNotSet);
+    none = byName;
+    EXPECT_TRUE(m_Mgr->GetCueFromCueName(u"No such cue", none));
+    EXPECT_FALSE(none.IsValid());
 
     std::vector<SCueInfo> cues;
     ASSERT_TRUE(m_Mgr->GetCuesFromLibraryID(3, cues));
@@ -898,6 +943,84 @@ TEST_F(LibraryMgrTest, CueLookupsAndRecordTexts)
     SCueLicenseSetter again;
     again.Add(12, u"NEW");
     EXPECT_TRUE(again.GetPending().empty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Library and purchase records
+
+TEST_F(LibraryMgrTest, LibraryRecordsCountLicenceAndOwnTheirCues)
+{
+    {
+        LibraryFile local(Local());
+        local.Run("UPDATE Libs SET LicAgreePurchase = 'P'");
+        local.Set("Lic-L", "owner's licence");
+        local.Set("LicLink-L", "https://example.org/l");
+        local.Set("Lic-P", "buyer's licence");
+        local.Run("INSERT INTO Purchase2 VALUES(NULL, 5, 'Library Five', 'LIB5', '', 99)");
+    }
+    const long id = 5;
+    const std::set<long> cuesOfFive = ModelCues([&](const GeneratedCue& c) { return c.library == id; });
+    SLibraryInfo library;
+    ASSERT_TRUE(m_Mgr->GetLibraryFromID(id, library));
+    std::vector<SCueInfo> cues;
+    EXPECT_EQ(library.GetCues(cues), cuesOfFive.size());
+    EXPECT_EQ(library.GetNumCues(), static_cast<long>(cuesOfFive.size()));
+    EXPECT_EQ(library.GetNumCuesLocal(), 0);
+    EXPECT_EQ(library.IsOnlineString(), u"No");
+    EXPECT_EQ(library.GetLicenseAgreement(true), u"owner's licence");
+    EXPECT_EQ(library.GetLicenseLink(true), u"https://example.org/l");
+    EXPECT_EQ(library.GetLicenseAgreement(false), u"buyer's licence");
+
+    // Some of its cues at hand, then all: the local count is fetched again only when asked to.
+    LibraryFile(Local()).Run("UPDATE UserCueInfo SET LocationID = 5 WHERE CueID = ?", {*cuesOfFive.begin()});
+    library.RecacheNumCuesLocal();
+    EXPECT_EQ(library.GetNumCuesLocal(), 1);
+    EXPECT_EQ(library.IsOnlineString(), u"Partial");
+    EXPECT_FALSE(library.IsFullyInstalled());
+    LibraryFile(Local()).Run("UPDATE UserCueInfo SET LocationID = 5 WHERE CueID IN (SELECT LinkCueID FROM Links WHERE "
+                             "LinkLibID = ?)",
+                             {id});
+    EXPECT_EQ(library.IsOnlineString(), u"Partial");
+    library.RecacheNumCuesLocal();
+    EXPECT_EQ(library.IsOnlineString(), u"Yes");
+    EXPECT_FALSE(library.IsFullyInstalled()); // not owned
+
+    // Owning it goes to the database through the manager given; a record without an id changes nothing.
+    EXPECT_TRUE(library.SetOwned(true, m_Mgr));
+    EXPECT_TRUE(library.IsOwned());
+    EXPECT_EQ(LibraryFile(Local()).Value("SELECT IsOwned FROM UserLibInfo WHERE LibID = ?", {id}), u"1");
+    EXPECT_TRUE(library.IsFullyInstalled());
+    SLibraryInfo none;
+    EXPECT_FALSE(none.SetOwned(true));
+    EXPECT_FALSE(none.IsOwned());
+
+    // Offers take the licence of what they sell: the cue's, or the library's as it is owned.
+    SPurchaseInfo cueOffer;
+    ASSERT_TRUE(m_Mgr->GetCuePurchaseInfo(1, cueOffer));
+    ASSERT_TRUE(cueOffer.IsCuePurchase());
+    EXPECT_EQ(cueOffer.GetLicenseAgreement(), u"buyer's licence");
+    SCueInfo cue5;
+    ASSERT_TRUE(m_Mgr->GetCueFromID(*cuesOfFive.begin(), cue5));
+    std::vector<SPurchaseInfo> offers;
+    ASSERT_EQ(m_Mgr->GetAllPurchaseOptions(cue5, offers), 1u);
+    ASSERT_TRUE(offers[0].IsLibraryPurchase());
+    EXPECT_EQ(offers[0].GetLicenseAgreement(), u"owner's licence");
+    ASSERT_TRUE(library.SetOwned(false));
+    EXPECT_EQ(offers[0].GetLicenseAgreement(), u"buyer's licence");
+}
+
+TEST_F(LibraryMgrTest, TheSinglesLibraryStandsForCuesBoughtOneByOne)
+{
+    LibraryFile(Local()).Run("UPDATE UserCueInfo SET IsSingle = 1, LocationID = 5 WHERE CueID IN (7, 8)");
+    SLibraryInfo singles;
+    m_Mgr->GetSinglesLibrary(singles);
+    EXPECT_TRUE(singles.IsOnlinePurchaseLibrary());
+    EXPECT_EQ(singles.GetName(), u"Purchased Online");
+    EXPECT_EQ(singles.GetDescription(), u"Single cues you bought in the online store.");
+    EXPECT_EQ(singles.GetNumCues(), 2);
+    EXPECT_EQ(singles.IsOnlineString(), u"Yes");
+    std::vector<SCueInfo> cues;
+    EXPECT_EQ(singles.GetCues(cues), 2u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "SLookAndFeel.h"
 #include "SMediaController.h"
 #include "SOrvalonCore.h"
+#include "SQLiteFaultVfs.h"
 #include "SQuickTime.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
@@ -228,6 +229,53 @@ TEST_F(OrvalonCoreTest, ALibraryDatabaseThatCannotBeOpenedStopsTheStartWithCodeS
         EXPECT_FALSE(SOrvalonCore::IsLibraryDatabaseOpen());
         EXPECT_NE(LogFileText().find("Failed to initialize Library Database. Abort."), std::string::npos);
         EXPECT_EQ(ReadFileBytes(LocalDatabase() / "keep.txt"), "user file");
+        SLibraryMgr::Destroy();
+        SOrvalonCore::Destroy();
+    }
+}
+
+// What keeps the library database from being written at start gets a message of its own: a full disk that
+// leaves no database stops the start; one that keeps a newer catalogue out, or a read-only volume, lets the
+// program go on with the library as it was.
+TEST_F(OrvalonCoreTest, AFullDiskOrAReadOnlyVolumeAtStartIsToldClearly)
+{
+    struct Case {
+        const char* what;
+        SQLiteFaultVfs::Mode mode;
+        bool library;
+        bool opens;
+        int32_t code;
+        const char16_t* key;
+    };
+    const Case cases[] = {
+        {"full disk, no database yet", SQLiteFaultVfs::Mode::DiskFull, false, false,
+         SOrvalonCore::kResultNoLibraryDatabase, u"LIBMGR_DISK_FULL"},
+        {"full disk, a newer master", SQLiteFaultVfs::Mode::DiskFull, true, true,
+         SOrvalonCore::kResultLibraryNotUpdated, u"LIBMGR_LIBRARY_NOT_UPDATED_DISK_FULL"},
+        {"read-only volume", SQLiteFaultVfs::Mode::ReadOnlyVolume, true, true, SOrvalonCore::kResultLibraryReadOnly,
+         u"LIBMGR_LIBRARY_READ_ONLY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Libraries());
+        if (c.library) {
+            WriteLibrary();
+            LibraryFile master(Libraries() / "Master.ovdb", "MASTER", "2030-01-01");
+            master.AddLib(1, "Master library");
+            master.AddCue(1, "Master cue");
+            master.Link(1, 1);
+            master.AddMinimumRows(1);
+        }
+        const long cues = c.library ? CueRows() : -1;
+        SOrvalonCore::Get()->InitializeStartup(false, nullptr, nullptr);
+        SResult result;
+        {
+            SQLiteFaultVfs fault(c.mode);
+            EXPECT_EQ(SOrvalonCore::Get()->InitializeFull(nullptr, &result), c.opens);
+        }
+        EXPECT_EQ(result.GetCode(), c.code);
+        EXPECT_EQ(result.GetMessageKey(), SString(c.key));
+        EXPECT_EQ(CueRows(), cues);
         SLibraryMgr::Destroy();
         SOrvalonCore::Destroy();
     }

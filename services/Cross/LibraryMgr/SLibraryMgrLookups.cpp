@@ -148,6 +148,20 @@ bool SLibraryMgr::GetOnePurchaseOption(long cueId, SPurchaseInfo& offer) const
     return true;
 }
 
+SLibraryInfo SLibraryMgr::CreateOnlinePurchaseLibrary() const
+{
+    SLibraryInfo library;
+    library.SetID(SLibraryInfo::kOnlinePurchaseLibrary);
+    library.SetName(Text("LIBDB_PURCHASED_ONLINE_LIB_NAME"));
+    library.SetDescription(Text("LIBDB_PURCHASED_ONLINE_LIB_DESCRIPTION"));
+    return library;
+}
+
+void SLibraryMgr::GetSinglesLibrary(SLibraryInfo& library) const
+{
+    library = CreateOnlinePurchaseLibrary();
+}
+
 void SLibraryMgr::GetMusicLicenses()
 {
     SPurchaseBrowser browser;

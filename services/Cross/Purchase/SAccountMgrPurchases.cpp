@@ -120,7 +120,7 @@ bool SAccountMgr::FilterInstalledItems()
             installed = library->GetCueFromID(item.m_cueId, cue) && cue.IsFullyInstalled();
         } else if (item.m_libId != 0) {
             SLibraryInfo record;
-            installed = library->GetLibraryFromID(item.m_libId, record) && false; // LIBRARY_INSTALLED_CHECK_PENDING
+            installed = library->GetLibraryFromID(item.m_libId, record) && record.IsFullyInstalled();
         }
         if (installed)
             m_pendingInstalls.erase(m_pendingInstalls.begin() + static_cast<ptrdiff_t>(i));

@@ -1,5 +1,7 @@
 #include "SOrvalonCore.h"
 
+#include <sqlite3.h>
+
 #include "CSoundEngineUtil.h"
 #include "CVideoExport.h"
 #include "SAccountMgr.h"
@@ -109,11 +111,19 @@ void SOrvalonCore::InitializeJuce()
 
 bool SOrvalonCore::InitializeFull(const SRunModeInfo* runMode, SResult* result)
 {
+    const bool quiet = SuspendsBlockingUI(runMode);
     if (!InitializeLibraryDatabase(runMode, result)) {
+        const bool diskFull = (SLibraryMgr::Get()->GetDatabase().GetLastFailure() & 0xff) == SQLITE_FULL;
         SResult::Set(result, kResultNoLibraryDatabase,
-                     SuspendsBlockingUI(runMode) ? nullptr : "LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE");
+                     quiet ? nullptr : (diskFull ? "LIBMGR_DISK_FULL" : "LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE"));
         return false;
     }
+    // The library opened, but not as it should have: the user is told, and the program goes on.
+    const SLibSQLDatabase& database = SLibraryMgr::Get()->GetDatabase();
+    if ((database.GetLastFailure() & 0xff) == SQLITE_FULL)
+        SResult::Set(result, kResultLibraryNotUpdated, quiet ? nullptr : "LIBMGR_LIBRARY_NOT_UPDATED_DISK_FULL");
+    else if (database.GetOpenStatus() == kLibDBOpenReadOnly)
+        SResult::Set(result, kResultLibraryReadOnly, quiet ? nullptr : "LIBMGR_LIBRARY_READ_ONLY");
     STimeParser::SetActualFrameRate(SUserPrefs::Get()->GetFrameRate());
     SMessageDialogBase::ClearOncePerRunFlags();
     // The library marks the cues in the store cart.

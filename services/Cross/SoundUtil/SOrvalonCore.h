@@ -52,6 +52,10 @@ public:
     // Result codes.
     static constexpr int32_t kResultNoMovieEngine = 2;
     static constexpr int32_t kResultNoLibraryDatabase = 6;
+    // InitializeFull succeeded, with a message for the user: the library could not be brought up to date
+    // (a full disk), or it can only be read.
+    static constexpr int32_t kResultLibraryNotUpdated = 7;
+    static constexpr int32_t kResultLibraryReadOnly = 8;
     // The movie engine's minimum versions (packed major, minor, micro).
     static constexpr long kMovieEngineVersion = 0x7200000;
     static constexpr long kMovieEngineVersionOldSystem = 0x6020000;
@@ -73,9 +77,12 @@ public:
     void InitializeJuce();
     // False when the library database cannot be opened: result code
     // kResultNoLibraryDatabase with the message key
-    // "LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE", unless the run mode suspends
-    // blocking interface (then no key: nothing is to be shown). The program
-    // then quits.
+    // "LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE" ("LIBMGR_DISK_FULL" when the disk
+    // is full), unless the run mode suspends blocking interface (then no key:
+    // nothing is to be shown). The program then quits. True with
+    // kResultLibraryNotUpdated ("LIBMGR_LIBRARY_NOT_UPDATED_DISK_FULL") or
+    // kResultLibraryReadOnly ("LIBMGR_LIBRARY_READ_ONLY") when the library
+    // opened as it was; the program shows the message and goes on.
     bool InitializeFull(const SRunModeInfo* runMode, SResult* result);
     void UpdatePathsAndCreateUILibrary(const SRunModeInfo* runMode, SResult* result);
     // Stores a changed frame rate, makes it the process-wide convention and

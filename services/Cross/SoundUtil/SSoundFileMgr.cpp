@@ -274,7 +274,7 @@ short SSoundFileMgr::OpenCue(long cueId, SSoundFile** out, eLayerMode layers, co
                              const SStretchSettings& stretch, const SRunModeInfo* runMode, SResult* result)
 {
     SCueInfo cue;
-    if (SLibraryMgr::Get()->GetCueFromID(cueId, cue))
+    if (SLibraryMgr::Get()->GetCueFromID(cueId, cue) && cue.IsValid())
         return OpenCue(cue, out, layers, flags, stretch, runMode, result);
     SCueInfo none;
     OpenCue(none, out, layers, flags, stretch, runMode, result);
