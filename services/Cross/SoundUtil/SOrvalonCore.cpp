@@ -21,7 +21,9 @@
 #include "SLookAndFeel.h"
 #include "SMediaController.h"
 #include "SMessageDialogBase.h"
+#include "SMovieEdit.h"
 #include "SPurchaseBrowserBase.h"
+#include "SQTExportSettingsDlg.h"
 #include "SQuickTime.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
@@ -87,6 +89,11 @@ long SOrvalonCore::InitializeStartup(bool initMovieEngine, const SRunModeInfo*, 
         answer = kMovieEngineNotStarted;
         if (result != nullptr)
             result->SetCode(kResultNoMovieEngine);
+    } else {
+        // Exports through the movie engine ask the user in the application's
+        // own boxes: where to save and in which type, and the exporter's settings.
+        SMovieEdit::InstallNonQTExportBox();
+        SQTExportSettingsDlg::Install();
     }
 
     // The sound engine's formats and settings file, before any mixer is made.
@@ -207,6 +214,8 @@ void SOrvalonCore::Shutdown()
         SLookAndFeel::StopInterface();
     }
     SQuickTime::Terminate_QuickTime();
+    SMovieEdit::SetNonQTExportBox(nullptr);
+    SQTExportComponent::SetUserBox(nullptr);
 
     if (m_bStarted) {
         SAppDefaults::Destroy();
