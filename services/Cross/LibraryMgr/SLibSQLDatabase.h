@@ -35,6 +35,7 @@
 // library worker each have their own, and SQLite's file locks with the retries of SetThreadMode arbitrate.
 #pragma once
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -225,6 +226,8 @@ public:
     long SetFavorite(long cueId, bool favorite) const;
     long SetUserNotes(long cueId, const SString& notes) const;
     long SetLicenseCode(long cueId, const SString& code) const;
+    // The stored licence code of every cue of the catalogue, by cue id (empty where none is stored).
+    long QueryLicenseCodes(std::unordered_map<long, SString>& codes) const;
     // With a location above 0 the cue becomes owned (boughtSingly marks a cue bought on its own; a mark set
     // before stays); otherwise
     // clearOwnership clears both flags, or only the location and the path change.

@@ -2,6 +2,7 @@
 // data per cue, purchases, contributors, value lists of sets of cues and the audio-driver blacklist.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include <sqlite3.h>
@@ -398,6 +399,23 @@ long SLibSQLDatabase::SetLicenseCode(long cueId, const SString& code) const
     if (cueId < 1)
         return SQLITE_ERROR;
     return ExecuteOutsideCueOrder("UPDATE UserCueInfo SET CueLicAgree = ? WHERE CueID = ?;", {code, cueId});
+}
+
+long SLibSQLDatabase::QueryLicenseCodes(std::unordered_map<long, SString>& codes) const
+{
+    codes.clear();
+    // Row by row: a whole catalogue of rows as maps of texts would cost more than the query.
+    const SSQLCallback onRow = [](void* context, int columnCount, char** texts, char**) -> int {
+        if (columnCount < 2 || texts[0] == nullptr)
+            return 0;
+        auto& found = *static_cast<std::unordered_map<long, SString>*>(context);
+        found[std::strtol(texts[0], nullptr, 10)] =
+            texts[1] != nullptr ? SString::FromUTF8Lenient(texts[1]) : SString();
+        return 0;
+    };
+    return ExecuteCallback("SELECT Cues.CueID, UserCueInfo.CueLicAgree FROM Cues LEFT JOIN UserCueInfo ON "
+                           "UserCueInfo.CueID = Cues.CueID;",
+                           onRow, &codes);
 }
 
 long SLibSQLDatabase::SetLocationIdAndPath(long cueId, long locationId, const SFileSpec& path, bool clearOwnership,

@@ -269,6 +269,9 @@ public:
     // The record that stands for the cues bought online one by one: id -1, with its localized name and
     // description.
     void GetSinglesLibrary(SLibraryInfo& library) const;
+    // Asks the store for the licences of all the user's music (a hidden store page), which it writes into
+    // the library; the result is not kept.
+    static void GetMusicLicenses();
 
     // ---- Copying cues (SLibraryMgrCopy.cpp)
     static constexpr short kCopyCancelled = -128;

@@ -5,6 +5,7 @@
 #include "SFileSpecFilter.h"
 #include "SFolder.h"
 #include "SLibraryMgr.h"
+#include "SPurchaseBrowser.h"
 #include "SVolume.h"
 
 bool SLibraryMgr::GetLibraryFromID(long libraryId, SLibraryInfo& library) const
@@ -159,4 +160,10 @@ SLibraryInfo SLibraryMgr::CreateOnlinePurchaseLibrary() const
 void SLibraryMgr::GetSinglesLibrary(SLibraryInfo& library) const
 {
     library = CreateOnlinePurchaseLibrary();
+}
+
+void SLibraryMgr::GetMusicLicenses()
+{
+    SPurchaseBrowser browser;
+    browser.GetAllMusicLicenses();
 }

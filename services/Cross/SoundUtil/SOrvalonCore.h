@@ -7,16 +7,21 @@
 //                      queue, debug options, application defaults, the movie
 //                      engine (only when asked for) with the application's
 //                      export box and the export settings box, the sound
-//                      engine's process-wide part (formats, engine settings);
+//                      engine's process-wide part (formats, engine settings),
+//                      and the store's login cookie dropped unless the user
+//                      chose to remember the password;
 //   InitializeJuce     JUCE's interface layer, the look and feel, its colours;
 //   (the program starts its 100 ms timer here)
 //   InitializeFull     the library database (the library manager retries a
 //                      failed open once and never deletes a file), the older
-//                      version's user data, the frame rate convention;
+//                      version's user data, the frame rate convention, the
+//                      store cart as the library's cart;
 //   UpdatePathsAndCreateUILibrary
 //                      the library locations, the display records and the
 //                      library worker.
-// Shutdown stops what runs threads or holds devices (the library worker and
+// Shutdown first stops the store's page loads (and drops its login cookie when
+// the user is logged in without remembering the password), then stops what runs
+// threads or holds devices (the library worker and
 // database, the sound-file loader, the transport tree and the audio device),
 // stores the version last used, marks the destruction (DestructionInProgress
 // stays true for the rest of the process: change objects stop purging the

@@ -5,6 +5,7 @@
 #include "LibraryDatabaseTestSupport.h"
 #include "MovieTestSupport.h"
 #include "REVODatabase.h"
+#include "SAccountMgr.h"
 #include "SAppDefaults.h"
 #include "SAppPrefs.h"
 #include "SAtomParams.h"
@@ -31,6 +32,7 @@
 #include "STimeParser.h"
 #include "SUserPrefs.h"
 #include "TestSupport.h"
+#include "WStoreCookieJar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -484,6 +486,61 @@ TEST_F(OrvalonCoreOnScreen, StartsAndStopsTheServicesWithAGeneratedLibrary)
         SUserPrefs::Get()->SetPath(SString(kSettingsKey));
         EXPECT_EQ(SUserPrefs::Get()->GetFrameRate(), 25);
         SUserPrefs::Destroy();
+    });
+}
+
+// The store's login cookie does not outlive a run unless the user keeps the password, and the library
+// marks the cues of the store cart.
+TEST_F(OrvalonCoreTest, TheStoreCookieAndCartJoinTheStartAndShutdown)
+{
+    ExpectPassesInChildProcess([this] {
+        WriteLibrary();
+        const fs::path jar = CommonData() / "Store Cookies.txt";
+        const std::string host = SLocation::GetHostNames().production.ToUTF8();
+        const auto putCookie = [&] {
+            WriteFileBytes(jar, "# Netscape HTTP Cookie File\n" + host + "\tFALSE\t/\tTRUE\t0\tPHPSESSID\tabc\n" +
+                                    "other.example\tFALSE\t/\tFALSE\t0\tkeep\t1\n");
+            WStoreCookieJar::Destroy();
+        };
+        const auto hasSession = [&] { return ReadFileBytes(jar).find("PHPSESSID") != std::string::npos; };
+
+        // Remembered: the cookie stays at the start.
+        SUserPrefs::Get()->SetOnlineRememberPassword(true);
+        putCookie();
+        SOrvalonCore::Get()->InitializeStartup(false, nullptr, nullptr);
+        EXPECT_TRUE(hasSession());
+        SOrvalonCore::Destroy();
+
+        // Not remembered: it goes, and only it.
+        SUserPrefs::Get()->SetOnlineRememberPassword(false);
+        putCookie();
+        SOrvalonCore* core = SOrvalonCore::Get();
+        core->InitializeStartup(false, nullptr, nullptr);
+        EXPECT_FALSE(hasSession());
+        EXPECT_NE(ReadFileBytes(jar).find("\tkeep\t"), std::string::npos);
+        ASSERT_TRUE(core->InitializeFull(nullptr, nullptr));
+
+        // The cart's cues are marked in the library's display records.
+        const long inCart = m_Catalogue.cues[0].id;
+        const long other = m_Catalogue.cues[1].id;
+        SLibraryMgr* library = SLibraryMgr::Get();
+        library->CreateUILibrary();
+        SAccountMgr::Get()->SaveCartContents(
+            ("[{\"product\":{\"type\":\"single\",\"name\":\"x\",\"cueid\":" + std::to_string(inCart) + "}}]").c_str());
+        library->RequestLoadUIObjects();
+        SBroadcast::Get()->BroadcastAllWaiting();
+        ASSERT_NE(library->GetUILibrary()->GetCue(inCart), nullptr);
+        EXPECT_TRUE(library->GetUILibrary()->GetCue(inCart)->IsInCart());
+        EXPECT_FALSE(library->GetUILibrary()->GetCue(other)->IsInCart());
+
+        // Logged in without a kept password: the shutdown drops the store's cookie.
+        putCookie();
+        SAccountMgr::Get()->UpdateServerLogin(u"ann@example.com", u"Ann");
+        core->Shutdown();
+        EXPECT_FALSE(hasSession());
+        SOrvalonCore::Destroy();
+        SAccountMgr::Destroy();
+        TearDown();
     });
 }
 
