@@ -2,6 +2,7 @@
 // AIFF files, and the sound of a video into a WAV file.
 #include "CAudioRenderInfo.h"
 #include "SAppInfo.h"
+#include "SErrorCodes.h"
 #include "SExportSettings.h"
 #include "SFileOps.h"
 #include "SJuceSoundEngine.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-constexpr int16_t kDeleteFailed = -47;
-constexpr int16_t kBadParameter = -50;
-constexpr int16_t kUserCanceled = -128;
+constexpr int16_t kDeleteFailed = kFileBusyErr;
+constexpr int16_t kBadParameter = kParamErr;
+constexpr int16_t kUserCanceled = kUserCanceledErr;
 constexpr int kPollMilliseconds = 10;
 
 // How each export kind renders.
