@@ -181,8 +181,9 @@ struct CycleMatch {
 // played: the first sound of each aligns them, and each whole cycle of the
 // recording must be the mix to the bit. The server on this machine runs
 // without real-time scheduling and drops or repeats a cycle when it runs late
-// (its xruns): such a cycle is counted, and the cycles after it must go on
-// exactly from where the device went on.
+// (its xruns), and a recorder that runs late misses cycles: such a cycle is
+// counted, and the cycles after it must go on exactly from where the device
+// went on.
 inline CycleMatch MatchCycles(const JackCapture& capture, const std::vector<float>& mixLeft,
                               const std::vector<float>& mixRight, size_t played)
 {
@@ -210,8 +211,12 @@ inline CycleMatch MatchCycles(const JackCapture& capture, const std::vector<floa
             ++match.exact;
             continue;
         }
+        // A late server repeats a cycle or two; a late recorder misses
+        // cycles, however many it slept through: the rest of the mix is
+        // searched.
         bool found = false;
-        for (long k = -4; k <= 16 && !found; ++k)
+        const long ahead = (long(played) - (long(at) - offset)) / cycle;
+        for (long k = -4; k <= ahead && !found; ++k)
             if (k != 0 && cycleEquals(at, long(at) - offset + k * cycle)) {
                 offset -= k * cycle;
                 found = true;

@@ -26,14 +26,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-static tf::test::WindowManagerAtoms s_Atoms;
+static tf::test::WindowManagerAtoms s_SoundControllerVideoAtoms;
 
 using namespace tf::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kSoundControllerVideoRate = 48000;
 
 // A project of 6 s of noise on its audio track, the document's controllers,
 // a window that hosts the picture, and a 5 s video.
@@ -55,7 +55,7 @@ protected:
         m_Video = m_Dir.path() / "reference.mp4";
         ASSERT_TRUE(MakeTestVideo(m_Video.string(), video));
         const auto path = m_Dir.path() / "noise.wav";
-        writeAudioFile(path, makeNoise(2, 6 * kRate, kRate, 16, 3), "wav");
+        writeAudioFile(path, makeNoise(2, 6 * kSoundControllerVideoRate, kSoundControllerVideoRate, 16, 3), "wav");
         ASSERT_EQ(m_File.Open(SFileSpec(SString::FromUTF8(path.string()))), 0);
         SSeqTrackBaseVector tracks;
         m_Project.GetTracks(tracks, SSeqTrackBase::kUsageAudio);
@@ -90,7 +90,7 @@ protected:
         return *m_pSound;
     }
     CVideoPlayer& Player() { return Sound().GetSoundEngine()->mixer().videoPlayer(); }
-    double VideoSeconds() { return double(Player().getPosition()) / kRate; }
+    double VideoSeconds() { return double(Player().getPosition()) / kSoundControllerVideoRate; }
     size_t Regions() { return size_t(Sound().GetSoundEngine()->trackFromTnrTrack(m_pTrack)->regions().size()); }
     // An undo or redo as the document runs one: status 1, the change it makes
     // to the project, then the end status, through the broadcaster.
@@ -188,7 +188,7 @@ TEST_F(SoundControllerVideoOnScreen, AnUndoWhilePlayingPlaysOnWithTheVideoInStep
     EXPECT_TRUE(sound.IsPlaying());
     EXPECT_TRUE(PumpUntil([&] { return Player().getState() == CVideoPlayer::kPlay; }, 5000));
     ASSERT_TRUE(PumpUntil([&] { return sound.GetTime() > STime(2.5); }, 10000));
-    const double music = double(engine.mixer().getPosition()) / kRate;
+    const double music = double(engine.mixer().getPosition()) / kSoundControllerVideoRate;
     EXPECT_NEAR(VideoSeconds(), music, 0.5);
     EXPECT_TRUE(sound.Stop());
     EXPECT_NE(Player().getState(), CVideoPlayer::kPlay);

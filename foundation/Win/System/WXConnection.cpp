@@ -16,8 +16,10 @@ struct WXConnectionErrors {
 
 WXConnectionErrors& WXConnectionErrorTable()
 {
-    static WXConnectionErrors table;
-    return table;
+    // Never destroyed: connections closed by other static objects' destructors
+    // at exit still find it.
+    static auto* table = new WXConnectionErrors();
+    return *table;
 }
 
 int WXConnectionOnError(Display* display, XErrorEvent* event)
