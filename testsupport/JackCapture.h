@@ -106,11 +106,12 @@ public:
     size_t CycleFrames() const { return m_Client != nullptr ? jack_get_buffer_size(m_Client) : 0; }
     // Connects every source of the server's playback port c + 1 to input c; the number of connections made.
     // A client sees a connection only once the server switched to the graph that holds it (at the start of a
-    // cycle, later when the server runs late): both ports are waited for, up to 10 s.
+    // cycle, later when the server runs late): both ports are waited for, up to 30 s (a loaded machine
+    // switches late).
     int ConnectToPlayedOutput()
     {
         std::vector<std::string> sources[2];
-        const auto until = juce::Time::getMillisecondCounter() + 10000;
+        const auto until = juce::Time::getMillisecondCounter() + 30000;
         while (true) {
             for (int c = 0; c < 2; ++c) {
                 sources[c].clear();
@@ -130,7 +131,7 @@ public:
                 made += jack_connect(m_Client, source.c_str(), jack_port_name(m_In[c])) == 0 ? 1 : 0;
         // Recording starts once the server runs the graph with these connections.
         while ((jack_port_connected(m_In[0]) == 0 || jack_port_connected(m_In[1]) == 0) &&
-               juce::Time::getMillisecondCounter() < until + 10000)
+               juce::Time::getMillisecondCounter() < until + 30000)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         return made;
     }
