@@ -5,6 +5,8 @@
 // that counts the manager's broadcasts and answers message 29.
 #pragma once
 
+#include <functional>
+
 #include "CueCatalogueGenerator.h"
 #include "LibraryBlockingTestSupport.h"
 #include "LibraryDatabaseTestSupport.h"
@@ -112,6 +114,8 @@ public:
     SFileSpec ChooseAudioFile(void*, const SString&) override { return {}; }
     bool ChooseMultipleAudioFiles(void*, std::vector<SFileSpec>& files, const SString& title) override
     {
+        if (onAsk)
+            onAsk();
         titles.push_back(title.ToUTF8());
         files = answers;
         return !files.empty();
@@ -132,6 +136,7 @@ public:
 
     SFileSpec answer;
     std::vector<SFileSpec> answers;
+    std::function<void()> onAsk; // runs as the chooser opens
     std::vector<std::string> titles;
 };
 

@@ -5,6 +5,7 @@
 #include "CMixerThread.h"
 #include "CRenderThread.h"
 #include "CSessionFileReadThread.h"
+#include "CSessionFileReadThread2.h"
 #include "CSoundEngineUtil.h"
 #include "CVideoAudioExtraction.h"
 #include "CVideoPlayer.h"
@@ -62,6 +63,7 @@ CMixer::~CMixer()
     m_VideoPlayer.reset();
     stopThreads();
     m_ReadThread.reset();
+    m_ReadThread2.reset();
     m_MixerThread.reset();
     if (m_Callback != nullptr) {
         if (auto* device = sharedDevice())
@@ -148,6 +150,10 @@ void CMixer::allocateMixerInputBuffers(bool individualTracks)
         m_InputRings[size_t(i)] =
             std::make_unique<RingBuffer<float>>(std::uint16_t(total), std::uint32_t(m_InputRingFrames));
         m_InputRingPointers[size_t(i)] = m_InputRings[size_t(i)].get();
+        auto& buffer = m_MixerBuffers[size_t(i)];
+        if (buffer.getNumChannels() != total || buffer.getNumSamples() != m_InputRingFrames)
+            buffer.setSize(total, m_InputRingFrames);
+        buffer.resetForWriting();
     }
 }
 
@@ -159,6 +165,8 @@ void CMixer::clearBuffers()
     for (auto& ring : m_InputRings)
         if (ring)
             ring->clear();
+    for (auto& buffer : m_MixerBuffers)
+        buffer.resetForWriting();
 }
 
 bool CMixer::setDeviceSampleRate(int rate)
@@ -206,8 +214,52 @@ bool CMixer::setSession(CAudioSession* session, int& error)
     for (auto* s : m_Sessions)
         for (auto* track : s->tracks())
             m_ChannelTracks.emplace_back(track, int(track->numChannels()));
+    return openSessions(error);
+}
+
+bool CMixer::setSessions(const std::vector<CAudioSession*>& sessions, int& error)
+{
+    if (getPlayState() != kStop)
+        setPlayState(kStop, false, true);
+    closeSession(true);
+    if (sessions.empty())
+        return true;
+    const int rate = sessions.front()->sampleRate();
+    bool sameRate = true;
+    int channels = 0;
+    std::int64_t end = 0;
+    for (auto* session : sessions) {
+        session->setDefaultXFadeLen(m_DefaultXFadeMs);
+        m_Sessions.push_back(session);
+        session->addChangeListener(this);
+        end = std::max(end, std::int64_t(session->numSamples()));
+        if (session->sampleRate() != rate) {
+            sameRate = false;
+            continue; // left out of the channel count
+        }
+        channels += int(session->numChannels());
+    }
+    m_TotalChannels = channels;
+    m_EndPosition.store(end);
+    m_StartPosition.store(0);
+    m_DeviceRate.store(-1);
+    m_SessionRate.store(double(rate));
+    m_ChannelTracks.clear();
+    if (!sameRate) {
+        error = CEngineError::kBadSampleRate;
+        return false;
+    }
+    for (auto* s : m_Sessions)
+        for (auto* track : s->tracks())
+            m_ChannelTracks.emplace_back(track, int(track->numChannels()));
+    return openSessions(error);
+}
+
+bool CMixer::openSessions(int& error)
+{
     if (m_ExportOnly) // a render sets up its own threads
         return true;
+    auto* session = m_Sessions.front();
 
     if (CDeviceManager::audioDeviceManager().getCurrentAudioDevice() == nullptr) {
         error = CEngineError::kNoOutputDevice;
@@ -228,9 +280,15 @@ bool CMixer::setSession(CAudioSession* session, int& error)
     if (rate != session->sampleRate())
         m_Resampler.prepare(2, double(rate) / double(session->sampleRate()), int(m_InputRings[0]->capacity()));
 
-    m_ReadThread = std::make_unique<CSessionFileReadThread>("SessionFileReadThread", m_Sessions, m_ReadEvent,
-                                                            m_DeviceEvent, inputRings(), false);
-    m_ReadThread->AllocateBuffers(m_TotalChannels, int(m_InputRings[0]->capacity()));
+    if (m_UseMixerAudioBuffers) {
+        m_ReadThread2 = std::make_unique<CSessionFileReadThread2>("SessionFileReadThread", m_Sessions, m_ReadEvent,
+                                                                  m_DeviceEvent, m_MixerBuffers.data());
+        m_ReadThread2->AllocateBuffers(m_TotalChannels, m_InputRingFrames);
+    } else {
+        m_ReadThread = std::make_unique<CSessionFileReadThread>("SessionFileReadThread", m_Sessions, m_ReadEvent,
+                                                                m_DeviceEvent, inputRings(), false);
+        m_ReadThread->AllocateBuffers(m_TotalChannels, int(m_InputRings[0]->capacity()));
+    }
     m_MixerThread = std::make_unique<CMixerThread>("MixerThread", this, false);
     setPosition(0, true);
     return true;
@@ -251,6 +309,8 @@ void CMixer::stopThreads()
         m_MixerThread->stop();
     if (m_ReadThread != nullptr)
         m_ReadThread->stop();
+    if (m_ReadThread2 != nullptr)
+        m_ReadThread2->stop();
     m_DeviceEvent.reset();
     m_ReadEvent.reset();
 }
@@ -281,7 +341,7 @@ void CMixer::setPosition(std::int64_t position, bool force)
 {
     if (m_VideoPlayer != nullptr && getPlayState() != kStop)
         m_VideoPlayer->setPosition(uint64_t(std::max<std::int64_t>(position, 0)));
-    if (m_ReadThread == nullptr)
+    if (!hasReadThread())
         return;
     const bool playing = getPlayState() == kPlay;
     auto* device = sharedDevice();
@@ -289,15 +349,26 @@ void CMixer::setPosition(std::int64_t position, bool force)
         device->stop();
     if (m_MixerThread != nullptr)
         m_MixerThread->stop();
-    m_ReadThread->stop();
+    if (m_ReadThread != nullptr)
+        m_ReadThread->stop();
+    if (m_ReadThread2 != nullptr)
+        m_ReadThread2->stop();
     clearBuffers();
     m_DeviceEvent.reset();
     if (m_Callback != nullptr)
         m_Callback->setSourceOutputBuffers(deviceRings(), 0);
-    m_ReadThread->setCurrentSamplePosition(std::uint64_t(std::max<std::int64_t>(position, 0)), force);
+    seekReadThread(std::uint64_t(std::max<std::int64_t>(position, 0)), force);
     startMixerThread();
     if (playing && device != nullptr)
         device->start(m_Callback.get());
+}
+
+void CMixer::seekReadThread(std::uint64_t position, bool force)
+{
+    if (m_ReadThread != nullptr)
+        m_ReadThread->setCurrentSamplePosition(position, force);
+    if (m_ReadThread2 != nullptr)
+        m_ReadThread2->setCurrentSamplePosition(position, force);
 }
 
 std::int64_t CMixer::getPosition() const
@@ -324,6 +395,12 @@ double CMixer::getDeviceSampleRate() const
     if (auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice())
         return device->getCurrentSampleRate();
     return 0.0;
+}
+
+int CMixer::getDeviceNumChannels() const
+{
+    const auto setup = CDeviceManager::audioDeviceManager().getAudioDeviceSetup();
+    return setup.outputChannels.toInteger();
 }
 
 float CMixer::getPercentReadBuffersFilled() const
@@ -403,7 +480,7 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
     collectFinishedRender();
     switch (state) {
     case kPlay:
-        if (m_ReadThread == nullptr || m_RenderConfiguration) { // no playable session, or rendering
+        if (!hasReadThread() || m_RenderConfiguration) { // no playable session, or rendering
             code = CEngineError::kBadSampleRate;
             return false;
         }
@@ -465,6 +542,7 @@ void CMixer::clearEngine(bool stopRender)
         device->stop();
     stopThreads();
     m_ReadThread.reset();
+    m_ReadThread2.reset();
     m_MixerThread.reset();
     if (m_Callback != nullptr)
         m_Callback->setSourceOutputBuffers(nullptr, 0);
@@ -503,18 +581,33 @@ bool CMixer::reinit(bool stopRender)
     const auto sessions = m_Sessions;
     closeSession(stopRender);
     init(false);
-    bool ok = true;
-    for (auto* session : sessions) {
-        int error = 0;
-        if (!(ok = setSession(session, error)))
-            break;
-    }
+    int error = 0;
+    const bool ok = setSessions(sessions, error);
     if (!ok)
         return false;
     setStartPosition(position, true);
     if (state != kStop)
         setPlayState(state, false, true);
     return ok;
+}
+
+bool CMixer::showDeviceSetup(int& error)
+{
+    if (getPlayState() != kStop)
+        setPlayState(kStop, false, true);
+    // A fresh device callback and device rings on the set-up now saved; the
+    // sessions set again negotiate their rate with the device.
+    const auto sessions = m_Sessions;
+    closeSession(true);
+    init(true);
+    int ignored = 0;
+    setSessions(sessions, ignored);
+    auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    if (!sessions.empty() && device != nullptr && int(device->getCurrentSampleRate()) != sessionSampleRate()) {
+        error = CEngineError::kBadSampleRate; // the device stays at a rate the user chose
+        return false;
+    }
+    return true;
 }
 
 void CMixer::getTracksForSession(CAudioSession& session, std::vector<CAudioTrack*>& tracks)
@@ -532,10 +625,8 @@ void CMixer::rebuild(std::int64_t start)
 {
     const auto sessions = m_Sessions;
     closeSession(false);
-    for (auto* session : sessions) {
-        int error = 0;
-        setSession(session, error);
-    }
+    int error = 0;
+    setSessions(sessions, error);
     if (!m_Sessions.empty())
         setStartPosition(start, true);
 }

@@ -473,3 +473,39 @@ TEST(MixerPlaybackTest, AnExportOnlyMixerLeavesThePlayingDeviceAlone)
     const auto position = rig.mixer->getPosition();
     EXPECT_TRUE(pumpUntil([&] { return rig.mixer->getPosition() >= position + 4800; }, 10000));
 }
+
+namespace {
+
+TEST(MixerPlaybackTest, ReadThroughTheMixerAudioBuffersTheDeviceIsGivenTheSameMix)
+{
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
+    MixerRig rig(devices());
+    rig.mixer->useMixerAudioBuffers(true);
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+    int error = 0;
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error)) << error;
+    const auto& buffers = rig.mixer->mixerAudioBuffers();
+    EXPECT_EQ(buffers[0].getNumChannels(), 5);
+    EXPECT_EQ(buffers[0].getNumSamples(), rig.mixer->inputRingFrames());
+    struct Case {
+        std::int64_t start;
+        float master;
+        bool soloFirst;
+    };
+    for (const Case c : {Case{0, 1.0f, false}, Case{7777, 0.5f, true}}) {
+        SCOPED_TRACE(c.start);
+        s.tracks[0].solo = c.soloFirst;
+        s.apply();
+        rig.mixer->setMasterVolume(c.master);
+        device->clearRecording();
+        rig.gateOnReady(*device, std::int64_t(ThreeTracks::kFrames) - c.start);
+        rig.playToEnd(c.start);
+        expectRecordingEquals(device->recording(), offlineMix(s.f, s.tracks, ThreeTracks::kFrames, c.master),
+                              std::uint64_t(c.start));
+        EXPECT_EQ(rig.mixer->underrunCount(), 0);
+    }
+}
+
+} // namespace

@@ -29,6 +29,7 @@
 #include "SChanges.h"
 #include "SCueFile.h"
 #include "SCueInfo.h"
+#include "SErrorCodes.h"
 #include "SLibSQLDatabase.h"
 #include "SLibraryInfo.h"
 #include "SLibraryVolumes.h"
@@ -274,7 +275,7 @@ public:
     static void GetMusicLicenses();
 
     // ---- Copying cues (SLibraryMgrCopy.cpp)
-    static constexpr short kCopyCancelled = -128;
+    static constexpr short kCopyCancelled = kUserCanceledErr;
     // Asked when no media of a cue is mounted: true when the user mounted it (the search repeats), false to
     // cancel the whole copy.
     using SMediaRequest = std::function<bool(const SCueInfo&)>;

@@ -96,6 +96,17 @@ void SJuceSoundEngine::Destroy()
     CSoundEngineUtil::closeApp();
 }
 
+void SJuceSoundEngine::ShowConfigureDialog()
+{
+    CDeviceManager::ShowConfigureDialog();
+    SMediaMgr* manager = SMediaMgr::Get();
+    for (size_t i = 0; i < manager->NumberControllers(); ++i)
+        if (auto* engine = dynamic_cast<SJuceSoundEngine*>(manager->GetSubController(i))) {
+            int error = 0;
+            engine->m_mixer.showDeviceSetup(error);
+        }
+}
+
 void SJuceSoundEngine::destroySessions()
 {
     while (!m_sessions.empty()) {

@@ -44,6 +44,11 @@ public:
 
     // At program shutdown: the device manager and the engine settings.
     static void Destroy();
+    // The audio settings dialog (CDeviceManager::ShowConfigureDialog). The
+    // choice is saved in the engine settings, and afterwards the sound engine
+    // of every document under the media manager is rebuilt on it
+    // (CMixer::showDeviceSetup), so that its next play uses it.
+    static void ShowConfigureDialog();
     static void EnableEditSmoothing(bool enable) { m_editSmoothingEnabled = enable; }
     static bool IsEditSmoothingEnabled() { return m_editSmoothingEnabled; }
     static void Enable32bitFloatOutput(bool enable) { s_bEnable32bitFloatOutput = enable; }

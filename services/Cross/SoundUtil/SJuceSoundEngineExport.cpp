@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int16_t kDeleteFailed = -47;
-constexpr int16_t kBadParameter = -50;
-constexpr int16_t kUserCanceled = -128;
+constexpr int16_t kDeleteFailed = kFileBusyErr;
+constexpr int16_t kBadParameter = kParamErr;
+constexpr int16_t kUserCanceled = kUserCanceledErr;
 constexpr int kPollMilliseconds = 10;
 
 // How each export kind renders.
