@@ -53,13 +53,13 @@ function(tf_use_pch target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_precompile_headers(${target} REUSE_FROM tf_pch_pie)
-    # The programs' header holds GoogleTest, compiled with its definitions;
+    # The programs' header holds GoogleTest, compiled with its flags;
     # a tool or benchmark that does not link it needs them too, or the
     # compiler refuses the header.
     if(TF_TESTS)
-      target_compile_definitions(${target} PRIVATE
-        $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_DEFINITIONS>
-        $<TARGET_PROPERTY:GTest::gmock,INTERFACE_COMPILE_DEFINITIONS>)
+      target_compile_options(${target} PRIVATE
+        $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>
+        $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_DEFINITIONS>)
     endif()
   else()
     target_precompile_headers(${target} REUSE_FROM tf_pch_pic)

@@ -612,20 +612,20 @@ TEST(SMovieEdit, FileExtensionsFollowTheFileType)
         uint32_t type;
         const char* result;
     } cases[] = {
-        {"clip.wav", T("MooV"), "clip.mov"}, {"take.kds", T("WAVE"), "take.kds"},
-        {"TAKE.KDS", T("WAVE"), "TAKE.KDS"}, {"take.kds", T("AIFF"), "take.aif"},
-        {"a.wav", T("xxxx"), "a"},           {"a.wav", T("snd "), "a"},
-        {"reel.mov", T("VfW "), "reel.avi"}, {"reel.mov", 0, "reel.avi"},
-        {"song", T("WAVE"), "song.wav"},     {"song.aif", T("OggS"), "song.ogg"},
-        {"song.aif", T("mpg4"), "song.mp4"}, {"mix.final.wav", T("AIFF"), "mix.final.aif"},
+        {"clip.wav", EditFourCC("MooV"), "clip.mov"}, {"take.kds", EditFourCC("WAVE"), "take.kds"},
+        {"TAKE.KDS", EditFourCC("WAVE"), "TAKE.KDS"}, {"take.kds", EditFourCC("AIFF"), "take.aif"},
+        {"a.wav", EditFourCC("xxxx"), "a"},           {"a.wav", EditFourCC("snd "), "a"},
+        {"reel.mov", EditFourCC("VfW "), "reel.avi"}, {"reel.mov", 0, "reel.avi"},
+        {"song", EditFourCC("WAVE"), "song.wav"},     {"song.aif", EditFourCC("OggS"), "song.ogg"},
+        {"song.aif", EditFourCC("mpg4"), "song.mp4"}, {"mix.final.wav", EditFourCC("AIFF"), "mix.final.aif"},
     };
     for (const auto& c : cases) {
         SFileSpec file(SString::FromUTF8(std::string("/tmp/") + c.name));
         SMovieEdit::ValidateFileExtension(file, c.type);
         EXPECT_EQ(file.GetFileName().ToUTF8(), c.result) << c.name;
     }
-    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"AIFF")), T("AIFF"));
-    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"avi")), T("VfW "));
+    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"AIFF")), EditFourCC("AIFF"));
+    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"avi")), EditFourCC("VfW "));
     EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"kds")), 0u);
 }
 
@@ -638,7 +638,7 @@ TEST(SMovieEdit, DVInAVIFilesIsNotSupported)
         if (size >= 116)
             bytes.replace(112, 4, code);
         tf::test::WriteFileBytes(dir.path() / name, bytes);
-        return Spec(dir.path() / name);
+        return EditSpec(dir.path() / name);
     };
     const struct {
         const char* name;
@@ -651,20 +651,20 @@ TEST(SMovieEdit, DVInAVIFilesIsNotSupported)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SMovieEdit::IsSupportedFileFormat(make(c.name, c.code, c.size)), c.supported) << c.name;
-    EXPECT_TRUE(SMovieEdit::IsSupportedFileFormat(Spec(dir.path() / "missing.avi")));
+    EXPECT_TRUE(SMovieEdit::IsSupportedFileFormat(EditSpec(dir.path() / "missing.avi")));
 
     // A real DV movie in an AVI file: its handler is "dvsd", and its picture track's codec is refused there.
     const fs::path avi = dir.path() / "real.avi";
     ASSERT_TRUE(movietest::Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=0.2", "-c:v",
                                    "dvvideo", "-pix_fmt", "yuv411p", "-f", "avi", avi.string()}));
-    EXPECT_FALSE(SMovieEdit::IsSupportedFileFormat(Spec(avi)));
+    EXPECT_FALSE(SMovieEdit::IsSupportedFileFormat(EditSpec(avi)));
     SQuickTime::Initialize_QuickTime(false, 0, false);
     SMovieEdit movie;
-    ASSERT_EQ(movie.Open(Spec(avi), true), 0);
+    ASSERT_EQ(movie.Open(EditSpec(avi), true), 0);
     EXPECT_EQ(movie.IsSupportedVideoCodec(), SMovieErrors::kNoCodecErr);
     // The same picture read from a file of another name is fine.
     fs::copy_file(avi, dir.path() / "real.mov");
-    ASSERT_EQ(movie.Open(Spec(dir.path() / "real.mov"), true), 0);
+    ASSERT_EQ(movie.Open(EditSpec(dir.path() / "real.mov"), true), 0);
     EXPECT_EQ(movie.IsSupportedVideoCodec(), 0);
     SMovieEdit none;
     EXPECT_EQ(none.IsSupportedVideoCodec(), 0);
@@ -677,7 +677,7 @@ TEST_F(MovieFiles, PlayingRunsToTheActiveSegmentsEnd)
     EXPECT_EQ(movie.GetMovieLoadState(), SMovieEdit::kMovieLoadStateError);
     EXPECT_EQ(movie.GetMovieLoadPercent(), -1);
     EXPECT_FALSE(movie.PlayToggle());
-    ASSERT_EQ(movie.Open(Spec(Path("ramp.mov")), true), 0);
+    ASSERT_EQ(movie.Open(EditSpec(Path("ramp.mov")), true), 0);
     EXPECT_TRUE(movie.IsMovieLoadComplete());
     EXPECT_EQ(movie.GetMovieLoadPercent(), 100);
     EXPECT_TRUE(movie.WaitUntilMovieLoadCompleted());
@@ -722,7 +722,7 @@ TEST_F(MovieFiles, CopiesWithOwnershipShareTheMovie)
 {
     const long before = SQuickTime::GetMovieCount();
     auto owner = std::make_unique<SMovieEdit>();
-    ASSERT_EQ(owner->Open(Spec(Path("ramp.mov")), true), 0);
+    ASSERT_EQ(owner->Open(EditSpec(Path("ramp.mov")), true), 0);
     const SMovieEdit viewer(*owner);
     EXPECT_FALSE(viewer.OwnsMovie());
     SMovieEdit assigned;
@@ -747,7 +747,7 @@ TEST_F(MovieFiles, CopiesWithOwnershipShareTheMovie)
 TEST_F(MovieFiles, MovieBoxOffscreenAndMeterLevel)
 {
     SMovieEdit movie;
-    ASSERT_EQ(movie.Open(Spec(Path("tone.mp4")), true), 0);
+    ASSERT_EQ(movie.Open(EditSpec(Path("tone.mp4")), true), 0);
     const SMovieMedia::Box placed{10, 20, 170, 140};
     movie.SetMovieBox(&placed);
     EXPECT_EQ(movie.GetMovieBox().left, 10);

@@ -232,7 +232,7 @@ TEST_F(CueInfoFilesTest, CueFilePathIsNeverAFolder)
     EXPECT_FALSE(cue.GetCueFilePath(out, false, SStretchSettings()));
     fs::create_directories(m_Dir / "lib");
     writeBytes(m_Dir / "lib" / "hero.kds", "audio");
-    cue.SetPath(Spec(m_Dir / "lib" / "hero.kds"));
+    cue.SetPath(CueInfoSpec(m_Dir / "lib" / "hero.kds"));
     EXPECT_FALSE(cue.GetCueFilePath(out, false, Settings(1.1f)));
 }
 

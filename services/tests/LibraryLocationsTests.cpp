@@ -435,10 +435,10 @@ TEST_F(LibraryLocationsTest, LayerNamesThatLeaveTheCuesFolderAreRefused)
         local.Run("INSERT INTO Files(CueID, CDPath, Filename, FilenameLower, LayerName, OrderNum, Rate) VALUES(8, "
                   "'/media/disc/', 'Cue8_Bass.kds', 'cue8_bass.kds', 'Bass', 9, 48)");
     }
-    Touch(a / "outside.kds");
-    Touch(folder / "sub" / "inner.kds");
-    Touch(folder / "Cue8.kds");
-    Touch(folder / "Cue8_Bass.kds");
+    LocationsTouch(a / "outside.kds");
+    LocationsTouch(folder / "sub" / "inner.kds");
+    LocationsTouch(folder / "Cue8.kds");
+    LocationsTouch(folder / "Cue8_Bass.kds");
     PlaceCue(8, idA, folder / "Cue8.kds");
     const SCueInfo cue = Cue(8);
 
@@ -799,7 +799,7 @@ TEST_F(LibraryLocationsTest, TheWorkerLeavesANewerVersionsDatabaseAsItIs)
 {
     SLibraryMgr::Destroy();
     LibraryFile(Local()).Set("Structure", "12");
-    Touch(m_Common / "Sound Files" / "Cue9.kds");
+    LocationsTouch(m_Common / "Sound Files" / "Cue9.kds");
     const std::string before = ReadBytes(Local());
     m_Mgr = SLibraryMgr::Get();
     m_Mgr->SetVolumeList(m_Volumes);

@@ -266,10 +266,10 @@ TEST_F(SoundFileMgrTest, AFileHeldByAnElementOutlivesItsLastUsage)
 
     // Taken up again by the next user of its path.
     SSoundFile* again = nullptr;
-    ASSERT_EQ(m_Mgr->OpenCue(2, &again, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()), kNoErr);
+    ASSERT_EQ(m_Mgr->OpenCue(2, &again, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()), kNoErr);
     EXPECT_EQ(again, shown);
     EXPECT_TRUE(m_Mgr->IsFileInUse(shown->GetFileVector()->front().get()));
-    EXPECT_TRUE(m_Mgr->CloseSoundFile(kDoc, shown, false, true));
+    EXPECT_TRUE(m_Mgr->CloseSoundFile(kMgrDoc, shown, false, true));
     EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), shown);
     m_Mgr->CloseFilesNoLongerReferenced();
     EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), shown) << "the tracks still hold it";

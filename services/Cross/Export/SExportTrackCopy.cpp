@@ -52,7 +52,7 @@ SExportTrackCopy::SExportTrackCopy(SSeqTrack& root, uint32_t options)
             for (const SSeqTrackBasePtr& layerBase : layers)
                 if (auto* layer = dynamic_cast<SSeqTrackEdit*>(layerBase.get())) {
                     SElementVector layerElements;
-                    layer->GetElements(layerElements, kAudioElements, SElementBase::kAnyElement);
+                    layer->GetElements(layerElements, kCopyAudioElements, SElementBase::kAnyElement);
                     for (const SElementPtr& layerElement : layerElements)
                         if (layerElement->IsSelected())
                             pickedLayerElements.emplace_back(layer, layerElement);
