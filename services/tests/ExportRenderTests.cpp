@@ -201,7 +201,7 @@ TEST_F(ExportRenderTest, AReExportReplacesLastWeeksFileOnlyWithACompleteOne)
     EXPECT_EQ(m_Messages.keys, std::vector<std::string>{"ERR_DISK_FULL|-34 exFT|"});
 
     ASSERT_TRUE(exportOnce());
-    EXPECT_NEAR(static_cast<double>(Read(Out("Song.wav")).frames), 20.0 * 48000, 1.0);
+    EXPECT_NEAR(static_cast<double>(ReadAudio(Out("Song.wav")).frames), 20.0 * 48000, 1.0);
     EXPECT_EQ(OutFiles(), std::vector<std::string>{"Song.wav"});
 }
 
