@@ -38,8 +38,11 @@ TF_STAGE_NAME="sanitizer build" TF_DEBUG_INFO=lines bash "$root/scripts/build.sh
   -DTF_SANITIZE=ON -DTF_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
 
-# Every test of the sanitized programs and every corpus. The tests that follow
-# a clock in real time (the video player, real-time renders) run alone: the
-# slower sanitized code keeps time only without other tests beside it.
-TF_SKIP_DEPS=1 TF_NO_BUILD=1 TF_STAGE_NAME="sanitizer tests" bash "$root/scripts/test.sh" \
-  -L "^(fuzz|sanitized)$" "$@"
+# Every test of the sanitized programs and every corpus: the only programs this
+# build holds. The tests that follow a clock in real time (the video player,
+# real-time renders) run alone: the slower sanitized code keeps time only
+# without other tests beside it. AddressSanitizer's red zones make each frame
+# of a deep recursion (an XPath expression nested 200 deep, say) several times
+# larger, so the tests get a larger stack than the default 8 MB.
+ulimit -s 65536 2>/dev/null || true
+TF_SKIP_DEPS=1 TF_NO_BUILD=1 TF_STAGE_NAME="sanitizer tests" bash "$root/scripts/test.sh" "$@"
