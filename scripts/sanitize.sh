@@ -43,6 +43,7 @@ TF_STAGE_NAME="sanitizer build" TF_DEBUG_INFO=lines bash "$root/scripts/build.sh
 # real-time renders) run alone: the slower sanitized code keeps time only
 # without other tests beside it. AddressSanitizer's red zones make each frame
 # of a deep recursion (an XPath expression nested 200 deep, say) several times
-# larger, so the tests get a larger stack than the default 8 MB.
+# larger, so the tests get a larger stack than the default 8 MB. The programs
+# this build leaves out are listed by CTest as "<program>_NOT_BUILT": skipped.
 ulimit -s 65536 2>/dev/null || true
-TF_SKIP_DEPS=1 TF_NO_BUILD=1 TF_STAGE_NAME="sanitizer tests" bash "$root/scripts/test.sh" "$@"
+TF_SKIP_DEPS=1 TF_NO_BUILD=1 TF_STAGE_NAME="sanitizer tests" bash "$root/scripts/test.sh" -E "_NOT_BUILT$" "$@"
