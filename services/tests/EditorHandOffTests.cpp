@@ -41,7 +41,7 @@ std::vector<std::string> Split(const std::string& line)
     }
 }
 
-SString Text(const std::string& utf8)
+SString HandOffText(const std::string& utf8)
 {
     return SString::FromUTF8(utf8);
 }
@@ -77,7 +77,7 @@ TEST(EditorDetectorTest, AWindowTitleBelongsToTheFirstEditorThatClaimsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        WAppInfo* editor = detector.DetectApp(Text(c.title));
+        WAppInfo* editor = detector.DetectApp(HandOffText(c.title));
         EXPECT_EQ(editor != nullptr ? editor->GetShortTitle().ToUTF8() : std::string("(none)"),
                   c.editor != nullptr ? c.editor : "(none)");
     }
@@ -89,12 +89,12 @@ TEST(EditorDetectorTest, AWindowTitleBelongsToTheFirstEditorThatClaimsIt)
 
 TEST(EditorDetectorTest, TitlesMatchWholeIgnoringCaseOrByTheirPartAndDropsAreUriLists)
 {
-    EXPECT_TRUE(WDesktop::TitleMatches(Text("Import"), Text("IMPORT"), true));
-    EXPECT_FALSE(WDesktop::TitleMatches(Text("Import Files"), Text("Import"), true));
-    EXPECT_TRUE(WDesktop::TitleMatches(Text("Import Files"), Text("Import"), false));
-    EXPECT_FALSE(WDesktop::TitleMatches(Text("import files"), Text("Import"), false));
-    EXPECT_FALSE(WDesktop::TitleMatches(Text("Import"), Text(""), false));
-    EXPECT_EQ(WDesktop::MakeUriList({Text("/tmp/Cue One 100%.wav"), Text("/home/me/caf\xc3\xa9.aif")}),
+    EXPECT_TRUE(WDesktop::TitleMatches(HandOffText("Import"), HandOffText("IMPORT"), true));
+    EXPECT_FALSE(WDesktop::TitleMatches(HandOffText("Import Files"), HandOffText("Import"), true));
+    EXPECT_TRUE(WDesktop::TitleMatches(HandOffText("Import Files"), HandOffText("Import"), false));
+    EXPECT_FALSE(WDesktop::TitleMatches(HandOffText("import files"), HandOffText("Import"), false));
+    EXPECT_FALSE(WDesktop::TitleMatches(HandOffText("Import"), HandOffText(""), false));
+    EXPECT_EQ(WDesktop::MakeUriList({HandOffText("/tmp/Cue One 100%.wav"), HandOffText("/home/me/caf\xc3\xa9.aif")}),
               "file:///tmp/Cue%20One%20100%25.wav\r\nfile:///home/me/caf%C3%A9.aif\r\n");
 }
 
@@ -251,7 +251,7 @@ protected:
 // An editor that takes one file per drop, and the clipboard as the editors use it.
 class OneFileEditor : public WAppInfo {
 public:
-    OneFileEditor() : WAppInfo(Text("Adobe Premiere Pro"), Text("One file"), Text("One"), false, true) {}
+    OneFileEditor() : WAppInfo(HandOffText("Adobe Premiere Pro"), HandOffText("One file"), HandOffText("One"), false, true) {}
     bool InjectFiles(const std::vector<SString>&) override { return false; }
     using WAppInfo::PutTextIntoClipboard;
 };
@@ -273,8 +273,8 @@ TEST_F(EditorHandOffOnScreen, TheFrontmostEditorIsFoundByItsTitleAndRaised)
         EXPECT_EQ(found->GetShortTitle().ToUTF8(), editor);
         EXPECT_TRUE(found->Detect());
     }
-    EXPECT_EQ(m_Desktop.FindTopWindow(Text("sony vegas pro 9.0 - cut.veg"), true), vegas.Window());
-    EXPECT_EQ(m_Desktop.FindTopWindow(Text("Vegas Pro"), false), vegas.Window());
+    EXPECT_EQ(m_Desktop.FindTopWindow(HandOffText("sony vegas pro 9.0 - cut.veg"), true), vegas.Window());
+    EXPECT_EQ(m_Desktop.FindTopWindow(HandOffText("Vegas Pro"), false), vegas.Window());
     EXPECT_FALSE(WAppAdobeAudition().Detect());
 
     // A minimised editor is restored when it is brought forward.
@@ -295,19 +295,19 @@ TEST_F(EditorHandOffOnScreen, FilesAreDroppedAndThePathIsPastedFromTheClipboard)
 
     // One file by XDND, at the window's centre.
     WAppInfoPremierePro premiere;
-    ASSERT_TRUE(premiere.DropFiles({Text(first)}));
+    ASSERT_TRUE(premiere.DropFiles({HandOffText(first)}));
     EXPECT_EQ(Next(peer, "drop"), (std::vector<std::string>{"drop", "240", "160", first}));
     // Several in one drop where the editor takes several...
-    ASSERT_TRUE(premiere.DropFiles({Text(first), Text(second), Text(third)}));
+    ASSERT_TRUE(premiere.DropFiles({HandOffText(first), HandOffText(second), HandOffText(third)}));
     EXPECT_EQ(Next(peer, "drop"), (std::vector<std::string>{"drop", "240", "160", first, second, third}));
     // ...else one drop each.
     OneFileEditor one;
-    ASSERT_TRUE(one.DropFiles({Text(first), Text(second)}));
+    ASSERT_TRUE(one.DropFiles({HandOffText(first), HandOffText(second)}));
     EXPECT_EQ(Next(peer, "drop"), (std::vector<std::string>{"drop", "240", "160", first}));
     EXPECT_EQ(Next(peer, "drop"), (std::vector<std::string>{"drop", "240", "160", second}));
 
     // The path as clipboard text, pasted by the editor.
-    ASSERT_TRUE(one.PutTextIntoClipboard(Text(first)));
+    ASSERT_TRUE(one.PutTextIntoClipboard(HandOffText(first)));
     const uint64_t served = WClipboard::RequestsServed();
     ASSERT_TRUE(m_Desktop.Activate(peer.Window()));
     ASSERT_TRUE(m_Desktop.SendKeys("ctrl+v"));
@@ -327,14 +327,14 @@ TEST_F(EditorHandOffOnScreen, TheImportDialogTakesEachPathPastedFromTheClipboard
     const std::string second = (m_Dir.path() / "Cue \xe2\x99\xab.wav").string();
     ASSERT_TRUE(m_Desktop.Minimise(peer.Window()));
     WAppInfoPremierePro premiere;
-    ASSERT_TRUE(premiere.InjectFiles({Text(first), Text(second)}));
+    ASSERT_TRUE(premiere.InjectFiles({HandOffText(first), HandOffText(second)}));
     EXPECT_EQ(Next(peer, "dialog").front(), "dialog");
     EXPECT_EQ(Next(peer, "import"), (std::vector<std::string>{"import", first}));
     EXPECT_EQ(Next(peer, "dialog").front(), "dialog");
     EXPECT_EQ(Next(peer, "import"), (std::vector<std::string>{"import", second}));
     EXPECT_FALSE(m_Desktop.IsMinimised(peer.Window()));
     // An editor that does not run takes nothing.
-    EXPECT_FALSE(WAppInfoVegas().InjectFile(Text(first)));
+    EXPECT_FALSE(WAppInfoVegas().InjectFile(HandOffText(first)));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ public:
     std::vector<std::string> shown;
 };
 
-bool Shown(const MessageLog& log, const std::string& text)
+bool SoundtrackShown(const MessageLog& log, const std::string& text)
 {
     return std::any_of(log.keys.begin(), log.keys.end(),
                        [&text](const std::string& key) { return key.find(text) != std::string::npos; });
@@ -268,7 +268,7 @@ TEST_F(ExportSoundtrackVideoTest, FailuresLeaveNoMovieAndNoTemporaryFile)
         m_MovieBox.answer = Spec(c.answer);
         SExportSettings settings = VideoSettings(false);
         EXPECT_FALSE(m_pController->ExportSoundtrackAndVideo(settings));
-        EXPECT_TRUE(Shown(m_Messages, c.shown)) << (m_Messages.keys.empty() ? "" : m_Messages.keys.front());
+        EXPECT_TRUE(SoundtrackShown(m_Messages, c.shown)) << (m_Messages.keys.empty() ? "" : m_Messages.keys.front());
         EXPECT_EQ(m_Messages.keys.size(), 1u);
         EXPECT_TRUE(m_pController->postExport.empty());
         EXPECT_TRUE(m_pController->GetExportedFilesList().empty());
@@ -293,7 +293,7 @@ TEST_F(ExportSoundtrackVideoTest, TheReferenceVideoIsNotTheMovie)
     m_MovieBox.answer = Spec("out/take.mov");
     SExportSettings settings = VideoSettings(false);
     EXPECT_FALSE(m_pController->ExportSoundtrackAndVideo(settings));
-    EXPECT_TRUE(Shown(m_Messages, "-47 exSV"));
+    EXPECT_TRUE(SoundtrackShown(m_Messages, "-47 exSV"));
     EXPECT_EQ(ReadFileBytes(Out("take.mov")), before);
     EXPECT_TRUE(m_pController->renders.empty());
 }
@@ -393,7 +393,7 @@ TEST_F(MovieEngineExportTest, MuxedThroughTheMovieEngine)
     for (const auto& [video, sound] : {std::pair{"take.mov", "missing.wav"}, std::pair{"missing.mov", "sound.wav"}}) {
         m_Messages.keys.clear();
         m_pController->ExportMuxedToQuicktime(InSpec(video), InSpec(sound), Spec("out/failed.mov"));
-        EXPECT_TRUE(Shown(m_Messages, "-43 exQ1")) << video;
+        EXPECT_TRUE(SoundtrackShown(m_Messages, "-43 exQ1")) << video;
         EXPECT_FALSE(fs::exists(Out("failed.mov")));
     }
 }

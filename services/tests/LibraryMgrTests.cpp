@@ -33,7 +33,7 @@ constexpr long kTempo59_5 = 9002;
 constexpr long kIntensity1200 = 9003;
 constexpr long kBeyondScales = 9004; // a tempo above 300 and an intensity above 1000: in no bucket
 
-const SCueIdList kAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
+const SCueIdList kMgrAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
 
 // Records the change flags of every library message.
 class LibraryListener : public SMessageListener {
@@ -108,7 +108,7 @@ protected:
     SCueIdList AllCues() const
     {
         SCueIdList cues;
-        EXPECT_TRUE(m_Mgr->GetCues(cues, kAllScopes, kQueryNone, 0, kQueryNone, 0));
+        EXPECT_TRUE(m_Mgr->GetCues(cues, kMgrAllScopes, kQueryNone, 0, kQueryNone, 0));
         return cues;
     }
 
@@ -204,7 +204,7 @@ TEST_F(LibraryMgrTest, StartUpPreparesTheSearches)
     const size_t reads = m_Mgr->GetDatabase().GetCueOrderReadCount();
     EXPECT_EQ(reads, 1u);
     SCueIdList hits;
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryInstrument, 3, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryInstrument, 3, kQueryNone, 0));
     EXPECT_FALSE(hits.empty());
     EXPECT_EQ(m_Mgr->GetDatabase().GetCueOrderReadCount(), reads);
 }
@@ -277,7 +277,7 @@ TEST_F(LibraryMgrTest, EveryCueCountedInABucketIsFoundByIt)
         for (size_t i = 1; i < values.size(); ++i) {
             const long bucket = values[i].second;
             SCueIdList hits;
-            ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kind.type, bucket, kQueryNone, 0));
+            ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kind.type, bucket, kQueryNone, 0));
             EXPECT_FALSE(hits.empty()) << "bucket " << bucket << " is listed but finds nothing";
             std::set<long> expected = ModelCues([&](const GeneratedCue& c) { return kind.bucket(c) == bucket; });
             for (const auto& [cue, edgeBucket] : kind.extra)
@@ -311,7 +311,7 @@ TEST_F(LibraryMgrTest, CategorySearchesFindTheCuesOfTheirValues)
         return std::find(c.words.begin(), c.words.end(), word) != c.words.end();
     };
     SCueIdList hits;
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryInstrument, 3, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryInstrument, 3, kQueryNone, 0));
     EXPECT_EQ(AsSet(hits), ModelCues([&](const GeneratedCue& c) { return hasWord(c, 3); }));
     // Ordered by cue name.
     std::vector<SString> names;
@@ -326,7 +326,7 @@ TEST_F(LibraryMgrTest, CategorySearchesFindTheCuesOfTheirValues)
     // Two keywords: both.
     const long k1 = kInstrumentWords + kStyleWords + 1;
     const long k2 = kInstrumentWords + kStyleWords + 2;
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryKeyword, k1, kQueryKeyword, k2));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryKeyword, k1, kQueryKeyword, k2));
     EXPECT_EQ(AsSet(hits), ModelCues([&](const GeneratedCue& c) { return hasWord(c, k1) && hasWord(c, k2); }));
     EXPECT_FALSE(hits.empty());
 
@@ -335,15 +335,15 @@ TEST_F(LibraryMgrTest, CategorySearchesFindTheCuesOfTheirValues)
     ASSERT_EQ(library, 2);
     const long composer = m_Mgr->GetIdForSearchName(u"Last3, First3", kQueryComposer);
     ASSERT_EQ(composer, 3);
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryLibrary, library, kQueryComposer, composer));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryLibrary, library, kQueryComposer, composer));
     EXPECT_EQ(AsSet(hits), ModelCues([](const GeneratedCue& c) { return c.library == 2 && c.composer == 3; }));
     // A one-name composer is looked up by the name alone.
     EXPECT_EQ(m_Mgr->GetIdForSearchName(u"Solo10", kQueryComposer), 10);
 
     // Favourites and notes.
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryFavorites, 1, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryFavorites, 1, kQueryNone, 0));
     EXPECT_EQ(hits, SCueIdList{3});
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryFavorites, 2, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryFavorites, 2, kQueryNone, 0));
     EXPECT_EQ(hits, SCueIdList{3});
 }
 
@@ -410,7 +410,7 @@ TEST_F(LibraryMgrTest, FreeTextCodesAndFields)
     for (const TextCase& test : cases) {
         SCOPED_TRACE(SString(test.text).ToUTF8());
         SCueIdList hits;
-        ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, test.text, kAllScopes));
+        ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, test.text, kMgrAllScopes));
         std::set<long> got = AsSet(hits);
         for (const long edge : {kTempo39_5, kTempo59_5, kIntensity1200, kBeyondScales})
             got.erase(edge);
@@ -418,24 +418,24 @@ TEST_F(LibraryMgrTest, FreeTextCodesAndFields)
     }
     // No cue holds both words in one field: any word in any field.
     SCueIdList hits;
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"Publisher3 Solo20", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"Publisher3 Solo20", kMgrAllScopes));
     EXPECT_EQ(AsSet(hits),
               ModelCues([](const GeneratedCue& c) { return c.publisher == kComposers + 3 || c.composer == 20; }));
     // An open intensity range ends with the scale.
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"I750-", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"I750-", kMgrAllScopes));
     EXPECT_TRUE(AsSet(hits).count(kTempo59_5));
     EXPECT_FALSE(AsSet(hits).count(kIntensity1200));
     EXPECT_FALSE(AsSet(hits).count(kBeyondScales));
     // Notes are searched; words are split at spaces only, the blanks at their ends dropped.
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"TRAILER", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"TRAILER", kMgrAllScopes));
     EXPECT_EQ(hits, SCueIdList{3});
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"\tTRAILER\r\n", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"\tTRAILER\r\n", kMgrAllScopes));
     EXPECT_EQ(hits, SCueIdList{3});
     ASSERT_TRUE(m_Mgr->SetUserNotes(4, u"dark\tpiano sketch"));
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"Dark\tPiano", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"Dark\tPiano", kMgrAllScopes));
     EXPECT_EQ(hits, SCueIdList{4});
     // Spaces alone find every cue.
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"   ", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"   ", kMgrAllScopes));
     EXPECT_EQ(hits.size(), static_cast<size_t>(kCatalogueCues + 4));
 }
 
@@ -456,7 +456,7 @@ TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
     ASSERT_GT(shared.size(), 1u);
 
     SCueIdList hits;
-    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(hits, kAllScopes, 77));
+    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(hits, kMgrAllScopes, 77));
     EXPECT_EQ(AsSet(hits).size(), shared.size());
     for (const long id : hits)
         EXPECT_TRUE(shared.count(id)) << id;
@@ -464,7 +464,7 @@ TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
         EXPECT_GE(shared[hits[i - 1]], shared[hits[i]]);
     // The code L77 gives the same list.
     SCueIdList coded;
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(coded, u"L77", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(coded, u"L77", kMgrAllScopes));
     EXPECT_EQ(coded, hits);
 
     // A cue in a second library counts each shared word once: three shared words stay three, and a similar
@@ -486,7 +486,7 @@ TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
             local.Link(id, m_Catalogue.cues[static_cast<size_t>(id - 1)].library % kCatalogueLibraries + 1);
     }
     SCueIdList again;
-    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(again, kAllScopes, 77));
+    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(again, kMgrAllScopes, 77));
     EXPECT_EQ(again, hits);
 }
 
@@ -656,15 +656,15 @@ TEST_F(LibraryMgrTest, SearchesFindCuesThroughEachLibraryLinkInScope)
 TEST_F(LibraryMgrTest, SearchStateKeepsEachStepsResult)
 {
     STempestoSupport support;
-    ASSERT_TRUE(m_Mgr->GetCues(support, kAllScopes, kQueryNone, 0, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(support, kMgrAllScopes, kQueryNone, 0, kQueryNone, 0));
     EXPECT_EQ(support.GetCueSubList(), &support.GetScopeSubList());
-    ASSERT_TRUE(m_Mgr->GetCues(support, kAllScopes, kQueryInstrument, 2, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(support, kMgrAllScopes, kQueryInstrument, 2, kQueryNone, 0));
     EXPECT_EQ(support.GetCueSubList(), &support.GetSearch1SubList());
     EXPECT_FALSE(support.IsCueSubChanged());
     SNameIdList values;
     ASSERT_TRUE(m_Mgr->GetSearch2Values(support, kQueryInstrument, 2, kQueryStyle, values));
     ASSERT_GT(values.size(), 1u);
-    ASSERT_TRUE(m_Mgr->GetCues(support, kAllScopes, kQueryInstrument, 2, kQueryStyle, values[1].second));
+    ASSERT_TRUE(m_Mgr->GetCues(support, kMgrAllScopes, kQueryInstrument, 2, kQueryStyle, values[1].second));
     for (const long id : support.GetSearch2SubList())
         EXPECT_TRUE(std::count(support.GetSearch1SubList().begin(), support.GetSearch1SubList().end(), id));
     EXPECT_EQ(support.GetCueSubList(), &support.GetSearch2SubList());
@@ -678,7 +678,7 @@ TEST_F(LibraryMgrTest, SearchStateKeepsEachStepsResult)
     EXPECT_TRUE(copy == support);
 
     // A text search that finds nothing is still the current result.
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(support, u"zzqx qqzz", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(support, u"zzqx qqzz", kMgrAllScopes));
     EXPECT_EQ(support.GetCueSubList(), &support.GetSearch2SubList());
     EXPECT_TRUE(support.GetSearch2SubList().empty());
     EXPECT_FALSE(copy == support);
@@ -687,7 +687,7 @@ TEST_F(LibraryMgrTest, SearchStateKeepsEachStepsResult)
 TEST_F(LibraryMgrTest, SearchTypesAreSortedAndKeepAnOfferedChoice)
 {
     SNameIdList types;
-    const eQueryCueType first = m_Mgr->GetSearch1Types(kAllScopes, types);
+    const eQueryCueType first = m_Mgr->GetSearch1Types(kMgrAllScopes, types);
     EXPECT_EQ(first, kQueryStyle); // the preference's default
     EXPECT_EQ(types.size(), 11u);
     EXPECT_TRUE(
@@ -706,7 +706,7 @@ TEST_F(LibraryMgrTest, SearchTypesAreSortedAndKeepAnOfferedChoice)
     types.clear();
     SNameIdList second;
     m_Mgr->GetSearch2Values(AllCues(), kQueryStyle, 1, kQueryLibrary, second);
-    const eQueryCueType chosen = m_Mgr->GetSearch2Types(kAllScopes, kQueryLibrary, types);
+    const eQueryCueType chosen = m_Mgr->GetSearch2Types(kMgrAllScopes, kQueryLibrary, types);
     for (const long missing : {kQueryLibrary, kQueryReleaseDate})
         EXPECT_EQ(std::count_if(types.begin(), types.end(), [&](const auto& e) { return e.second == missing; }), 0);
     EXPECT_EQ(chosen, types.front().second);

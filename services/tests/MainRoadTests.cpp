@@ -33,7 +33,7 @@ using namespace vantreltest;
 
 namespace {
 
-const SCueIdList kAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
+const SCueIdList kRoadAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
 constexpr double kFitSeconds = 30.0;
 
 // The save box answers with the file the user would type.
@@ -132,7 +132,7 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
     // Search the library by the cue's name.
     const std::string name = tf::test::MakeCue(2, 1).name;
     SCueIdList hits;
-    ASSERT_TRUE(SLibraryMgr::Get()->GetCuesFromString(hits, SString::FromUTF8(name), kAllScopes));
+    ASSERT_TRUE(SLibraryMgr::Get()->GetCuesFromString(hits, SString::FromUTF8(name), kRoadAllScopes));
     ASSERT_NE(std::find(hits.begin(), hits.end(), 2), hits.end()) << name;
     SCueInfo cue;
     ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(2, cue));

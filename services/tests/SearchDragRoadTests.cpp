@@ -31,7 +31,7 @@ using namespace tf::test;
 namespace {
 
 // The save box answers with the file the user would type.
-class SaveBox : public ScriptedChooser {
+class SearchDragSaveBox : public ScriptedChooser {
 public:
     SFileSpec DesignateWaveFile(void*, const SString&, const SString&) override { return answer; }
 };
@@ -41,7 +41,7 @@ protected:
     // The soundtrack of the project as a 48 kHz WAV file with the project in it.
     void ExportSoundtrack(SProjectData& project, const std::filesystem::path& wav)
     {
-        SaveBox saveBox;
+        SearchDragSaveBox saveBox;
         saveBox.answer = File(wav);
         KeepingExportController exporter(&project);
         exporter.SetFileChooser(&saveBox);

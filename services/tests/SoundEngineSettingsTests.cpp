@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-static tf::test::WindowManagerAtoms s_Atoms;
+static tf::test::WindowManagerAtoms s_SettingsAtoms;
 
 using namespace tf::test;
 

@@ -21,7 +21,7 @@ Layout LayoutOf(const SSeqTrackEdit& track)
     return layout;
 }
 
-std::string Text(const Layout& layout)
+std::string EditText(const Layout& layout)
 {
     std::string text;
     for (const auto& [start, end] : layout) {
@@ -33,7 +33,7 @@ std::string Text(const Layout& layout)
 }
 
 // Rounds away the tolerance of time arithmetic.
-Layout Rounded(const Layout& layout)
+Layout EditRounded(const Layout& layout)
 {
     Layout rounded;
     for (const auto& [start, end] : layout)
@@ -51,7 +51,7 @@ void Fill(SSeqTrackEdit& track, const Layout& layout)
 
 void ExpectLayout(const SSeqTrackEdit& track, const Layout& expected)
 {
-    EXPECT_EQ(Text(Rounded(LayoutOf(track))), Text(expected));
+    EXPECT_EQ(EditText(EditRounded(LayoutOf(track))), EditText(expected));
 }
 
 class TrackEditTest : public BroadcastTest {

@@ -8,12 +8,12 @@ using xercesc::DOMNode;
 
 namespace {
 
-bool IsHighSurrogate(char16_t c)
+bool XMLEscapeIsHighSurrogate(char16_t c)
 {
     return c >= 0xd800 && c <= 0xdbff;
 }
 
-bool IsLowSurrogate(char16_t c)
+bool XMLEscapeIsLowSurrogate(char16_t c)
 {
     return c >= 0xdc00 && c <= 0xdfff;
 }
@@ -32,10 +32,10 @@ bool IsUnwritableAt(std::u16string_view text, size_t i)
         return !IsWritableControl(c);
     if (c == 0xfffe || c == 0xffff)
         return true;
-    if (IsHighSurrogate(c))
-        return i + 1 >= text.size() || !IsLowSurrogate(text[i + 1]);
-    if (IsLowSurrogate(c))
-        return i == 0 || !IsHighSurrogate(text[i - 1]);
+    if (XMLEscapeIsHighSurrogate(c))
+        return i + 1 >= text.size() || !XMLEscapeIsLowSurrogate(text[i + 1]);
+    if (XMLEscapeIsLowSurrogate(c))
+        return i == 0 || !XMLEscapeIsHighSurrogate(text[i - 1]);
     return false;
 }
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
+constexpr uint32_t kExportGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
 constexpr uint32_t kAudioElements =
     SElementBase::kVantrelElement | SElementBase::kFileElement | SElementBase::kBlockElement;
 // The longest base name (with its prefix) of a soundtrack written without a
@@ -186,7 +186,7 @@ int16_t SExportControllerBase::ExportRange(SBitFlags /*flags*/, SRangeTime range
     bool solo = track->IsSolo();
     if (!solo) {
         SSeqTrackBaseVector children;
-        track->GetChildTracks(children, kGroupOrAudio, SSeqTrackBase::kAnyTrack, true);
+        track->GetChildTracks(children, kExportGroupOrAudio, SSeqTrackBase::kAnyTrack, true);
         solo = std::any_of(children.begin(), children.end(),
                            [](const SSeqTrackBasePtr& child) { return child->IsSolo(); });
     }
@@ -461,7 +461,7 @@ uint32_t SExportControllerBase::ExportBuildSegmentList(SSequenceExportList& list
     };
     if (exportType == kExportTypeEachTrack || exportType == kExportTypeLayers) {
         SSeqTrackBaseVector tracks;
-        m_pProject->GetTracks(tracks, kGroupOrAudio);
+        m_pProject->GetTracks(tracks, kExportGroupOrAudio);
         const bool anySolo = m_pProject->IsAnyTrackSolo();
         for (const SSeqTrackBasePtr& base : tracks) {
             const auto track = boost::dynamic_pointer_cast<SSeqTrack>(base);
@@ -523,7 +523,7 @@ int16_t SExportControllerBase::EmbedProjectFile(const SFileSpec& file, const STi
     SProjectData moved(m_pProject->GetProjectType());
     moved.Copy(*m_pProject);
     SSeqTrackBaseVector tracks;
-    moved.GetTracks(tracks, kGroupOrAudio);
+    moved.GetTracks(tracks, kExportGroupOrAudio);
     for (const SSeqTrackBasePtr& base : tracks)
         if (auto track = boost::dynamic_pointer_cast<SSeqTrackEdit>(base)) {
             SElementVector elements;
@@ -542,7 +542,7 @@ int16_t SExportControllerBase::QuickExportToFolder(const SFileSpec& folder, SStr
         return kFileNotFoundErr;
     const SRangeTime range(m_pProject->GetLeftEdgeOffset(), m_pProject->GetProjectLength());
     SSeqTrackBaseVector children;
-    m_pProject->GetTrack()->GetChildTracks(children, kGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
+    m_pProject->GetTrack()->GetChildTracks(children, kExportGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
     const auto track =
         children.empty() ? boost::shared_ptr<SSeqTrack>() : boost::dynamic_pointer_cast<SSeqTrack>(children.front());
     if (!track || track->GetNumElements() == 0)

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kAudioElements =
+constexpr uint32_t kCopyAudioElements =
     SElementBase::kVantrelElement | SElementBase::kFileElement | SElementBase::kBlockElement;
 // The start of a range that holds nothing yet: later than any element.
 const STime kNothingYet(10000000.0);
@@ -33,13 +33,13 @@ SExportTrackCopy::SExportTrackCopy(SSeqTrack& root, uint32_t options)
             child->GetChildTracks(layers, SSeqTrackBase::kUsageAudio, SSeqTrackBase::kAnyTrack, false);
         // The layer elements under a selected group element go with it.
         SElementVector elements;
-        child->GetElements(elements, kAudioElements, SElementBase::kAnyElement);
+        child->GetElements(elements, kCopyAudioElements, SElementBase::kAnyElement);
         for (const SElementPtr& element : elements) {
             if (!element->IsSelected())
                 continue;
             for (const SSeqTrackBasePtr& layer : layers) {
                 SElementVector layerElements;
-                layer->GetElements(layerElements, kAudioElements, SElementBase::kAnyElement);
+                layer->GetElements(layerElements, kCopyAudioElements, SElementBase::kAnyElement);
                 for (const SElementPtr& layerElement : layerElements)
                     if (layerElement->GetStart() >= element->GetStart() && layerElement->GetEnd() <= element->GetEnd())
                         layerElement->SetSelected(true);
@@ -52,7 +52,7 @@ SExportTrackCopy::SExportTrackCopy(SSeqTrack& root, uint32_t options)
             for (const SSeqTrackBasePtr& layerBase : layers)
                 if (auto* layer = dynamic_cast<SSeqTrackEdit*>(layerBase.get())) {
                     SElementVector layerElements;
-                    layer->GetElements(layerElements, kAudioElements, SElementBase::kAnyElement);
+                    layer->GetElements(layerElements, kCopyAudioElements, SElementBase::kAnyElement);
                     for (const SElementPtr& layerElement : layerElements)
                         if (layerElement->IsSelected())
                             pickedLayerElements.emplace_back(layer, layerElement);
@@ -77,7 +77,7 @@ SExportTrackCopy::SExportTrackCopy(SSeqTrack& root, uint32_t options)
 uint32_t SExportTrackCopy::KeepElements(SSeqTrackEdit& track, uint32_t options)
 {
     SElementVector elements;
-    track.GetElements(elements, kAudioElements, SElementBase::kAnyElement);
+    track.GetElements(elements, kCopyAudioElements, SElementBase::kAnyElement);
     uint32_t kept = 0;
     for (const SElementPtr& element : elements) {
         if ((options & kOnlySelected) && !element->IsSelected()) {

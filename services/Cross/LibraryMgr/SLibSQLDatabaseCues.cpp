@@ -142,13 +142,13 @@ std::vector<SString> SplitWords(const SString& text)
     return words;
 }
 
-const SString* Column(const SSQLRow& row, const char16_t* column)
+const SString* CueColumn(const SSQLRow& row, const char16_t* column)
 {
     const auto it = row.find(column);
     return it == row.end() ? nullptr : &it->second;
 }
 
-bool Flag(const SString& text)
+bool CueFlag(const SString& text)
 {
     return text.GetLongValue() > 0;
 }
@@ -1123,47 +1123,47 @@ long SLibSQLDatabase::GetIdForSearchName(const SString& name, eQueryCueType type
 
 void SLibSQLDatabase::SetCueInfoValues(SCueInfo& cue, const SSQLRow& row)
 {
-    if (const SString* v = Column(row, u"CueID"))
+    if (const SString* v = CueColumn(row, u"CueID"))
         cue.SetID(v->GetLongValue());
-    if (const SString* v = Column(row, u"CueName"))
+    if (const SString* v = CueColumn(row, u"CueName"))
         cue.SetName(*v);
-    if (const SString* v = Column(row, u"Type"))
+    if (const SString* v = CueColumn(row, u"Type"))
         cue.SetType(*v);
-    if (const SString* v = Column(row, u"Description2"))
+    if (const SString* v = CueColumn(row, u"Description2"))
         cue.SetDescription(*v);
-    if (const SString* v = Column(row, u"Lyrics"))
+    if (const SString* v = CueColumn(row, u"Lyrics"))
         cue.SetLyrics(*v);
-    if (const SString* v = Column(row, u"Company"))
+    if (const SString* v = CueColumn(row, u"Company"))
         cue.SetCompanyName(*v);
-    if (const SString* v = Column(row, u"Tempo"))
+    if (const SString* v = CueColumn(row, u"Tempo"))
         cue.SetTempoLow(*v);
-    if (const SString* v = Column(row, u"Tempo2"))
+    if (const SString* v = CueColumn(row, u"Tempo2"))
         cue.SetTempoHigh(*v);
-    if (const SString* v = Column(row, u"Intensity"))
+    if (const SString* v = CueColumn(row, u"Intensity"))
         cue.SetIntensity(*v);
-    if (const SString* v = Column(row, u"PreviewURL"))
+    if (const SString* v = CueColumn(row, u"PreviewURL"))
         cue.SetPreviewURL(*v);
-    if (const SString* v = Column(row, u"LibID"))
+    if (const SString* v = CueColumn(row, u"LibID"))
         cue.SetLibraryID(v->GetLongValue());
-    if (const SString* v = Column(row, u"LibName"))
+    if (const SString* v = CueColumn(row, u"LibName"))
         cue.SetLibraryName(*v);
-    if (const SString* v = Column(row, u"IsMLM"))
-        cue.SetMLM(Flag(*v));
-    if (const SString* v = Column(row, u"IsFavorite"))
-        cue.SetFavoriteNoDBUpdate(Flag(*v));
-    if (const SString* v = Column(row, u"LocationID"))
+    if (const SString* v = CueColumn(row, u"IsMLM"))
+        cue.SetMLM(CueFlag(*v));
+    if (const SString* v = CueColumn(row, u"IsFavorite"))
+        cue.SetFavoriteNoDBUpdate(CueFlag(*v));
+    if (const SString* v = CueColumn(row, u"LocationID"))
         cue.SetLocationID(v->GetLongValue());
-    if (const SString* v = Column(row, u"Path"))
+    if (const SString* v = CueColumn(row, u"Path"))
         cue.SetPath(v->IsEmpty() ? SFileSpec() : SFileSpec(*v));
-    if (const SString* v = Column(row, u"UserNotes"))
+    if (const SString* v = CueColumn(row, u"UserNotes"))
         cue.SetUserNotesNoDBUpdate(*v);
-    if (const SString* v = Column(row, u"IsOnline"))
-        cue.SetOnline(Flag(*v));
-    if (const SString* v = Column(row, u"IsOwned"))
-        cue.SetOwned(Flag(*v));
-    if (const SString* v = Column(row, u"IsSingle"))
-        cue.SetPurchased(Flag(*v));
-    if (const SString* v = Column(row, u"CueLicAgree"))
+    if (const SString* v = CueColumn(row, u"IsOnline"))
+        cue.SetOnline(CueFlag(*v));
+    if (const SString* v = CueColumn(row, u"IsOwned"))
+        cue.SetOwned(CueFlag(*v));
+    if (const SString* v = CueColumn(row, u"IsSingle"))
+        cue.SetPurchased(CueFlag(*v));
+    if (const SString* v = CueColumn(row, u"CueLicAgree"))
         cue.SetLicenseCodeNoDBUpdate(*v);
 }
 

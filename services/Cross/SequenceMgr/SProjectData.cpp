@@ -20,14 +20,14 @@
 #include <limits>
 
 namespace {
-constexpr uint32_t kGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
-constexpr uint32_t kGroupAudioOrMix = kGroupOrAudio | SSeqTrackBase::kUsageMix;
+constexpr uint32_t kProjectGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
+constexpr uint32_t kGroupAudioOrMix = kProjectGroupOrAudio | SSeqTrackBase::kUsageMix;
 constexpr uint32_t kEveryElementKind = 0x1F;
 constexpr uint32_t kNoTrackIndex = 0xFFFFFFFFu;
 // Beat times closer than this to an earlier one get no click of their own.
 constexpr double kClickTolerance = 0.1;
 
-SSeqTrack* AsSequence(const SSeqTrackBasePtr& track)
+SSeqTrack* ProjectAsSequence(const SSeqTrackBasePtr& track)
 {
     return dynamic_cast<SSeqTrack*>(track.get());
 }
@@ -54,7 +54,7 @@ bool IsVolumeAcceptable(float volume)
 // for other tracks.
 const SParamTrack* VolumeTrackOf(const SSeqTrackBasePtr& track)
 {
-    const SSeqTrack* sequence = AsSequence(track);
+    const SSeqTrack* sequence = ProjectAsSequence(track);
     if (sequence == nullptr)
         return nullptr;
     for (const SSeqTrackBasePtr& child : sequence->GetChildTracks()) {
@@ -292,7 +292,7 @@ SSeqTrackBasePtr SProjectData::GetHitTrack() const
     if (!m_pRootTrack)
         return SSeqTrackBasePtr();
     for (const SSeqTrackBasePtr& child : m_pRootTrack->GetChildTracks()) {
-        const SSeqTrack* sequence = AsSequence(child);
+        const SSeqTrack* sequence = ProjectAsSequence(child);
         if (child->IsUsage(SSeqTrackBase::kUsageAudio) && sequence != nullptr && sequence->IsHitTrack())
             return child;
     }
@@ -337,7 +337,7 @@ void SProjectData::GetElements(const SSeqTrackBaseVector& tracks, SElementVector
 void SProjectData::GetAllAudioElementsInProject(SElementVector& out) const
 {
     SSeqTrackBaseVector tracks;
-    GetTracks(tracks, kGroupOrAudio);
+    GetTracks(tracks, kProjectGroupOrAudio);
     GetElements(tracks, out, SElementBase::kAudioElements, SElementBase::kAnyElement);
 }
 
@@ -390,7 +390,7 @@ SString SProjectData::NextDefaultTrackName()
 {
     SSeqTrackBaseVector children;
     if (m_pRootTrack)
-        m_pRootTrack->GetChildTracks(children, kGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
+        m_pRootTrack->GetChildTracks(children, kProjectGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
     for (;;) {
         ++m_ulLastDefaultTrackNum;
         const SString name = SString::Formatted(u"Track %d (Stereo)", m_ulLastDefaultTrackNum);
@@ -732,7 +732,7 @@ void SProjectData::GenerateSummary() const
 
     for (const SSeqTrackBasePtr& track : tracks) {
         const auto* edit = dynamic_cast<const SSeqTrackEdit*>(track.get());
-        if (edit == nullptr || !track->IsUsage(kGroupOrAudio) || edit->GetNumElements() == 0)
+        if (edit == nullptr || !track->IsUsage(kProjectGroupOrAudio) || edit->GetNumElements() == 0)
             continue;
         TakeEarlier(m_tEarliestElementStart, edit->GetElement(0)->GetStart());
         TakeLater(m_tLatestElementEnd, edit->GetElement(edit->GetNumElements() - 1)->GetEnd());
@@ -742,7 +742,7 @@ void SProjectData::GenerateSummary() const
         markers->GetElements(m_SelectedMarkers, kEveryElementKind, SElementBase::kSelectedElement);
 
     for (const SSeqTrackBasePtr& track : tracks) {
-        if (!track->IsUsage(kGroupOrAudio))
+        if (!track->IsUsage(kProjectGroupOrAudio))
             continue;
         if (const SParamTrack* volume = VolumeTrackOf(track)) {
             SParamTrackBase::ParamSet selected;
@@ -899,7 +899,7 @@ bool SProjectData::IsComplex() const
     if (!m_pRootTrack)
         return true;
     SSeqTrackBaseVector tracks;
-    m_pRootTrack->GetChildTracks(tracks, kGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
+    m_pRootTrack->GetChildTracks(tracks, kProjectGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
     if (tracks.size() != 1)
         return true;
     const SSeqTrackBasePtr& track = tracks.front();
@@ -935,7 +935,7 @@ bool SProjectData::IsComplex() const
     // The layers of a group: all on, one solo state, each at a steady level
     // (one point at unity or two of one value).
     SSeqTrackBaseVector layers;
-    AsSequence(track)->GetChildTracks(layers, kGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
+    ProjectAsSequence(track)->GetChildTracks(layers, kProjectGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
     for (const SSeqTrackBasePtr& layer : layers) {
         if (!layer->IsEnabled() || layer->IsSolo() != layers.front()->IsSolo())
             return true;
@@ -973,7 +973,7 @@ SFileSpec SProjectData::GetFileFromTrackAndGUID(const SFileSpec& folder) const
     if (m_pRootTrack) {
         for (const SSeqTrackBasePtr& child : m_pRootTrack->GetChildTracks()) {
             const auto* edit = dynamic_cast<const SSeqTrackEdit*>(child.get());
-            if (edit == nullptr || !child->IsUsage(kGroupOrAudio) || edit->GetNumElements() == 0 ||
+            if (edit == nullptr || !child->IsUsage(kProjectGroupOrAudio) || edit->GetNumElements() == 0 ||
                 child->IsUsingDefaultName() || child->GetName().IsEmpty())
                 continue;
             baseName = child->GetName();

@@ -10,7 +10,7 @@
 #include <memory>
 
 namespace {
-const bool s_bRegistered =
+const bool s_bVantrelRegistered =
     (SElementFactory::Register(SElementBase::kVantrelElement, &SSeqElementVantrel::Create), true);
 } // namespace
 

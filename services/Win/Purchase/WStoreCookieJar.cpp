@@ -115,7 +115,8 @@ void WStoreCookieJar::Load(const std::string& path)
     Clear();
     m_LoadedPath = path;
     m_bLoaded = true;
-    m_FileText = std::string(kFileHeader) + "\n";
+    m_FileText.assign(kFileHeader);
+    m_FileText += '\n';
     if (path.empty())
         return;
     std::ifstream in(path, std::ios::binary);
@@ -164,7 +165,8 @@ std::vector<WStoreCookieJar::SCookie> WStoreCookieJar::GetCookies()
 
 std::string WStoreCookieJar::FileText()
 {
-    std::string text = std::string(kFileHeader) + "\n";
+    std::string text(kFileHeader);
+    text += '\n';
     for (const SCookie& cookie : GetCookies())
         text += FormatLine(cookie) + "\n";
     return text;

@@ -31,14 +31,14 @@ std::vector<std::vector<float>> readBlocks(CAudioRegion& region, int channels, s
     return out;
 }
 
-struct FormatCase {
+struct RegionFormatCase {
     const char* name;
     const char* format;
     int bits;
     int channels;
 };
 
-class RegionFormatTest : public ::testing::TestWithParam<FormatCase> {};
+class RegionFormatTest : public ::testing::TestWithParam<RegionFormatCase> {};
 
 TEST_P(RegionFormatTest, ReadsItsStretchOfTheFileSampleForSample)
 {
@@ -73,10 +73,10 @@ TEST_P(RegionFormatTest, ReadsItsStretchOfTheFileSampleForSample)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RegionFormatTest,
-                         ::testing::Values(FormatCase{"Wav16Mono", "wav", 16, 1},
-                                           FormatCase{"Wav24Stereo", "wav", 24, 2},
-                                           FormatCase{"Aiff16Stereo", "aiff", 16, 2},
-                                           FormatCase{"Aiff24Mono", "aiff", 24, 1}),
+                         ::testing::Values(RegionFormatCase{"Wav16Mono", "wav", 16, 1},
+                                           RegionFormatCase{"Wav24Stereo", "wav", 24, 2},
+                                           RegionFormatCase{"Aiff16Stereo", "aiff", 16, 2},
+                                           RegionFormatCase{"Aiff24Mono", "aiff", 24, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CAudioRegionTest, FadesRampFromTheGainOfTheFirstFrameReadWhereverAReadStarts)

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<int32_t> Compats(const SBlockInfo* block)
+std::vector<int32_t> CueCompats(const SBlockInfo* block)
 {
     std::vector<int32_t> out;
     block->GetCompats(out);
@@ -102,8 +102,8 @@ TEST_F(CueBlockingTest, AppendedBlocksFollowTheLastAndStopAt220)
     auto cue = Cue("9");
     for (int i = 0; i < 220; ++i)
         ASSERT_NE(cue->AddNextBlock(SString(u"b"), STime(i * 1.0), STime(1.0)), nullptr) << i;
-    EXPECT_EQ(Compats(cue->Get(1)), std::vector<int32_t>{2});
-    EXPECT_EQ(Compats(cue->Get(219)), std::vector<int32_t>{220});
+    EXPECT_EQ(CueCompats(cue->Get(1)), std::vector<int32_t>{2});
+    EXPECT_EQ(CueCompats(cue->Get(219)), std::vector<int32_t>{220});
     EXPECT_EQ(cue->AddBlock(), nullptr);
     EXPECT_EQ(cue->InsertBlock(3), nullptr);
     EXPECT_EQ(cue->GetCountOf(SString(u"Blocking/B")), 220u);
@@ -119,11 +119,11 @@ TEST_F(CueBlockingTest, InsertingKeepsLinksToTheOldNumberOnTheNewBlock)
     EXPECT_EQ(inserted->GetBlockNum(), 3);
     EXPECT_EQ(cue->GetNumBlocks(), 6u);
     EXPECT_EQ(Names(*cue), (std::vector<std::string>{"A", "B", "", "C", "D", "E"}));
-    EXPECT_EQ(Compats(cue->Get(1)), (std::vector<int32_t>{2, 3}));
-    EXPECT_EQ(Compats(cue->Get(2)), (std::vector<int32_t>{3}));
-    EXPECT_EQ(Compats(cue->Get(4)), (std::vector<int32_t>{5})); // C → D
-    EXPECT_EQ(Compats(cue->Get(5)), (std::vector<int32_t>{6})); // D → E
-    EXPECT_EQ(Compats(cue->Get(6)), (std::vector<int32_t>{1}));
+    EXPECT_EQ(CueCompats(cue->Get(1)), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(CueCompats(cue->Get(2)), (std::vector<int32_t>{3}));
+    EXPECT_EQ(CueCompats(cue->Get(4)), (std::vector<int32_t>{5})); // C → D
+    EXPECT_EQ(CueCompats(cue->Get(5)), (std::vector<int32_t>{6})); // D → E
+    EXPECT_EQ(CueCompats(cue->Get(6)), (std::vector<int32_t>{1}));
     // The approvals move with the numbers they belong to.
     EXPECT_EQ(cue->Get(1)->GetCompatApproval(2), 1);
     EXPECT_EQ(cue->Get(1)->GetCompatApproval(3), 3);
@@ -141,10 +141,10 @@ TEST_F(CueBlockingTest, DeletingDropsOrHandsOnTheLinks)
         EXPECT_EQ(Names(*cue), (std::vector<std::string>{"A", "C", "D", "E"}));
         // A led to B and C: either the link to B is cleared and C's follows
         // it to 2, or B's link passes to C and C's own is dropped.
-        EXPECT_EQ(Compats(cue->Get(1)), (std::vector<int32_t>{2}));
-        EXPECT_EQ(Compats(cue->Get(2)), (std::vector<int32_t>{3}));
-        EXPECT_EQ(Compats(cue->Get(3)), (std::vector<int32_t>{4}));
-        EXPECT_EQ(Compats(cue->Get(4)), (std::vector<int32_t>{1}));
+        EXPECT_EQ(CueCompats(cue->Get(1)), (std::vector<int32_t>{2}));
+        EXPECT_EQ(CueCompats(cue->Get(2)), (std::vector<int32_t>{3}));
+        EXPECT_EQ(CueCompats(cue->Get(3)), (std::vector<int32_t>{4}));
+        EXPECT_EQ(CueCompats(cue->Get(4)), (std::vector<int32_t>{1}));
         EXPECT_FALSE(cue->DeleteBlock(5, keep));
         EXPECT_FALSE(cue->DeleteBlock(0, keep));
     }
@@ -156,7 +156,7 @@ TEST_F(CueBlockingTest, DeletingDropsOrHandsOnTheLinks)
         auto cue = Cue("1");
         EXPECT_TRUE(cue->DeleteBlock(2, keep));
         EXPECT_EQ(cue->GetNumBlocks(), 2u);
-        EXPECT_EQ(Compats(cue->Get(1)), keep ? std::vector<int32_t>{2} : std::vector<int32_t>{});
+        EXPECT_EQ(CueCompats(cue->Get(1)), keep ? std::vector<int32_t>{2} : std::vector<int32_t>{});
     }
 }
 
@@ -178,9 +178,9 @@ TEST_F(CueBlockingTest, ChoppingSplitsTimesFlagsAndLinks)
     EXPECT_FALSE(second->IsBeginning());
     EXPECT_TRUE(first->IsFadeable());
     EXPECT_FALSE(second->IsFadeable()); // 1 s is too short to fade
-    EXPECT_EQ(Compats(first), std::vector<int32_t>{2});
-    EXPECT_EQ(Compats(second), (std::vector<int32_t>{3, 4})); // the old links, renumbered
-    EXPECT_EQ(Compats(cue->Get(6)), std::vector<int32_t>{1}); // E still leads to the head
+    EXPECT_EQ(CueCompats(first), std::vector<int32_t>{2});
+    EXPECT_EQ(CueCompats(second), (std::vector<int32_t>{3, 4})); // the old links, renumbered
+    EXPECT_EQ(CueCompats(cue->Get(6)), std::vector<int32_t>{1}); // E still leads to the head
 
     // Locked moves to the head, Unused is copied.
     cue->Get(5)->SetUnused(true);                     // D
@@ -209,8 +209,8 @@ TEST_F(CueBlockingTest, MergingJoinsThePreviousBlockUnlessLocked)
     EXPECT_EQ(merged->GetStart(), STime(8.0));
     EXPECT_EQ(merged->GetLength(), STime(8.0));
     EXPECT_TRUE(merged->IsLocked());
-    EXPECT_EQ(Compats(cue->Get(2)), std::vector<int32_t>{3}); // B led to C, now to the merged block
-    EXPECT_EQ(Compats(merged), std::vector<int32_t>{4});
+    EXPECT_EQ(CueCompats(cue->Get(2)), std::vector<int32_t>{3}); // B led to C, now to the merged block
+    EXPECT_EQ(CueCompats(merged), std::vector<int32_t>{4});
 }
 
 TEST_F(CueBlockingTest, BoundaryMovesKeepBlocksContiguous)
@@ -569,7 +569,7 @@ TEST_F(CueBlockingTest, EditsSurviveSaveAndReopen)
         for (uint32_t n = 1; n <= cue->GetNumBlocks(); ++n) {
             names.push_back(N(cue->Get(n)->GetName()));
             flags.push_back(cue->Get(n)->GetBlockingFlags());
-            compats.push_back(Compats(cue->Get(n)));
+            compats.push_back(CueCompats(cue->Get(n)));
             starts.push_back(cue->Get(n)->GetStart().GetDoubleValue());
             lengths.push_back(cue->Get(n)->GetLength().GetDoubleValue());
         }
@@ -583,7 +583,7 @@ TEST_F(CueBlockingTest, EditsSurviveSaveAndReopen)
         const SBlockInfo* block = cue->Get(n);
         EXPECT_EQ(N(block->GetName()), names[n - 1]);
         EXPECT_EQ(block->GetBlockingFlags(), flags[n - 1]);
-        EXPECT_EQ(Compats(block), compats[n - 1]);
+        EXPECT_EQ(CueCompats(block), compats[n - 1]);
         EXPECT_EQ(block->GetStart(), STime(starts[n - 1]));
         EXPECT_EQ(block->GetLength(), STime(lengths[n - 1]));
     }

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kProject = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* kDatabaseProject = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- written by hand -->
 <Project version="3">
   <Title>Caf&#233; at night</Title>
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(REVODatabaseTest, RoundTripThroughTheAccessors)
 {
-    Write("project.xml", kProject);
+    Write("project.xml", kDatabaseProject);
     const SFileSpec file = File("project.xml");
     REVODatabase db(&file);
     ASSERT_TRUE(db.Open());
@@ -176,7 +176,7 @@ TEST_F(REVODatabaseTest, SavesOnlyWhenDueAndInTheAskedForm)
 // of the process) leaves the previous file exactly as it was.
 TEST_F(REVODatabaseTest, FailedSaveKeepsThePreviousFile)
 {
-    Write("project.xml", kProject);
+    Write("project.xml", kDatabaseProject);
     const SFileSpec file = File("project.xml");
     REVODatabase db;
     ASSERT_TRUE(db.Open(&file));
@@ -196,7 +196,7 @@ TEST_F(REVODatabaseTest, FailedSaveKeepsThePreviousFile)
 
     EXPECT_FALSE(saved);
     EXPECT_TRUE(db.IsDatabaseModified());
-    EXPECT_EQ(Read("project.xml"), kProject);
+    EXPECT_EQ(Read("project.xml"), kDatabaseProject);
     size_t leftovers = 0;
     for (const auto& entry : fs::directory_iterator(m_Dir.path()))
         leftovers += entry.path().filename() != "project.xml";
@@ -206,17 +206,17 @@ TEST_F(REVODatabaseTest, FailedSaveKeepsThePreviousFile)
     fs::permissions(m_Dir.path(), fs::perms::owner_write, fs::perm_options::remove);
     if (access(m_Dir.str().c_str(), W_OK) != 0) { // not when running as root
         EXPECT_FALSE(db.Save(nullptr, false, false));
-        EXPECT_EQ(Read("project.xml"), kProject);
+        EXPECT_EQ(Read("project.xml"), kDatabaseProject);
     }
     fs::permissions(m_Dir.path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_TRUE(db.Save(nullptr, false, false));
-    EXPECT_NE(Read("project.xml"), kProject);
+    EXPECT_NE(Read("project.xml"), kDatabaseProject);
 }
 
 TEST_F(REVODatabaseTest, MemoryFormsAndEncodings)
 {
     REVODatabase db;
-    ASSERT_TRUE(Import(db, kProject));
+    ASSERT_TRUE(Import(db, kDatabaseProject));
     const std::string exported = Export(db);
     EXPECT_EQ(exported.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u);
     REVODatabase again;

@@ -14,7 +14,9 @@ const char* const kErrorText = R"({"Error":{"Error":"Failure parsing"}})";
 
 std::string Fixture(const char* name)
 {
-    return tf::test::ReadFileBytes(std::string(TF_TEST_DATA_DIR) + "json/" + name);
+    std::string path = TF_TEST_DATA_DIR;
+    path.append("json/").append(name);
+    return tf::test::ReadFileBytes(path);
 }
 
 TEST(SJSONParser, ReadsCartReplyByNameAndPosition)

@@ -41,7 +41,7 @@ SDataBlock Block(const std::string& bytes)
     return SDataBlock(bytes.data(), uint32_t(bytes.size()), 0);
 }
 
-std::string Bytes(const SDataBlock& block)
+std::string ChunkBytes(const SDataBlock& block)
 {
     const auto* p = reinterpret_cast<const char*>(block.GetPtr());
     return p ? std::string(p, block.GetSize()) : std::string();
@@ -114,9 +114,9 @@ TEST_F(ChunkFileTest, AppendsPadAndKeepTheWavContainerSizeRight)
     ASSERT_TRUE(file.Open(kReadPermission, Spec(m_Path)));
     SDataBlock data;
     EXPECT_TRUE(file.ReadChunk(u"two ", data)); // found behind the odd chunk and its pad byte
-    EXPECT_EQ(Bytes(data), std::string(258, 'x'));
+    EXPECT_EQ(ChunkBytes(data), std::string(258, 'x'));
     EXPECT_TRUE(file.ReadChunk(u"one ", data));
-    EXPECT_EQ(Bytes(data), "12345");
+    EXPECT_EQ(ChunkBytes(data), "12345");
     EXPECT_FALSE(file.ReadChunk(u"ONE ", data)); // ids are case-sensitive
     EXPECT_FALSE(file.ReadChunk(u"one", data));
 }
@@ -195,7 +195,7 @@ TEST_F(ChunkFileTest, PermissionsDecideWhatMayBeDone)
     SChunkFile writer;
     ASSERT_TRUE(writer.Open(kWritePermission, Spec(m_Path)));
     EXPECT_TRUE(writer.ReadChunk(u"abcd", data));
-    EXPECT_EQ(Bytes(data), "z");
+    EXPECT_EQ(ChunkBytes(data), "z");
 
     SChunkFile closed;
     EXPECT_FALSE(closed.ReadChunk(u"abcd", data));
@@ -231,5 +231,5 @@ TEST_F(ChunkFileTest, DamagedSizesNeverReadPastTheEnd)
     ASSERT_TRUE(file.Open(kReadPermission, Spec(m_Path)));
     EXPECT_FALSE(file.ReadChunk(u"big ", data));
     EXPECT_TRUE(file.ReadChunk(u"last", data));
-    EXPECT_EQ(Bytes(data), "L");
+    EXPECT_EQ(ChunkBytes(data), "L");
 }

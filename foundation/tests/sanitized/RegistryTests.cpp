@@ -56,7 +56,8 @@ template <typename Fn> int InChild(Fn fn)
 TEST(WRegKeyTest, EveryValueTypeSurvivesTheFileAndAFreshOpen)
 {
     ScopedHome home;
-    const std::u16string longText = std::u16string(300, u'x') + u"=%\n\r\t äöü € 😀 end";
+    std::u16string longText(300, u'x');
+    longText.append(u"=%\n\r\t äöü € 😀 end");
     const std::u16string broken = {u'a', 0xD800, u'b'}; // unpaired surrogate: kept as raw bytes
     const uint8_t blob[] = {0, 1, 2, 0xFE, 0xFF};
     {
@@ -325,7 +326,7 @@ TEST(SPrefsTest, ValuesRoundTripAndMissingValuesGiveTheMarkers)
     EXPECT_EQ(prefs.GetSColorValue(u"c").GetAlpha(), -1.0f);
     EXPECT_EQ(prefs.GetBinaryValue(u"x").GetSize(), 0u);
 
-    const SString text(std::u16string(300, u'é') + u"!");
+    const SString text(std::u16string(300, u'é').append(u"!"));
     ASSERT_TRUE(prefs.SetIntegerValue(u"i", -5));
     ASSERT_TRUE(prefs.SetBooleanValue(u"b", true));
     ASSERT_TRUE(prefs.SetDoubleValue(u"d", -0.1));

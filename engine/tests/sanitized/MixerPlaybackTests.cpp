@@ -14,7 +14,7 @@ using namespace tf::test;
 
 namespace {
 
-constexpr int kBuffer = 256;
+constexpr int kMixerBuffer = 256;
 
 std::vector<RecordingSpec> devices()
 {
@@ -25,7 +25,7 @@ std::vector<RecordingSpec> devices()
     RecordingSpec refusing{"Refusing recorder"};
     refusing.failOpen = true;
     for (auto* s : {&any, &only48k, &late, &refusing})
-        s->bufferSize = kBuffer;
+        s->bufferSize = kMixerBuffer;
     return {any, only48k, late, refusing};
 }
 
@@ -114,12 +114,12 @@ TEST(MixerPlaybackTest, PositionIsStartPlusFramesPlayedLessLatencyAcrossPauseAnd
 
         // Ten buffers, then the device waits.
         rig.playBuffers(*device, start, 10);
-        EXPECT_EQ(rig.mixer->getPosition(), start + 10 * kBuffer - latency);
+        EXPECT_EQ(rig.mixer->getPosition(), start + 10 * kMixerBuffer - latency);
 
         rig.mixer->setPlayState(CMixer::kPause, false, true);
         EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPause);
         EXPECT_FALSE(device->isPlaying());
-        EXPECT_EQ(rig.mixer->getPosition(), start + 10 * kBuffer - latency);
+        EXPECT_EQ(rig.mixer->getPosition(), start + 10 * kMixerBuffer - latency);
 
         // Resumed: the output goes on where it paused, to the end.
         rig.gateOnReady(*device, std::int64_t(ThreeTracks::kFrames) - start);
@@ -183,18 +183,18 @@ TEST(MixerPlaybackTest, StopKeepsThePositionAndALocateWhilePlayingPlaysFromThere
     EXPECT_EQ(rig.mixer->getPosition(), locate);
     device->clearRecording();
     rig.gateBuffers(*device, 8);
-    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 8 * kBuffer; }));
+    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 8 * kMixerBuffer; }));
     const auto recorded = device->recording();
     const auto mix = offlineMix(s.f, s.tracks, ThreeTracks::kFrames, 1.0);
-    for (int i = 0; i < 8 * kBuffer; ++i)
+    for (int i = 0; i < 8 * kMixerBuffer; ++i)
         ASSERT_NEAR(recorded[0][size_t(i)], mix[0][size_t(locate + i)], 1e-6) << i;
 
     // Stop: the start position becomes the play position; a stop while
     // stopped sends nothing.
     rig.mixer->setPlayState(CMixer::kStop, false, true);
     EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kStop);
-    EXPECT_EQ(rig.mixer->getStartPosition(), locate + 8 * kBuffer);
-    EXPECT_EQ(rig.mixer->getPosition(), locate + 8 * kBuffer);
+    EXPECT_EQ(rig.mixer->getStartPosition(), locate + 8 * kMixerBuffer);
+    EXPECT_EQ(rig.mixer->getPosition(), locate + 8 * kMixerBuffer);
     struct Counter : juce::ChangeListener {
         int calls = 0;
         void changeListenerCallback(juce::ChangeBroadcaster*) override { ++calls; }
@@ -223,7 +223,7 @@ TEST(MixerPlaybackTest, LoopPlaybackStartsAgainAtZeroAfterTheEnd)
     device->setGate([&](std::int64_t recorded) {
         const auto ready = std::int64_t(rig.mixer->framesReadyForDevice());
         return recorded < 3 * frames &&
-               (ready >= kBuffer || (recorded + ready >= firstPass && recorded < firstPass + 2 * kBuffer));
+               (ready >= kMixerBuffer || (recorded + ready >= firstPass && recorded < firstPass + 2 * kMixerBuffer));
     });
     rig.mixer->setStartPosition(17000, true);
     ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
@@ -265,7 +265,7 @@ TEST(MixerPlaybackTest, A44100HzSessionPlaysConvertedOnA48000HzDevice)
 
     // Position = start + device frames × 44100 / 48000.
     rig.playBuffers(*device, 1000, 30);
-    EXPECT_EQ(rig.mixer->getPosition(), 1000 + std::int64_t(30.0 * kBuffer * 44100.0 / 48000.0));
+    EXPECT_EQ(rig.mixer->getPosition(), 1000 + std::int64_t(30.0 * kMixerBuffer * 44100.0 / 48000.0));
     rig.mixer->setPlayState(CMixer::kStop, false, false);
 
     device->clearRecording();
@@ -331,7 +331,7 @@ TEST(MixerPlaybackTest, TheDeviceCallbackNeitherAllocatesNorLocksDuringTenSecond
     hooks::allocations = 0;
     rig.playToEnd(0);
     EXPECT_GT(device->recordedFrames(), std::int64_t(frames));
-    EXPECT_GT(device->callbacks(), long(frames / kBuffer));
+    EXPECT_GT(device->callbacks(), long(frames / kMixerBuffer));
     EXPECT_EQ(hooks::allocations.load(), 0);
     EXPECT_EQ(hooks::lockWaits.load(), 0);
 #endif

@@ -16,9 +16,9 @@ using namespace tf::test;
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kSummaryRate = 44100;
 
-SFileSpec Spec(const std::filesystem::path& path)
+SFileSpec SummarySpec(const std::filesystem::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
 }
@@ -34,7 +34,7 @@ protected:
 
 bool Load(SWaveDataSummary& summary, const std::filesystem::path& file, const SRangeTime& range = SRangeTime())
 {
-    SSoundDataLoaderJuce loader(Spec(file), 0);
+    SSoundDataLoaderJuce loader(SummarySpec(file), 0);
     const std::atomic<bool> keepRunning{true};
     return summary.LoadDataSummary(&loader, range, keepRunning);
 }
@@ -43,7 +43,7 @@ bool Load(SWaveDataSummary& summary, const std::filesystem::path& file, const SR
 // that no sample of the noise counts as silence.
 AudioData LoudNoise(double seconds, std::uint32_t seed)
 {
-    AudioData data = makeNoise(2, std::uint64_t(std::llround(seconds * kRate)), kRate, 16, seed);
+    AudioData data = makeNoise(2, std::uint64_t(std::llround(seconds * kSummaryRate)), kSummaryRate, 16, seed);
     for (auto& channel : data.channels)
         for (size_t i = 0; i < channel.size(); ++i)
             channel[i] = (i % 2 ? -1 : 1) * (3277 + std::abs(channel[i]) % 8000);
@@ -77,7 +77,7 @@ protected:
 TEST_F(WaveDataSummaryTest, SummarisesEachSegmentInEqualFrames)
 {
     // 13.2567 s: a segment of 10 s and a final one of 3.2567 s.
-    const AudioData data = makeNoise(2, 584620, kRate, 16, 7);
+    const AudioData data = makeNoise(2, 584620, kSummaryRate, 16, 7);
     const auto file = m_Dir / "noise.wav";
     writeAudioFile(file, data, "wav");
 
@@ -118,7 +118,7 @@ TEST_F(WaveDataSummaryTest, SummarisesEachSegmentInEqualFrames)
 TEST_F(WaveDataSummaryTest, TenSecondsGive4410FramesAndRangesAreCut)
 {
     const auto file = m_Dir / "ten.wav";
-    writeAudioFile(file, makeNoise(2, 10 * kRate, kRate, 16, 3), "wav");
+    writeAudioFile(file, makeNoise(2, 10 * kSummaryRate, kSummaryRate, 16, 3), "wav");
 
     SWaveDataSummary whole;
     ASSERT_TRUE(Load(whole, file));
@@ -147,9 +147,9 @@ TEST_F(WaveDataSummaryTest, TenSecondsGive4410FramesAndRangesAreCut)
 TEST_F(WaveDataSummaryTest, FailedStoppedAndAbandonedLoads)
 {
     const auto file = m_Dir / "short.wav";
-    writeAudioFile(file, makeNoise(2, kRate, kRate, 16, 5), "wav");
+    writeAudioFile(file, makeNoise(2, kSummaryRate, kSummaryRate, 16, 5), "wav");
     const auto empty = m_Dir / "empty.wav";
-    writeAudioFile(empty, makeNoise(2, 0, kRate, 16, 5), "wav");
+    writeAudioFile(empty, makeNoise(2, 0, kSummaryRate, 16, 5), "wav");
 
     // No audio: failed.
     for (const auto& path : {empty, m_Dir / "missing.wav"}) {
@@ -166,7 +166,7 @@ TEST_F(WaveDataSummaryTest, FailedStoppedAndAbandonedLoads)
 
     // The caller's keep-running flag: abandoned at once, the state stays 1.
     SWaveDataSummary abandoned;
-    SSoundDataLoaderJuce loader(Spec(file), 0);
+    SSoundDataLoaderJuce loader(SummarySpec(file), 0);
     const std::atomic<bool> stop{false};
     EXPECT_FALSE(abandoned.LoadDataSummary(&loader, SRangeTime(), stop));
     EXPECT_EQ(abandoned.GetLoadState(), SWaveDataSummary::kLoading);
@@ -179,19 +179,19 @@ TEST_F(WaveDataSummaryTest, SilenceDetection)
     // then silence to the end.
     const AudioData noise = LoudNoise(0.5, 11);
     AudioData data;
-    data.rate = kRate;
+    data.rate = kSummaryRate;
     data.channels.resize(2);
     std::vector<std::pair<double, double>> expected;
     Append(data, &noise, noise.frames());
     Append(data, nullptr, 1764);
     Append(data, &noise, noise.frames());
-    const double recorded = double(data.frames()) / kRate;
+    const double recorded = double(data.frames()) / kSummaryRate;
     Append(data, nullptr, 2205);
-    expected.emplace_back(recorded, double(data.frames()) / kRate);
+    expected.emplace_back(recorded, double(data.frames()) / kSummaryRate);
     Append(data, &noise, noise.frames());
-    const double tail = double(data.frames()) / kRate;
-    Append(data, nullptr, kRate);
-    const double length = double(data.frames()) / kRate;
+    const double tail = double(data.frames()) / kSummaryRate;
+    Append(data, nullptr, kSummaryRate);
+    const double length = double(data.frames()) / kSummaryRate;
     expected.emplace_back(tail, length);
     const auto file = m_Dir / "gaps.wav";
     writeAudioFile(file, data, "wav");
@@ -209,7 +209,7 @@ TEST_F(WaveDataSummaryTest, SilenceDetection)
 
     // A file of silence: frames of (0, 0), no peak, one silence over the whole file.
     const auto quiet = m_Dir / "quiet.wav";
-    writeAudioFile(quiet, makeConstant(2, 3 * kRate, kRate, 16, 0.0), "wav");
+    writeAudioFile(quiet, makeConstant(2, 3 * kSummaryRate, kSummaryRate, 16, 0.0), "wav");
     SWaveDataSummary silent;
     silent.EnableSilenceDetect(true);
     ASSERT_TRUE(Load(silent, quiet));
@@ -226,7 +226,7 @@ TEST_F(WaveDataSummaryTest, SilenceDetection)
 TEST_F(WaveDataSummaryTest, ZeroCrossingsLieOnTheUpwardCrossings)
 {
     const auto file = m_Dir / "sine.wav";
-    writeAudioFile(file, makeSine(kRate, kRate, 100.0, 0.5), "wav");
+    writeAudioFile(file, makeSine(kSummaryRate, kSummaryRate, 100.0, 0.5), "wav");
     SWaveDataSummary summary;
     summary.EnableZCrossDetect(true);
     ASSERT_TRUE(Load(summary, file));
@@ -236,7 +236,7 @@ TEST_F(WaveDataSummaryTest, ZeroCrossingsLieOnTheUpwardCrossings)
     ASSERT_LE(crossings.size(), 100u);
     for (double t : crossings) {
         const double periods = t * 100.0;
-        EXPECT_NEAR(periods, std::round(periods), 2.0 * 100.0 / kRate) << t;
+        EXPECT_NEAR(periods, std::round(periods), 2.0 * 100.0 / kSummaryRate) << t;
     }
 }
 
@@ -314,7 +314,7 @@ TEST_F(WaveDataSummaryTest, CacheFileRoundTripsByteForByte)
     WriteFileBytes(in, bytes);
 
     SWaveDataSummary summary;
-    ASSERT_TRUE(summary.LoadFromFile(Spec(in)));
+    ASSERT_TRUE(summary.LoadFromFile(SummarySpec(in)));
     EXPECT_EQ(summary.GetLoadState(), SWaveDataSummary::kLoaded);
     ASSERT_EQ(summary.GetNumSummaryFrames(), 10);
     EXPECT_EQ(summary.GetLeftFrames()[3], LeftFrame(3));
@@ -326,7 +326,7 @@ TEST_F(WaveDataSummaryTest, CacheFileRoundTripsByteForByte)
     EXPECT_EQ(summary.GetSilenceStartTimes()[0], SWaveDataSummary::Silence(0.5, 0.75));
 
     const auto out = m_Dir / "out.ovw";
-    ASSERT_TRUE(summary.SaveToFile(Spec(out)));
+    ASSERT_TRUE(summary.SaveToFile(SummarySpec(out)));
     EXPECT_EQ(ReadFileBytes(out), bytes);
 
     // A damaged header does not matter: the blocks are read in order.
@@ -334,12 +334,12 @@ TEST_F(WaveDataSummaryTest, CacheFileRoundTripsByteForByte)
     std::fill(damaged.begin(), damaged.begin() + 20, '\xEE');
     WriteFileBytes(in, damaged);
     SWaveDataSummary again;
-    EXPECT_TRUE(again.LoadFromFile(Spec(in)));
+    EXPECT_TRUE(again.LoadFromFile(SummarySpec(in)));
     EXPECT_EQ(again.GetRightFrames(), summary.GetRightFrames());
 
     // Saving needs a valid path in an existing folder.
     EXPECT_FALSE(summary.SaveToFile(SFileSpec()));
-    EXPECT_FALSE(summary.SaveToFile(Spec(m_Dir / "no" / "such.ovw")));
+    EXPECT_FALSE(summary.SaveToFile(SummarySpec(m_Dir / "no" / "such.ovw")));
     EXPECT_FALSE(std::filesystem::exists(m_Dir / "no"));
 }
 
@@ -369,18 +369,18 @@ TEST_F(WaveDataSummaryTest, DamagedCacheFilesAreRefused)
         const auto path = m_Dir / "bad.ovw";
         WriteFileBytes(path, c.bytes);
         SWaveDataSummary summary;
-        EXPECT_FALSE(summary.LoadFromFile(Spec(path))) << c.what;
+        EXPECT_FALSE(summary.LoadFromFile(SummarySpec(path))) << c.what;
         EXPECT_EQ(summary.GetLoadState(), SWaveDataSummary::kLoadFailed) << c.what;
     }
     SWaveDataSummary missing;
-    EXPECT_FALSE(missing.LoadFromFile(Spec(m_Dir / "missing.ovw")));
+    EXPECT_FALSE(missing.LoadFromFile(SummarySpec(m_Dir / "missing.ovw")));
     EXPECT_EQ(missing.GetLoadState(), SWaveDataSummary::kLoadFailed);
 }
 
 TEST_F(WaveDataSummaryTest, SoundFileCacheSitsBesideTheFileAndGoesWhenDamaged)
 {
     SSoundFile sound;
-    sound.SetFile(Spec(m_Dir / "cue.wav"));
+    sound.SetFile(SummarySpec(m_Dir / "cue.wav"));
     const auto cache = m_Dir / "cue.ovw";
     EXPECT_EQ(SWaveDataSummary::GetCacheFile(sound).GetPath().ToUTF8(), cache.string());
 
@@ -401,7 +401,7 @@ TEST_F(WaveDataSummaryTest, SoundFileCacheSitsBesideTheFileAndGoesWhenDamaged)
 
     // A sound file that is itself named ".ovw" has no cache.
     SSoundFile odd;
-    odd.SetFile(Spec(m_Dir / "odd.ovw"));
+    odd.SetFile(SummarySpec(m_Dir / "odd.ovw"));
     WriteFileBytes(m_Dir / "odd.ovw", "audio");
     EXPECT_FALSE(summary.SaveToFile(odd));
     EXPECT_EQ(ReadFileBytes(m_Dir / "odd.ovw"), "audio");
@@ -415,7 +415,7 @@ TEST_F(WaveDataSummaryTest, DisplayFramesAverageTheSummaryFrames)
     const auto path = m_Dir / "ten.ovw";
     WriteFileBytes(path, TenFrameCache());
     SWaveDataSummary summary;
-    ASSERT_TRUE(summary.LoadFromFile(Spec(path)));
+    ASSERT_TRUE(summary.LoadFromFile(SummarySpec(path)));
     const double frameSize = summary.GetSummaryFrameSize().GetDoubleValue();
 
     // The average of summary frames [first, end) of the chosen channels.
@@ -515,18 +515,18 @@ protected:
     }
     bool Compare(const std::filesystem::path& a, const std::filesystem::path& b)
     {
-        return SWaveDataSummary::Compare(Spec(a), Spec(b), SWaveDataSummary::kLoaderJuce);
+        return SWaveDataSummary::Compare(SummarySpec(a), SummarySpec(b), SWaveDataSummary::kLoaderJuce);
     }
     // Samples [from, to) seconds of every channel through f.
     template <class F> static AudioData Changed(AudioData data, double from, double to, F f)
     {
         for (auto& channel : data.channels)
-            for (auto i = std::uint64_t(from * kRate); i < std::uint64_t(to * kRate); ++i)
+            for (auto i = std::uint64_t(from * kSummaryRate); i < std::uint64_t(to * kSummaryRate); ++i)
                 channel[i] = f(channel[i]);
         return data;
     }
 
-    const AudioData m_Noise = makeNoise(2, 4 * kRate, kRate, 16, 21);
+    const AudioData m_Noise = makeNoise(2, 4 * kSummaryRate, kSummaryRate, 16, 21);
 };
 
 TEST_F(WaveCompareTest, IdenticalFilesPass)
@@ -594,7 +594,7 @@ TEST_F(WaveCompareTest, AmplitudeDifferencesFormSpans)
     const auto spike = [](double at) {
         return [at](AudioData data) {
             for (auto& channel : data.channels)
-                channel[std::uint64_t(at * kRate)] = 31000;
+                channel[std::uint64_t(at * kSummaryRate)] = 31000;
             return data;
         };
     };
