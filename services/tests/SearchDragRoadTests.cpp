@@ -30,18 +30,12 @@ using namespace tf::test;
 
 namespace {
 
-// The save box answers with the file the user would type.
-class SearchDragSaveBox : public ScriptedChooser {
-public:
-    SFileSpec DesignateWaveFile(void*, const SString&, const SString&) override { return answer; }
-};
-
 class SearchDragRoadTest : public ProjectRoadFixture {
 protected:
     // The soundtrack of the project as a 48 kHz WAV file with the project in it.
     void ExportSoundtrack(SProjectData& project, const std::filesystem::path& wav)
     {
-        SearchDragSaveBox saveBox;
+        SaveBoxChooser saveBox;
         saveBox.answer = File(wav);
         KeepingExportController exporter(&project);
         exporter.SetFileChooser(&saveBox);
