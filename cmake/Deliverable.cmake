@@ -6,7 +6,8 @@
 # include folder: classes are included by their own name ("SString.h").
 # The tests in tests/ become one GoogleTest executable, <target>Tests; those in
 # tests/sanitized/ another, <target>SanitizedTests, which CI's sanitizer job
-# builds and runs alone; helpers in tests/support/ go into both.
+# builds and runs alone (TF_SANITIZED_PROGRAMS=OFF leaves it out of a build);
+# helpers in tests/support/ go into both.
 # HEADLESS_TESTS runs them with no display at all, so that a model library
 # whose tests pass here is known to need no screen; only the suites that show
 # windows (names ending in "OnScreen", e.g. a library's dialogs) get the display.
@@ -77,7 +78,7 @@ function(tf_add_deliverable target kind)
     if(test_sources)
       _tf_add_test_program(${target} ${target}Tests SOURCES ${test_sources} ${support_sources} ${test_args})
     endif()
-    if(sanitized_sources)
+    if(sanitized_sources AND TF_SANITIZED_PROGRAMS)
       _tf_add_test_program(${target} ${target}SanitizedTests SOURCES ${sanitized_sources} ${support_sources}
         ${test_args})
     endif()

@@ -9,7 +9,13 @@
 # A target whose flags do not fit the precompiled header (a sanitizer or fuzz
 # option of its own, say) still builds: the compiler then reads the headers as
 # usual and says so with -Winvalid-pch.
-option(TF_PCH "Precompile the common outside headers" ON)
+#
+# Off by default: with unity batches, GCC 12 compiled a batch more slowly with
+# the precompiled header than without it (a test batch 76 s against 65 s, a
+# library batch 26 s against 21 s, measured side by side on one machine): the
+# batches already read each header once, and loading the 300 MB header into
+# every batch costs more than the parsing it saves.
+option(TF_PCH "Precompile the common outside headers" OFF)
 
 set(TF_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>

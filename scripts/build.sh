@@ -3,7 +3,8 @@
 # build/ (or $TF_BUILD_DIR); only the targets in $TF_BUILD_TARGETS (separated by
 # spaces) if it is set. Extra arguments go to CMake's configure step.
 # TF_DEBUG_INFO=full|lines|none sets how much debug information the build
-# carries (CI builds with "lines"); TF_STAGE_NAME names the stages it times
+# carries (CI builds with "lines"); TF_CMAKE_ARGS adds configure arguments
+# (separated by spaces) to those given; TF_STAGE_NAME names the stages it times
 # ("<name> configure", "<name> build"; default "build").
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,6 +25,7 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 
 args=()
 if [ -n "${TF_DEBUG_INFO:-}" ]; then args+=("-DTF_DEBUG_INFO=$TF_DEBUG_INFO"); fi
+for a in ${TF_CMAKE_ARGS:-}; do args+=("$a"); done
 configure() { cmake -S "$root" -B "$build" -G Ninja "${args[@]}" "$@" >/dev/null; }
 tf_stage "$stage configure" configure "$@"
 jobs="${TF_JOBS:-$(nproc)}"
