@@ -368,6 +368,8 @@ TEST_F(LibraryMgrTest, FreeTextCodesAndFields)
         {u"T120", [](const GeneratedCue& c) { return c.tempo >= 120 && c.tempo < 121; }},
         {u"t100-130", [](const GeneratedCue& c) { return c.tempo >= 100 && c.tempo < 131; }},
         {u"T200-", [](const GeneratedCue& c) { return c.tempo >= 200; }},
+        // The search panel's tap text: the number apart from its letter.
+        {u"T 115-125, Tap = 120", [](const GeneratedCue& c) { return c.tempo >= 115 && c.tempo < 126; }},
         {u"I5", [](const GeneratedCue& c) { return c.intensity == 5; }},
         {u"I100-140", [](const GeneratedCue& c) { return c.intensity >= 100 && c.intensity <= 140; }},
         {u"C12", [](const GeneratedCue& c) { return c.id == 12; }},
