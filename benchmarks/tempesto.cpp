@@ -1,6 +1,8 @@
 // The music-search mode over the starter library (made at build time beside
 // the programs): a fresh user's folders, the library installed, the mode's
-// controller with its project and sound engine (ALSA's null device).
+// controller with its project and sound engine: on the JACK server that
+// TF_JACK_SERVER names (a dummy back end paces like a sound card), else on
+// ALSA's null device (which does not pace: its thread runs flat out).
 //
 // cue_load: SetCueInfo of each starter cue in turn at 45 s, until the element
 // the insert produced is picked up and playable (its versions built for the
@@ -16,14 +18,18 @@
 // Targets: cue_load_p95_ms at most 150, length_change_p95_ms at most 30.
 #include "BenchFiles.h"
 
+#include "CDeviceManager.h"
 #include "SBlockingMgr.h"
 #include "SBroadcast.h"
 #include "SDatabaseLock.h"
+#include "SJuceSoundEngine.h"
 #include "SLanguageTypes.h"
 #include "SLibraryMgr.h"
 #include "SLibraryVolumes.h"
 #include "SLocation.h"
 #include "SMediaController.h"
+#include "SProjectController.h"
+#include "SSoundController.h"
 #include "SSoundFileMgr.h"
 #include "SStarterLibrary.h"
 #include "STempestoController.h"
@@ -31,6 +37,7 @@
 #include "SUserPrefs.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,7 +80,11 @@ void BM_TempestoCueLoadAndLength(benchmark::State& state)
     ::setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home.path() / ".cache").c_str(), 1);
-    ::unsetenv("JACK_DEFAULT_SERVER");
+    const char* jackServer = std::getenv("TF_JACK_SERVER");
+    if (jackServer != nullptr && *jackServer != 0)
+        ::setenv("JACK_DEFAULT_SERVER", jackServer, 1);
+    else
+        ::unsetenv("JACK_DEFAULT_SERVER");
 
     juce::ScopedJuceInitialiser_GUI juce;
     if (!SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")))
@@ -81,6 +92,8 @@ void BM_TempestoCueLoadAndLength(benchmark::State& state)
     SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
     const std::filesystem::path common = home.path() / "common";
     SLocation* location = SLocation::Get();
+    // The program's own folder (beside this program), where the starter library is made.
+    location->SetToDefaultFolder(kFolderApplication);
     location->SetFolder(kFolderCommonData, BenchFolder(common));
     location->SetFolder(kFolderLibraries, BenchFolder(common / "Libraries"));
     location->SetFolder(kFolderSoundFiles, BenchFolder(common / "Sound Files"));
@@ -107,6 +120,19 @@ void BM_TempestoCueLoadAndLength(benchmark::State& state)
     int64_t notPlayable = 0, lengthsOff = 0;
     {
         STempestoController controller;
+        if (jackServer != nullptr && *jackServer != 0) {
+            SJuceSoundEngine* engine = controller.GetProjectController()->GetSoundController()->GetSoundEngine();
+            CDevice* jack = nullptr;
+            for (const auto& device : engine->deviceManager().devices())
+                if (device->type() == "JACK")
+                    jack = device.get();
+            int error = 0;
+            juce::String text;
+            if (jack == nullptr || !engine->deviceManager().setCurrentDevice(jack, error, text)) {
+                state.SkipWithError("the JACK server named by TF_JACK_SERVER is not there");
+                return;
+            }
+        }
         for (auto _ : state) {
             loads.clear();
             lengths.clear();

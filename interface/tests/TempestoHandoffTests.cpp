@@ -152,7 +152,8 @@ TEST_F(TempestoHandoffTest, DraggedTrackOutlivesARebuildOfTheMode)
     EXPECT_EQ(elements.front()->GetStart(), STime(4.0));
     ASSERT_NE(elements.front()->GetSourceFile(), nullptr);
     EXPECT_EQ(elements.front()->GetSourceFile()->GetCueID(), cue.GetID());
-    payload = nullptr;
+    // The payload (declared first) goes last: until then it keeps the
+    // dragged cue's files for the timeline's element.
 }
 
 // A source panel and a timeline in one window; the panel starts a JUCE drag
@@ -178,6 +179,8 @@ public:
     struct Target : juce::Component, juce::DragAndDropTarget {
         SCommandController* commands = nullptr;
         int drops = 0;
+        bool entered = false;
+        SDragDropContainer::Ptr dropped;
         long droppedCue = 0;
         bool inserted = false;
         void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgreen); }
@@ -185,12 +188,14 @@ public:
         {
             return SDragDropContainer::FromVar(details.description) != nullptr;
         }
+        void itemDragEnter(const SourceDetails&) override { entered = true; }
         void itemDropped(const SourceDetails& details) override
         {
             ++drops;
             SDragDropContainer* payload = SDragDropContainer::FromVar(details.description);
             if (payload == nullptr || payload->GetKind() != SDragDropContainer::kKindTrack)
                 return;
+            dropped = payload;
             droppedCue = payload->GetCueID();
             inserted = commands->InsertTrack(payload->GetTrack(), nullptr, false, STime(2.0), false, true, nullptr,
                                              payload->GetInsertFlag());
@@ -216,11 +221,11 @@ TEST_F(TempestoDragOnScreen, APayloadDraggedWhileTheModeLoadsItsNextCueDropsWhol
     TF_REQUIRE_DISPLAY();
     const SCueInfo cue = Cue("Glass Circuit");
     ASSERT_TRUE(m_pController->SetCueInfo(cue, STime(18.0)));
+    // The window (which keeps the dropped payload) outlives the timeline.
+    DragWindow window;
     SProjectData timeline;
     SProjectController controller(&timeline);
     controller.Initialize();
-
-    DragWindow window;
     window.source.controller = m_pController.get();
     window.target.commands = controller.GetCommandController();
     window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
@@ -242,7 +247,7 @@ TEST_F(TempestoDragOnScreen, APayloadDraggedWhileTheModeLoadsItsNextCueDropsWhol
                   rebuilt = m_pController->SetCueInfo(Cue("Last Lap"), STime(20.0));
                   input.MoveTo(window.target);
               })
-        .Then([&] { return window.target.isMouseOver(true); }, [&] { input.Button(false); });
+        .Then([&] { return window.target.entered; }, [&] { input.Button(false); });
     const bool done = PumpUntil([&] { return window.target.drops > 0 && script.Done(); }, 15000);
     if (!done || HasFailure())
         SaveScreenshot(window, "TempestoDragOnScreen");

@@ -229,4 +229,85 @@ TEST_F(TempestoPreviewTest, HostRequestsLoadTheCueAndSetTheRange)
     EXPECT_EQ(Sound()->GetSoundEngine()->GetSlaveOffset(), STime(6.0));
 }
 
+// The main program's current document, as the mode's locates reach it: it
+// answers each locate with its range (message 21), as the main timeline does.
+class MainDocument : public SMessageId, public SProjectMessageListener {
+public:
+    std::vector<double> locates;
+
+protected:
+    bool OnSequencePlaybackAction(SProjectController* controller, eSequencePlaybackAction action,
+                                  const STime& time) override
+    {
+        if (static_cast<SMessageId*>(this) == reinterpret_cast<SMessageId*>(controller) && action == kSequenceLocate) {
+            locates.push_back(time.GetDoubleValue());
+            STime start(time), length(30.0);
+            SBroadcast::Get()->Broadcast(kMsgTempestoStartAndLength, false, nullptr, &start, &length);
+        }
+        return true;
+    }
+};
+
+TEST_F(TempestoPreviewTest, PreviewWithTimelineLocatesTheCurrentDocumentToo)
+{
+    MainDocument main;
+    SBroadcast::Get()->SetActiveMessageId(&main);
+    m_Window.startOffset = STime(100.0);
+    Load("Copper Fields", 20.0);
+
+    m_pController->SetPreviewWithTimeline(true);
+    EXPECT_TRUE(SUserPrefs::Get()->GetPreviewWithTimeline());
+    EXPECT_EQ(Sound()->GetPlaybackMode(), kPlaybackModeMaster);
+    // Only while the main program's document is the active project.
+    m_pController->LocatePlayPos(0.5f);
+    EXPECT_TRUE(main.locates.empty());
+    m_pController->OnActiveProjectChanged(true);
+    m_pController->LocatePlayPos(0.5f);
+    ASSERT_EQ(main.locates.size(), 1u);
+    EXPECT_NEAR(main.locates[0], 100.0 + 0.5 * Length(), 1e-6);
+    // The document's answer to the mode's own locate is not news for the window.
+    for (const std::string& call : m_Window.calls)
+        EXPECT_NE(call.rfind("StartTimeChanged", 0), 0u) << call;
+    // The tick leaves playback to the main timeline.
+    const size_t calls = m_Window.calls.size();
+    m_pController->OnPeriodicalAction();
+    EXPECT_EQ(m_Window.calls.size(), calls);
+
+    m_pController->SetPreviewWithTimeline(false);
+    EXPECT_EQ(Sound()->GetPlaybackMode(), kPlaybackModeNone);
+    m_pController->LocatePlayPos(0.25f);
+    EXPECT_EQ(main.locates.size(), 1u);
+    SBroadcast::Get()->ResetActiveMessageId();
+}
+
+// The library says the previewed cue's audio went offline: the cue is loaded
+// again from its fresh record at the window's length, and the window hears
+// that the preview was reloaded.
+TEST_F(TempestoPreviewTest, ALibraryChangeThatTakesThePreviewsAudioAwayLoadsItAgain)
+{
+    Load("Storm Front", 20.0);
+    ASSERT_TRUE(m_pController->GetCueInfo().IsOnline());
+    const SElementPtr before = m_pController->GetPreviewElement();
+    // A change that leaves the cue as it was reloads nothing.
+    SLibraryMgr::Get()->Changed(SLibraryMgr::kReloadSingleCues, true);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(m_Window.calls.back(), "LibraryCuesChanged 0");
+    EXPECT_EQ(m_pController->GetPreviewElement(), before);
+
+    {
+        LibraryFile local(m_Common / "Libraries" / "Local.ovdb");
+        local.Run("UPDATE UserCueInfo SET LocationID = 0 WHERE CueID = ?", {Cue("Storm Front").GetID()});
+    }
+    m_Window.wantedLength = STime(25.0);
+    SLibraryMgr::Get()->Changed(SLibraryMgr::kCueListsChanged, true);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(m_Window.calls.back(), "LibrariesChanged 1");
+    EXPECT_EQ(m_pController->GetCueInfo().GetName().ToUTF8(), "Storm Front");
+    EXPECT_FALSE(m_pController->GetCueInfo().IsOnline());
+    // Its file is still where the record says: it plays, fitted anew.
+    ASSERT_TRUE(m_pController->IsPlayable());
+    EXPECT_NE(m_pController->GetPreviewElement(), before);
+    EXPECT_NEAR(Length(), 25.0, 0.5);
+}
+
 } // namespace

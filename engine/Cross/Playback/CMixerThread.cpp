@@ -1,5 +1,7 @@
 #include "CMixerThread.h"
 
+#include "CSoundEngineUtil.h"
+
 #include "CAudioSession.h"
 #include "CMixer.h"
 
@@ -26,7 +28,7 @@ void CMixerThread::stop()
 {
     signalThreadShouldExit();
     m_Mixer->m_DeviceEvent.signal();
-    stopThread(-1);
+    CSoundEngineUtil::stopSignalledThread(*this);
 }
 
 void CMixerThread::announceEndIfPassed()

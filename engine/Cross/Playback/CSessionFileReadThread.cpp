@@ -1,5 +1,7 @@
 #include "CSessionFileReadThread.h"
 
+#include "CSoundEngineUtil.h"
+
 #include "CAudioSession.h"
 
 #include <algorithm>
@@ -41,7 +43,7 @@ void CSessionFileReadThread::stop()
 {
     signalThreadShouldExit();
     m_Event.signal();
-    stopThread(-1);
+    CSoundEngineUtil::stopSignalledThread(*this);
 }
 
 bool CSessionFileReadThread::setCurrentSamplePosition(std::uint64_t p, bool force)

@@ -64,6 +64,15 @@ bool STempestoController::InsertCueTempesto(const SStretchSettings& stretch, con
     if (commands == nullptr)
         return false;
     const SSoundFileFlags usage(allowPreview ? SSoundFileFlags::kPreviewMayStandIn : 0u);
+    // The previous cue goes first, and with it every element that held its
+    // sound file: the project's selection summary keeps the selected elements
+    // of the tree it last saw until it is asked again, so it is asked here.
+    // Opening the next cue closes the mode's unused files, and none may still
+    // be held then.
+    if (SSoundController* sound = Sound())
+        sound->Stop();
+    commands->DeleteAllAudioTracks();
+    (void)m_pProjectData->GetSelectedElements();
     const bool inserted = commands->CleanInsertCue(&m_CueInfo, stretch, length, true, usage);
     if (m_bLooping && m_pPreviewElement)
         commands->SetLoopableOnElement(m_pPreviewElement.get(), true);

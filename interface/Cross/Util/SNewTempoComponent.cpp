@@ -141,11 +141,11 @@ void SNewTempoComponent::textEditorTextChanged(juce::TextEditor& editor)
         m_LastValidRatio = text;
         return;
     }
-    // Put back what stood before the keystroke, with the caret where the
-    // typing went on.
-    const int caret = juce::jmin(m_Ratio.getCaretPosition(), m_LastValidRatio.length());
+    // Put back what stood before the keystroke, with the caret where it was
+    // before the refused characters went in.
+    const int caret = m_Ratio.getCaretPosition() - (text.length() - m_LastValidRatio.length());
     m_Ratio.setText(m_LastValidRatio, false);
-    m_Ratio.setCaretPosition(juce::jmax(0, caret - 1));
+    m_Ratio.setCaretPosition(juce::jlimit(0, m_LastValidRatio.length(), caret));
 }
 
 void SNewTempoComponent::textEditorReturnKeyPressed(juce::TextEditor& editor)
