@@ -8,7 +8,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   juce-modules-source
   libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev
-  libogg-dev libvorbis-dev libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
+  libogg-dev libvorbis-dev libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev libssl-dev
   libx11-dev libxtst-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libgtk-3-dev libwebkit2gtk-4.0-dev libglu1-mesa-dev mesa-common-dev
   libboost-thread-dev libboost-system-dev

@@ -10,8 +10,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TF_ASAN_BUILD_DIR:-$root/build-asan}"
 
 # Every fuzz target, so that every corpus runs; the test programs that hold
-# the parser tests and the services' start-up.
-targets="OVFCTests CoreTests ServicesTests OrvalonEngineTests"
+# the parser tests, the services' start-up and the timeline's item lists.
+targets="OVFCTests CoreTests ServicesTests OrvalonEngineTests InterfaceTests"
 for src in "$root"/fuzz/*_fuzz.cpp; do
   targets+=" $(basename "$src" .cpp)"
 done
@@ -34,9 +34,13 @@ suites="REVOBaseTest|REVODatabaseTest|XPathTest|XSLTProcessorTest|SJSONParser|Ch
 suites+="|ExportedMarkers|BlockInfoTest|CueBlockingTest|LibraryBlockingTest|BlockingMgrTest|SlotArrayStoreTest"
 suites+="|OggCodecFiles|OggEncoder|OggRateConversion|OggRoundTrip|WavInFile|FileDecompressorTest"
 suites+="|SettingsTest|SPrefsTest|WRegKeyTest|SString"
+# Update lists and signed downloads from the HTTPS peer.
+suites+="|UpdateFetchTest|SignedDownloadTest|FileSignatureTest"
 suites+="|WaveDataSummaryTest|WaveCompareTest|WaveLoadingQueueTest"
 # The services' start-up and shutdown with a generated library: no leak, no use after free.
 suites+="|OrvalonCoreTest|OrvalonCoreOnScreen"
+# Timeline items that add and remove items while the view hands them an event.
+suites+="|TimelineViewTest|TimelineViewMutationTest"
 TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"
 # The video player follows a clock in real time, which the slower sanitized
 # code only manages without other tests beside it.

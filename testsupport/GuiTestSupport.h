@@ -70,10 +70,12 @@ public:
         return false;
     }
 
-    void MoveTo(juce::Component& target)
+    void MoveTo(juce::Component& target) { MoveTo(target, target.getLocalBounds().getCentre()); }
+    // To a point of the target, in the target's own coordinates.
+    void MoveTo(juce::Component& target, juce::Point<int> local)
     {
         int x = 0, y = 0;
-        if (CentreOnScreen(target, x, y))
+        if (PointOnScreen(target, local, x, y))
             XTestFakeMotionEvent(m_Display, -1, x, y, 0);
         XSync(m_Display, 0);
     }
@@ -132,11 +134,15 @@ private:
     // its window; false while the window is not on the screen.
     bool CentreOnScreen(juce::Component& target, int& x, int& y)
     {
+        return PointOnScreen(target, target.getLocalBounds().getCentre(), x, y);
+    }
+    bool PointOnScreen(juce::Component& target, juce::Point<int> point, int& x, int& y)
+    {
         auto* peer = target.getPeer();
         const unsigned long window = Window(target);
         if (peer == nullptr || window == 0)
             return false;
-        const auto local = peer->getComponent().getLocalPoint(&target, target.getLocalBounds().getCentre());
+        const auto local = peer->getComponent().getLocalPoint(&target, point);
         const auto scaled = (local.toDouble() * peer->getPlatformScaleFactor()).roundToInt();
         unsigned long child = 0;
         return XTranslateCoordinates(m_Display, window, XDefaultRootWindow(m_Display), scaled.x, scaled.y, &x, &y,
@@ -262,6 +268,21 @@ public:
         return Then([&input, safe] { return safe != nullptr && input.CanReach(*safe); },
                     [&input, safe] { input.MoveTo(*safe); })
             .Then([safe] { return safe != nullptr && safe->isMouseOver(true); }, [&input] { input.Button(true); })
+            .Then([safe] { return safe == nullptr || !safe->isShowing() || safe->isMouseButtonDown(true); },
+                  [&input] { input.Button(false); });
+    }
+
+    // A click at a point of the target, in the target's coordinates (the
+    // target's centre must show too: the server is asked about it).
+    UiScript& ClickAt(FakeInput& input, juce::Component& target, juce::Point<int> local)
+    {
+        juce::Component::SafePointer<juce::Component> safe(&target);
+        Aim(input, target);
+        return Then([&input, safe] { return safe != nullptr && input.CanReach(*safe); },
+                    [&input, safe, local] { input.MoveTo(*safe, local); })
+            .Then([safe,
+                   local] { return safe != nullptr && safe->isMouseOver(true) && safe->getMouseXYRelative() == local; },
+                  [&input] { input.Button(true); })
             .Then([safe] { return safe == nullptr || !safe->isShowing() || safe->isMouseButtonDown(true); },
                   [&input] { input.Button(false); });
     }

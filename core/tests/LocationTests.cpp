@@ -1,4 +1,5 @@
 #include "SDebugOptions.h"
+#include "SHttpTransfer.h"
 #include "SLocation.h"
 #include "SLogFile.h"
 #include "TestSupport.h"
@@ -118,7 +119,7 @@ TEST_F(LocationTest, AddressesFollowTheServerChoice)
     EXPECT_EQ(SLocation::GetURL(kUrlProductSite), prod + SString(u"/tenorfield"));
     EXPECT_EQ(SLocation::GetURL(kUrlSalesMail), SString(u"mailto:") + hosts.salesAddress);
     EXPECT_EQ(SLocation::GetURL(kUrlUpdateSystemPackage),
-              SString(u"http://") + hosts.backendDownload + SString(u"/updatesystem5.zip"));
+              SString(u"https://") + hosts.backendDownload + SString(u"/updatesystem5.zip"));
     EXPECT_TRUE(SLocation::GetURL(static_cast<eUrlLocation>(23)).IsEmpty());
 
     ReadOptions("server=staging\n");
@@ -172,4 +173,22 @@ TEST_F(LocationTest, DebugOptionsAreReadOnce)
     WriteFileBytes(Common() / "debugoptions.txt", "server=testing\n");
     EXPECT_FALSE(options->Initialize());
     EXPECT_TRUE(options->IsStagingServer());
+}
+
+TEST_F(LocationTest, ATestingSetUpPointsTheAddressesAndHttpsAtItsServerOnly)
+{
+    const SHostNames before = SLocation::GetHostNames();
+    const std::string keys = "testing_host = 127.0.0.1:4443\ntesting_ca = /srv/peer.pem\n";
+    // Without server = testing the keys change nothing.
+    ReadOptions("server=production\n" + keys);
+    EXPECT_EQ(SLocation::GetURL(kUrlUpdateSystemPackage),
+              SString(u"https://") + before.backendDownload + SString(u"/updatesystem5.zip"));
+    EXPECT_TRUE(SHttpTransfer::GetCertificateAuthorityFile().IsEmpty());
+
+    ReadOptions(keys + "server=testing\n");
+    EXPECT_EQ(SLocation::GetURL(kUrlUpdateSystemPackage), SString(u"https://127.0.0.1:4443/updatesystem5.zip"));
+    EXPECT_EQ(SLocation::GetURL(kUrlStoreLogin), SString(u"https://127.0.0.1:4443/store/tnr/login"));
+    EXPECT_EQ(SHttpTransfer::GetCertificateAuthorityFile(), SString(u"/srv/peer.pem"));
+    SLocation::SetHostNames(before);
+    SHttpTransfer::SetCertificateAuthorityFile(SString());
 }

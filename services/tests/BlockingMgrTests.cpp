@@ -15,8 +15,8 @@
 #include "STimeParser.h"
 #include "TestSupport.h"
 
-#include "../../core/tests/LoopbackHttpServer.h"
-#include "../../core/tests/ZipTestSupport.h"
+#include "OnlinePeer.h"
+#include "UpdateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,38 +54,36 @@ public:
     std::vector<std::string> m_Texts;
 };
 
-// Serves fixed bodies on the loopback server and counts every request,
-// also those answered with 404.
+// Publishes block file archives on the HTTPS peer, each with its signature made
+// with the tests' key, and counts the download attempts (each asks for the
+// signature first, also when the archive is missing).
 class BodyServer {
 public:
-    BodyServer() { Route("/absent.zip", 404, ""); }
-
-    void Serve(const std::string& path, const std::string& body) { Route(path, 200, body); }
-    std::string Url(const std::string& path) const { return m_Server.Url(path); }
-    int Requests() const { return *m_pRequests; }
+    void Serve(const std::string& path, const std::string& body) { Serve(path, body, SignatureOf(body)); }
+    void Serve(const std::string& path, const std::string& body, const std::string& signature)
+    {
+        m_Peer.Put(path.substr(1), body);
+        m_Peer.Put(path.substr(1) + ".sig", signature);
+    }
+    std::string Url(const std::string& path) const { return m_Peer.Url(path); }
+    int Requests() const
+    {
+        int count = 0;
+        for (const std::string& line : m_Peer.Requests())
+            if (line.find(".sig ") != std::string::npos)
+                ++count;
+        return count;
+    }
+    const OnlinePeer& Peer() const { return m_Peer; }
 
 private:
-    void Route(const std::string& path, int status, const std::string& body)
-    {
-        m_Server.Route(path, [status, body, requests = m_pRequests](int socket) {
-            ++*requests;
-            LoopbackHttpServer::Send(socket,
-                                     LoopbackHttpServer::Head(status, static_cast<long long>(body.size())) + body);
-        });
-    }
-
-    std::shared_ptr<std::atomic<int>> m_pRequests = std::make_shared<std::atomic<int>>(0);
-    LoopbackHttpServer m_Server;
+    OnlinePeer m_Peer;
 };
 
 // A ZIP archive of the entries, as bytes.
 std::string ZipBytes(const std::filesystem::path& scratch, const std::vector<ZipEntry>& entries)
 {
-    const std::string path = (scratch / "archive-under-construction.zip").string();
-    EXPECT_TRUE(MakeZip(path, entries));
-    std::string bytes = ReadFileBytes(path);
-    std::filesystem::remove(path);
-    return bytes;
+    return ZipArchiveBytes(scratch, entries);
 }
 
 // Every path below the folder, relative to it.
@@ -193,6 +191,7 @@ protected:
     }
 
     ScopedHome m_Home;
+    ScopedTestSigningKey m_Key;
     SSQLDatabase m_Local;
     std::unique_ptr<MessageRecorder> m_pMessages;
 };
@@ -439,6 +438,23 @@ TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)
         {"block file that is no document", ZipBytes(m_Home.path(), {{"Strings.pwx", "<Libraries><Library>"}}), true},
         {"missing on the server", "", false},
     };
+    // Archives whose signature does not verify are never expanded.
+    SFileSignature::Key otherPrivate{};
+    SFileSignature::Key otherPublic{};
+    ASSERT_TRUE(SFileSignature::GenerateKey(otherPrivate, otherPublic));
+    std::string tampered = good;
+    tampered[tampered.size() / 3] ^= 0x20;
+    struct Unsigned {
+        const char* what;
+        std::string body;
+        std::string signature; // "-": none
+        bool message;
+    };
+    const std::vector<Unsigned> unsignedCases = {
+        {"tampered", tampered, SignatureOf(good), true},
+        {"another key", good, SignatureOf(good, otherPrivate), true},
+        {"no signature", good, "-", false},
+    };
     BodyServer server;
     const std::set<std::string> homeBefore = Listing(m_Home.path());
     int requests = 0;
@@ -461,9 +477,26 @@ TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)
         EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(cue));
         EXPECT_EQ(server.Requests(), ++requests);
     }
-    // An address that is not a web address is never fetched.
+    for (const Unsigned& c : unsignedCases) {
+        SCOPED_TRACE(c.what);
+        m_pMessages->m_Texts.clear();
+        server.Serve("/unsigned.zip", c.body, c.signature == "-" ? std::string() : c.signature);
+        if (c.signature == "-")
+            std::filesystem::remove(server.Peer().Root() / "unsigned.zip.sig");
+        SCueInfo cue = Cue(11, 1, "Strings", server.Url("/unsigned.zip"));
+        EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(cue));
+        EXPECT_EQ(server.Requests(), ++requests);
+        EXPECT_EQ(m_pMessages->m_Texts.size(), c.message ? 1u : 0u);
+        EXPECT_EQ(Listing(m_Home.path()), homeBefore);
+    }
+    m_pMessages->m_Texts.clear();
+    // An address that is not a web address, or not https, is never fetched.
     EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(Cue(11, 1, "Strings", "file:///etc/passwd")));
+    server.Serve("/plain.zip", good);
+    const std::string plain = "http://127.0.0.1:" + std::to_string(server.Peer().Port()) + "/plain.zip";
+    EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(Cue(11, 1, "Strings", plain)));
     EXPECT_EQ(server.Requests(), requests);
+    EXPECT_TRUE(m_pMessages->m_Texts.empty());
     // The good archive then works.
     server.Serve("/good.zip", good);
     EXPECT_TRUE(SBlockingMgr::Get()->LoadBlockingFile(Cue(11, 1, "Strings", server.Url("/good.zip"))));

@@ -54,3 +54,34 @@ bool SFileDecrypt::Process()
     StopProgress();
     return ok;
 }
+
+bool SFileDecrypt::DecryptToMemory(std::vector<uint8_t>& plaintext, uint64_t maxBytes)
+{
+    plaintext.clear();
+    SRawFile source;
+    if (!source.Open(kReadPermission, true, GetSource()))
+        return false;
+    const int64_t total = source.GetFileSize();
+    if (total < 0 || static_cast<uint64_t>(total) > maxBytes || total % kBlockSize != 0)
+        return false;
+    plaintext.reserve(static_cast<size_t>(total));
+    SDecrypt cipher(GetKeyBytes(), GetKeyLength());
+    SDecryptStream stream(cipher, [&plaintext](const uint8_t* bytes, size_t count) {
+        plaintext.insert(plaintext.end(), bytes, bytes + count);
+        return true;
+    });
+    SDataBlock readBuffer(kChunkSize, 0);
+    int64_t done = 0;
+    bool ok = true;
+    while (ok && done < total) {
+        const int32_t want = static_cast<int32_t>(std::min<int64_t>(total - done, kChunkSize));
+        const int32_t got = source.Read(readBuffer, want, true);
+        ok = got > 0 && stream.Write(readBuffer.GetPtr(), static_cast<size_t>(got));
+        done += std::max(got, 0);
+    }
+    ok = ok && stream.Finish();
+    source.Close();
+    if (!ok)
+        plaintext.clear();
+    return ok;
+}

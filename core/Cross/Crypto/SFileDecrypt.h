@@ -16,6 +16,8 @@
 #include "SCryptoBase.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 class SFileDecrypt : public SCryptoBase {
 public:
@@ -32,6 +34,11 @@ public:
     bool Process() override;
     void Close() override;
     bool Decrypt() { return Process(); }
+
+    // Decrypts the source file into memory instead of the destination (which may be
+    // an empty spec; no file is written). False when the file cannot be read, is
+    // larger than maxBytes, or is not a whole number of blocks.
+    bool DecryptToMemory(std::vector<uint8_t>& plaintext, uint64_t maxBytes);
     const std::array<uint8_t, 4>& GetExtra() const { return m_Extra; }
 
 private:

@@ -5,6 +5,8 @@
 #include <cryptopp/aes.h>
 #include <cryptopp/modes.h>
 
+#include <algorithm>
+
 SFileEncrypt::SFileEncrypt(const SFileSpec& source, const SFileSpec& destination, const unsigned char* key,
                            unsigned int keyLength)
     : SCryptoBase(source, destination, key, keyLength)
@@ -65,4 +67,27 @@ bool SFileEncrypt::Process()
     ok = CommitDestination(ok);
     StopProgress();
     return ok;
+}
+
+bool SFileEncrypt::EncryptMemory(const uint8_t* bytes, size_t count, std::vector<uint8_t>& encrypted)
+{
+    encrypted.clear();
+    CryptoPP::ECB_Mode<CryptoPP::AES>::Encryption cipher;
+    try {
+        cipher.SetKey(GetKeyBytes(), GetKeyLength());
+    } catch (const CryptoPP::Exception&) {
+        return false;
+    }
+    // Chunks are enciphered block by block (ECB), so the whole text is one chunk here.
+    const size_t padded = (count + kBlockSize - 1) / kBlockSize * kBlockSize;
+    const bool lengthBlock = count > 0 && SDecryptStream::NeedsLengthBlock(bytes[count - 1]);
+    encrypted.assign(padded + (lengthBlock ? kBlockSize : 0), kPadByte);
+    if (count > 0)
+        std::copy_n(bytes, count, encrypted.begin());
+    if (lengthBlock) {
+        const SDecryptStream::Block length = SDecryptStream::MakeLengthBlock(static_cast<uint64_t>(count));
+        std::copy(length.begin(), length.end(), encrypted.begin() + static_cast<ptrdiff_t>(padded));
+    }
+    cipher.ProcessData(encrypted.data(), encrypted.data(), encrypted.size());
+    return true;
 }

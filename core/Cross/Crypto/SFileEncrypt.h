@@ -16,6 +16,9 @@
 
 #include "SCryptoBase.h"
 
+#include <cstddef>
+#include <vector>
+
 class SFileEncrypt : public SCryptoBase {
 public:
     static constexpr uint32_t kChunkSize = 16384;
@@ -31,4 +34,9 @@ public:
     bool Process() override;
     void Close() override;
     bool Encrypt() { return Process(); }
+
+    // The encrypted form of bytes in memory, exactly as Process would write a file
+    // of them; no file is touched, so the source and destination may be empty
+    // specs. False when the key is refused.
+    bool EncryptMemory(const uint8_t* bytes, size_t count, std::vector<uint8_t>& encrypted);
 };

@@ -24,6 +24,8 @@ bool SFileDownloader::Open()
     const SString address = GetURL().GetURL();
     if (!SHttpTransfer::IsSupportedURL(address))
         return false;
+    if (m_RequireSignature && !FetchSignature(address))
+        return false;
     if (!m_DestinationFile.Open(kWritePermission, true, GetDestination()))
         return false;
     m_pTransfer = std::make_unique<SHttpTransfer>();
@@ -37,6 +39,43 @@ bool SFileDownloader::Open()
         return false;
     }
     m_ContentLength = std::max<int64_t>(m_pTransfer->GetContentLength(), 0);
+    return true;
+}
+
+bool SFileDownloader::FetchSignature(const SString& address)
+{
+    if (!SHttpTransfer::IsSecureURL(address)) {
+        SetLastError(SString(u"A signed file is only fetched over https."));
+        return false;
+    }
+    SHttpTransfer transfer;
+    if (!transfer.Open(address + SString(SFileSignature::kSignatureSuffix), SAppInfo::Get()->GetName())) {
+        SetLastError(transfer.GetError());
+        return false;
+    }
+    if (transfer.GetStatus() != 200) {
+        SetLastError(SString(u"The file's signature could not be fetched."));
+        return false;
+    }
+    // One byte more than a signature tells a longer body from a signature.
+    std::vector<uint8_t> body(SFileSignature::kSignatureBytes + 1);
+    size_t got = 0;
+    while (got < body.size()) {
+        const int32_t read = transfer.Read(body.data() + got, body.size() - got);
+        if (read < 0) {
+            SetLastError(transfer.GetError());
+            return false;
+        }
+        if (read == 0)
+            break;
+        got += static_cast<size_t>(read);
+    }
+    if (got != SFileSignature::kSignatureBytes) {
+        SetLastError(SString(u"The file's signature is not a signature."));
+        return false;
+    }
+    body.resize(got);
+    m_Signature = std::move(body);
     return true;
 }
 
@@ -59,6 +98,7 @@ bool SFileDownloader::Process()
     StartProgress(static_cast<double>(m_ContentLength));
     std::vector<uint8_t> block(kBlockSize);
     uint64_t total = 0;
+    SFileSignature::Hasher hasher;
     bool ok = true;
     for (;;) {
         const int32_t got =
@@ -72,6 +112,7 @@ bool SFileDownloader::Process()
         if (got == 0)
             break;
         const size_t count = static_cast<size_t>(got);
+        hasher.Update(block.data(), count);
         ok = stream ? stream->Write(block.data(), count) : WriteBody(block.data(), count);
         total += count;
         if (!ok || !UpdateProgress(static_cast<double>(total))) {
@@ -81,6 +122,12 @@ bool SFileDownloader::Process()
     }
     if (ok && stream)
         ok = stream->Finish();
+    m_BytesReceived = total;
+    m_Digest = hasher.Final();
+    if (ok && m_RequireSignature && !SFileSignature::Verify(m_Digest, total, m_Signature.data(), m_Signature.size())) {
+        SetLastError(SString(u"The file's signature does not match the file."));
+        ok = false;
+    }
     // Only a complete body replaces the destination.
     ok = ok ? m_DestinationFile.Close() : m_DestinationFile.Discard();
     StopProgress();
@@ -90,6 +137,7 @@ bool SFileDownloader::Process()
 void SFileDownloader::Close()
 {
     m_pTransfer.reset();
+    m_Signature.clear();
     // Still open here means the body never completed: nothing replaces the destination.
     m_DestinationFile.Discard();
 }

@@ -10,6 +10,14 @@
 // existing destination as it was. A cancel in the progress box is noticed between
 // two blocks and while the network is silent.
 //
+// A signed download (SetRequireSignature) takes https addresses only and first
+// fetches the detached signature at the address followed by ".sig" (see
+// SFileSignature); the body is moved into place only when that signature verifies
+// for the bytes as they arrived (before any decryption), so an unsigned, tampered
+// or otherwise signed file never reaches the destination. Every download keeps the
+// SHA-256 digest of the bytes received (GetDigest), for callers that know the digest
+// a file must have.
+//
 // Network failures leave their message in GetLastError. Order: construct,
 // SetUseDecryption/SetDecryptionKey and SetShowProgress (optional), Open, Process
 // when Open succeeded, Close in every case. Blocks the calling thread for the whole
@@ -17,10 +25,12 @@
 #pragma once
 
 #include "SFileDownloaderBase.h"
+#include "SFileSignature.h"
 #include "SRawFile.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class SHttpTransfer;
 
@@ -38,10 +48,23 @@ public:
     // The response's Content-Length, 0 when it gave none (the progress maximum).
     int64_t GetContentLength() const { return m_ContentLength; }
 
+    // Before Open: whether the file must carry a valid detached signature.
+    void SetRequireSignature(bool require) { m_RequireSignature = require; }
+    bool GetRequireSignature() const { return m_RequireSignature; }
+    // After a successful Process: the SHA-256 digest and length of the bytes received.
+    const SFileSignature::Digest& GetDigest() const { return m_Digest; }
+    uint64_t GetBytesReceived() const { return m_BytesReceived; }
+
 private:
     bool WriteBody(const uint8_t* bytes, size_t count);
+    // Fetches the signature of the address into m_Signature.
+    bool FetchSignature(const SString& address);
 
     std::unique_ptr<SHttpTransfer> m_pTransfer;
     SRawFile m_DestinationFile;
     int64_t m_ContentLength = 0;
+    bool m_RequireSignature = false;
+    std::vector<uint8_t> m_Signature;
+    SFileSignature::Digest m_Digest{};
+    uint64_t m_BytesReceived = 0;
 };

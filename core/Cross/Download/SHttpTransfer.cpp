@@ -43,6 +43,19 @@ CURLM* Multi(void* handle)
     return static_cast<CURLM*>(handle);
 }
 
+// The certificate file set for every transfer; empty for the system's store.
+std::string& HttpTransferAuthority()
+{
+    static std::string path;
+    return path;
+}
+
+std::mutex& HttpTransferAuthorityLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace
 
 SHttpTransfer::SHttpTransfer() : m_ErrorBuffer(CURL_ERROR_SIZE + 1, '\0') {}
@@ -52,13 +65,13 @@ SHttpTransfer::~SHttpTransfer()
     Close();
 }
 
-bool SHttpTransfer::IsSupportedURL(const SString& url)
+std::string SHttpTransfer::SchemeOf(const SString& url)
 {
     InitLibrary();
     CURLU* parsed = curl_url();
     if (!parsed)
-        return false;
-    bool ok = false;
+        return std::string();
+    std::string result;
     const std::string text = url.ToUTF8();
     if (!text.empty() && text.find('\0') == std::string::npos &&
         curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
@@ -67,13 +80,36 @@ bool SHttpTransfer::IsSupportedURL(const SString& url)
         if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
             curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
             // The library gives the scheme in lower case.
-            ok = std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0;
+            result = scheme;
         }
         curl_free(scheme);
         curl_free(host);
     }
     curl_url_cleanup(parsed);
-    return ok;
+    return result;
+}
+
+bool SHttpTransfer::IsSupportedURL(const SString& url)
+{
+    const std::string scheme = SchemeOf(url);
+    return scheme == "http" || scheme == "https";
+}
+
+bool SHttpTransfer::IsSecureURL(const SString& url)
+{
+    return SchemeOf(url) == "https";
+}
+
+void SHttpTransfer::SetCertificateAuthorityFile(const SString& path)
+{
+    const std::lock_guard<std::mutex> guard(HttpTransferAuthorityLock());
+    HttpTransferAuthority() = path.ToUTF8();
+}
+
+SString SHttpTransfer::GetCertificateAuthorityFile()
+{
+    const std::lock_guard<std::mutex> guard(HttpTransferAuthorityLock());
+    return SString::FromUTF8(HttpTransferAuthority());
 }
 
 bool SHttpTransfer::Open(const SString& url, const SString& userAgent)
@@ -104,6 +140,12 @@ bool SHttpTransfer::Open(const SString& url, const SString& userAgent)
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    {
+        const std::lock_guard<std::mutex> guard(HttpTransferAuthorityLock());
+        // The library copies the text.
+        if (!HttpTransferAuthority().empty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, HttpTransferAuthority().c_str());
+    }
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);

@@ -3,7 +3,10 @@
 // status line and headers have arrived, Read hands out the body piece by piece.
 //
 // Only http and https addresses are accepted, redirects included (at most five).
-// Certificates and host names are checked. No cache is used in between (the request
+// Certificates and host names are checked, against the system's certificate store
+// or, when one is set, a certificate file of the caller's (a test server's own
+// certificate); IsSecureURL tells the addresses that a transfer of signed data
+// takes. No cache is used in between (the request
 // asks for a fresh copy), and the body is taken as sent (no content decoding). The
 // system's proxy settings come from the usual environment variables. A transfer
 // that makes no progress for kStallSeconds fails.
@@ -18,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class SHttpTransfer {
@@ -38,6 +42,16 @@ public:
 
     // Whether the text is an address with the scheme http or https.
     static bool IsSupportedURL(const SString& url);
+    // Whether the text is an address with the scheme https and a host.
+    static bool IsSecureURL(const SString& url);
+
+    // The certificates that servers are checked against, in PEM form, for every
+    // later transfer of the process; an empty path returns to the system's store.
+    // Tests hand their loopback server's certificate over here; the program sets it
+    // only from the debug options of a testing set-up. Not for concurrent use with
+    // Open.
+    static void SetCertificateAuthorityFile(const SString& path);
+    static SString GetCertificateAuthorityFile();
 
     // Sends the request and waits for the final response's headers. False when the
     // address is not supported (no error text) or on a network error (GetError).
@@ -58,6 +72,8 @@ public:
     void Close();
 
 private:
+    // The scheme of an address in lower case; empty when it does not parse or has no host.
+    static std::string SchemeOf(const SString& url);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     // Runs the transfer once, then waits up to 100 ms for the network unless the

@@ -1,5 +1,6 @@
 #include "SDebugOptions.h"
 
+#include "SHttpTransfer.h"
 #include "SLocation.h"
 #include "SLogFile.h"
 #include "SRawFile.h"
@@ -49,7 +50,22 @@ bool SDebugOptions::Initialize()
         ParseLine(line);
     m_Text.Clear();
     m_bInitialized = true;
+    ApplyTestingServer();
     return true;
+}
+
+void SDebugOptions::ApplyTestingServer() const
+{
+    if (m_ServerType != kTestingServer)
+        return;
+    if (!m_TestingHost.IsEmpty()) {
+        SHostNames hosts = SLocation::GetHostNames();
+        hosts.testing = m_TestingHost;
+        hosts.backendDownload = m_TestingHost;
+        SLocation::SetHostNames(hosts);
+    }
+    if (!m_TestingCertificateFile.IsEmpty())
+        SHttpTransfer::SetCertificateAuthorityFile(m_TestingCertificateFile);
 }
 
 bool SDebugOptions::GetNextLine(SString& line)
@@ -83,6 +99,10 @@ void SDebugOptions::ParseLine(const SString& line)
             m_ServerType = kStagingServer;
         else if (value == u"testing")
             m_ServerType = kTestingServer;
+    } else if (key == u"testing_host") {
+        m_TestingHost = value;
+    } else if (key == u"testing_ca") {
+        m_TestingCertificateFile = value;
     }
 }
 
@@ -118,4 +138,6 @@ void SDebugOptions::SetDefaults()
 {
     m_bLogging = false;
     m_ServerType = kProductionServer;
+    m_TestingHost.Clear();
+    m_TestingCertificateFile.Clear();
 }

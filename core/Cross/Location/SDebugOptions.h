@@ -8,7 +8,14 @@
 //   logging = on | true (any case)          the debug log file (SLogFile) is switched
 //                                           on; any other value switches it off
 //   server  = prod | production | staging | testing   (exact case; others ignored)
-// A later line overrides an earlier one; other keys are ignored.
+//   testing_host = host[:port]              with server = testing only: the host of
+//                                           the testing web site and of the update
+//                                           list (a test's loopback server)
+//   testing_ca   = path of a PEM file       with server = testing only: the one
+//                                           certificate authority https trusts (the
+//                                           test server's certificate; checks stay on)
+// A later line overrides an earlier one; other keys are ignored. The two testing
+// keys take effect when the whole file has been read.
 //
 // A singleton, read once early in the services' start-up by Initialize and only
 // read afterwards; user-interface thread.
@@ -38,6 +45,8 @@ public:
     bool IsProductionServer() const { return m_ServerType == kProductionServer; }
     bool IsStagingServer() const { return m_ServerType == kStagingServer; }
     bool IsTestingServer() const { return m_ServerType == kTestingServer; }
+    const SString& GetTestingHost() const { return m_TestingHost; }
+    const SString& GetTestingCertificateFile() const { return m_TestingCertificateFile; }
     // The file's name in the common data folder; before Initialize.
     void SetFilename(const SString& name) { m_FileName = name; }
 
@@ -51,6 +60,8 @@ protected:
     bool IsEOLChar(char16_t c) const { return c == 13 || c == 10; }
     bool TextToBoolean(const SString& value) const;
     void SetDefaults();
+    // Points the web addresses and https at a testing set-up's server.
+    void ApplyTestingServer() const;
 
 private:
     static std::unique_ptr<SDebugOptions> s_pInstance;
@@ -62,4 +73,6 @@ private:
     bool m_bInitialized = false;
     bool m_bLogging = false;
     EServerType m_ServerType = kProductionServer;
+    SString m_TestingHost;
+    SString m_TestingCertificateFile;
 };

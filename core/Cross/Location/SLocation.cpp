@@ -272,7 +272,8 @@ SString SLocation::GetURL(eUrlLocation id)
     case kUrlProductSite:
         return BuildLink(u"/tenorfield");
     case kUrlUpdateSystemPackage:
-        return SString(u"http://") + Hosts().backendDownload + SString(u"/updatesystem5.zip");
+        // Over https only: the list decides what the program installs.
+        return SString(u"https://") + Hosts().backendDownload + SString(u"/updatesystem5.zip");
     case kUrlSalesAddress:
         return Hosts().salesAddress;
     case kUrlSalesMail:

@@ -68,7 +68,8 @@ REVODatabase::REVODatabase(const REVODatabase& other)
       m_NodeOrderResultType(other.m_NodeOrderResultType), m_pErrorHandler(other.m_pErrorHandler),
       m_SavedCount(other.m_SavedCount), m_ModifiedCount(other.m_ModifiedCount),
       m_bShowLoadErrors(other.m_bShowLoadErrors), m_bOpen(other.m_bOpen),
-      m_bCarriageReturnTranslation(other.m_bCarriageReturnTranslation), m_File(other.m_File)
+      m_bCarriageReturnTranslation(other.m_bCarriageReturnTranslation), m_FileMode(other.m_FileMode),
+      m_File(other.m_File)
 {
     // The copy shares the parser and with it the parser's error handler, as an
     // assigned copy does: re-pointing the shared parser at a handler of the copy's
@@ -92,6 +93,7 @@ REVODatabase& REVODatabase::operator=(const REVODatabase& other)
     m_bShowLoadErrors = other.m_bShowLoadErrors;
     m_bOpen = other.m_bOpen;
     m_bCarriageReturnTranslation = other.m_bCarriageReturnTranslation;
+    m_FileMode = other.m_FileMode;
     m_File = other.m_File;
     return *this;
 }
@@ -291,6 +293,11 @@ bool REVODatabase::SerializeToString(bool wholeDocument, SXMLTextWriter::Bytes& 
 
 bool REVODatabase::Save(const SFileSpec* file, bool onlyIfModified, bool wholeDocument)
 {
+    return SaveEncoded(file, onlyIfModified, wholeDocument, Encoder());
+}
+
+bool REVODatabase::SaveEncoded(const SFileSpec* file, bool onlyIfModified, bool wholeDocument, const Encoder& encode)
+{
     if (!m_bOpen)
         return false;
     if (onlyIfModified && !IsDatabaseModified())
@@ -302,9 +309,17 @@ bool REVODatabase::Save(const SFileSpec* file, bool onlyIfModified, bool wholeDo
     SXMLTextWriter::Bytes bytes;
     if (!SerializeToString(wholeDocument, bytes))
         return false;
-    if (SSafeFileWriter::WriteWhole(m_File.GetPath().ToUTF8(), bytes.data(), bytes.size(),
-                                    SSafeFileWriter::Options()) != 0)
+    SSafeFileWriter::Options options;
+    options.mode = m_FileMode;
+    const std::string path = m_File.GetPath().ToUTF8();
+    if (encode) {
+        std::vector<uint8_t> encoded;
+        if (!encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), encoded) ||
+            SSafeFileWriter::WriteWhole(path, encoded.data(), encoded.size(), options) != 0)
+            return false;
+    } else if (SSafeFileWriter::WriteWhole(path, bytes.data(), bytes.size(), options) != 0) {
         return false;
+    }
     m_SavedCount = m_ModifiedCount;
     return true;
 }

@@ -28,10 +28,13 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/sax/InputSource.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ParseErrorHandler;
 class SDataBlock;
@@ -64,6 +67,10 @@ public:
     // stays as it was when the save fails.
     virtual bool Save(const SFileSpec* file = nullptr, bool onlyIfModified = true, bool wholeDocument = false);
     virtual void Close();
+    // Permission bits of the files Save writes; negative (the default): those of the
+    // file replaced, else 0666 less the umask.
+    void SetFileMode(int mode) { m_FileMode = mode; }
+    int GetFileMode() const { return m_FileMode; }
     // Called first by Close; a hook for derived classes.
     virtual void ResetCache();
 
@@ -100,6 +107,15 @@ public:
 
     static constexpr size_t kMaxCachedExpressions = 4096;
 
+protected:
+    // Turns the serialized document into the bytes saved; false refuses the save.
+    using Encoder = std::function<bool(const uint8_t* bytes, size_t count, std::vector<uint8_t>& encoded)>;
+    // Save with the bytes passed through encode (none: saved as serialized), with
+    // the same rules for the target, the change count and a failed write.
+    bool SaveEncoded(const SFileSpec* file, bool onlyIfModified, bool wholeDocument, const Encoder& encode);
+    // The file the document belongs to, for a document read from memory.
+    void SetDatabasePath(const SFileSpec& file) { m_File = file; }
+
 private:
     void PreOpen();
     void InitErrorHandler();
@@ -124,5 +140,6 @@ private:
     bool m_bShowLoadErrors = true;
     bool m_bOpen = false;
     bool m_bCarriageReturnTranslation = false;
+    int m_FileMode = -1;
     SFileSpec m_File;
 };

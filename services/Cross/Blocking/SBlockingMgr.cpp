@@ -282,6 +282,7 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
     }
     const SFileSpec archive(SString::FromUTF8(scratch.Path() + "/archive.zip"));
     SFileDownloader downloader(SFileSpec(url), archive);
+    downloader.SetRequireSignature(true);
     if (!downloader.Open()) {
         downloader.Close();
         SLogFile::Get()->Log(SString(u"Failed to download libary blocking file: ") + expected.GetPath());

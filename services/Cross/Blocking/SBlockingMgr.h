@@ -76,7 +76,11 @@ public:
     bool VerifyBlocking(const STime& length, const SCueBlockingInfo& blocking) const;
     // Makes sure the library's block file is in the encoding folder,
     // downloading it from the library's blocking address and expanding it
-    // when it is missing; after a download the library manager brings the
+    // when it is missing. The address must be https and the archive must carry
+    // a detached signature (the address followed by ".sig") that verifies
+    // against the program's release key (SFileSignature) before anything is
+    // expanded; an unsigned or altered archive is never opened. After a
+    // download the library manager brings the
     // block files of the shared storage locations over as well. A failed
     // download is reported as "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED" to the
     // message reporter, a failed synchronisation as error -45 ("DBff"); a

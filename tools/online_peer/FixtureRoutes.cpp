@@ -1,0 +1,49 @@
+// Fixture files: whatever a test has put into the peer's root folder, served as
+// it is, byte for byte. Tests make a file appear, change or vanish by writing the
+// folder, so every answer the tests need (a signed archive, a tampered one, a
+// missing signature) is a file.
+#include "PeerRoutes.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace online_peer {
+
+namespace {
+
+// The file a path names below the root; empty for a path that would leave it.
+std::string FixturePath(const std::string& root, const std::string& rest)
+{
+    namespace fs = std::filesystem;
+    const fs::path relative(rest);
+    if (rest.empty() || relative.is_absolute())
+        return std::string();
+    for (const fs::path& part : relative)
+        if (part == "..")
+            return std::string();
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(root, error);
+    const fs::path file = fs::weakly_canonical(base / relative, error);
+    if (error)
+        return std::string();
+    const std::string baseText = base.string() + "/";
+    return file.string().compare(0, baseText.size(), baseText) == 0 ? file.string() : std::string();
+}
+
+} // namespace
+
+void AddFixtureRoutes(RouteTable& routes, const Options& options)
+{
+    const std::string root = options.root;
+    routes.Add("GET", "/*", [root](const Request& request) {
+        const std::string path = FixturePath(root, request.rest);
+        if (path.empty() || !std::filesystem::is_regular_file(path))
+            return Response::NotFound();
+        Response response;
+        response.headers.emplace_back("Content-Type", "application/octet-stream");
+        response.file = path;
+        return response;
+    });
+}
+
+} // namespace online_peer
