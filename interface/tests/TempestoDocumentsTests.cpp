@@ -17,8 +17,7 @@
 
 #include <algorithm>
 
-using namespace tf::test;
-
+namespace tf::test {
 namespace {
 
 // Hears the messages the mode sends to the main program and the host bridge.
@@ -352,3 +351,4 @@ TEST_F(TempestoDocumentsTest, HostRequestsGoOutAtOnceOrAtTheNextTick)
 }
 
 } // namespace
+} // namespace tf::test

@@ -18,8 +18,7 @@
 
 static tf::test::WindowManagerAtoms s_TempestoAtoms;
 
-using namespace tf::test;
-
+namespace tf::test {
 namespace {
 
 TEST(TempestoDlgTest, WithoutAControllerEveryForwarderAnswersNothing)
@@ -266,3 +265,4 @@ TEST_F(TempestoDragOnScreen, APayloadDraggedWhileTheModeLoadsItsNextCueDropsWhol
 }
 
 } // namespace
+} // namespace tf::test

@@ -13,8 +13,7 @@
 
 static tf::test::WindowManagerAtoms s_MixAtoms;
 
-using namespace tf::test;
-
+namespace tf::test {
 namespace {
 
 class TempestoMixPanelOnScreen : public TempestoJackFixture {
@@ -128,3 +127,4 @@ TEST_F(TempestoMixPanelOnScreen, PanelFitsTheLayersAndASliderSetsTheMix)
 }
 
 } // namespace
+} // namespace tf::test

@@ -9,8 +9,7 @@
 
 #include <cmath>
 
-using namespace tf::test;
-
+namespace tf::test {
 namespace {
 
 class TempestoPreviewTest : public TempestoJackFixture {
@@ -311,3 +310,4 @@ TEST_F(TempestoPreviewTest, ALibraryChangeThatTakesThePreviewsAudioAwayLoadsItAg
 }
 
 } // namespace
+} // namespace tf::test

@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <map>
 
-using namespace tf::test;
-
+namespace tf::test {
 namespace {
 
 class TempestoSearchTest : public TempestoFixture {
@@ -246,3 +245,4 @@ TEST_F(TempestoSearchTest, MessagesForTheWindowArePassedOnWithOrWithoutOne)
 }
 
 } // namespace
+} // namespace tf::test

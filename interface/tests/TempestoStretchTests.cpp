@@ -14,8 +14,7 @@
 
 static tf::test::WindowManagerAtoms s_StretchAtoms;
 
-using namespace tf::test;
-
+namespace tf::test {
 namespace {
 
 TEST(StretchRatioTest, RatiosAreKeptWithinEightyToOneHundredTwentyPercent)
@@ -332,3 +331,4 @@ TEST_F(NewTempoFormOnScreen, CancelLeavesWithoutANewTempo)
 }
 
 } // namespace
+} // namespace tf::test

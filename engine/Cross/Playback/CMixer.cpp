@@ -167,17 +167,6 @@ bool CMixer::setDeviceSampleRate(int rate)
     int buffer = setup.bufferSize;
     if (auto* current = m_DeviceManager.currentDevice())
         buffer = current->userPreferenceBufferSize();
-    // Already open as asked (the usual case when a project change rebuilds
-    // the session): reopening would only cost a device round trip, for JACK
-    // a client's deactivation and activation. A buffer size the device does
-    // not offer (a JACK server fixes its own) cannot be had by reopening.
-    const bool bufferAsAsked =
-        device->getCurrentBufferSizeSamples() == buffer || !device->getAvailableBufferSizes().contains(buffer);
-    if (device->isOpen() && juce::roundToInt(device->getCurrentSampleRate()) == rate && bufferAsAsked &&
-        device->getActiveOutputChannels() == setup.outputChannels) {
-        m_DeviceRate.store(rate);
-        return true;
-    }
     for (int tryRate : {rate, 44100, 48000}) {
         if (device->open(setup.inputChannels, setup.outputChannels, tryRate, buffer).isEmpty()) {
             m_DeviceRate.store(tryRate);

@@ -6,18 +6,18 @@
 
 namespace {
 
-juce::String TempoText(float bpm)
+juce::String NewTempoBpmText(float bpm)
 {
     return juce::String(juce::roundToInt(bpm));
 }
 
-juce::String RatioText(float ratio)
+juce::String NewTempoRatioText(float ratio)
 {
     return juce::String(ratio, 3);
 }
 
-void SetUpCaption(juce::Component& owner, juce::Label& label, const juce::String& text,
-                  juce::Justification justification, juce::Rectangle<int> bounds)
+void NewTempoSetUpCaption(juce::Component& owner, juce::Label& label, const juce::String& text,
+                          juce::Justification justification, juce::Rectangle<int> bounds)
 {
     label.setText(text, juce::dontSendNotification);
     label.setJustificationType(justification);
@@ -32,35 +32,38 @@ SNewTempoComponent::SNewTempoComponent(SSoundStretchDlgBase* model) : m_pModel(m
     setSize(kWidth, kHeight);
     const auto left = juce::Justification::centredLeft;
     const auto right = juce::Justification::centredRight;
-    SetUpCaption(*this, m_OriginalCaption, "Original", right, {150, 25, 60, 20});
-    SetUpCaption(*this, m_StretchCaption, "Stretch", left, {250, 25, 100, 20});
-    SetUpCaption(*this, m_BPMCaption, "BPM", left, {68, 53, 100, 20});
-    SetUpCaption(*this, m_RatioCaption, "Ratio", left, {68, 81, 100, 20});
+    NewTempoSetUpCaption(*this, m_OriginalCaption, "Original", right, {150, 25, 60, 20});
+    NewTempoSetUpCaption(*this, m_StretchCaption, "Stretch", left, {250, 25, 100, 20});
+    NewTempoSetUpCaption(*this, m_BPMCaption, "BPM", left, {68, 53, 100, 20});
+    NewTempoSetUpCaption(*this, m_RatioCaption, "Ratio", left, {68, 81, 100, 20});
 
-    SetUpCaption(*this, m_OriginalTempo, TempoText(m_pModel->GetTempoOriginal()), right, {174, 53, 36, 20});
+    NewTempoSetUpCaption(*this, m_OriginalTempo, NewTempoBpmText(m_pModel->GetTempoOriginal()), right,
+                         {174, 53, 36, 20});
     m_OriginalTempo.setComponentID("originalTempo");
     m_Tempo.setComponentID("tempo");
     m_Tempo.setInputRestrictions(3, "0123456789");
-    m_Tempo.setText(TempoText(m_pModel->GetTempoStretch()), false);
+    m_Tempo.setText(NewTempoBpmText(m_pModel->GetTempoStretch()), false);
     m_Tempo.setBounds(250, 52, 55, 24);
     m_Tempo.setEnabled(m_pModel->IsTempoEditable());
     m_Tempo.addListener(this);
     addAndMakeVisible(m_Tempo);
 
-    SetUpCaption(*this, m_OriginalRatio, RatioText(m_pModel->GetRatioOriginal()), right, {160, 81, 50, 20});
+    NewTempoSetUpCaption(*this, m_OriginalRatio, NewTempoRatioText(m_pModel->GetRatioOriginal()), right,
+                         {160, 81, 50, 20});
     m_OriginalRatio.setComponentID("originalRatio");
     m_Ratio.setComponentID("ratio");
     m_Ratio.setInputRestrictions(6, "0123456789.-");
-    m_LastValidRatio = RatioText(m_pModel->GetRatioStretch());
+    m_LastValidRatio = NewTempoRatioText(m_pModel->GetRatioStretch());
     m_Ratio.setText(m_LastValidRatio, false);
     m_Ratio.setBounds(250, 80, 55, 24);
     m_Ratio.addListener(this);
     addAndMakeVisible(m_Ratio);
 
-    SetUpCaption(*this, m_Info,
-                 "The Tempo Ratio must be within the range of 0.8 - 1.2. Changing the tempo beyond 80% - 120% of "
-                 "the original will severely downgrade the sound quality.",
-                 juce::Justification::topLeft, {22, 110, 332, 52});
+    NewTempoSetUpCaption(
+        *this, m_Info,
+        "The Tempo Ratio must be within the range of 0.8 - 1.2. Changing the tempo beyond 80% - 120% of "
+        "the original will severely downgrade the sound quality.",
+        juce::Justification::topLeft, {22, 110, 332, 52});
     m_Info.setComponentID("info");
     m_Info.setFont(juce::Font(14.0f));
     m_Info.setMinimumHorizontalScale(1.0f);
@@ -71,7 +74,7 @@ SNewTempoComponent::SNewTempoComponent(SSoundStretchDlgBase* model) : m_pModel(m
     m_Separator.setStrokeThickness(1.0f);
     addAndMakeVisible(m_Separator);
 
-    SetUpCaption(*this, m_PitchCaption, "Pitch Change Semitones:", left, {67, 183, 200, 20});
+    NewTempoSetUpCaption(*this, m_PitchCaption, "Pitch Change Semitones:", left, {67, 183, 200, 20});
     m_Pitch.setComponentID("pitch");
     for (int semitones = -6; semitones <= 6; ++semitones)
         m_Pitch.addItem(juce::String(semitones), semitones + 7);
@@ -162,12 +165,12 @@ void SNewTempoComponent::EditorLeft(juce::TextEditor& editor)
 {
     if (&editor == &m_Tempo) {
         if (!m_pModel->SetTempoStretch(static_cast<float>(GetStretchBPM())))
-            SetStretchBPM(TempoText(m_pModel->GetTempoStretch()));
-        SetStretchRatio(RatioText(m_pModel->GetRatioStretch()));
+            SetStretchBPM(NewTempoBpmText(m_pModel->GetTempoStretch()));
+        SetStretchRatio(NewTempoRatioText(m_pModel->GetRatioStretch()));
     } else if (&editor == &m_Ratio) {
         if (!m_pModel->SetRatioStretch(GetStretchRatio()))
-            SetStretchRatio(RatioText(m_pModel->GetRatioStretch()));
-        SetStretchBPM(TempoText(m_pModel->GetTempoStretch()));
+            SetStretchRatio(NewTempoRatioText(m_pModel->GetRatioStretch()));
+        SetStretchBPM(NewTempoBpmText(m_pModel->GetTempoStretch()));
     }
 }
 
