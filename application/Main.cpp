@@ -2,11 +2,12 @@
 //
 // The start-up sequence of the application object is added as each subsystem
 // lands. So far: the settings key, the string database, the services'
-// start-up (folders, log, debug options, defaults, the sound engine's process
-// part, JUCE's look and feel), the 100 ms timer, the library database with
-// the older version's user data, the library locations and worker, the
-// starter library when no library is owned; then the main window. Shutdown
-// stops the timer and the services, then destroys the singletons in order.
+// start-up (folders, log, debug options, defaults, the movie engine, the
+// sound engine's process part, JUCE's look and feel), the 100 ms timer, the
+// library database with the older version's user data, the library locations
+// and worker, the starter library when no library is owned; then the main
+// window. Shutdown stops the timer and the services, then destroys the
+// singletons in order.
 #include "SAppDefaults.h"
 #include "SAppInfo.h"
 #include "SAppPrefs.h"
@@ -84,7 +85,9 @@ public:
         SOrvalonCore* core = SOrvalonCore::Get();
         m_bCoreStarted = true;
         SResult result;
-        core->InitializeStartup(false, &m_RunMode, &result);
+        // The movie engine starts with the services: projects kept in movies
+        // open, and exports convert through it.
+        core->InitializeStartup(true, &m_RunMode, &result);
         SLogFile::Get()->Log("--------------------------------------");
         SLogFile::Get()->LogDate("TNR Core systems initializing");
         core->InitializeJuce();

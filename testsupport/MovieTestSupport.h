@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,89 @@ inline std::vector<ProbedStream> Probe(const std::filesystem::path& file, const 
             s.duration = std::stod(value);
     }
     return streams;
+}
+
+// Movies of coloured pictures: each colour (an ffmpeg colour name) fills one
+// second at 25 pictures a second (64 by 48, MPEG-4), beside a 1 kHz tone at
+// 1/8 of full scale (16-bit PCM, mono, 44,100 Hz) as long as the pictures.
+inline bool MakeColourMovie(const std::filesystem::path& out, const std::vector<std::string>& colours)
+{
+    std::vector<std::string> args;
+    std::string chain;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        args.insert(args.end(), {"-f", "lavfi", "-i", "color=" + colours[i] + ":s=64x48:r=25:d=1"});
+        chain += "[" + std::to_string(i) + ":v]";
+    }
+    args.insert(args.end(), {"-f", "lavfi", "-i",
+                             "sine=frequency=1000:sample_rate=44100:duration=" + std::to_string(colours.size())});
+    chain += "concat=n=" + std::to_string(colours.size()) + ":v=1:a=0,format=yuv420p[v]";
+    args.insert(args.end(), {"-filter_complex", chain, "-map", "[v]", "-map", std::to_string(colours.size()) + ":a",
+                             "-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le", "-f", "mov", out.string()});
+    return Ffmpeg(args);
+}
+
+// The colours a movie's pictures show, as ffmpeg's own colour names, and
+// their mean Y, U and V (BT.601, limited range).
+struct Colour {
+    const char* name;
+    int y, u, v;
+};
+inline const std::vector<Colour>& Palette()
+{
+    static const std::vector<Colour> palette = {
+        {"red", 81, 90, 240},     {"green", 81, 91, 81},      {"blue", 41, 240, 110},  {"white", 235, 128, 128},
+        {"yellow", 210, 16, 146}, {"magenta", 106, 202, 222}, {"black", 16, 128, 128},
+    };
+    return palette;
+}
+inline std::string NearestColour(int y, int u, int v)
+{
+    const Colour* best = nullptr;
+    long bestDistance = 0;
+    for (const Colour& c : Palette()) {
+        const long d = long(c.y - y) * (c.y - y) + long(c.u - u) * (c.u - u) + long(c.v - v) * (c.v - v);
+        if (!best || d < bestDistance) {
+            best = &c;
+            bestDistance = d;
+        }
+    }
+    return best->name;
+}
+
+// A run of pictures of one colour: its colour, the time of its first
+// picture and the time after its last (one picture later).
+struct ColourRun {
+    std::string colour;
+    double start = 0.0;
+    double end = 0.0;
+};
+
+// The runs of colour of a movie's pictures as ffprobe reads them (its
+// signalstats filter gives each picture's mean Y, U and V); empty when it fails.
+inline std::vector<ColourRun> ProbeColourRuns(const std::filesystem::path& file, const std::filesystem::path& scratch,
+                                              double frameTime = 0.04)
+{
+    std::vector<ColourRun> runs;
+    if (!Run({"ffprobe", "-v", "error", "-f", "lavfi", "-i", "movie=" + file.string() + ",signalstats", "-show_entries",
+              "frame=pts_time:frame_tags=lavfi.signalstats.YAVG,lavfi.signalstats.UAVG,"
+              "lavfi.signalstats.VAVG",
+              "-of", "csv=p=0"},
+             scratch.string()))
+        return runs;
+    std::ifstream in(scratch);
+    std::string line;
+    while (std::getline(in, line)) {
+        double t = 0, y = 0, u = 0, v = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf", &t, &y, &u, &v) != 4)
+            continue;
+        const std::string colour = NearestColour(int(y), int(u), int(v));
+        // A gap in the pictures (empty time) ends a run too.
+        if (!runs.empty() && runs.back().colour == colour && t - runs.back().end < frameTime / 2)
+            runs.back().end = t + frameTime;
+        else
+            runs.push_back({colour, t, t + frameTime});
+    }
+    return runs;
 }
 
 } // namespace movietest

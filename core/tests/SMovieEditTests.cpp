@@ -605,4 +605,177 @@ TEST(SQuickTime, ExportBoxGuardRestoresTheSetting)
     SMemoryHandle::Release(text);
 }
 
+TEST(SMovieEdit, FileExtensionsFollowTheFileType)
+{
+    const struct {
+        const char* name;
+        uint32_t type;
+        const char* result;
+    } cases[] = {
+        {"clip.wav", T("MooV"), "clip.mov"}, {"take.kds", T("WAVE"), "take.kds"},
+        {"TAKE.KDS", T("WAVE"), "TAKE.KDS"}, {"take.kds", T("AIFF"), "take.aif"},
+        {"a.wav", T("xxxx"), "a"},           {"a.wav", T("snd "), "a"},
+        {"reel.mov", T("VfW "), "reel.avi"}, {"reel.mov", 0, "reel.avi"},
+        {"song", T("WAVE"), "song.wav"},     {"song.aif", T("OggS"), "song.ogg"},
+        {"song.aif", T("mpg4"), "song.mp4"}, {"mix.final.wav", T("AIFF"), "mix.final.aif"},
+    };
+    for (const auto& c : cases) {
+        SFileSpec file(SString::FromUTF8(std::string("/tmp/") + c.name));
+        SMovieEdit::ValidateFileExtension(file, c.type);
+        EXPECT_EQ(file.GetFileName().ToUTF8(), c.result) << c.name;
+    }
+    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"AIFF")), T("AIFF"));
+    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"avi")), T("VfW "));
+    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"kds")), 0u);
+}
+
+TEST(SMovieEdit, DVInAVIFilesIsNotSupported)
+{
+    tf::test::ScopedTempDir dir;
+    // Files of 120 bytes with a handler code at 112, and shorter ones.
+    const auto make = [&](const std::string& name, const std::string& code, size_t size) {
+        std::string bytes(size, 'x');
+        if (size >= 116)
+            bytes.replace(112, 4, code);
+        tf::test::WriteFileBytes(dir.path() / name, bytes);
+        return Spec(dir.path() / name);
+    };
+    const struct {
+        const char* name;
+        const char* code;
+        size_t size;
+        bool supported;
+    } cases[] = {
+        {"dv.avi", "dvsd", 120, false},   {"dv25.AVI", "dv25", 120, false}, {"cdvc.Avi", "CDVC", 120, false},
+        {"other.avi", "XVID", 120, true}, {"dv.mov", "dv25", 120, true},    {"short.avi", "dv25", 112, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SMovieEdit::IsSupportedFileFormat(make(c.name, c.code, c.size)), c.supported) << c.name;
+    EXPECT_TRUE(SMovieEdit::IsSupportedFileFormat(Spec(dir.path() / "missing.avi")));
+
+    // A real DV movie in an AVI file: its handler is "dvsd", and its picture track's codec is refused there.
+    const fs::path avi = dir.path() / "real.avi";
+    ASSERT_TRUE(movietest::Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=0.2", "-c:v",
+                                   "dvvideo", "-pix_fmt", "yuv411p", "-f", "avi", avi.string()}));
+    EXPECT_FALSE(SMovieEdit::IsSupportedFileFormat(Spec(avi)));
+    SQuickTime::Initialize_QuickTime(false, 0, false);
+    SMovieEdit movie;
+    ASSERT_EQ(movie.Open(Spec(avi), true), 0);
+    EXPECT_EQ(movie.IsSupportedVideoCodec(), SMovieErrors::kNoCodecErr);
+    // The same picture read from a file of another name is fine.
+    fs::copy_file(avi, dir.path() / "real.mov");
+    ASSERT_EQ(movie.Open(Spec(dir.path() / "real.mov"), true), 0);
+    EXPECT_EQ(movie.IsSupportedVideoCodec(), 0);
+    SMovieEdit none;
+    EXPECT_EQ(none.IsSupportedVideoCodec(), 0);
+}
+
+TEST_F(MovieFiles, PlayingRunsToTheActiveSegmentsEnd)
+{
+    SMovieEdit movie;
+    EXPECT_FALSE(movie.PreparePlay());
+    EXPECT_EQ(movie.GetMovieLoadState(), SMovieEdit::kMovieLoadStateError);
+    EXPECT_EQ(movie.GetMovieLoadPercent(), -1);
+    EXPECT_FALSE(movie.PlayToggle());
+    ASSERT_EQ(movie.Open(Spec(Path("ramp.mov")), true), 0);
+    EXPECT_TRUE(movie.IsMovieLoadComplete());
+    EXPECT_EQ(movie.GetMovieLoadPercent(), 100);
+    EXPECT_TRUE(movie.WaitUntilMovieLoadCompleted());
+
+    // [1, 1.15) plays from 1 s and stops at its end: TaskToEnd returns there.
+    movie.Play(STime(1.0), STime(1.15));
+    EXPECT_TRUE(movie.IsPlaying());
+    movie.TaskToEnd();
+    EXPECT_FALSE(movie.IsPlaying());
+    EXPECT_NEAR(movie.GetTime().GetDoubleValue(), 1.15, 1e-4);
+    EXPECT_FALSE(movie.Stop()); // it was not playing any more
+
+    // A start within another active segment; the whole movie again with an active segment from -1.
+    movie.SetActiveSegment(STime(0.5), STime(2.5));
+    movie.Play(STime(1.0), STime(0.0));
+    EXPECT_TRUE(movie.IsPlaying());
+    EXPECT_TRUE(movie.Stop());
+    EXPECT_FALSE(movie.IsPlaying());
+    const STime stopped = movie.GetTime();
+    EXPECT_GE(stopped, STime(1.0));
+    EXPECT_LE(stopped, STime(2.5));
+    movie.SetActiveSegment(STime(-1.0), STime(0.0));
+    EXPECT_TRUE(movie.PlayToggle()); // plays on from where it stood
+    EXPECT_GE(movie.GetTime(), stopped);
+    EXPECT_FALSE(movie.PlayToggle());
+    movie.PlayStart();
+    EXPECT_LT(movie.GetTime(), STime(0.5));
+    movie.Stop();
+
+    movie.SetSelectionAll();
+    SRangeTime selection;
+    movie.GetSelection(selection);
+    EXPECT_NEAR(selection.GetEnd().GetDoubleValue(), 3.0, 1e-3);
+
+    // The shared time base: a view of the movie sees where it stands.
+    const SMovieEdit view(movie);
+    movie.SetTime(STime(2.0));
+    EXPECT_NEAR(view.GetTime().GetDoubleValue(), 2.0, 1e-6);
+}
+
+TEST_F(MovieFiles, CopiesWithOwnershipShareTheMovie)
+{
+    const long before = SQuickTime::GetMovieCount();
+    auto owner = std::make_unique<SMovieEdit>();
+    ASSERT_EQ(owner->Open(Spec(Path("ramp.mov")), true), 0);
+    const SMovieEdit viewer(*owner);
+    EXPECT_FALSE(viewer.OwnsMovie());
+    SMovieEdit assigned;
+    assigned = *owner;
+    EXPECT_FALSE(assigned.OwnsMovie());
+    EXPECT_EQ(assigned.GetMovie(), owner->GetMovie());
+    const SMovieEdit sharer(*owner, true);
+    EXPECT_TRUE(sharer.OwnsMovie());
+    EXPECT_TRUE(owner->OwnsMovie());
+    EXPECT_EQ(SQuickTime::GetMovieCount(), before + 1);
+    owner.reset();
+    // The movie lives on with its other owner.
+    EXPECT_EQ(SQuickTime::GetMovieCount(), before + 1);
+    EXPECT_NEAR(sharer.GetLength().GetDoubleValue(), 3.0, 1e-3);
+    EXPECT_EQ(sharer.NumTracks(), 1);
+    SMovieEdit taker(sharer.GetMovie());
+    EXPECT_TRUE(taker.OwnsMovie());
+    taker.Dispose();
+    EXPECT_EQ(SQuickTime::GetMovieCount(), before + 1);
+}
+
+TEST_F(MovieFiles, MovieBoxOffscreenAndMeterLevel)
+{
+    SMovieEdit movie;
+    ASSERT_EQ(movie.Open(Spec(Path("tone.mp4")), true), 0);
+    const SMovieMedia::Box placed{10, 20, 170, 140};
+    movie.SetMovieBox(&placed);
+    EXPECT_EQ(movie.GetMovieBox().left, 10);
+    movie.SetMovieBox(nullptr);
+    EXPECT_EQ(movie.GetMovieBox().left, 0);
+    EXPECT_EQ(movie.GetMovieBox().top, 0);
+    EXPECT_EQ(movie.GetMovieBox().right, 160);
+    EXPECT_EQ(movie.GetMovieBox().bottom, 120);
+    movie.SetDisplayOffscreen();
+    EXPECT_TRUE(movie.GetMovie()->IsOffscreen());
+
+    // The tone's peak (2048 x sqrt 2 of 32767) as 0 to 255, at the track's volume.
+    long left = 0, right = 0;
+    movie.SetTime(STime(1.0));
+    movie.MeterLevel(left, right);
+    EXPECT_NEAR(left, 255 * 2896 / 32767, 3);
+    EXPECT_NEAR(right, left, 1);
+    STrack track(movie.GetFirstSoundTrack());
+    track.SetVolume(50);
+    movie.MeterLevel(left, right);
+    EXPECT_NEAR(left, 255 * 2896 / 32767 / 2, 3);
+    track.SetVolume(0);
+    movie.MeterLevel(left, right);
+    EXPECT_EQ(left, 0);
+    track.SetVolume(100);
+    track.Disable();
+    movie.MeterLevel(left, right);
+    EXPECT_EQ(left + right, 0);
+}
+
 } // namespace

@@ -147,12 +147,18 @@ TEST_F(MovieExport, OpensTheMovieAndListsItsTracks)
     EXPECT_NEAR(movie.GetLength().GetDoubleValue(), double(kSeconds), 0.05);
 }
 
+// A segment of an edit list in ticks.
+struct Piece {
+    int64_t source;
+    int64_t duration;
+    bool empty;
+};
+
 struct EditCase {
     const char* name;
     std::function<short(SMovieEdit&)> edit;
     short result;
-    // Segments in ticks: {source, duration, empty}.
-    std::vector<SMovieMedia::Segment> segments;
+    std::vector<Piece> segments;
 };
 
 TEST_F(MovieExport, SegmentEditsChangeTheEditList)
@@ -169,7 +175,7 @@ TEST_F(MovieExport, SegmentEditsChangeTheEditList)
          0,
          {{0, 2 * S, false}, {0, 2 * S, true}, {4 * S, 2 * S, false}}},
         {"insert empty time",
-         [&](SMovieEdit& m) { return m.InsertSegment(range(3, 3.5)); },
+         [&](SMovieEdit& m) { return m.InsertSegment(range(3, 3.5), nullptr, STime(0.0)); },
          0,
          {{0, 3 * S, false}, {0, S / 2, true}, {3 * S, 3 * S, false}}},
         {"insert own media",

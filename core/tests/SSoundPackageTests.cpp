@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -182,13 +183,26 @@ TEST(SSoundPackage, FadesFollowTheirShapes)
         }
     }
 
-    // A fade applied from a later frame leaves the frames before it alone.
-    SSoundPackage late = MakePackage(1, std::vector<short>(40, 1000));
-    late.SetupFade(STime(0.01), SSoundPackage::kFadeOutLinear);
-    late.FadeIt(STime(0.02));
-    EXPECT_EQ(1000, late.GetFrame(19, 0));
-    EXPECT_NEAR(1000, late.GetFrame(20, 0), 1);
-    EXPECT_EQ(0, late.GetFrame(39, 0));
+    // FadeIt(t) fades the frames 0 to count - n - 1, n being the frames of t,
+    // and leaves the last n frames alone. A linear fade out over 20 frames of
+    // 40 frames at 1000: the gain falls by 1/20 a frame, then stays at 0.
+    const long kFrames[] = {0, 10, 14, 15, 29, 30, 39};
+    const struct {
+        double t; // seconds
+        long levels[7];
+    } fades[] = {
+        {0.0, {1000, 500, 300, 250, 0, 0, 0}},
+        {0.010, {1000, 500, 300, 250, 0, 1000, 1000}},
+        {0.025, {1000, 500, 300, 1000, 1000, 1000, 1000}},
+        {0.040, {1000, 1000, 1000, 1000, 1000, 1000, 1000}},
+    };
+    for (const auto& c : fades) {
+        SSoundPackage package = MakePackage(1, std::vector<short>(40, 1000));
+        package.SetupFade(STime(0.02), SSoundPackage::kFadeOutLinear);
+        package.FadeIt(STime(c.t));
+        for (size_t i = 0; i < std::size(kFrames); ++i)
+            EXPECT_NEAR(c.levels[i], package.GetFrame(kFrames[i], 0), 2) << "t " << c.t << ", frame " << kFrames[i];
+    }
 }
 
 TEST(SSoundPackage, AverageLevel)

@@ -3,20 +3,29 @@
 #include "BroadcastTestSupport.h"
 #include "CueCatalogueGenerator.h"
 #include "LibraryDatabaseTestSupport.h"
+#include "MovieTestSupport.h"
+#include "REVODatabase.h"
 #include "SAppDefaults.h"
 #include "SAppPrefs.h"
+#include "SAtomParams.h"
 #include "SBlacklistDriver.h"
 #include "SDebugOptions.h"
+#include "SFileChooser.h"
 #include "SJuceSoundEngine.h"
 #include "SLog.h"
 #include "SLogFile.h"
 #include "SLookAndFeel.h"
 #include "SMediaController.h"
+#include "SMovieEdit.h"
+#include "SMovieFile.h"
 #include "SOrvalonCore.h"
+#include "SProjectData.h"
+#include "SQTExportComponent.h"
 #include "SQuickTime.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
 #include "SSeqTrack.h"
+#include "SSoundDesc.h"
 #include "SSoundFileMgr.h"
 #include "STimeParser.h"
 #include "SUserPrefs.h"
@@ -165,6 +174,62 @@ TEST_F(OrvalonCoreTest, EarlyStartUpBringsUpFoldersLogOptionsAndDefaultsWithOrWi
         EXPECT_EQ(SAppPrefs::Get()->GetAffiliate(), u"Orvalon");
         SQuickTime::Terminate_QuickTime();
     }
+}
+
+// The program starts the services with the movie engine: a version-3 project
+// kept in a movie opens, and an export converted through the movie engine
+// asks in the application's box where and in which type, then converts.
+TEST_F(OrvalonCoreTest, TheProgramsStartUpOpensProjectsInMoviesAndConvertsExports)
+{
+    ScopedTempDir files;
+    const fs::path movie = files.path() / "old project.mov";
+    ASSERT_TRUE(movietest::MakeTone(movie, 440.0, 0.5, {"-c:a", "pcm_s16le", "-f", "mov"}));
+    SUserData project;
+    project.AddItem(MakeFourCharCode("sVer"), {0, 0, 0, 3});
+    SAtomParams settings;
+    ASSERT_EQ(settings.NewContainer(), 0);
+    project.AddItem(MakeFourCharCode("sDoc"), settings.Container()->Flatten());
+    ASSERT_EQ(SMovieFile::WriteUserData(Spec(movie), project), 0);
+    ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
+
+    // Without the movie engine (the start-up the program made before) the project is not read.
+    ASSERT_FALSE(SQuickTime::IsQuickTimeAvailable());
+    SProjectData before;
+    eProjectSaveType saveType = kSaveTypeNone;
+    EXPECT_EQ(before.Open(Spec(movie), SBitFlags(), saveType), SProjectData::kProjectNoEmbedded);
+
+    SResult result;
+    ASSERT_EQ(SOrvalonCore::Get()->InitializeStartup(true, nullptr, &result), 0);
+    EXPECT_EQ(result.GetCode(), 0);
+    SProjectData opened;
+    EXPECT_EQ(opened.Open(Spec(movie), SBitFlags(), saveType), 0);
+
+    // The conversion of the export controller: type 0 in the application's box, which takes the
+    // type from the name the user gives.
+    std::vector<std::string> asked;
+    SFileChooser::SetResponder([&](const SFileChooserRequest& request) {
+        asked.push_back(request.title.toStdString());
+        return juce::Array<juce::File>{juce::File(files.path().string()).getChildFile("converted.aif")};
+    });
+    SMovieEdit sound;
+    ASSERT_EQ(sound.Open(Spec(movie), true), 0);
+    SFileSpec target = Spec(files.path() / "take");
+    {
+        const StUseQTExportBoxGuard applicationBox(false);
+        EXPECT_EQ(sound.Export(target, true, 0, nullptr), 0);
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{"Save AVI Export As"});
+    EXPECT_EQ(target.GetFileName().ToUTF8(), "converted.aif");
+    const std::vector<movietest::ProbedStream> streams =
+        movietest::Probe(files.path() / "converted.aif", files.path() / "probe.txt");
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].type, "audio");
+
+    SFileChooser::SetResponder(nullptr);
+    SQuickTime::Terminate_QuickTime();
+    SMovieEdit::SetNonQTExportBox(nullptr);
+    SQTExportComponent::SetUserBox(nullptr);
+    REVODatabase::TerminateXMLFramework();
 }
 
 TEST_F(OrvalonCoreTest, FirstRunCarriesTheOlderUserDataFileOverOnce)

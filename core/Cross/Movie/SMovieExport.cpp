@@ -4,6 +4,7 @@
 #include "SMovieErrors.h"
 #include "SMovieSoundReader.h"
 #include "SSoundDesc.h"
+#include "STrackSound.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -51,6 +52,8 @@ bool ChooseTarget(const SMovieExportSettings& settings, Target& target)
         target = {"mov", ima ? AV_CODEC_ID_ADPCM_IMA_QT : little ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_PCM_S16BE, true};
     else if (settings.subtype == MakeFourCharCode("mpg4"))
         target = {"mp4", AV_CODEC_ID_AAC, true};
+    else if (settings.subtype == MakeFourCharCode("VfW "))
+        target = {"avi", ima ? AV_CODEC_ID_ADPCM_IMA_WAV : AV_CODEC_ID_PCM_S16LE, true};
     else if (settings.subtype == MakeFourCharCode("snd "))
         target = {"s16le", AV_CODEC_ID_PCM_S16LE, false};
     else
@@ -75,15 +78,30 @@ int EncodeAndWrite(AVCodecContext& codec, AVFrame* frame, AVFormatContext& outpu
     return result == AVERROR(EAGAIN) || result == AVERROR_EOF ? 0 : result;
 }
 
-// The sound of one track along its edit list, frame by frame in order.
+// The sound of one track along its edit list, frame by frame in order; each
+// segment is read from its own media.
 class TrackSound {
 public:
-    TrackSound(const SMovieMedia::TrackMedia& track, int rate, int channels)
-        : m_Track(track), m_Reader(track, rate, channels), m_Rate(rate), m_Width(size_t(channels))
+    TrackSound(const SMovieMedia::TrackMedia& track, int rate, int channels, bool withVolume)
+        : m_Track(track), m_Rate(rate), m_Channels(channels), m_Width(size_t(channels))
     {
+        if (withVolume) {
+            m_Volume = track.volume;
+            m_Ramps = STrackSound::VolumeRamps(track);
+        }
     }
 
-    long Volume() const { return m_Track.volume; }
+    // The gain of a frame of the movie in 1/65536: the track's volume and
+    // the level of its volume envelope.
+    int64_t Gain(int64_t frame) const
+    {
+        if (m_Ramps.empty())
+            return int64_t(m_Volume) * 256;
+        const int64_t tick = av_rescale(frame, SMovieMedia::kTimeScale, m_Rate);
+        return int64_t(m_Volume) * STrackSound::LevelAt(m_Ramps, tick);
+    }
+    bool Plain() const { return m_Ramps.empty(); }
+    long Volume() const { return m_Volume; }
 
     // The movie's frames [first, first + frames) into out; the calls follow
     // each other in time.
@@ -103,17 +121,21 @@ public:
                 break;
             const SMovieMedia::Segment& segment = edits[m_Segment];
             const int64_t count = std::min(end, FrameAt(m_SegmentStart + segment.duration)) - at;
-            if (!segment.empty) {
+            if (!segment.empty && segment.media && !segment.media->InMemory()) {
                 if (!m_Started) {
+                    if (!m_Reader || m_ReaderMedia != segment.media.get()) {
+                        m_Reader = std::make_unique<SMovieSoundReader>(*segment.media, m_Rate, m_Channels);
+                        m_ReaderMedia = segment.media.get();
+                    }
                     // Where this frame lies in the source file's timeline.
                     const int64_t into = at - FrameAt(m_SegmentStart);
                     if (const short started =
-                            m_Reader.Start(segment.source + av_rescale(into, SMovieMedia::kTimeScale, m_Rate));
+                            m_Reader->Start(segment.source + av_rescale(into, SMovieMedia::kTimeScale, m_Rate));
                         started != SMovieErrors::kNoErr)
                         return started;
                     m_Started = true;
                 }
-                if (const short read = m_Reader.Read(long(count), out + size_t(at - first) * m_Width);
+                if (const short read = m_Reader->Read(long(count), out + size_t(at - first) * m_Width);
                     read != SMovieErrors::kNoErr)
                     return read;
             }
@@ -126,19 +148,29 @@ private:
     int64_t FrameAt(int64_t tick) const { return av_rescale(tick, m_Rate, SMovieMedia::kTimeScale); }
 
     const SMovieMedia::TrackMedia& m_Track;
-    SMovieSoundReader m_Reader;
+    std::unique_ptr<SMovieSoundReader> m_Reader;
+    const SMovieMedia::Media* m_ReaderMedia = nullptr;
     int m_Rate;
+    int m_Channels;
     size_t m_Width;
+    long m_Volume = 256;
+    std::vector<STrackSound::Ramp> m_Ramps;
     size_t m_Segment = 0;
     int64_t m_SegmentStart = 0; // movie tick of the segment's start
     bool m_Started = false;
 };
 
-// The movie's sound tracks mixed at their volumes (clipped), each along its
-// own edit list, encoded into one stream.
+// The movie's sound tracks mixed at their volumes and volume envelopes
+// (clipped), each along its own edit list, encoded into one stream; or one
+// track alone as it is.
 class SoundPump {
 public:
-    SoundPump(const SMovieMedia& movie, const SMovieExportSettings& settings) : m_Movie(movie), m_Settings(settings) {}
+    // `alone`: only that track, at full volume and without its envelope.
+    SoundPump(const SMovieMedia& movie, const SMovieExportSettings& settings,
+              const SMovieMedia::TrackMedia* alone = nullptr)
+        : m_Movie(movie), m_Settings(settings), m_Alone(alone)
+    {
+    }
 
     short Setup(AVFormatContext& output, AVCodecID id)
     {
@@ -175,10 +207,14 @@ public:
             return SMovieErrors::kMemFullErr;
 
         long index = 0;
-        while (const SMovieMedia::TrackMedia* track = m_Movie.TrackAt(++index))
-            if (track->mediaType == MakeFourCharCode("soun") &&
-                (m_Settings.track ? track == m_Settings.track : track->enabled))
-                m_Tracks.push_back(std::make_unique<TrackSound>(*track, codec.sample_rate, m_Settings.channels));
+        if (m_Alone)
+            m_Tracks.push_back(std::make_unique<TrackSound>(*m_Alone, codec.sample_rate, m_Settings.channels, false));
+        else
+            while (const SMovieMedia::TrackMedia* track = m_Movie.TrackAt(++index))
+                if (track->mediaType == SMovieMedia::kSoundMedia &&
+                    (m_Settings.track ? track == m_Settings.track : track->enabled))
+                    m_Tracks.push_back(
+                        std::make_unique<TrackSound>(*track, codec.sample_rate, m_Settings.channels, true));
         if (m_Settings.track && m_Tracks.empty())
             return SMovieErrors::kParamErr;
         const int64_t end = m_Settings.length < 0 ? m_Movie.GetDuration() : m_Settings.from + m_Settings.length;
@@ -207,9 +243,19 @@ public:
             for (auto& track : m_Tracks) {
                 if (const short read = track->Fill(m_Done, frames, m_Read.data()); read != SMovieErrors::kNoErr)
                     return read;
-                const int32_t volume = int32_t(track->Volume());
-                for (size_t s = 0; s < mix.size(); ++s)
-                    mix[s] += volume == kFullVolume ? m_Read[s] : m_Read[s] * volume / kFullVolume;
+                if (track->Plain()) {
+                    const int32_t volume = int32_t(track->Volume());
+                    for (size_t s = 0; s < mix.size(); ++s)
+                        mix[s] += volume == kFullVolume ? m_Read[s] : m_Read[s] * volume / kFullVolume;
+                    continue;
+                }
+                for (long f = 0; f < frames; ++f) {
+                    const int64_t gain = track->Gain(m_Done + f);
+                    for (size_t c = 0; c < width; ++c) {
+                        const size_t s = size_t(f) * width + c;
+                        mix[s] += int32_t(int64_t(m_Read[s]) * gain / 65536);
+                    }
+                }
             }
             for (size_t s = 0; s < mix.size(); ++s)
                 m_Fifo[base + s] = int16_t(std::clamp(mix[s], -32768, 32767));
@@ -268,6 +314,7 @@ private:
 
     const SMovieMedia& m_Movie;
     const SMovieExportSettings& m_Settings;
+    const SMovieMedia::TrackMedia* m_Alone;
     CodecPtr m_Codec;
     AVStream* m_Stream = nullptr;
     SwrPtr m_Swr;
@@ -296,26 +343,36 @@ public:
     {
         long index = 0;
         while (const SMovieMedia::TrackMedia* track = m_Movie.TrackAt(++index))
-            if (track->mediaType == MakeFourCharCode("vide") && track->enabled) {
+            if (track->mediaType == SMovieMedia::kVideoMedia && track->enabled) {
                 m_Track = track;
                 return true;
             }
         return false;
     }
+    const SMovieMedia::TrackMedia* GetTrack() const { return m_Track; }
 
     short Setup(AVFormatContext& output)
     {
-        FormatPtr probe = OpenFormat(m_Track->Path());
-        if (!probe || m_Track->streamIndex >= int(probe->nb_streams))
+        // The stream that sets the picture's size: the track's own, or its first segment's.
+        const SMovieMedia::Media* first = m_Track->media.get();
+        for (const SMovieMedia::Segment& segment : m_Track->edits)
+            if (first->InMemory() && segment.media && !segment.media->InMemory())
+                first = segment.media.get();
+        if (first->InMemory())
             return SMovieErrors::kCantFindHandlerErr;
-        const AVStream& source = *probe->streams[m_Track->streamIndex];
+        FormatPtr probe = OpenFormat(first->path);
+        if (!probe || first->streamIndex >= int(probe->nb_streams))
+            return SMovieErrors::kCantFindHandlerErr;
+        const AVStream& source = *probe->streams[first->streamIndex];
         m_SourceBase = source.time_base;
         m_Packet.reset(av_packet_alloc());
         m_Frame.reset(av_frame_alloc());
         m_Stream = avformat_new_stream(&output, nullptr);
         if (!m_Packet || !m_Frame || !m_Stream)
             return SMovieErrors::kMemFullErr;
-        m_Copy = !m_Track->edited &&
+        // AVI holds pictures at a constant rate: they are always re-encoded at it.
+        m_ConstantRate = std::strcmp(output.oformat->name, "avi") == 0;
+        m_Copy = !m_Track->edited && !m_ConstantRate &&
                  avformat_query_codec(output.oformat, source.codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1;
         if (m_Copy) {
             if (avcodec_parameters_copy(m_Stream->codecpar, source.codecpar) < 0)
@@ -332,7 +389,8 @@ public:
         codec.width = source.codecpar->width;
         codec.height = source.codecpar->height;
         codec.pix_fmt = AV_PIX_FMT_YUV420P;
-        codec.time_base = kTicks;
+        const AVRational rate = source.avg_frame_rate.num > 0 ? source.avg_frame_rate : AVRational{25, 1};
+        codec.time_base = m_ConstantRate ? av_inv_q(rate) : kTicks;
         codec.framerate = source.avg_frame_rate;
         codec.gop_size = 12;
         codec.bit_rate = 2000000;
@@ -341,7 +399,7 @@ public:
         if (avcodec_open2(&codec, encoder, nullptr) < 0 ||
             avcodec_parameters_from_context(m_Stream->codecpar, &codec) < 0)
             return SMovieErrors::kNoCodecErr;
-        m_Stream->time_base = kTicks;
+        m_Stream->time_base = codec.time_base;
         m_Scaled.reset(av_frame_alloc());
         if (!m_Scaled)
             return SMovieErrors::kMemFullErr;
@@ -360,17 +418,19 @@ public:
             if (m_Segment >= edits.size() || (m_Copy && m_Segment > 0))
                 return Finish(output);
             const SMovieMedia::Segment& segment = edits[m_Segment];
-            if (segment.empty) {
+            if (segment.empty || !segment.media || segment.media->InMemory()) {
                 NextSegment(segment);
                 continue;
             }
             if (!m_Input) {
-                m_Input = OpenFormat(m_Track->Path());
-                if (!m_Input)
+                m_StreamIndex = segment.media->streamIndex;
+                m_Input = OpenFormat(segment.media->path);
+                if (!m_Input || m_StreamIndex < 0 || m_StreamIndex >= int(m_Input->nb_streams))
                     return SMovieErrors::kCantFindHandlerErr;
                 for (unsigned i = 0; i < m_Input->nb_streams; ++i)
-                    m_Input->streams[i]->discard = int(i) == m_Track->streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-                if (!m_Copy && !(m_Decoder = OpenDecoder(*m_Input->streams[m_Track->streamIndex])))
+                    m_Input->streams[i]->discard = int(i) == m_StreamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+                m_SourceBase = m_Input->streams[m_StreamIndex]->time_base;
+                if (!m_Copy && !(m_Decoder = OpenDecoder(*m_Input->streams[m_StreamIndex])))
                     return SMovieErrors::kCantFindHandlerErr;
                 m_InputEnded = false;
             }
@@ -400,7 +460,7 @@ private:
             m_InputEnded = true;
             return SMovieErrors::kNoErr;
         }
-        if (packet.stream_index != m_Track->streamIndex) {
+        if (packet.stream_index != m_StreamIndex) {
             av_packet_unref(&packet);
             return SMovieErrors::kNoErr;
         }
@@ -420,7 +480,7 @@ private:
         if (read < 0) {
             avcodec_send_packet(m_Decoder.get(), nullptr);
         } else {
-            if (packet.stream_index == m_Track->streamIndex)
+            if (packet.stream_index == m_StreamIndex)
                 avcodec_send_packet(m_Decoder.get(), &packet); // a damaged packet is skipped
             av_packet_unref(&packet);
         }
@@ -444,7 +504,8 @@ private:
 
     short WritePicture(AVFormatContext& output, const AVFrame& frame, int64_t tick)
     {
-        if (tick <= m_LastPts)
+        const int64_t pts = m_ConstantRate ? av_rescale_q(tick, kTicks, m_Encoder->time_base) : tick;
+        if (pts <= m_LastPts)
             return SMovieErrors::kNoErr;
         m_Sws.reset(sws_getCachedContext(m_Sws.release(), frame.width, frame.height, AVPixelFormat(frame.format),
                                          m_Scaled->width, m_Scaled->height, AVPixelFormat(m_Scaled->format),
@@ -452,8 +513,8 @@ private:
         if (!m_Sws || av_frame_make_writable(m_Scaled.get()) < 0)
             return SMovieErrors::kNoCodecErr;
         sws_scale(m_Sws.get(), frame.data, frame.linesize, 0, frame.height, m_Scaled->data, m_Scaled->linesize);
-        m_Scaled->pts = tick;
-        m_LastPts = tick;
+        m_Scaled->pts = pts;
+        m_LastPts = pts;
         m_Reached = std::max(m_Reached, tick);
         return EncodeAndWrite(*m_Encoder, m_Scaled.get(), output, *m_Stream, *m_Packet) < 0 ? SMovieErrors::kWritErr
                                                                                             : SMovieErrors::kNoErr;
@@ -470,9 +531,11 @@ private:
 
     const SMovieMedia& m_Movie;
     const SMovieMedia::TrackMedia* m_Track = nullptr;
+    int m_StreamIndex = -1;
     AVRational m_SourceBase{1, 1};
     AVStream* m_Stream = nullptr;
     bool m_Copy = false;
+    bool m_ConstantRate = false;
     CodecPtr m_Encoder;
     CodecPtr m_Decoder;
     FormatPtr m_Input;
@@ -511,27 +574,62 @@ short ExportInto(const SMovieMedia& movie, const SMovieExportSettings& settings,
     output->pb = io.get();
     output->flags |= AVFMT_FLAG_CUSTOM_IO;
 
-    SoundPump sound(movie, settings);
+    // Mixed: one sound stream, then the picture. Separate: every sound track
+    // and the picture track as streams in the movie's track order.
+    std::vector<std::unique_ptr<SoundPump>> sounds;
     PicturePump picture(movie);
     const bool withPicture = target.picture && picture.Find();
-    short result = sound.Setup(*output, target.sound);
-    if (result == SMovieErrors::kNoErr && withPicture)
-        result = picture.Setup(*output);
+    std::vector<const SMovieMedia::TrackMedia*> written;
+    short result = SMovieErrors::kNoErr;
+    if (!settings.separateTracks) {
+        sounds.push_back(std::make_unique<SoundPump>(movie, settings));
+        result = sounds.back()->Setup(*output, target.sound);
+        if (result == SMovieErrors::kNoErr && withPicture)
+            result = picture.Setup(*output);
+    } else {
+        for (long index = 1; result == SMovieErrors::kNoErr && index <= movie.TrackCount(); ++index) {
+            const SMovieMedia::TrackMedia* track = movie.TrackAt(index);
+            if (track->mediaType == SMovieMedia::kSoundMedia) {
+                sounds.push_back(std::make_unique<SoundPump>(movie, settings, track));
+                result = sounds.back()->Setup(*output, target.sound);
+            } else if (withPicture && track == picture.GetTrack()) {
+                result = picture.Setup(*output);
+            } else {
+                continue;
+            }
+            written.push_back(track);
+        }
+    }
     if (result != SMovieErrors::kNoErr)
         return result;
-    if (avformat_write_header(output.get(), nullptr) < 0)
+    if (output->nb_streams == 0)
+        return SMovieErrors::kParamErr;
+    AVDictionary* options = nullptr;
+    if (std::strcmp(target.muxer, "mov") == 0 || std::strcmp(target.muxer, "mp4") == 0)
+        // The movie formats keep the engine's time scale for their movie times.
+        av_dict_set(&options, "movie_timescale", "44100", 0);
+    const int headerWritten = avformat_write_header(output.get(), &options);
+    av_dict_free(&options);
+    if (headerWritten < 0)
         return sink.failed ? SMovieErrors::kWritErr : SMovieErrors::kNoCodecErr;
 
-    while (!sound.Finished()) {
-        result = sound.Step(*output);
+    const auto finished = [&sounds]() {
+        return std::all_of(sounds.begin(), sounds.end(), [](const auto& sound) { return sound->Finished(); });
+    };
+    while (!sounds.empty() && !finished()) {
+        for (auto& sound : sounds)
+            if (result == SMovieErrors::kNoErr && !sound->Finished())
+                result = sound->Step(*output);
         if (result == SMovieErrors::kNoErr && withPicture)
-            result = picture.Advance(*output, sound.TickReached(), false);
+            result = picture.Advance(*output, sounds.front()->TickReached(), false);
         if (result != SMovieErrors::kNoErr)
             return result;
-        if (progress && !progress(sound.Fraction()))
+        if (progress && !progress(sounds.front()->Fraction()))
             return SMovieErrors::kUserCanceledErr;
     }
-    result = sound.Step(*output); // the encoder's rest
+    for (auto& sound : sounds)
+        if (result == SMovieErrors::kNoErr)
+            result = sound->Step(*output); // the encoder's rest
     if (result == SMovieErrors::kNoErr && withPicture)
         result = picture.Advance(*output, 0, true);
     if (result != SMovieErrors::kNoErr)
@@ -539,6 +637,8 @@ short ExportInto(const SMovieMedia& movie, const SMovieExportSettings& settings,
     if (av_write_trailer(output.get()) < 0 || sink.failed)
         return SMovieErrors::kWritErr;
     avio_flush(io.get());
+    if (settings.written)
+        *settings.written = written;
     return sink.failed ? SMovieErrors::kWritErr : SMovieErrors::kNoErr;
 }
 

@@ -1,7 +1,7 @@
 // Writes a movie as edited (each track along its edit list) into a new file
 // through FFmpeg: the sound of its enabled sound tracks mixed at their
-// volumes into one stream of the chosen format, and for the movie formats its
-// first enabled picture track. A picture track is copied packet by packet
+// volumes and volume envelopes (tween tracks) into one stream of the chosen
+// format, and for the movie formats its first enabled picture track. A picture track is copied packet by packet
 // when its edit list is unchanged and the container takes its codec, and
 // re-encoded (MPEG-4 part 2) otherwise. Empty time is silence and no picture.
 //
@@ -31,6 +31,14 @@ struct SMovieExportSettings {
     int64_t length = -1;
     // Only this sound track (enabled or not); null: every enabled one.
     const SMovieMedia::TrackMedia* track = nullptr;
+    // The movie formats only: every sound track (enabled or not) as a stream
+    // of its own, at full volume and without its volume envelope, and the
+    // picture track, in the movie's track order (a movie saved as it is);
+    // otherwise the enabled sound tracks mixed at their volumes.
+    bool separateTracks = false;
+    // When given: the tracks written as streams, in the file's order (set
+    // after a successful export with separate tracks).
+    std::vector<const SMovieMedia::TrackMedia*>* written = nullptr;
 };
 
 // Told the fraction done (0 to 1) after each block; returns false to cancel.

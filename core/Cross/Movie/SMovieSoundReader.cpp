@@ -17,33 +17,34 @@ struct SMovieSoundReader::State {
     PacketPtr packet;
     FramePtr frame;
     int stream = -1;
-    bool flushed = false; // the decoder was told the stream ended
-    bool drained = false; // and the converter gave its last frames
-    int64_t cursor = 0;   // the next frame Read gives, at the output rate
-    int64_t position = 0; // the frame of pending's first frame
+    bool flushed = false;      // the decoder was told the stream ended
+    bool drained = false;      // and the converter gave its last frames
+    int64_t cursor = 0;        // the next frame Read gives, at the output rate
+    int64_t position = 0;      // the frame of pending's first frame
+    bool placeByStamp = false; // after a seek: the next decoded frame's stamp sets position
     std::vector<int16_t> pending;
     std::vector<int16_t> piece;
 };
 
-SMovieSoundReader::SMovieSoundReader(const SMovieMedia::TrackMedia& track, int rate, int channels)
-    : m_Track(track), m_Rate(rate), m_Channels(channels)
+SMovieSoundReader::SMovieSoundReader(const SMovieMedia::Media& media, int rate, int channels)
+    : m_Media(media), m_Rate(rate), m_Channels(channels)
 {
 }
 
 SMovieSoundReader::~SMovieSoundReader() = default;
 
-short SMovieSoundReader::Start(int64_t from)
+short SMovieSoundReader::Start(int64_t from, bool seek)
 {
     m_State.reset();
-    if (m_Rate <= 0 || m_Channels < 1 || m_Channels > 2 || m_Track.mediaType != MakeFourCharCode("soun") ||
-        !m_Track.movie)
+    if (m_Rate <= 0 || m_Channels < 1 || m_Channels > 2 || m_Media.mediaType != SMovieMedia::kSoundMedia ||
+        m_Media.InMemory())
         return SMovieErrors::kParamErr;
     auto state = std::make_unique<State>();
-    state->format = OpenFormat(m_Track.Path());
-    if (!state->format || m_Track.streamIndex >= int(state->format->nb_streams))
+    state->format = OpenFormat(m_Media.path);
+    if (!state->format || m_Media.streamIndex >= int(state->format->nb_streams))
         return SMovieErrors::kCantFindHandlerErr;
     AVFormatContext& format = *state->format;
-    state->stream = m_Track.streamIndex;
+    state->stream = m_Media.streamIndex;
     for (unsigned i = 0; i < format.nb_streams; ++i)
         format.streams[i]->discard = int(i) == state->stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     state->codec = OpenDecoder(*format.streams[state->stream]);
@@ -71,7 +72,13 @@ short SMovieSoundReader::Start(int64_t from)
     if (!state->packet || !state->frame)
         return SMovieErrors::kMemFullErr;
     state->cursor = av_rescale(from, m_Rate, SMovieMedia::kTimeScale);
-    state->position = av_rescale(m_Track.offset, m_Rate, SMovieMedia::kTimeScale);
+    state->position = av_rescale(m_Media.offset, m_Rate, SMovieMedia::kTimeScale);
+    if (seek && from > m_Media.offset) {
+        const AVStream& stream = *format.streams[state->stream];
+        const int64_t target = av_rescale_q(from - SMovieMedia::kTimeScale / 2,
+                                            AVRational{1, int(SMovieMedia::kTimeScale)}, stream.time_base);
+        state->placeByStamp = av_seek_frame(&format, state->stream, target, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
     m_State = std::move(state);
     return SMovieErrors::kNoErr;
 }
@@ -128,6 +135,12 @@ short SMovieSoundReader::Read(long frames, int16_t* out)
                 av_packet_unref(s.packet.get());
             }
             while (avcodec_receive_frame(s.codec.get(), s.frame.get()) == 0) {
+                if (s.placeByStamp && s.frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+                    const AVRational base = s.format->streams[s.stream]->time_base;
+                    s.position = av_rescale_q(s.frame->best_effort_timestamp, base, AVRational{1, m_Rate}) -
+                                 int64_t(s.pending.size() / width);
+                    s.placeByStamp = false;
+                }
                 convert(s.frame.get());
                 av_frame_unref(s.frame.get());
             }

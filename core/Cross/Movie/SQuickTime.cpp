@@ -56,6 +56,7 @@ constexpr Exporter kExporters[] = {
     {Code("WAVE"), "wav", AV_CODEC_ID_PCM_S16LE}, {Code("AIFF"), "aiff", AV_CODEC_ID_PCM_S16BE},
     {Code("MooV"), "mov", AV_CODEC_ID_PCM_S16BE}, {Code("mpg4"), "mp4", AV_CODEC_ID_AAC},
     {Code("OggS"), "ogg", AV_CODEC_ID_VORBIS},    {Code("snd "), "s16le", AV_CODEC_ID_PCM_S16LE},
+    {Code("VfW "), "avi", AV_CODEC_ID_PCM_S16LE},
 };
 
 void ShowStartError(bool show, long code, const char16_t* context)
@@ -198,7 +199,7 @@ char** SQuickTime::CopyCStringHandle(const SString& text)
 
 bool SQuickTime::IsQuickTimeSupportedFile(const SFileSpec& file)
 {
-    std::unique_ptr<SMovieMedia> movie;
+    std::shared_ptr<SMovieMedia> movie;
     return SMovieMedia::Open(file, movie) == SMovieErrors::kNoErr;
 }
 

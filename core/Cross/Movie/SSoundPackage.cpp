@@ -117,12 +117,12 @@ void SSoundPackage::SetupFade(const STime& length, uint32_t shape)
 void SSoundPackage::FadeIt(const STime& t)
 {
     const long frames = NumFrames();
-    const long start = TimeToFrames(t);
-    if (start < 0 || start >= frames)
+    const long kept = TimeToFrames(t);
+    if (kept < 0 || kept >= frames)
         return;
     const long spf = SamplesPerFrame();
     const bool parabolic = m_FadeShape == kFadeOutParabolic || m_FadeShape == kFadeInParabolic;
-    for (long i = start; i < frames; ++i) {
+    for (long i = 0; i < frames - kept; ++i) {
         int32_t gain = m_FadeLevel >> 16;
         if (parabolic)
             gain = 0x8000 - ((gain * gain) >> 15);

@@ -50,8 +50,9 @@ public:
     void MixWith(const SSoundPackage& other);
 
     // Prepares a fade of `length` with one of the shapes above; FadeIt then
-    // applies it from the frame at `t` to the end of the package, carrying the
-    // fade's progress across calls.
+    // applies it to the frames from the first on, leaving alone the last n
+    // frames, n being the frames of `t` (nothing when n is not below the
+    // frame count), carrying the fade's progress across calls.
     void SetupFade(const STime& length, uint32_t shape);
     void FadeIt(const STime& t);
 

@@ -17,6 +17,8 @@
 #include "SLookAndFeel.h"
 #include "SMediaController.h"
 #include "SMessageDialogBase.h"
+#include "SMovieEdit.h"
+#include "SQTExportSettingsDlg.h"
 #include "SQuickTime.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
@@ -24,7 +26,6 @@
 #include "STimeParser.h"
 #include "SUserPrefs.h"
 #include "WSystemUtilities.h"
-
 
 SOrvalonCore* SOrvalonCore::s_pInstance = nullptr;
 std::atomic<bool> SOrvalonCore::s_bDestructionInProgress{false};
@@ -82,6 +83,11 @@ long SOrvalonCore::InitializeStartup(bool initMovieEngine, const SRunModeInfo*, 
         answer = kMovieEngineNotStarted;
         if (result != nullptr)
             result->SetCode(kResultNoMovieEngine);
+    } else {
+        // Exports through the movie engine ask the user in the application's
+        // own boxes: where to save and in which type, and the exporter's settings.
+        SMovieEdit::InstallNonQTExportBox();
+        SQTExportSettingsDlg::Install();
     }
 
     // The sound engine's formats and settings file, before any mixer is made.
@@ -179,6 +185,8 @@ void SOrvalonCore::Shutdown()
         SLookAndFeel::StopInterface();
     }
     SQuickTime::Terminate_QuickTime();
+    SMovieEdit::SetNonQTExportBox(nullptr);
+    SQTExportComponent::SetUserBox(nullptr);
 
     if (m_bStarted) {
         SAppDefaults::Destroy();

@@ -5,8 +5,9 @@
 // Start-up, in the program's order:
 //   InitializeStartup  folders, the debug log file and its bridge from the log
 //                      queue, debug options, application defaults, the movie
-//                      engine (only when asked for), the sound engine's
-//                      process-wide part (formats, engine settings);
+//                      engine (only when asked for) with the application's
+//                      export box and the export settings box, the sound
+//                      engine's process-wide part (formats, engine settings);
 //   InitializeJuce     JUCE's interface layer, the look and feel, its colours;
 //   (the program starts its 100 ms timer here)
 //   InitializeFull     the library database (the library manager retries a

@@ -1,0 +1,377 @@
+// The movie controller: its component, play bar and actions, what its
+// listener hears, follow mode and the engine's controllers; and on the
+// screen, a movie of coloured seconds played, stopped and located with real
+// clicks, a follower one second ahead, and one engine controller stopping
+// another.
+#include "GuiTestSupport.h"
+#include "SFileSpec.h"
+#include "SMovieControllerView.h"
+#include "SMovieEngine.h"
+#include "SQuickTime.h"
+#include "SString.h"
+
+#include "MovieTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+SFileSpec Spec(const fs::path& path)
+{
+    return SFileSpec(SString::FromUTF8(path.string()));
+}
+
+// What a listener was told, one word each.
+class RecordingListener : public SMovieActionNotify {
+public:
+    void NotifyPlay(const STime& t) override { heard.push_back("play " + Round(t)); }
+    void NotifyStop(const STime&) override { heard.push_back("stop"); }
+    void NotifyFinish() override { heard.push_back("finish"); }
+    void NotifyLocate(const STime& t) override { heard.push_back("locate " + Round(t)); }
+    void NotifyVolumeChange(long volume) override { heard.push_back("volume " + std::to_string(volume)); }
+    void NotifyButton() override { heard.push_back("button"); }
+    std::vector<std::string> heard;
+
+private:
+    static std::string Round(const STime& t) { return std::to_string(int(t.GetDoubleValue() * 10 + 0.5)); }
+};
+
+// A focus that counts how often it was saved and put back.
+class CountingFocus : public SFocus {
+public:
+    long SaveFocus() override { return ++saved; }
+    void RestoreFocus(long state) override { restored.push_back(state); }
+    long saved = 0;
+    std::vector<long> restored;
+};
+
+class CountingController : public SMovieController {
+public:
+    void DoCustomButton() override { ++customButtons; }
+    int customButtons = 0;
+};
+
+// A movie of four coloured seconds, made once.
+class MovieControllerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Dir = std::make_unique<tf::test::ScopedTempDir>();
+        s_Made = movietest::MakeColourMovie(Movie(), {"red", "green", "blue", "white"});
+    }
+    static void TearDownTestSuite() { s_Dir.reset(); }
+    static fs::path Movie() { return s_Dir->path() / "colours.mov"; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Made) << "the ffmpeg command could not make the test movie";
+        SQuickTime::Initialize_QuickTime(false, 0, false);
+    }
+    void TearDown() override { SMovieEngine::Destroy(); }
+
+    static std::unique_ptr<tf::test::ScopedTempDir> s_Dir;
+    static bool s_Made;
+    juce::ScopedJuceInitialiser_GUI m_Juce;
+};
+
+std::unique_ptr<tf::test::ScopedTempDir> MovieControllerTest::s_Dir;
+bool MovieControllerTest::s_Made = false;
+
+TEST_F(MovieControllerTest, TheListenerHearsWhatTheControllerDoes)
+{
+    juce::Component port;
+    port.setSize(200, 200);
+    CountingController controller;
+    ASSERT_TRUE(controller.CreateController(&port));
+    ASSERT_TRUE(controller.CreateController(&port));                          // once made, it stays
+    EXPECT_NEAR(controller.GetController()->Duration() / 44100.0, 1.0, 1e-9); // no movie: one second
+    ASSERT_EQ(controller.Open(Spec(Movie()), true), 0);
+    RecordingListener listener;
+    controller.SetNotify(&listener);
+    EXPECT_TRUE(controller.IsSlaveOn());
+
+    controller.SetTime(STime(1.0));
+    controller.Play(STime(-1.0), STime(0.0));
+    EXPECT_TRUE(controller.IsPlaying());
+    EXPECT_EQ(controller.GetRate(), 0x10000);
+    EXPECT_TRUE(controller.Stop());
+    EXPECT_FALSE(controller.Stop());
+    // A stop within 0.3 s of the end is a finish as well.
+    controller.Play(STime(3.8), STime(0.0));
+    controller.Stop();
+    controller.GetController()->DoAction(SMovieControllerComponent::mcActionSetVolume,
+                                         reinterpret_cast<void*>(intptr_t(128)));
+    EXPECT_EQ(controller.GetVolume(), 128);
+    controller.GetController()->DoAction(SMovieControllerComponent::mcActionCustomButtonClick, nullptr);
+    EXPECT_EQ(controller.customButtons, 1);
+    const std::vector<std::string> want = {"locate 10", "play 10", "stop",       "locate 38", "play 38",
+                                           "stop",      "finish",  "volume 128", "button"};
+    EXPECT_EQ(listener.heard, want);
+
+    // A movie that plays to its end stops by itself and tells so.
+    listener.heard.clear();
+    controller.Play(STime(3.95), STime(0.0));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return listener.heard.size() == 4; }, 3000));
+    EXPECT_FALSE(controller.IsPlaying());
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"locate 40", "play 40", "stop", "finish"}));
+
+    // Play (a, b) plays only the selection [a, b).
+    controller.Play(STime(1.0), STime(1.2));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return !controller.IsPlaying(); }, 3000));
+    EXPECT_NEAR(controller.GetTime().GetDoubleValue(), 1.2, 1e-3);
+    SRangeTime selection;
+    controller.GetSelection(selection);
+    EXPECT_NEAR(selection.GetStart().GetDoubleValue(), 1.0, 1e-6);
+    EXPECT_NEAR(selection.GetEnd().GetDoubleValue(), 1.2, 1e-6);
+    controller.Play(STime(-1.0), STime(0.0)); // the whole movie again: on from 1.2 s
+    EXPECT_TRUE(controller.IsPlaying());
+    controller.Stop();
+
+    controller.SetNotify(nullptr);
+    EXPECT_FALSE(controller.IsSlaveOn());
+
+    // Calls that act on the component run within the focus given, each put back as it was saved.
+    CountingFocus focus;
+    controller.SetFocus(&focus);
+    controller.SetTime(STime(0.5));
+    controller.Idle();
+    EXPECT_EQ(focus.saved, 2);
+    EXPECT_EQ(focus.restored, (std::vector<long>{1, 2}));
+    controller.SetFocus(nullptr);
+}
+
+TEST_F(MovieControllerTest, TheBarIsPlacedAndItsPartsShown)
+{
+    juce::Component port;
+    port.setSize(400, 300);
+    SMovieController controller;
+    ASSERT_TRUE(controller.CreateController(&port));
+    ASSERT_EQ(controller.Open(Spec(Movie()), true), 0);
+    SMovieControllerComponent& component = *controller.GetController();
+    SMovieControllerView& view = *component.GetView();
+    SMovieControlBar& bar = *component.GetBar();
+
+    // A rectangle 20 pixels high is raised to 32: 16 for the movie, 16 for the bar.
+    controller.PositionController(SRect(10, 10, 170, 30));
+    EXPECT_EQ(controller.GetRect().Height(), 32);
+    EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(10, 10, 160, 16));
+    EXPECT_EQ(bar.getBounds(), juce::Rectangle<int>(10, 26, 160, 16));
+    controller.PositionController(SRect(0, 0, 160, 136));
+    EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(0, 0, 160, 120));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_TRUE(controller.IsControllerAttached());
+
+    // The bar alone takes the lowest 8 pixels.
+    controller.ShowControlBarOnly(true);
+    controller.PositionController(SRect(0, 0, 160, 20));
+    EXPECT_EQ(controller.GetRect().Height(), 20);
+    EXPECT_EQ(bar.getBounds(), juce::Rectangle<int>(0, 12, 160, 8));
+    EXPECT_FALSE(view.isVisible());
+    controller.ShowControlBarOnly(false);
+
+    // Detached, the bar goes where it is told; disposing the component re-attaches it first.
+    controller.PositionMovieWithDetach(SRect(0, 0, 160, 120), SRect(0, 200, 300, 216));
+    EXPECT_FALSE(controller.IsControllerAttached());
+    EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(0, 0, 160, 120));
+    EXPECT_EQ(bar.getBounds(), juce::Rectangle<int>(0, 200, 300, 16));
+    controller.PositionController(SRect(0, 0, 160, 136));
+
+    // Parts of the bar: step buttons, speaker, custom button.
+    const auto shown = [&](const char* id) {
+        juce::Component* child = bar.findChildWithID(id);
+        return child != nullptr && child->isVisible();
+    };
+    EXPECT_TRUE(shown("stepBack") && shown("stepForward") && shown("speaker") && shown("position"));
+    EXPECT_FALSE(shown("custom"));
+    controller.ShowStepButtons(false);
+    controller.ShowVolumeButton(false);
+    controller.EnableCustomButton(true);
+    EXPECT_FALSE(shown("stepBack") || shown("stepForward") || shown("speaker"));
+    EXPECT_TRUE(shown("custom"));
+    EXPECT_EQ(component.GetFlags(), SMovieControllerComponent::mcFlagSuppressStepButtons |
+                                        SMovieControllerComponent::mcFlagSuppressSpeakerButton |
+                                        SMovieControllerComponent::mcFlagsUseCustomButton);
+    controller.SetActionFlag(SMovieControllerComponent::mcFlagSuppressStepButtons, true);
+    EXPECT_TRUE(shown("stepBack"));
+
+    controller.Show(false);
+    EXPECT_FALSE(bar.isVisible());
+    controller.Show(true);
+    EXPECT_TRUE(bar.isVisible());
+    controller.DontShowControls(true);
+    EXPECT_FALSE(bar.isVisible());
+    controller.Show(true);
+    EXPECT_FALSE(bar.isVisible());
+
+    // Stepping moves by pictures of the movie, then plays on.
+    controller.SetTime(STime(0.0));
+    controller.Step();
+    EXPECT_TRUE(controller.IsPlaying());
+    EXPECT_GE(controller.GetTime().GetDoubleValue(), 16 / 25.0 - 1e-6);
+    controller.Stop();
+    controller.FF();
+    EXPECT_EQ(controller.GetRate(), 0x5000);
+    controller.RR();
+    EXPECT_EQ(controller.GetRate(), -0x15000);
+    controller.Stop();
+
+    // Without a movie the component shows one second again.
+    controller.ClearMovie();
+    EXPECT_EQ(component.GetMovie(), nullptr);
+    EXPECT_EQ(component.Duration(), 44100);
+}
+
+TEST_F(MovieControllerTest, TheEngineListsItsControllersAndLetsOnePlayAtATime)
+{
+    SMovieEngine* engine = SMovieEngine::Get();
+    SMovieController* first = engine->MakeController(7, SMovieEngine::kNoStepButtons);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(engine->MakeController(7, 0), first) << "the listed controller of that ID";
+    SMovieController* second = engine->MakeController(9, 0);
+    EXPECT_EQ(engine->GetController(9), second);
+    EXPECT_EQ(engine->GetController(8), nullptr);
+    EXPECT_EQ(engine->GetNextController(nullptr), first);
+    EXPECT_EQ(engine->GetNextController(first), second);
+    EXPECT_EQ(engine->GetNextController(second), nullptr);
+    EXPECT_EQ(engine->ResolveMC(second->GetController()), second);
+    EXPECT_NE(first->GetController()->GetFlags() & SMovieControllerComponent::mcFlagSuppressStepButtons, 0);
+
+    ASSERT_EQ(first->Open(Spec(Movie()), true), 0);
+    ASSERT_EQ(second->Open(Spec(Movie()), true), 0);
+    RecordingListener listener;
+    first->SetNotify(&listener);
+    first->Play(STime(0.5), STime(0.0));
+    EXPECT_TRUE(engine->IsAnybodyPlaying());
+    second->Play(STime(1.0), STime(0.0));
+    EXPECT_FALSE(first->IsPlaying()) << "starting one stops the other";
+    EXPECT_TRUE(second->IsPlaying());
+    EXPECT_EQ(listener.heard.back(), "stop");
+    engine->StopAll();
+    EXPECT_FALSE(engine->IsAnybodyPlaying());
+    EXPECT_EQ(engine->DoTaskNeededInMilliseconds(), 1000);
+    engine->DoTask();
+
+    engine->NotifyMovieClosed(second->GetMovie());
+    EXPECT_EQ(second->GetController()->GetMovie(), nullptr);
+    engine->DisposeController(first);
+    EXPECT_EQ(engine->GetController(7), nullptr);
+    EXPECT_EQ(engine->GetNextController(nullptr), second);
+}
+
+// On the screen: a window with three controllers of the movie.
+class MovieControllerOnScreen : public MovieControllerTest {
+protected:
+    // Whether the view shows the colour at its centre, its picture being the
+    // one of the movie's time (within 0.1 s while it plays).
+    static bool Shows(SMovieController& controller, const char* colour)
+    {
+        SMovieControllerView& view = *controller.GetController()->GetView();
+        if (!view.IsCurrent(controller.IsPlaying() ? 4410 : 0) || !view.isShowing())
+            return false;
+        const juce::Image shot = view.createComponentSnapshot(view.getLocalBounds());
+        const juce::Colour c = shot.getPixelAt(shot.getWidth() / 2, shot.getHeight() / 2);
+        const float y = 0.257f * c.getRed() + 0.504f * c.getGreen() + 0.098f * c.getBlue() + 16;
+        const float u = -0.148f * c.getRed() - 0.291f * c.getGreen() + 0.439f * c.getBlue() + 128;
+        const float v = 0.439f * c.getRed() - 0.368f * c.getGreen() - 0.071f * c.getBlue() + 128;
+        return movietest::NearestColour(int(y), int(u), int(v)) == colour;
+    }
+    static juce::Component* Child(SMovieController& controller, const char* id)
+    {
+        return controller.GetController()->GetBar()->findChildWithID(id);
+    }
+};
+
+TEST_F(MovieControllerOnScreen, PlayStopLocateFollowAndOneAtATime)
+{
+    TF_REQUIRE_DISPLAY();
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    juce::Component port;
+    port.setSize(520, 160);
+    port.setOpaque(true);
+    port.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    port.setTopLeftPosition(30, 30);
+    port.setVisible(true);
+    const auto shoot = [&](const char* name) { tf::test::SaveScreenshot(port, name); };
+
+    // The leader, and a follower one second ahead (not the engine's: its play does not stop the leader).
+    SMovieController leader;
+    ASSERT_TRUE(leader.CreateController(&port));
+    ASSERT_EQ(leader.Open(Spec(Movie()), true), 0);
+    leader.PositionController(SRect(0, 0, 160, 136));
+    SMovieController follower;
+    ASSERT_TRUE(follower.CreateController(&port));
+    ASSERT_EQ(follower.Open(Spec(Movie()), true), 0);
+    follower.PositionController(SRect(170, 0, 330, 136));
+    follower.SetSlaveOn(true);
+    follower.SetSlaveOffset(STime(1.0));
+    leader.SetNotify(&follower);
+
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return Shows(leader, "red") && Shows(follower, "red"); }, 5000))
+        << "first pictures";
+
+    // Locate: the leader at 1.2 s shows green, the follower at 2.2 s blue.
+    leader.SetTime(STime(1.2));
+    EXPECT_NEAR(follower.GetTime().GetDoubleValue(), 2.2, 1e-3);
+    const bool located = tf::test::PumpUntil([&] { return Shows(leader, "green") && Shows(follower, "blue"); }, 5000);
+    if (!located)
+        shoot("movie_controller_locate");
+    EXPECT_TRUE(located);
+
+    // Play with a click on the leader's play button from 1.8 s: both run, the
+    // pictures move on to blue and white.
+    leader.SetTime(STime(1.8));
+    tf::test::UiScript script;
+    script.Click(input, *Child(leader, "play"));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && leader.IsPlaying(); }, 5000));
+    EXPECT_TRUE(follower.IsPlaying());
+    const bool moved = tf::test::PumpUntil([&] { return Shows(leader, "blue") && Shows(follower, "white"); }, 5000);
+    if (!moved)
+        shoot("movie_controller_play");
+    EXPECT_TRUE(moved);
+
+    // Stop with a click on the same button: both stop, a second apart.
+    tf::test::UiScript stop;
+    stop.Click(input, *Child(leader, "play"));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return stop.Done() && !leader.IsPlaying(); }, 5000));
+    EXPECT_FALSE(follower.IsPlaying());
+    const double stoppedAt = leader.GetTime().GetDoubleValue();
+    EXPECT_GE(stoppedAt, 2.0);
+    EXPECT_NEAR(follower.GetTime().GetDoubleValue() - stoppedAt, 1.0, 0.1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_NEAR(leader.GetTime().GetDoubleValue(), stoppedAt, 1e-6) << "stopped means stopped";
+
+    // Locate back: the picture follows.
+    leader.SetTime(STime(0.5));
+    const bool back = tf::test::PumpUntil([&] { return Shows(leader, "red") && Shows(follower, "green"); }, 5000);
+    if (!back)
+        shoot("movie_controller_locate_back");
+    EXPECT_TRUE(back);
+
+    // Two controllers of the engine: a click on one's play stops the other.
+    SMovieController* first = SMovieEngine::Get()->MakeController(1, 0);
+    SMovieController* second = SMovieEngine::Get()->MakeController(2, 0);
+    ASSERT_EQ(first->Open(Spec(Movie()), true), 0);
+    ASSERT_EQ(second->Open(Spec(Movie()), true), 0);
+    first->PositionController(&port);
+    second->PositionController(&port);
+    first->PositionController(SRect(340, 0, 420, 76));
+    second->PositionController(SRect(430, 0, 510, 76));
+    first->Play(STime(0.0), STime(0.0));
+    ASSERT_TRUE(first->IsPlaying());
+    tf::test::UiScript other;
+    other.Click(input, *Child(*second, "play"));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return other.Done() && second->IsPlaying(); }, 5000));
+    EXPECT_FALSE(first->IsPlaying());
+    second->Stop();
+    shoot("movie_controllers");
+    SMovieEngine::Destroy();
+}
+
+} // namespace
