@@ -41,6 +41,8 @@ suites+="|WaveDataSummaryTest|WaveCompareTest|WaveLoadingQueueTest"
 suites+="|OrvalonCoreTest|OrvalonCoreOnScreen"
 # Timeline items that add and remove items while the view hands them an event.
 suites+="|TimelineViewTest|TimelineViewMutationTest"
+# The stored window layout, read from a settings file that may be damaged.
+suites+="|WindowLayoutTest"
 TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"
 # The video player follows a clock in real time, which the slower sanitized
 # code only manages without other tests beside it.
