@@ -23,7 +23,9 @@
 #include "SText.h"
 #include "SUserPrefs.h"
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -33,6 +35,13 @@ const char16_t* const kTNRAppSettingsKey = u"SOFTWARE\\Orvalon Software\\Tenorfi
 void TNRAppLog(const char* text)
 {
     SLogFile::Get()->Log(text);
+}
+
+std::atomic<bool> s_TNRAppQuitRequested{false};
+
+extern "C" void TNRAppOnTerminationSignal(int)
+{
+    s_TNRAppQuitRequested.store(true);
 }
 
 } // namespace
@@ -78,8 +87,28 @@ void TNRApp::Fail()
     quit();
 }
 
+void TNRApp::QuitRequestWatcher::Install()
+{
+    struct sigaction action {};
+    action.sa_handler = TNRAppOnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    startTimer(50);
+}
+
+void TNRApp::QuitRequestWatcher::timerCallback()
+{
+    if (!s_TNRAppQuitRequested.exchange(false))
+        return;
+    stopTimer();
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
 void TNRApp::initialise(const juce::String& commandLine)
 {
+    m_QuitWatcher.Install();
     Start(commandLine);
 }
 
@@ -166,6 +195,7 @@ bool TNRApp::Start(const juce::String& /*commandLine*/)
 
 void TNRApp::shutdown()
 {
+    m_QuitWatcher.stopTimer();
     if (m_pMainWindow)
         m_pMainWindow->SaveStateForShutdown();
     m_pMainWindow.reset();

@@ -12,6 +12,9 @@
 // start (folders 0700, files 0600); a machine-wide tree is only read. When
 // the per-user tree cannot be made, start-up shows why and ends.
 //
+// A termination request of the session (SIGTERM, SIGINT, SIGHUP) quits the
+// program as closing its window does.
+//
 // Message thread only.
 #pragma once
 
@@ -46,8 +49,16 @@ private:
     bool Start(const juce::String& commandLine);
     void Fail();
 
+    // Turns a termination signal into a quit on the message thread.
+    class QuitRequestWatcher : public juce::Timer {
+    public:
+        void Install();
+        void timerCallback() override;
+    };
+
     std::unique_ptr<SMasterWindow> m_pMainWindow;
     TNRAppTimer m_Timer;
+    QuitRequestWatcher m_QuitWatcher;
     bool m_bCoreStarted = false;
     SRunModeInfo m_RunMode;
 };

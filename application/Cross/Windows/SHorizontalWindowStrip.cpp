@@ -33,6 +33,15 @@ SHorizontalWindowStrip::SHorizontalWindowStrip(int x, int y, int width, int heig
         m_Widths.push_back(i + 1 < count ? position(i + 1) - position(i) - kBarWidth : width - position(i));
         ClampWidth(m_Panels.size() - 1);
     }
+    if (!m_Panels.empty()) {
+        // What the stored positions leave over (or take beyond the strip) is
+        // the first panel's, within its limits.
+        int used = kBarWidth * int(m_Panels.size() - 1);
+        for (int w : m_Widths)
+            used += w;
+        m_Widths.front() += width - used;
+        ClampWidth(0);
+    }
     if (m_Panels.empty()) {
         // Every place was refused: the strip keeps one frame of its own.
         m_Panels.push_back(std::make_unique<SWindowPanel>(this, juce::String(), juce::Colours::black, false, 9));
@@ -101,8 +110,21 @@ void SHorizontalWindowStrip::resized()
             items.push_back(m_Bars[i - 1].get());
         items.push_back(m_Panels[i].get());
     }
-    if (!items.empty())
+    if (items.empty())
+        return;
+    m_pLayout->layOutComponents(items.data(), int(items.size()), 0, 0, getWidth(), getHeight(), false, true);
+    // JUCE stretches the last item over whatever space is left, past its
+    // maximum; that space goes to the panel before it instead, so that what
+    // is shown stays within the limits and is what the next run restores.
+    const size_t last = m_Panels.size() - 1;
+    int minWidth = 0;
+    int maxWidth = 1 << 20;
+    if (SWindowLayoutManager* layout = HorizontalStripLayout())
+        layout->GetPanelMinMaxWidth(unsigned(last), unsigned(m_StripIndex), minWidth, maxWidth);
+    if (m_Panels[last]->getWidth() > maxWidth) {
+        m_pLayout->setItemPosition(int(2 * last - 1), getWidth() - maxWidth - kBarWidth);
         m_pLayout->layOutComponents(items.data(), int(items.size()), 0, 0, getWidth(), getHeight(), false, true);
+    }
 }
 
 void SHorizontalWindowStrip::InsertPanel(int index, int /*ignored*/, SWindowPanel* panel)

@@ -24,7 +24,8 @@ SVerticalStripContainer::SVerticalStripContainer(int width, int height)
     // A stored boundary outside the strips' limits is held within them.
     // Positions count from the top of the strips, below the menu bar.
     position = std::clamp(position, upperMin + 44, std::max(upperMin + 44, savedHeight - lowerMin));
-    const int lowerHeight = savedHeight - position;
+    // The strips share the height below the menu bar.
+    const int lowerHeight = std::max(lowerMin, savedHeight - kMenuBarHeight - position);
 
     addAndMakeVisible(m_MenuBar);
 
