@@ -88,15 +88,17 @@ void SApplicationController::SetActiveProject(SProjectController* project)
         if (SSoundController* sound = project->GetSoundController())
             sound->SetPlaybackMode(kPlaybackModeSlave);
         broadcast->SetActiveMessageId(project);
-        broadcast->Broadcast(kMsgDocumentSwitchCurrent, project, nullptr, nullptr);
+        broadcast->Broadcast(kMsgDocumentSwitchCurrent, false, project, nullptr, nullptr);
         STime start = project->GetSoundController() ? project->GetSoundController()->GetTime() : STime(0.0);
         STime length = project->GetCommandController()
                            ? project->GetCommandController()->GetRecommendedElementLength(start)
                            : STime(0.0);
-        broadcast->BroadcastGlobal(kMsgTempestoStartAndLength, &start, &length);
+        // The switch is announced before the start and length, whose times
+        // live on this stack: both are delivered now, never queued.
+        broadcast->BroadcastGlobal(kMsgTempestoStartAndLength, false, &start, &length);
     } else {
         broadcast->ResetActiveMessageId();
-        broadcast->Broadcast(kMsgDocumentSwitchCurrent, nullptr, nullptr, nullptr);
+        broadcast->Broadcast(kMsgDocumentSwitchCurrent, false, nullptr, nullptr, nullptr);
     }
     if (STempestoController* tempesto = m_pTempesto->GetTempestoController())
         tempesto->OnActiveProjectChanged(project != nullptr);
