@@ -154,7 +154,7 @@ void CMixer::clearBuffers()
             ring->clear();
 }
 
-bool CMixer::setDeviceSampleRate(int rate)
+bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
 {
     if (getPlayState() != kStop)
         setPlayState(kStop, false, true);
@@ -167,6 +167,19 @@ bool CMixer::setDeviceSampleRate(int rate)
     int buffer = setup.bufferSize;
     if (auto* current = m_DeviceManager.currentDevice())
         buffer = current->userPreferenceBufferSize();
+    if (keepOpen) {
+        // Open as asked already: reopening would only cost a device round
+        // trip (for JACK a client's deactivation and activation). A buffer
+        // size the device does not offer (a JACK server fixes its own) is
+        // not had by reopening either.
+        const bool bufferAsAsked =
+            device->getCurrentBufferSizeSamples() == buffer || !device->getAvailableBufferSizes().contains(buffer);
+        if (device->isOpen() && juce::roundToInt(device->getCurrentSampleRate()) == rate && bufferAsAsked &&
+            device->getActiveOutputChannels() == setup.outputChannels) {
+            m_DeviceRate.store(rate);
+            return true;
+        }
+    }
     for (int tryRate : {rate, 44100, 48000}) {
         if (device->open(setup.inputChannels, setup.outputChannels, tryRate, buffer).isEmpty()) {
             m_DeviceRate.store(tryRate);
@@ -181,6 +194,15 @@ bool CMixer::setDeviceSampleRate(int rate)
 }
 
 bool CMixer::setSession(CAudioSession* session, int& error)
+{
+    if (!prepareSession(session, error, false))
+        return false;
+    if (!m_Sessions.empty() && !m_ExportOnly)
+        setPosition(0, true);
+    return true;
+}
+
+bool CMixer::prepareSession(CAudioSession* session, int& error, bool keepDevice)
 {
     if (getPlayState() != kStop)
         setPlayState(kStop, false, true);
@@ -206,7 +228,7 @@ bool CMixer::setSession(CAudioSession* session, int& error)
         error = CEngineError::kNoOutputDevice;
         return false;
     }
-    if (!setDeviceSampleRate(session->sampleRate()) || m_TotalChannels == 0) {
+    if (!setDeviceSampleRate(session->sampleRate(), keepDevice) || m_TotalChannels == 0) {
         error = CEngineError::kBadSampleRate;
         return false;
     }
@@ -225,7 +247,6 @@ bool CMixer::setSession(CAudioSession* session, int& error)
                                                             m_DeviceEvent, inputRings(), false);
     m_ReadThread->AllocateBuffers(m_TotalChannels, int(m_InputRings[0]->capacity()));
     m_MixerThread = std::make_unique<CMixerThread>("MixerThread", this, false);
-    setPosition(0, true);
     return true;
 }
 
@@ -487,11 +508,14 @@ bool CMixer::reinit(bool stopRender)
     bool ok = true;
     for (auto* session : sessions) {
         int error = 0;
-        if (!(ok = setSession(session, error)))
+        // The sessions changed, not the device: it stays open when it
+        // already runs at the session's rate.
+        if (!(ok = prepareSession(session, error, true)))
             break;
     }
     if (!ok)
         return false;
+    // The threads start once, at the position playback had.
     setStartPosition(position, true);
     if (state != kStop)
         setPlayState(state, false, true);

@@ -187,7 +187,12 @@ private:
     bool allocateDeviceBuffers();
     void allocateMixerInputBuffers(bool individualTracks);
     void clearBuffers();
-    bool setDeviceSampleRate(int rate);
+    // Opens the device at rate (or 44100 or 48000 when it refuses rate);
+    // keepOpen leaves a device that is open at rate as it is.
+    bool setDeviceSampleRate(int rate, bool keepOpen);
+    // setSession without the seek that starts the threads; keepDevice as
+    // setDeviceSampleRate's keepOpen.
+    bool prepareSession(CAudioSession* session, int& error, bool keepDevice);
     void setPosition(std::int64_t position, bool force);
     void stopThreads();
     void startMixerThread();
