@@ -12,4 +12,14 @@ TF_VERSION_RESOURCE("CompanyName=Orvalon Software\nFileDescription=Tenorfield Pr
 #undef TF_MAIN_STRINGIFY
 #undef TF_MAIN_STRINGIFY2
 
+// The program's icon, a PNG built into the program.
+extern const unsigned char tf_app_icon_png[];
+extern const unsigned int tf_app_icon_png_size;
+
+namespace {
+struct TNRAppIconRegistration {
+    TNRAppIconRegistration() { TNRApp::SetIconData(tf_app_icon_png, tf_app_icon_png_size); }
+} s_TNRAppIconRegistration;
+} // namespace
+
 START_JUCE_APPLICATION(TNRApp)

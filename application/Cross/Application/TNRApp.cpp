@@ -180,6 +180,16 @@ bool TNRApp::Start(const juce::String& /*commandLine*/)
     TNRAppLog("TNR init main window");
     m_pMainWindow->Init();
 
+    // The icon: the window system takes it from the window's peer.
+    if (s_pIconPng != nullptr) {
+        const juce::Image icon = juce::ImageFileFormat::loadFrom(s_pIconPng, s_IconPngSize);
+        if (icon.isValid()) {
+            m_pMainWindow->setIcon(icon);
+            if (auto* peer = m_pMainWindow->getPeer())
+                peer->setIcon(icon);
+        }
+    }
+
     if (SAppPrefs::Get()->GetBlacklistedDriver()) {
         juce::String text("The following audio device driver failed to load properly:\n\n");
         std::vector<SString> names;

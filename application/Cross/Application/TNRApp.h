@@ -41,6 +41,14 @@ public:
 
     SMasterWindow* GetMainWindow() const { return m_pMainWindow.get(); }
 
+    // The PNG bytes of the program's icon (the program carries them; they
+    // outlive the application object).
+    static void SetIconData(const unsigned char* png, unsigned int size)
+    {
+        s_pIconPng = png;
+        s_IconPngSize = size;
+    }
+
     // "Tenorfield Pro" with the whole number of the version ("Tenorfield Pro 6").
     static juce::String ApplicationTitle();
 
@@ -61,4 +69,6 @@ private:
     QuitRequestWatcher m_QuitWatcher;
     bool m_bCoreStarted = false;
     SRunModeInfo m_RunMode;
+    static inline const unsigned char* s_pIconPng = nullptr;
+    static inline unsigned int s_IconPngSize = 0;
 };
