@@ -261,6 +261,11 @@ void CMixer::startMixerThread()
 
 void CMixer::stopThreads()
 {
+    // Both are told first, so that they leave their loops side by side.
+    if (m_MixerThread != nullptr)
+        m_MixerThread->signalStop();
+    if (m_ReadThread != nullptr)
+        m_ReadThread->signalStop();
     if (m_MixerThread != nullptr)
         m_MixerThread->stop();
     if (m_ReadThread != nullptr)
@@ -301,6 +306,9 @@ void CMixer::setPosition(std::int64_t position, bool force)
     auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
     if (playing && device != nullptr)
         device->stop();
+    if (m_MixerThread != nullptr)
+        m_MixerThread->signalStop();
+    m_ReadThread->signalStop();
     if (m_MixerThread != nullptr)
         m_MixerThread->stop();
     m_ReadThread->stop();

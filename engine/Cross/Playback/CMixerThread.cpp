@@ -24,10 +24,15 @@ CMixerThread::~CMixerThread()
     stop();
 }
 
-void CMixerThread::stop()
+void CMixerThread::signalStop()
 {
     signalThreadShouldExit();
     m_Mixer->m_DeviceEvent.signal();
+}
+
+void CMixerThread::stop()
+{
+    signalStop();
     CSoundEngineUtil::stopSignalledThread(*this);
 }
 

@@ -39,10 +39,15 @@ bool CSessionFileReadThread::DestroyBuffers()
     return true;
 }
 
-void CSessionFileReadThread::stop()
+void CSessionFileReadThread::signalStop()
 {
     signalThreadShouldExit();
     m_Event.signal();
+}
+
+void CSessionFileReadThread::stop()
+{
+    signalStop();
     CSoundEngineUtil::stopSignalledThread(*this);
 }
 
