@@ -102,6 +102,9 @@ public:
             quit();
             return;
         }
+        // The library opened as it was (a full disk, a read-only folder): the user is told, the program goes on.
+        if (!result.GetMessageKey().IsEmpty())
+            SMessageDialog::Get()->ShowMessage(result.GetMessageKey().ToUTF8().c_str(), kErrTypeReport);
         SLogFile::Get()->Log("TNR library initializing");
         core->UpdatePathsAndCreateUILibrary(&m_RunMode, &result);
         if (SLibraryMgr::Get()->InstallStarterLibrary(SStarterLibrary::Folder(), &result))

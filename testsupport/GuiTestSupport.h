@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,21 +103,64 @@ public:
         return false;
     }
 
-    // Presses and releases the key of each character: lower-case letters,
-    // digits and blanks; '\n' is the Return key, '\x1b' the Escape key.
+    // Presses and releases the key of each character: letters, digits,
+    // blanks and the punctuation of a US keyboard (with Shift held where that
+    // keyboard needs it); '\n' is the Return key, '\b' the Backspace key,
+    // '\x1b' the Escape key.
     void Keys(const char* text)
     {
+        const unsigned int shift = XKeysymToKeycode(m_Display, 0xffe1); // Shift_L
         for (const char* c = text; *c != 0; ++c) {
             unsigned long keysym = static_cast<unsigned char>(*c);
             if (*c == '\n')
                 keysym = 0xff0d; // Return
+            else if (*c == '\b')
+                keysym = 0xff08; // BackSpace
             else if (*c == '\x1b')
                 keysym = 0xff1b; // Escape
+            const bool shifted = (*c >= 'A' && *c <= 'Z') || std::strchr("~!@#$%^&*()_+{}|:\"<>?", *c) != nullptr;
             const unsigned int code = XKeysymToKeycode(m_Display, keysym);
+            if (shifted)
+                XTestFakeKeyEvent(m_Display, shift, 1, 0);
             XTestFakeKeyEvent(m_Display, code, 1, 0);
             XTestFakeKeyEvent(m_Display, code, 0, 0);
+            if (shifted)
+                XTestFakeKeyEvent(m_Display, shift, 0, 0);
         }
         XSync(m_Display, 0);
+    }
+
+    // What a window manager does when its close box is clicked: asks the
+    // target's window to close (WM_DELETE_WINDOW). The tests' X server runs
+    // without a window manager, so no such box is drawn to click.
+    bool Close(juce::Component& target)
+    {
+        const unsigned long window = Window(target);
+        if (window == 0)
+            return false;
+        // Xlib's client message event, laid out as its header has it.
+        struct ClientMessage {
+            int type;
+            unsigned long serial;
+            int sendEvent;
+            Display* display;
+            unsigned long window;
+            unsigned long messageType;
+            int format;
+            long data[5];
+        };
+        union {
+            ClientMessage message;
+            long pad[24];
+        } event{};
+        event.message.type = 33; // ClientMessage
+        event.message.window = window;
+        event.message.messageType = XInternAtom(m_Display, "WM_PROTOCOLS", 0);
+        event.message.format = 32;
+        event.message.data[0] = static_cast<long>(XInternAtom(m_Display, "WM_DELETE_WINDOW", 0));
+        const bool sent = XSendEvent(m_Display, window, 0, 0, reinterpret_cast<union _XEvent*>(&event)) != 0;
+        XSync(m_Display, 0);
+        return sent;
     }
 
     // Points the waker at the target's window (none while it is not shown).
@@ -439,5 +483,32 @@ inline juce::File SaveScreenshot(juce::Component& component, const juce::String&
         juce::PNGImageFormat().writeImageToStream(shot, out);
     return file;
 }
+
+// A bare window (no title bar; the tests' X server has no window manager to
+// frame it) showing the content, which it does not own, with its top-left
+// corner at (x, y) of the screen. When the running test has failed by the
+// time the window goes, it leaves a picture of itself as
+// build/screenshots/<shot>.png.
+class TestWindow : public juce::DocumentWindow {
+public:
+    TestWindow(juce::Component& content, int x, int y, juce::String shot)
+        : juce::DocumentWindow(shot, juce::Colours::black, 0), m_Shot(std::move(shot))
+    {
+        setUsingNativeTitleBar(false);
+        setTitleBarHeight(0);
+        setContentNonOwned(&content, true);
+        setTopLeftPosition(x, y);
+        setVisible(true);
+    }
+    ~TestWindow() override
+    {
+        if (::testing::Test::HasFailure())
+            SaveScreenshot(*this, m_Shot);
+        clearContentComponent();
+    }
+
+private:
+    juce::String m_Shot;
+};
 
 } // namespace tf::test

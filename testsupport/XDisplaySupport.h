@@ -42,6 +42,8 @@ int XChangeProperty(Display*, unsigned long, unsigned long, unsigned long, int, 
 int XTestFakeMotionEvent(Display*, int, int, int, unsigned long);
 int XTestFakeButtonEvent(Display*, unsigned int, int, unsigned long);
 int XTestFakeKeyEvent(Display*, unsigned int, int, unsigned long);
+union _XEvent;
+int XSendEvent(Display*, unsigned long, int, long, union _XEvent*);
 }
 
 namespace tf::test {
