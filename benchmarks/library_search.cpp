@@ -11,23 +11,39 @@
 // open_ms is the manager's start-up, which reads the cue order (and the file into the page cache), so that
 // first_search_ms, the first search of the run, does not; search_after_change_ms a search after a favourite
 // was set (the order stays); order_read_ms and order_read_cpu_ms reading the order again, as the next search
-// does after another connection changed the file.
+// does after another connection changed the catalogue.
+//
+// The catalogue is made as a file of a version before the search indexes was: analysed without them, so that
+// the opening adds them (and must give them statistics).
+//
+// BM_ValueLists: the value list of every category (GetSearch1Values) over all 50,000 cues in scope, as the
+// search panel asks for them first; value_list_p95_ms and value_list_max_ms over every list of every round.
+//
+// BM_SearchAfterWorker: the library worker runs as the program runs it (its own thread and connection) over
+// the common sound folder, in rounds that alternately bring the files of one more library (its cues and the
+// library become owned) and bring nothing new (only the paths are written again); after each run the
+// interface's tick collects it, and the first search that follows is timed: search_after_worker_ms is the
+// median of the rounds, search_after_worker_max_ms the slowest; order_reads_after_worker counts the rounds
+// in which that search had to read the cue order whole.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <time.h>
 #include <vector>
 
 #include <sqlite3.h>
 
 #include "../testsupport/CueCatalogueGenerator.h"
+#include "SBroadcast.h"
 #include "SLibraryMgr.h"
 #include "SLocation.h"
 
@@ -143,6 +159,9 @@ struct Catalogue {
             if (writer.Open(file) != SQLITE_OK ||
                 !tf::test::WriteCatalogue(writer, tf::test::GenerateCatalogue(kCues, kLibraries)))
                 std::abort();
+            // A file of a version before the search indexes, analysed then: the opening adds them.
+            writer.ExecuteCallback("DROP INDEX CueTempo2; DROP INDEX CueIntensity; DROP INDEX WordLinksWordCue; "
+                                   "DROP INDEX ContribLinksContribCue;");
             writer.Execute("ANALYZE", SSQLParams{});
             writer.Close();
             // Capture each search's statements with their values: this connection keeps no cue order, so
@@ -155,7 +174,13 @@ struct Catalogue {
                 sqlite3_trace_v2(db.Connection(), 0, nullptr, nullptr);
             }
         }
-        SLocation::Get()->SetFolder(kFolderLibraries, SFileSpec(SString::FromUTF8(folder.string()), true));
+        SLocation* location = SLocation::Get();
+        location->SetFolder(kFolderCommonData, SFileSpec(SString::FromUTF8(folder.string() + "/"), true));
+        location->SetFolder(kFolderLibraries, SFileSpec(SString::FromUTF8(folder.string()), true));
+        std::filesystem::create_directories(folder / "Sound Files");
+        location->SetFolder(kFolderSoundFiles, SFileSpec(SString::FromUTF8((folder / "Sound Files").string()), true));
+        std::filesystem::create_directories(folder / "Encoding");
+        location->SetFolder(kFolderEncoding, SFileSpec(SString::FromUTF8((folder / "Encoding").string()), true));
         const auto opening = std::chrono::steady_clock::now();
         if (!SLibraryMgr::Get()->Initialize())
             std::abort();
@@ -202,9 +227,21 @@ double ThreadCpuMilliseconds()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-void BM_SearchMix(benchmark::State& state)
+Catalogue& TheCatalogue()
 {
     static Catalogue catalogue;
+    return catalogue;
+}
+
+double Percentile(std::vector<double> times, double q)
+{
+    std::sort(times.begin(), times.end());
+    return times[static_cast<size_t>(q * static_cast<double>(times.size() - 1))];
+}
+
+void BM_SearchMix(benchmark::State& state)
+{
+    Catalogue& catalogue = TheCatalogue();
     const SLibraryMgr& mgr = *SLibraryMgr::Get();
     std::vector<double> ours;
     std::vector<double> cpu;
@@ -251,14 +288,10 @@ void BM_SearchMix(benchmark::State& state)
     state.counters["order_read_ms"] = Milliseconds(std::chrono::steady_clock::now() - reading);
     state.counters["order_read_cpu_ms"] = ThreadCpuMilliseconds() - readCpu;
     state.counters["open_ms"] = catalogue.openMs;
-    const auto at = [](std::vector<double> times, double q) {
-        std::sort(times.begin(), times.end());
-        return times[static_cast<size_t>(q * static_cast<double>(times.size() - 1))];
-    };
-    state.counters["search_p50_ms"] = at(ours, 0.50);
-    state.counters["search_p95_ms"] = at(ours, 0.95);
-    state.counters["search_p50_cpu_ms"] = at(cpu, 0.50);
-    state.counters["search_p95_cpu_ms"] = at(cpu, 0.95);
+    state.counters["search_p50_ms"] = Percentile(ours, 0.50);
+    state.counters["search_p95_ms"] = Percentile(ours, 0.95);
+    state.counters["search_p50_cpu_ms"] = Percentile(cpu, 0.50);
+    state.counters["search_p95_cpu_ms"] = Percentile(cpu, 0.95);
     state.counters["time_ratio_to_raw"] = oursTotal / rawTotal;
     state.counters["searches"] = static_cast<double>(ours.size());
     // The mean of each search of the mix, to see where the time goes.
@@ -267,6 +300,90 @@ void BM_SearchMix(benchmark::State& state)
             perSearch[i] / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SearchMix)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_ValueLists(benchmark::State& state)
+{
+    TheCatalogue();
+    const SLibraryMgr& mgr = *SLibraryMgr::Get();
+    SCueIdList all;
+    mgr.GetCues(all, kScopes, kQueryNone, 0, kQueryNone, 0);
+    const std::pair<eQueryCueType, const char*> categories[] = {
+        {kQueryInstrument, "instrument"}, {kQueryIntensity, "intensity"}, {kQueryTempo, "tempo"},
+        {kQueryKeyword, "keyword"},       {kQueryStyle, "style"},         {kQueryLibrary, "library"},
+        {kQueryComposer, "composer"},     {kQuerySeries, "series"},       {kQueryProject, "project"}};
+    std::vector<double> times;
+    std::vector<double> perCategory(std::size(categories), 0.0);
+    SNameIdList values;
+    for (auto _ : state) {
+        for (size_t i = 0; i < std::size(categories); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            mgr.GetSearch1Values(all, categories[i].first, values);
+            const double ms = Milliseconds(std::chrono::steady_clock::now() - start);
+            benchmark::DoNotOptimize(values.data());
+            if (values.empty()) {
+                state.SkipWithError(categories[i].second);
+                return;
+            }
+            times.push_back(ms);
+            perCategory[i] += ms;
+        }
+    }
+    state.counters["cues"] = static_cast<double>(all.size());
+    state.counters["value_list_p95_ms"] = Percentile(times, 0.95);
+    state.counters["value_list_max_ms"] = Percentile(times, 1.0);
+    for (size_t i = 0; i < std::size(categories); ++i)
+        state.counters[std::string("mean_ms ") + categories[i].second] =
+            perCategory[i] / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ValueLists)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_SearchAfterWorker(benchmark::State& state)
+{
+    Catalogue& catalogue = TheCatalogue();
+    SLibraryMgr* mgr = SLibraryMgr::Get();
+    const std::filesystem::path sounds = catalogue.folder / "Sound Files";
+    std::vector<double> times;
+    std::vector<double> nextTimes;
+    size_t wholeReads = 0;
+    long library = 0;
+    SCueIdList ids;
+    for (auto _ : state) {
+        // Every other round brings the files of one more library.
+        if (times.size() % 2 == 0) {
+            for (long id = library + 1; id <= kCues; id += kLibraries)
+                std::ofstream(sounds / ("Cue" + std::to_string(id) + ".kds")) << "audio";
+            ++library;
+        }
+        mgr->StartLibMgrThread();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!SLibraryMgr::IsThreadWorkComplete() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!SLibraryMgr::IsThreadWorkComplete()) {
+            state.SkipWithError("the worker did not finish");
+            return;
+        }
+        mgr->StopLibMgrThread();
+        // The interface's tick collects the run.
+        mgr->OnPeriodicalAction();
+        SBroadcast::Get()->BroadcastAllWaiting();
+        const size_t reads = mgr->GetDatabase().GetCueOrderReadCount();
+        const auto start = std::chrono::steady_clock::now();
+        catalogue.mix.front().run(*mgr, ids);
+        const auto middle = std::chrono::steady_clock::now();
+        catalogue.mix.front().run(*mgr, ids);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ids.data());
+        wholeReads += mgr->GetDatabase().GetCueOrderReadCount() - reads;
+        times.push_back(Milliseconds(middle - start));
+        nextTimes.push_back(Milliseconds(end - middle));
+    }
+    state.counters["search_after_worker_ms"] = Percentile(times, 0.5);
+    state.counters["search_after_worker_max_ms"] = Percentile(times, 1.0);
+    state.counters["second_search_after_worker_ms"] = Percentile(nextTimes, 0.5);
+    state.counters["order_reads_after_worker"] = static_cast<double>(wholeReads);
+    state.counters["rounds"] = static_cast<double>(times.size());
+}
+BENCHMARK(BM_SearchAfterWorker)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,7 +4,9 @@
 # depth), so that adding a class never means editing a CMake file. <kind> is
 # SHARED, EXECUTABLE or MODULE. Every folder that holds a header becomes a public
 # include folder: classes are included by their own name ("SString.h").
-# The tests below tests/ become one GoogleTest executable, <target>Tests.
+# The tests in tests/ become one GoogleTest executable, <target>Tests; those in
+# tests/sanitized/ another, <target>SanitizedTests, which CI's sanitizer job
+# builds and runs alone; helpers in tests/support/ go into both.
 # HEADLESS_TESTS runs them with no display at all, so that a model library
 # whose tests pass here is known to need no screen; only the suites that show
 # windows (names ending in "OnScreen", e.g. a library's dialogs) get the display.
@@ -43,11 +45,14 @@ function(tf_add_deliverable target kind)
     target_link_libraries(${target} PRIVATE ${target}_objects)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
     set(test_subject ${target}_objects)
+    set(target_for_pch ${target}_objects)
+    tf_use_pch(${target})
   else()
     add_library(${target} ${kind} ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${include_dirs})
     target_link_libraries(${target} PUBLIC ${ARG_LINKS})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    set(target_for_pch ${target})
     if(kind STREQUAL "MODULE")
       # A module is loaded at run time, never linked: its tests dlopen it.
       set(test_subject ${CMAKE_DL_LIBS})
@@ -56,39 +61,68 @@ function(tf_add_deliverable target kind)
     endif()
   endif()
 
+  if(NOT kind STREQUAL "MODULE")
+    tf_use_pch(${target_for_pch})
+  endif()
+
   if(TF_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    # tests/*.cpp: the deliverable's test program. tests/sanitized/*.cpp: the
+    # tests that CI also runs under the sanitizers, in a program of their own so
+    # that the sanitizer build compiles only them. tests/support/*.cpp: helpers
+    # that both programs link.
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    file(GLOB sanitized_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/sanitized/*.cpp)
+    file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+    set(test_args KIND ${kind} SUBJECT ${test_subject} LINKS ${ARG_TEST_LINKS} HEADLESS ${ARG_HEADLESS_TESTS})
     if(test_sources)
-      add_executable(${target}Tests ${test_sources})
-      target_link_libraries(${target}Tests PRIVATE ${test_subject} ${ARG_TEST_LINKS}
-        GTest::gtest GTest::gmock GTest::gtest_main)
-      if(kind STREQUAL "MODULE")
-        add_dependencies(${target}Tests ${target})
-        target_compile_definitions(${target}Tests PRIVATE TF_MODULE_PATH="$<TARGET_FILE:${target}>")
-      endif()
-      target_include_directories(${target}Tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
-        ${CMAKE_SOURCE_DIR}/testsupport)
-      target_compile_options(${target}Tests PRIVATE -Wall -Wextra)
-      target_compile_definitions(${target}Tests PRIVATE
-        TF_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/"
-        TF_SOURCE_DIR="${CMAKE_SOURCE_DIR}/"
-        TF_BINARY_DIR="${CMAKE_BINARY_DIR}/")
-      set(headless)
-      if(ARG_HEADLESS_TESTS)
-        set(headless ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
-      endif()
-      gtest_discover_tests(${target}Tests
-        DISCOVERY_TIMEOUT 120
-        TEST_LIST ${target}Tests_TESTS
-        PROPERTIES LABELS ${target} TIMEOUT 600 ${headless})
-      # Once the tests are known, those that show windows on the one display
-      # (suite names ending in "OnScreen") get a lock that CTest honours across
-      # all test programs, so that no window covers another's or takes its input;
-      # those that open the audio device manager take turns on the JACK server.
-      set(test_locks ${CMAKE_CURRENT_BINARY_DIR}/${target}Tests_locks.cmake)
-      set(TF_TEST_LIST ${target}Tests_TESTS)
-      configure_file(${CMAKE_SOURCE_DIR}/cmake/TestLocks.cmake.in ${test_locks} @ONLY)
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${test_locks})
+      _tf_add_test_program(${target} ${target}Tests SOURCES ${test_sources} ${support_sources} ${test_args})
+    endif()
+    if(sanitized_sources)
+      _tf_add_test_program(${target} ${target}SanitizedTests SOURCES ${sanitized_sources} ${support_sources}
+        ${test_args})
     endif()
   endif()
+endfunction()
+
+# One GoogleTest program of a deliverable, registered with CTest under the
+# deliverable's label.
+function(_tf_add_test_program target program)
+  cmake_parse_arguments(ARG "" "KIND;SUBJECT;HEADLESS" "SOURCES;LINKS" ${ARGN})
+  add_executable(${program} ${ARG_SOURCES})
+  target_link_libraries(${program} PRIVATE ${ARG_SUBJECT} ${ARG_LINKS}
+    GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_KIND STREQUAL "MODULE")
+    add_dependencies(${program} ${target})
+    target_compile_definitions(${program} PRIVATE TF_MODULE_PATH="$<TARGET_FILE:${target}>")
+  else()
+    tf_use_pch(${program})
+  endif()
+  target_include_directories(${program} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/testsupport)
+  target_compile_options(${program} PRIVATE -Wall -Wextra)
+  target_compile_definitions(${program} PRIVATE
+    TF_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/"
+    TF_SOURCE_DIR="${CMAKE_SOURCE_DIR}/"
+    TF_BINARY_DIR="${CMAKE_BINARY_DIR}/")
+  set(headless)
+  if(ARG_HEADLESS)
+    set(headless ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+  endif()
+  set(labels ${target})
+  if(program MATCHES "SanitizedTests$")
+    # The sanitizer job runs the tests of this label (and the fuzz corpora).
+    list(APPEND labels sanitized)
+  endif()
+  gtest_discover_tests(${program}
+    DISCOVERY_TIMEOUT 120
+    TEST_LIST ${program}_TESTS
+    PROPERTIES LABELS "${labels}" TIMEOUT 600 ${headless})
+  # Once the tests are known, those that show windows on the one display
+  # (suite names ending in "OnScreen") get a lock that CTest honours across
+  # all test programs, so that no window covers another's or takes its input;
+  # those that open the audio device manager take turns on the JACK server.
+  set(test_locks ${CMAKE_CURRENT_BINARY_DIR}/${program}_locks.cmake)
+  set(TF_TEST_LIST ${program}_TESTS)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/TestLocks.cmake.in ${test_locks} @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${test_locks})
 endfunction()

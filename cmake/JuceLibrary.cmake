@@ -39,6 +39,9 @@ target_compile_definitions(tf_juce
   INTERFACE
     $<TARGET_PROPERTY:tf_juce,COMPILE_DEFINITIONS>)
 target_include_directories(tf_juce INTERFACE $<TARGET_PROPERTY:tf_juce,INCLUDE_DIRECTORIES>)
+# JUCE's modules are each one large source already, written to be compiled
+# apart: they never share a unity batch.
+set_target_properties(tf_juce PROPERTIES UNITY_BUILD OFF)
 # JUCE's own sources are not ours to keep warning-free.
 target_compile_options(tf_juce PRIVATE -w)
 # The sanitizer build instruments the project's own code; JUCE stays as it

@@ -92,15 +92,21 @@ struct MergeTemplate {
         user.Close();
         SSQLDatabase master;
         Check(master.Open(Spec(masterPath)) == 0);
+        // A catalogue that verifies, so that the merge takes it.
         Check(master.ExecuteCallback("INSERT INTO Misc VALUES('Signature', 'M'); INSERT INTO Misc "
                                      "VALUES('M-Date', '2000-01-01'); INSERT INTO Cues(CueID, CueName) VALUES(5, "
-                                     "'Five'); INSERT INTO Libs(LibID, LibName) VALUES(1, 'One');") == 0);
+                                     "'Five'); INSERT INTO Libs(LibID, LibName) VALUES(1, 'One'); INSERT INTO "
+                                     "Links VALUES(5, 1); INSERT INTO Files VALUES(5, 'D', 'F.kds', 'f.kds', NULL, "
+                                     "NULL, 48); INSERT INTO Words VALUES(1, 'W', 'Style'); INSERT INTO WordLinks "
+                                     "VALUES(5, 1); INSERT INTO Contribs VALUES(1, 'A', 'B', 'Composer'); INSERT INTO "
+                                     "ContribLinks VALUES(5, 1, '', 100, 0); INSERT INTO Purchase VALUES(5, NULL, "
+                                     "'C', 'S', '', 1); INSERT INTO Purchase2 VALUES(5, NULL, 'C', 'S', '', 1);") == 0);
         master.Close();
         {
             // Merged once here: an input then only costs a merge when it is a newer catalogue.
             SLibSQLDatabase db;
             Check(db.OpenAndCheckStructure(Spec(localPath), rebuild));
-            db.Update(true);
+            Check(db.Update(true));
         }
         local = ReadBytes(localPath);
         this->master = ReadBytes(masterPath);

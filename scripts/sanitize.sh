@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # The sanitizer job of CI: builds the parsers of outside input and their tests
 # with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ (or
-# $TF_ASAN_BUILD_DIR), then runs the fuzz corpora and the parser tests (XML,
-# XPath, JSON, chunks, block files, Ogg, ZIP, settings, text conversion) there.
-# Only the targets these need are built; the cache of ccache is shared with
-# the ordinary build. Extra arguments go to ctest.
+# $TF_ASAN_BUILD_DIR), then runs every fuzz corpus and the tests kept in the
+# deliverables' tests/sanitized/ folders there (XML, XPath, JSON, chunks, block
+# files, Ogg, ZIP, settings, text conversion, waveform summaries, the services'
+# start-up, rendering and the video player).
+# Only the targets these need are built: the fuzz targets, the sanitized test
+# programs and the libraries they link. Extra arguments go to ctest.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TF_ASAN_BUILD_DIR:-$root/build-asan}"
 
-# Every fuzz target, so that every corpus runs; the test programs that hold
-# the parser tests, the services' start-up and the timeline's item lists.
-targets="OVFCTests CoreTests ServicesTests OrvalonEngineTests InterfaceTests"
+targets=""
+for dir in "$root"/*/tests/sanitized; do
+  [ -d "$dir" ] || continue
+  deliverable="$(basename "$(dirname "$(dirname "$dir")")")"
+  # The test program is named after the deliverable's target.
+  target="$(sed -n 's/^tf_add_deliverable(\([A-Za-z0-9_]*\).*/\1/p' "$root/$deliverable/CMakeLists.txt")"
+  targets+=" ${target}SanitizedTests"
+done
 for src in "$root"/fuzz/*_fuzz.cpp; do
   targets+=" $(basename "$src" .cpp)"
 done
@@ -27,23 +34,16 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}"
 
 # -O1 and line tables only: quicker to build, and still enough for the
 # sanitizers' reports to name file and line.
-bash "$root/scripts/build.sh" -DTF_SANITIZE=ON -DTF_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+TF_STAGE_NAME="sanitizer build" TF_DEBUG_INFO=lines bash "$root/scripts/build.sh" \
+  -DTF_SANITIZE=ON -DTF_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
 
-suites="REVOBaseTest|REVODatabaseTest|XPathTest|XSLTProcessorTest|SJSONParser|ChunkFileTest|MarkerChunk|XMPTrack"
-suites+="|ExportedMarkers|BlockInfoTest|CueBlockingTest|LibraryBlockingTest|BlockingMgrTest|SlotArrayStoreTest"
-suites+="|OggCodecFiles|OggEncoder|OggRateConversion|OggRoundTrip|WavInFile|FileDecompressorTest"
-suites+="|SettingsTest|SPrefsTest|WRegKeyTest|SString"
-# Update lists and signed downloads from the HTTPS peer.
-suites+="|UpdateFetchTest|SignedDownloadTest|FileSignatureTest"
-suites+="|WaveDataSummaryTest|WaveCompareTest|WaveLoadingQueueTest"
-# The services' start-up and shutdown with a generated library: no leak, no use after free.
-suites+="|OrvalonCoreTest|OrvalonCoreOnScreen"
-# Timeline items that add and remove items while the view hands them an event.
-suites+="|TimelineViewTest|TimelineViewMutationTest"
-# The stored window layout, read from a settings file that may be damaged.
-suites+="|WindowLayoutTest"
-TF_SKIP_DEPS=1 bash "$root/scripts/test.sh" -R "^(fuzz_corpus\\.|($suites)\\.)" "$@"
-# The video player follows a clock in real time, which the slower sanitized
-# code only manages without other tests beside it.
-TF_SKIP_DEPS=1 TF_TEST_JOBS=1 bash "$root/scripts/test.sh" -R "^(VideoPlayerOnScreen|VideoSyncCheck|RenderTest)\\." "$@"
+# Every test of the sanitized programs and every corpus: the only programs this
+# build holds. The tests that follow a clock in real time (the video player,
+# real-time renders) run alone: the slower sanitized code keeps time only
+# without other tests beside it. AddressSanitizer's red zones make each frame
+# of a deep recursion (an XPath expression nested 200 deep, say) several times
+# larger, so the tests get a larger stack than the default 8 MB. The programs
+# this build leaves out are listed by CTest as "<program>_NOT_BUILT": skipped.
+ulimit -s 65536 2>/dev/null || true
+TF_SKIP_DEPS=1 TF_NO_BUILD=1 TF_STAGE_NAME="sanitizer tests" bash "$root/scripts/test.sh" -E "_NOT_BUILT$" "$@"

@@ -3,11 +3,16 @@
 # virtual X display (Xvfb) and JACK's dummy audio back end for the tests that
 # need a screen or a real-time audio device, then runs CTest.
 # Arguments go to ctest (for example -R SString or -L OVFC).
+# TF_NO_BUILD=1 runs what is built; TF_STAGE_NAME names the timed stage
+# (default "tests"); TF_TEST_JOBS sets how many tests run at once.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TF_BUILD_DIR:-$root/build}"
+source "$root/scripts/stage.sh"
 
-bash "$root/scripts/build.sh"
+if [ "${TF_NO_BUILD:-0}" != "1" ]; then
+  bash "$root/scripts/build.sh"
+fi
 
 # Tests never touch the user's own settings or sound card: they get a home of
 # their own, in which ALSA's default device is the null device.
@@ -54,4 +59,7 @@ if ! jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >"$build/jack_wait.log" 2>&1; 
 fi
 
 cd "$build"
-ctest --output-on-failure --parallel "${TF_TEST_JOBS:-$(nproc)}" "$@"
+# Most tests wait on a device, a display or a timer rather than the processor, so
+# more run at once than there are cores. Those that must not overlap (windows on
+# the one display, clients of the one JACK server) take turns by resource lock.
+tf_stage "${TF_STAGE_NAME:-tests}" ctest --output-on-failure --parallel "${TF_TEST_JOBS:-$(( $(nproc) * 2 ))}" "$@"

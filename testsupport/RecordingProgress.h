@@ -17,7 +17,12 @@ public:
         calls.push_back("SetCanCancel");
         SProgressBoxBase::SetCanCancel(canCancel);
     }
-    void SetProgressMessage(const SString&) override {}
+    void SetProgressMessage(const SString& text) override { progressMessages.push_back(text.ToUTF8()); }
+    void SetIndeterminate(bool on) override
+    {
+        indeterminate.push_back(on);
+        SProgressBoxBase::SetIndeterminate(on);
+    }
     void SetMaximumValue(long value) override { maximum = value; }
     void SetCurrentValue(long value) override
     {
@@ -40,6 +45,8 @@ public:
     long maximum = 0;
     std::vector<long> values;
     std::vector<double> transferred;
+    std::vector<std::string> progressMessages;
+    std::vector<bool> indeterminate;
 
 private:
     long m_CancelAt;

@@ -31,7 +31,7 @@ namespace {
 const std::string kKey16 = "0123456789abcdef";
 const std::string kDefaultKeyText = "Tenorfield data files 3337ee0377216d984a9ebe5c";
 
-const unsigned char* Bytes(const std::string& s)
+const unsigned char* CipherBytes(const std::string& s)
 {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
@@ -41,7 +41,7 @@ using tf::test::Spec;
 bool RunEncrypt(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& key,
                 SProgressBoxBase* box = nullptr)
 {
-    SFileEncrypt encrypt(Spec(from), Spec(to), key.empty() ? nullptr : Bytes(key), static_cast<unsigned>(key.size()));
+    SFileEncrypt encrypt(Spec(from), Spec(to), key.empty() ? nullptr : CipherBytes(key), static_cast<unsigned>(key.size()));
     encrypt.SetShowProgress(box);
     const bool ok = encrypt.Open() && encrypt.Process();
     encrypt.Close();
@@ -50,7 +50,7 @@ bool RunEncrypt(const std::filesystem::path& from, const std::filesystem::path& 
 
 bool RunDecrypt(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& key)
 {
-    SFileDecrypt decrypt(Spec(from), Spec(to), key.empty() ? nullptr : Bytes(key), static_cast<unsigned>(key.size()));
+    SFileDecrypt decrypt(Spec(from), Spec(to), key.empty() ? nullptr : CipherBytes(key), static_cast<unsigned>(key.size()));
     const bool ok = decrypt.Open() && decrypt.Process();
     decrypt.Close();
     return ok;
@@ -96,7 +96,7 @@ TEST(SDecrypt, DecryptsWholeBlocksInPlaceAndRefusesPartOnes)
         SCOPED_TRACE(key.size());
         const std::string cipher = LegacyEncrypt(plain, key);
         SDataBlock block(cipher.data(), static_cast<uint32_t>(cipher.size()), 0);
-        SDecrypt decrypt(Bytes(key), static_cast<unsigned>(key.size()));
+        SDecrypt decrypt(CipherBytes(key), static_cast<unsigned>(key.size()));
         ASSERT_TRUE(decrypt.Decrypt(block));
         // Padding bytes stay at this level.
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.GetPtr()), block.GetSize()), plain);
@@ -111,7 +111,7 @@ TEST(SDecrypt, DecryptsWholeBlocksInPlaceAndRefusesPartOnes)
     EXPECT_FALSE(decrypt.Decrypt(partial));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(partial.GetPtr()), 15), odd);
 
-    SDecrypt badKey(Bytes(kKey16), 5);
+    SDecrypt badKey(CipherBytes(kKey16), 5);
     SDataBlock block(Pattern(16).data(), 16, 0);
     EXPECT_FALSE(badKey.Decrypt(block));
 }
@@ -123,7 +123,7 @@ TEST(SDecrypt, TheDefaultKeyIsTheDigestOfTheKeySetting)
     for (int i = 0; i < 2; ++i) {
         SDecrypt decrypt(static_cast<const SDataBlock*>(nullptr));
         std::string out = cipher;
-        ASSERT_TRUE(decrypt.Decrypt(Bytes(out), reinterpret_cast<unsigned char*>(out.data()), out.size()));
+        ASSERT_TRUE(decrypt.Decrypt(CipherBytes(out), reinterpret_cast<unsigned char*>(out.data()), out.size()));
         EXPECT_EQ(out, plain);
     }
 
@@ -133,7 +133,7 @@ TEST(SDecrypt, TheDefaultKeyIsTheDigestOfTheKeySetting)
     const std::string siteCipher = LegacyEncrypt(plain, DigestKey("another site"));
     SDecrypt decrypt;
     std::string out = siteCipher;
-    ASSERT_TRUE(decrypt.Decrypt(Bytes(out), reinterpret_cast<unsigned char*>(out.data()), out.size()));
+    ASSERT_TRUE(decrypt.Decrypt(CipherBytes(out), reinterpret_cast<unsigned char*>(out.data()), out.size()));
     EXPECT_EQ(out, plain);
     SAppPrefs::Destroy();
 }
@@ -231,25 +231,25 @@ TEST(SDecryptStream, AnySplitOfTheInputGivesTheSamePlaintext)
 
     for (const size_t step : {1, 7, 15, 16, 17, 1000, 32768}) {
         SCOPED_TRACE(step);
-        SDecrypt decrypt(Bytes(kKey16), 16);
+        SDecrypt decrypt(CipherBytes(kKey16), 16);
         std::string out;
         SDecryptStream stream(decrypt, [&](const uint8_t* bytes, size_t count) {
             out.append(reinterpret_cast<const char*>(bytes), count);
             return true;
         });
         for (size_t at = 0; at < cipher.size(); at += step)
-            ASSERT_TRUE(stream.Write(Bytes(cipher) + at, std::min(step, cipher.size() - at)));
+            ASSERT_TRUE(stream.Write(CipherBytes(cipher) + at, std::min(step, cipher.size() - at)));
         ASSERT_TRUE(stream.Finish());
         EXPECT_EQ(out, plain);
     }
 
     // A stream that stops inside a block fails at its end; a failing sink stops it.
-    SDecrypt decrypt(Bytes(kKey16), 16);
+    SDecrypt decrypt(CipherBytes(kKey16), 16);
     SDecryptStream cut(decrypt, [](const uint8_t*, size_t) { return true; });
-    ASSERT_TRUE(cut.Write(Bytes(cipher), 40));
+    ASSERT_TRUE(cut.Write(CipherBytes(cipher), 40));
     EXPECT_FALSE(cut.Finish());
     SDecryptStream refused(decrypt, [](const uint8_t*, size_t) { return false; });
-    EXPECT_FALSE(refused.Write(Bytes(cipher), cipher.size()) && refused.Finish());
+    EXPECT_FALSE(refused.Write(CipherBytes(cipher), cipher.size()) && refused.Finish());
 }
 
 TEST(SStringObfuscator, HideAndRecoverRoundTrip)

@@ -87,6 +87,8 @@ TEST_F(MessageDialogTest, ErrorsShowTheCodesTextAndTheCallersTag)
     } const cases[] = {
         {-43, "The file could not be found.\n\n(Error -43 pdSF)"},
         {-45, "The file is locked or read-only.\n\n(Error -45 pdSF)"},
+        {-34, "The disk is full.\n\n(Error -34 pdSF)"},
+        {-61, "The folder is read-only: you may not write files into it.\n\n(Error -61 pdSF)"},
         {208, "An unexpected error occurred.\n\n(Error 208 pdSF)"},
         {0, "An unexpected error occurred.\n\n(Error 0 pdSF)"},
         {301, "\n\n(Error 301 pdSF)"},

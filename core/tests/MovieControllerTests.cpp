@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-SFileSpec Spec(const fs::path& path)
+SFileSpec ControllerSpec(const fs::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
 }
@@ -91,7 +91,7 @@ TEST_F(MovieControllerTest, TheListenerHearsWhatTheControllerDoes)
     ASSERT_TRUE(controller.CreateController(&port));
     ASSERT_TRUE(controller.CreateController(&port));                          // once made, it stays
     EXPECT_NEAR(controller.GetController()->Duration() / 44100.0, 1.0, 1e-9); // no movie: one second
-    ASSERT_EQ(controller.Open(Spec(Movie()), true), 0);
+    ASSERT_EQ(controller.Open(ControllerSpec(Movie()), true), 0);
     RecordingListener listener;
     controller.SetNotify(&listener);
     EXPECT_TRUE(controller.IsSlaveOn());
@@ -152,7 +152,7 @@ TEST_F(MovieControllerTest, TheBarIsPlacedAndItsPartsShown)
     port.setSize(400, 300);
     SMovieController controller;
     ASSERT_TRUE(controller.CreateController(&port));
-    ASSERT_EQ(controller.Open(Spec(Movie()), true), 0);
+    ASSERT_EQ(controller.Open(ControllerSpec(Movie()), true), 0);
     SMovieControllerComponent& component = *controller.GetController();
     SMovieControllerView& view = *component.GetView();
     SMovieControlBar& bar = *component.GetBar();
@@ -242,8 +242,8 @@ TEST_F(MovieControllerTest, TheEngineListsItsControllersAndLetsOnePlayAtATime)
     EXPECT_EQ(engine->ResolveMC(second->GetController()), second);
     EXPECT_NE(first->GetController()->GetFlags() & SMovieControllerComponent::mcFlagSuppressStepButtons, 0);
 
-    ASSERT_EQ(first->Open(Spec(Movie()), true), 0);
-    ASSERT_EQ(second->Open(Spec(Movie()), true), 0);
+    ASSERT_EQ(first->Open(ControllerSpec(Movie()), true), 0);
+    ASSERT_EQ(second->Open(ControllerSpec(Movie()), true), 0);
     RecordingListener listener;
     first->SetNotify(&listener);
     first->Play(STime(0.5), STime(0.0));
@@ -303,11 +303,11 @@ TEST_F(MovieControllerOnScreen, PlayStopLocateFollowAndOneAtATime)
     // The leader, and a follower one second ahead (not the engine's: its play does not stop the leader).
     SMovieController leader;
     ASSERT_TRUE(leader.CreateController(&port));
-    ASSERT_EQ(leader.Open(Spec(Movie()), true), 0);
+    ASSERT_EQ(leader.Open(ControllerSpec(Movie()), true), 0);
     leader.PositionController(SRect(0, 0, 160, 136));
     SMovieController follower;
     ASSERT_TRUE(follower.CreateController(&port));
-    ASSERT_EQ(follower.Open(Spec(Movie()), true), 0);
+    ASSERT_EQ(follower.Open(ControllerSpec(Movie()), true), 0);
     follower.PositionController(SRect(170, 0, 330, 136));
     follower.SetSlaveOn(true);
     follower.SetSlaveOffset(STime(1.0));
@@ -357,8 +357,8 @@ TEST_F(MovieControllerOnScreen, PlayStopLocateFollowAndOneAtATime)
     // Two controllers of the engine: a click on one's play stops the other.
     SMovieController* first = SMovieEngine::Get()->MakeController(1, 0);
     SMovieController* second = SMovieEngine::Get()->MakeController(2, 0);
-    ASSERT_EQ(first->Open(Spec(Movie()), true), 0);
-    ASSERT_EQ(second->Open(Spec(Movie()), true), 0);
+    ASSERT_EQ(first->Open(ControllerSpec(Movie()), true), 0);
+    ASSERT_EQ(second->Open(ControllerSpec(Movie()), true), 0);
     first->PositionController(&port);
     second->PositionController(&port);
     first->PositionController(SRect(340, 0, 420, 76));

@@ -14,22 +14,22 @@
 
 namespace {
 
-constexpr QTAtomType T(const char (&c)[5])
+constexpr QTAtomType AtomFourCC(const char (&c)[5])
 {
     return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
            uint32_t(uint8_t(c[3]));
 }
 
-using Bytes = std::vector<uint8_t>;
+using AtomBytes = std::vector<uint8_t>;
 
-Bytes LeafBytes(const SAtomParams& params, QTAtomType type, long index = 1)
+AtomBytes LeafBytes(const SAtomParams& params, QTAtomType type, long index = 1)
 {
     long size = 0;
     const char* p = params.GetParamData(type, index, &size);
-    return p ? Bytes(p, p + size) : Bytes();
+    return p ? AtomBytes(p, p + size) : AtomBytes();
 }
 
-void Put32(Bytes& b, size_t at, uint32_t v)
+void AtomPut32(AtomBytes& b, size_t at, uint32_t v)
 {
     b[at] = uint8_t(v >> 24);
     b[at + 1] = uint8_t(v >> 16);
@@ -38,19 +38,19 @@ void Put32(Bytes& b, size_t at, uint32_t v)
 }
 
 // root 'sean' -> 'list' (ID 1) -> 'name' (ID 1) holding "abc"
-Bytes SampleContainer()
+AtomBytes SampleContainer()
 {
     SAtomContainer c;
     QTAtom list = 0;
-    EXPECT_EQ(c.InsertChild(SAtomContainer::kRoot, T("list"), 0, 0, nullptr, 0, &list), 0);
-    EXPECT_EQ(c.InsertChild(list, T("name"), 0, 0, "abc", 3, nullptr), 0);
+    EXPECT_EQ(c.InsertChild(SAtomContainer::kRoot, AtomFourCC("list"), 0, 0, nullptr, 0, &list), 0);
+    EXPECT_EQ(c.InsertChild(list, AtomFourCC("name"), 0, 0, "abc", 3, nullptr), 0);
     return c.Flatten();
 }
 
 TEST(SAtomContainer, FlattensThePublishedLayoutAndReadsItBack)
 {
-    const Bytes bytes = SampleContainer();
-    const Bytes expected = {
+    const AtomBytes bytes = SampleContainer();
+    const AtomBytes expected = {
         0,   0,   0,  0,  0,   0,   0,   0,   0, 0, 0, 0,                         // container header, lock count 0
         0,   0,   0,  63, 's', 'e', 'a', 'n', 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, // root, one child
         0,   0,   0,  43, 'l', 'i', 's', 't', 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, // parent, one child
@@ -60,8 +60,8 @@ TEST(SAtomContainer, FlattensThePublishedLayoutAndReadsItBack)
 
     const auto parsed = SAtomContainer::Parse(bytes.data(), bytes.size());
     ASSERT_TRUE(parsed);
-    const QTAtom list = parsed->FindChildByIndex(SAtomContainer::kRoot, T("list"), 1);
-    const QTAtom name = parsed->FindChildByID(list, T("name"), 1);
+    const QTAtom list = parsed->FindChildByIndex(SAtomContainer::kRoot, AtomFourCC("list"), 1);
+    const QTAtom name = parsed->FindChildByID(list, AtomFourCC("name"), 1);
     long size = 0;
     const uint8_t* data = parsed->GetData(name, &size);
     ASSERT_EQ(size, 3);
@@ -71,21 +71,21 @@ TEST(SAtomContainer, FlattensThePublishedLayoutAndReadsItBack)
 
 TEST(SAtomContainer, RefusesDamagedBytes)
 {
-    const Bytes good = SampleContainer();
-    const std::vector<std::pair<const char*, std::function<void(Bytes&)>>> damages = {
-        {"truncated", [](Bytes& b) { b.pop_back(); }},
-        {"trailing byte", [](Bytes& b) { b.push_back(0); }},
-        {"root larger than the bytes", [](Bytes& b) { Put32(b, 12, 64); }},
-        {"root type", [](Bytes& b) { b[16] = 'x'; }},
-        {"child smaller than a header", [](Bytes& b) { Put32(b, 32, 19); }},
-        {"child larger than its parent", [](Bytes& b) { Put32(b, 32, 44); }},
-        {"leaf reaching past its parent", [](Bytes& b) { Put32(b, 52, 24); }},
-        {"more children than bytes", [](Bytes& b) { b[47] = 2; }},
-        {"bytes left after the children", [](Bytes& b) { Put32(b, 52, 22); }},
-        {"header only", [](Bytes& b) { b.resize(12); }},
+    const AtomBytes good = SampleContainer();
+    const std::vector<std::pair<const char*, std::function<void(AtomBytes&)>>> damages = {
+        {"truncated", [](AtomBytes& b) { b.pop_back(); }},
+        {"trailing byte", [](AtomBytes& b) { b.push_back(0); }},
+        {"root larger than the bytes", [](AtomBytes& b) { AtomPut32(b, 12, 64); }},
+        {"root type", [](AtomBytes& b) { b[16] = 'x'; }},
+        {"child smaller than a header", [](AtomBytes& b) { AtomPut32(b, 32, 19); }},
+        {"child larger than its parent", [](AtomBytes& b) { AtomPut32(b, 32, 44); }},
+        {"leaf reaching past its parent", [](AtomBytes& b) { AtomPut32(b, 52, 24); }},
+        {"more children than bytes", [](AtomBytes& b) { b[47] = 2; }},
+        {"bytes left after the children", [](AtomBytes& b) { AtomPut32(b, 52, 22); }},
+        {"header only", [](AtomBytes& b) { b.resize(12); }},
     };
     for (const auto& [what, damage] : damages) {
-        Bytes bytes = good;
+        AtomBytes bytes = good;
         damage(bytes);
         short error = 0;
         EXPECT_EQ(SAtomContainer::Parse(bytes.data(), bytes.size(), &error), nullptr) << what;
@@ -98,9 +98,9 @@ TEST(SAtomContainer, RefusesTreesDeeperThanTheLimit)
     SAtomContainer c;
     QTAtom parent = SAtomContainer::kRoot;
     for (int depth = 0; depth <= SAtomContainer::kMaxDepth; ++depth)
-        ASSERT_EQ(c.InsertChild(parent, T("deep"), 0, 0, nullptr, 0, &parent), 0);
+        ASSERT_EQ(c.InsertChild(parent, AtomFourCC("deep"), 0, 0, nullptr, 0, &parent), 0);
     c.SetData(parent, "x", 1);
-    const Bytes bytes = c.Flatten();
+    const AtomBytes bytes = c.Flatten();
     EXPECT_EQ(SAtomContainer::Parse(bytes.data(), bytes.size()), nullptr);
 }
 
@@ -108,16 +108,16 @@ TEST(SAtomContainer, InsertsByIndexAndKeepsIDsUnique)
 {
     SAtomContainer c;
     QTAtom a = 0, b = 0, front = 0;
-    c.InsertChild(SAtomContainer::kRoot, T("item"), 0, 0, "a", 1, &a);
-    c.InsertChild(SAtomContainer::kRoot, T("item"), 0, 0, "b", 1, &b);
-    c.InsertChild(SAtomContainer::kRoot, T("item"), 0, 1, "f", 1, &front);
-    EXPECT_EQ(c.FindChildByIndex(SAtomContainer::kRoot, T("item"), 1), front);
-    EXPECT_EQ(c.FindChildByIndex(SAtomContainer::kRoot, T("item"), 3), b);
+    c.InsertChild(SAtomContainer::kRoot, AtomFourCC("item"), 0, 0, "a", 1, &a);
+    c.InsertChild(SAtomContainer::kRoot, AtomFourCC("item"), 0, 0, "b", 1, &b);
+    c.InsertChild(SAtomContainer::kRoot, AtomFourCC("item"), 0, 1, "f", 1, &front);
+    EXPECT_EQ(c.FindChildByIndex(SAtomContainer::kRoot, AtomFourCC("item"), 1), front);
+    EXPECT_EQ(c.FindChildByIndex(SAtomContainer::kRoot, AtomFourCC("item"), 3), b);
     EXPECT_EQ(c.GetID(front), 3);
-    EXPECT_EQ(c.InsertChild(SAtomContainer::kRoot, T("item"), 2, 0, nullptr, 0, nullptr),
+    EXPECT_EQ(c.InsertChild(SAtomContainer::kRoot, AtomFourCC("item"), 2, 0, nullptr, 0, nullptr),
               SMovieErrors::kInvalidAtomErr);
     // A leaf holding data takes no children.
-    EXPECT_EQ(c.InsertChild(a, T("kid "), 0, 0, nullptr, 0, nullptr), SMovieErrors::kParamErr);
+    EXPECT_EQ(c.InsertChild(a, AtomFourCC("kid "), 0, 0, nullptr, 0, nullptr), SMovieErrors::kParamErr);
 }
 
 TEST(SAtomParams, EncodesTypedParameters)
@@ -125,47 +125,47 @@ TEST(SAtomParams, EncodesTypedParameters)
     SAtomParams p;
     ASSERT_EQ(p.NewContainer(), 0);
 
-    p.SetLongParam(T("long"), 1);
-    p.SetLongParam(T("long"), 1);
-    EXPECT_EQ(p.HasParamType(T("long")), 2);
-    EXPECT_EQ(p.GetLongParam(T("long"), 1), 1);
-    EXPECT_EQ(LeafBytes(p, T("long")), (Bytes{0, 0, 0, 1}));
-    p.SetLongParam(T("negl"), -2);
-    EXPECT_EQ(p.GetLongParam(T("negl")), -2);
+    p.SetLongParam(AtomFourCC("long"), 1);
+    p.SetLongParam(AtomFourCC("long"), 1);
+    EXPECT_EQ(p.HasParamType(AtomFourCC("long")), 2);
+    EXPECT_EQ(p.GetLongParam(AtomFourCC("long"), 1), 1);
+    EXPECT_EQ(LeafBytes(p, AtomFourCC("long")), (AtomBytes{0, 0, 0, 1}));
+    p.SetLongParam(AtomFourCC("negl"), -2);
+    EXPECT_EQ(p.GetLongParam(AtomFourCC("negl")), -2);
 
-    p.SetDoubleParam(T("dbl "), 1.0);
-    EXPECT_EQ(LeafBytes(p, T("dbl ")), (Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
-    EXPECT_EQ(p.GetDoubleParam(T("dbl ")), 1.0);
+    p.SetDoubleParam(AtomFourCC("dbl "), 1.0);
+    EXPECT_EQ(LeafBytes(p, AtomFourCC("dbl ")), (AtomBytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+    EXPECT_EQ(p.GetDoubleParam(AtomFourCC("dbl ")), 1.0);
 
-    p.SetRangeParam(T("rang"), SRangeTime(STime(1.0), STime(2.0)));
-    EXPECT_EQ(LeafBytes(p, T("rang")), (Bytes{0, 0, 0xAC, 0x44, 0, 1, 0x58, 0x88}));
-    const SRangeTime range = p.GetRangeParam(T("rang"));
+    p.SetRangeParam(AtomFourCC("rang"), SRangeTime(STime(1.0), STime(2.0)));
+    EXPECT_EQ(LeafBytes(p, AtomFourCC("rang")), (AtomBytes{0, 0, 0xAC, 0x44, 0, 1, 0x58, 0x88}));
+    const SRangeTime range = p.GetRangeParam(AtomFourCC("rang"));
     EXPECT_DOUBLE_EQ(range.GetStart().GetDoubleValue(), 1.0);
     EXPECT_DOUBLE_EQ(range.GetEnd().GetDoubleValue(), 2.0);
 
-    p.SetRectParam(T("rect"), SRect(2, 1, 4, 3)); // left, top, right, bottom
-    EXPECT_EQ(LeafBytes(p, T("rect")), (Bytes{0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4}));
-    const SRect rect = p.GetRectParam(T("rect"));
+    p.SetRectParam(AtomFourCC("rect"), SRect(2, 1, 4, 3)); // left, top, right, bottom
+    EXPECT_EQ(LeafBytes(p, AtomFourCC("rect")), (AtomBytes{0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4}));
+    const SRect rect = p.GetRectParam(AtomFourCC("rect"));
     EXPECT_EQ(rect.Top(), 1);
     EXPECT_EQ(rect.Left(), 2);
     EXPECT_EQ(rect.Bottom(), 3);
     EXPECT_EQ(rect.Right(), 4);
 
-    p.SetStringParam(T("str "), SString(u"abc"));
-    EXPECT_EQ(LeafBytes(p, T("str ")), (Bytes{'a', 'b', 'c'}));
+    p.SetStringParam(AtomFourCC("str "), SString(u"abc"));
+    EXPECT_EQ(LeafBytes(p, AtomFourCC("str ")), (AtomBytes{'a', 'b', 'c'}));
     SString text;
-    EXPECT_TRUE(p.GetStringParam(T("str "), text));
+    EXPECT_TRUE(p.GetStringParam(AtomFourCC("str "), text));
     EXPECT_EQ(text, SString(u"abc"));
 
-    p.SetBoolParam(T("bool"), true);
-    EXPECT_EQ(LeafBytes(p, T("bool")), (Bytes{0, 0, 0, 1}));
+    p.SetBoolParam(AtomFourCC("bool"), true);
+    EXPECT_EQ(LeafBytes(p, AtomFourCC("bool")), (AtomBytes{0, 0, 0, 1}));
     const uint8_t seven[4] = {0, 0, 0, 7};
-    p.AddParamData(T("bool"), seven, 4);
-    EXPECT_TRUE(p.GetBoolParam(T("bool"), 2));
+    p.AddParamData(AtomFourCC("bool"), seven, 4);
+    EXPECT_TRUE(p.GetBoolParam(AtomFourCC("bool"), 2));
 
     const uint8_t shortValue[2] = {0xFF, 0xFE};
-    p.AddParamData(T("shrt"), shortValue, 2);
-    EXPECT_EQ(p.GetShortParam(T("shrt")), -2);
+    p.AddParamData(AtomFourCC("shrt"), shortValue, 2);
+    EXPECT_EQ(p.GetShortParam(AtomFourCC("shrt")), -2);
 }
 
 TEST(SAtomParams, ReadsOddOrMissingParametersAsNeutralValues)
@@ -173,40 +173,40 @@ TEST(SAtomParams, ReadsOddOrMissingParametersAsNeutralValues)
     SAtomParams p;
     ASSERT_EQ(p.NewContainer(), 0);
     const uint8_t nine[8] = {0, 0, 0, 9, 0, 0, 0, 8};
-    p.AddParamData(T("rang"), nine, 7);    // one byte short of a range
-    p.AddParamData(T("rect"), nine, 8);    // half a rectangle
-    p.AddParamData(T("long"), nine, 3);    // too short for a long
-    p.AddParamData(T("strg"), nullptr, 0); // an empty string
-    p.AddParamData(T("odd "), nine, 8);    // any 8 bytes read as a range
-    const SRangeTime shortRange = p.GetRangeParam(T("rang"));
+    p.AddParamData(AtomFourCC("rang"), nine, 7);    // one byte short of a range
+    p.AddParamData(AtomFourCC("rect"), nine, 8);    // half a rectangle
+    p.AddParamData(AtomFourCC("long"), nine, 3);    // too short for a long
+    p.AddParamData(AtomFourCC("strg"), nullptr, 0); // an empty string
+    p.AddParamData(AtomFourCC("odd "), nine, 8);    // any 8 bytes read as a range
+    const SRangeTime shortRange = p.GetRangeParam(AtomFourCC("rang"));
     EXPECT_EQ(shortRange.GetStart().GetDoubleValue(), 0.0);
     EXPECT_EQ(shortRange.GetEnd().GetDoubleValue(), 0.0);
-    EXPECT_EQ(p.GetRangeParam(T("odd ")).GetStart().GetTimeValue(44100), 9);
-    EXPECT_EQ(p.GetRectParam(T("rect")).Width(), 0);
-    EXPECT_EQ(p.GetLongParam(T("long")), 0);
-    EXPECT_EQ(p.GetLongParam(T("none")), 0);
-    EXPECT_EQ(p.GetDoubleParam(T("none")), 0.0);
+    EXPECT_EQ(p.GetRangeParam(AtomFourCC("odd ")).GetStart().GetTimeValue(44100), 9);
+    EXPECT_EQ(p.GetRectParam(AtomFourCC("rect")).Width(), 0);
+    EXPECT_EQ(p.GetLongParam(AtomFourCC("long")), 0);
+    EXPECT_EQ(p.GetLongParam(AtomFourCC("none")), 0);
+    EXPECT_EQ(p.GetDoubleParam(AtomFourCC("none")), 0.0);
     SString text(u"left over");
-    EXPECT_FALSE(p.GetStringParam(T("strg"), text));
+    EXPECT_FALSE(p.GetStringParam(AtomFourCC("strg"), text));
     EXPECT_TRUE(text.IsEmpty());
-    EXPECT_EQ(p.GetHandleParam(T("strg")), nullptr);
+    EXPECT_EQ(p.GetHandleParam(AtomFourCC("strg")), nullptr);
 
     SAtomParams empty; // no container at all
-    EXPECT_EQ(empty.GetLongParam(T("long")), 0);
-    EXPECT_EQ(empty.SetLongParam(T("long"), 1), SMovieErrors::kParamErr);
+    EXPECT_EQ(empty.GetLongParam(AtomFourCC("long")), 0);
+    EXPECT_EQ(empty.SetLongParam(AtomFourCC("long"), 1), SMovieErrors::kParamErr);
 }
 
 TEST(SAtomParams, CopiesHandles)
 {
     SAtomParams p;
     ASSERT_EQ(p.NewContainer(), 0);
-    EXPECT_EQ(p.SetHandleParam(T("hndl"), nullptr), SMovieErrors::kParamErr);
-    EXPECT_EQ(p.HasParamType(T("hndl")), 0);
+    EXPECT_EQ(p.SetHandleParam(AtomFourCC("hndl"), nullptr), SMovieErrors::kParamErr);
+    EXPECT_EQ(p.HasParamType(AtomFourCC("hndl")), 0);
     char** handle = SMemoryHandle::New(5);
     std::memcpy(*handle, "alias", 5);
-    EXPECT_EQ(p.SetAliasParam(T("alis"), handle), 0);
+    EXPECT_EQ(p.SetAliasParam(AtomFourCC("alis"), handle), 0);
     SMemoryHandle::Release(handle);
-    char** copy = p.GetAliasParam(T("alis"));
+    char** copy = p.GetAliasParam(AtomFourCC("alis"));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(SMemoryHandle::Size(copy), 5u);
     EXPECT_EQ(std::string(*copy, 5), "alias");
@@ -220,12 +220,12 @@ TEST(SAtomParams, VersionTagsReplaceEachOtherAndAreReadFromTheirPlaces)
     p.AddContainerVersionTag(3);
     p.AddContainerVersionTag(4);
     EXPECT_EQ(p.HasParamType(SAtomParams::kContainerVersionTag), 1);
-    const QTAtom child = p.AddParamAtom(T("sub "));
+    const QTAtom child = p.AddParamAtom(AtomFourCC("sub "));
     p.SetAtom(child);
     p.AddAppVersionTag();
     p.AddAppVersionTag();
     EXPECT_EQ(p.HasParamType(SAtomParams::kAppVersionTag), 1);
-    EXPECT_EQ(LeafBytes(p, SAtomParams::kAppVersionTag), (Bytes{0, 2, 0, 0}));
+    EXPECT_EQ(LeafBytes(p, SAtomParams::kAppVersionTag), (AtomBytes{0, 2, 0, 0}));
     EXPECT_EQ(p.GetAppVersionTag(), 0x00020000);
     EXPECT_EQ(p.GetContainerVersionTag(), 4); // read from the root
     EXPECT_EQ(p.Atom(), SAtomContainer::kRoot);
@@ -236,16 +236,16 @@ TEST(SAtomParams, OneOwnerAndViews)
 {
     SAtomParams owner;
     ASSERT_EQ(owner.NewContainer(), 0);
-    owner.SetLongParam(T("long"), 7);
+    owner.SetLongParam(AtomFourCC("long"), 7);
     {
         SAtomParams view;
         view = owner;
         EXPECT_FALSE(view.OwnsContainer());
         SAtomParams copy(owner);
         EXPECT_FALSE(copy.OwnsContainer());
-        EXPECT_EQ(copy.GetLongParam(T("long")), 7);
+        EXPECT_EQ(copy.GetLongParam(AtomFourCC("long")), 7);
     }
-    EXPECT_EQ(owner.GetLongParam(T("long")), 7); // the views left it alone
+    EXPECT_EQ(owner.GetLongParam(AtomFourCC("long")), 7); // the views left it alone
 
     QTAtomContainer held = owner.Container();
     owner.SetContainer(held, false); // the same container: only the flag changes
@@ -278,7 +278,7 @@ std::string Order(SAtomArray2& array)
 TEST(SAtomArray, UnsortedInsertionAppendsOutOfRange)
 {
     SAtomArray2 array;
-    EXPECT_EQ(array.Type(), T("list"));
+    EXPECT_EQ(array.Type(), AtomFourCC("list"));
     EXPECT_EQ(array.AddAt(5, "x", 1), 0);
     EXPECT_EQ(array.GetCurrentIndex(), 1);
     array.AddAt(1, "w", 1);
@@ -298,7 +298,7 @@ TEST(SAtomArray, UnsortedInsertionAppendsOutOfRange)
 
 TEST(SAtomArray, SortedByBlockPutsLongerEqualPrefixesAfter)
 {
-    SAtomArray2 array(T("elem"));
+    SAtomArray2 array(AtomFourCC("elem"));
     array.SetKeepSorted(true);
     for (const char* block : {"b", "a", "c"})
         array.AddAt(0, block, 1);
@@ -312,13 +312,13 @@ TEST(SAtomArray, SortedByBlockPutsLongerEqualPrefixesAfter)
 
 TEST(SAtomArray, SortedByKeyMovesElementsByValue)
 {
-    SAtomArray2 array(T("mark"));
-    array.SortKeyType() = long(T("time"));
+    SAtomArray2 array(AtomFourCC("mark"));
+    array.SortKeyType() = long(AtomFourCC("time"));
     array.SetKeepSorted(true);
     const auto add = [&](long key, const char* name) {
         array.AddAt(key, nullptr, 0);
-        array.Current().SetLongParam(T("time"), key);
-        array.Current().SetStringParam(T("name"), SString(name));
+        array.Current().SetLongParam(AtomFourCC("time"), key);
+        array.Current().SetStringParam(AtomFourCC("name"), SString(name));
     };
     add(20, "b");
     add(10, "a");
@@ -327,7 +327,7 @@ TEST(SAtomArray, SortedByKeyMovesElementsByValue)
         std::string out;
         for (array.First(); !array.Done(); array.Next()) {
             SString name;
-            array.Current().GetStringParam(T("name"), name);
+            array.Current().GetStringParam(AtomFourCC("name"), name);
             out += std::string(name.GetCString()) + ",";
         }
         return out;
@@ -337,7 +337,7 @@ TEST(SAtomArray, SortedByKeyMovesElementsByValue)
     array.MoveCurrentByValue(40);
     EXPECT_EQ(names(), "b,c,a,");
     array.SetCurrent(3);
-    EXPECT_EQ(array.Current().GetLongParam(T("time")), 40);
+    EXPECT_EQ(array.Current().GetLongParam(AtomFourCC("time")), 40);
 }
 
 TEST(SAtomArray, IterationEnds)

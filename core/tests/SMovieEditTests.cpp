@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using movietest::Ramp;
 
-constexpr uint32_t T(const char (&c)[5])
+constexpr uint32_t EditFourCC(const char (&c)[5])
 {
     return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
            uint32_t(uint8_t(c[3]));
@@ -36,7 +36,7 @@ constexpr uint32_t T(const char (&c)[5])
 
 constexpr long kRampFrames = 3 * 44100;
 
-SFileSpec Spec(const fs::path& path)
+SFileSpec EditSpec(const fs::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
 }
@@ -88,15 +88,15 @@ std::unique_ptr<SAtomContainer> MakeProjectContainer()
     EXPECT_EQ(root.NewContainer(), 0);
     root.AddContainerVersionTag(3);
     root.AddAppVersionTag();
-    root.SetLongParam(T("tmpo"), -120);
-    root.SetDoubleParam(T("gain"), 0.25);
-    root.SetRangeParam(T("sel "), SRangeTime(STime(1.5), STime(2.0)));
-    root.SetRectParam(T("wind"), SRect(10, 20, 640, 480));
-    root.SetStringParam(T("name"), SString(u"Cue One"));
+    root.SetLongParam(EditFourCC("tmpo"), -120);
+    root.SetDoubleParam(EditFourCC("gain"), 0.25);
+    root.SetRangeParam(EditFourCC("sel "), SRangeTime(STime(1.5), STime(2.0)));
+    root.SetRectParam(EditFourCC("wind"), SRect(10, 20, 640, 480));
+    root.SetStringParam(EditFourCC("name"), SString(u"Cue One"));
     SAtomArray2 markers;
     markers.SetContainer(root.Container(), false);
-    markers.SetAtom(root.AddParamAtom(T("mrks")));
-    markers.Type() = T("mark");
+    markers.SetAtom(root.AddParamAtom(EditFourCC("mrks")));
+    markers.Type() = EditFourCC("mark");
     markers.SetKeepSorted(true);
     for (const char* name : {"delta", "alpha", "charlie", "bravo"})
         markers.AddAt(0, name, long(std::strlen(name)));
@@ -110,21 +110,21 @@ void ExpectProjectContainer(SAtomContainer* container)
     root.SetContainer(container, false);
     EXPECT_EQ(root.GetContainerVersionTag(), 3);
     EXPECT_EQ(root.GetAppVersionTag(), 0x00020000);
-    EXPECT_EQ(root.GetLongParam(T("tmpo")), -120);
-    EXPECT_EQ(root.GetDoubleParam(T("gain")), 0.25);
-    const SRangeTime selection = root.GetRangeParam(T("sel "));
+    EXPECT_EQ(root.GetLongParam(EditFourCC("tmpo")), -120);
+    EXPECT_EQ(root.GetDoubleParam(EditFourCC("gain")), 0.25);
+    const SRangeTime selection = root.GetRangeParam(EditFourCC("sel "));
     EXPECT_EQ(selection.GetStart().GetTimeValue(44100), 66150);
     EXPECT_EQ(selection.GetEnd().GetTimeValue(44100), 88200);
-    const SRect window = root.GetRectParam(T("wind"));
+    const SRect window = root.GetRectParam(EditFourCC("wind"));
     EXPECT_EQ(window.Left(), 10);
     EXPECT_EQ(window.Bottom(), 480);
     SString name;
-    EXPECT_TRUE(root.GetStringParam(T("name"), name));
+    EXPECT_TRUE(root.GetStringParam(EditFourCC("name"), name));
     EXPECT_EQ(name, SString(u"Cue One"));
     SAtomArray2 markers;
     markers.SetContainer(container, false);
-    markers.SetAtom(root.GetParamAtom(T("mrks")));
-    markers.Type() = T("mark");
+    markers.SetAtom(root.GetParamAtom(EditFourCC("mrks")));
+    markers.Type() = EditFourCC("mark");
     std::string order;
     for (markers.First(); !markers.Done(); markers.Next()) {
         long size = 0;
@@ -152,15 +152,15 @@ TEST_F(MovieFiles, UserDataContainerIsWrittenAndReadBack)
         const fs::path movie = Copy(source, std::string("project-") + source);
         {
             SMovieEdit edit;
-            ASSERT_EQ(edit.Open(Spec(movie), false), 0);
+            ASSERT_EQ(edit.Open(EditSpec(movie), false), 0);
             const auto container = MakeProjectContainer();
-            EXPECT_EQ(edit.StoreContainer(T("TFpj"), *container), 0);
-            edit.SetUserDataLong(0x0102, T("cnt "));
-            edit.SetUserDataString(SString(u"first"), T("note"));
-            edit.SetUserDataString(SString(u"second"), T("note"));
-            ASSERT_EQ(SMovieFile::WriteUserData(Spec(movie), *edit.TheUserData()), 0);
+            EXPECT_EQ(edit.StoreContainer(EditFourCC("TFpj"), *container), 0);
+            edit.SetUserDataLong(0x0102, EditFourCC("cnt "));
+            edit.SetUserDataString(SString(u"first"), EditFourCC("note"));
+            edit.SetUserDataString(SString(u"second"), EditFourCC("note"));
+            ASSERT_EQ(SMovieFile::WriteUserData(EditSpec(movie), *edit.TheUserData()), 0);
             // Written twice: the second replaces the first.
-            ASSERT_EQ(SMovieFile::WriteUserData(Spec(movie), *edit.TheUserData()), 0);
+            ASSERT_EQ(SMovieFile::WriteUserData(EditSpec(movie), *edit.TheUserData()), 0);
         }
         // The container's bytes stand in the file as they were flattened.
         const std::string bytes = tf::test::ReadFileBytes(movie);
@@ -170,16 +170,16 @@ TEST_F(MovieFiles, UserDataContainerIsWrittenAndReadBack)
         EXPECT_EQ(bytes.find("TFpj" + flatText), bytes.rfind("TFpj" + flatText));
 
         SMovieEdit reopened;
-        ASSERT_EQ(reopened.Open(Spec(movie), false), 0);
-        const auto read = reopened.RetrieveContainer(T("TFpj"));
+        ASSERT_EQ(reopened.Open(EditSpec(movie), false), 0);
+        const auto read = reopened.RetrieveContainer(EditFourCC("TFpj"));
         ExpectProjectContainer(read.get());
-        EXPECT_EQ(reopened.GetUserDataLong(T("cnt ")), 0x0102);
+        EXPECT_EQ(reopened.GetUserDataLong(EditFourCC("cnt ")), 0x0102);
         SString note;
-        EXPECT_TRUE(reopened.GetUserDataString(note, T("note")));
+        EXPECT_TRUE(reopened.GetUserDataString(note, EditFourCC("note")));
         EXPECT_EQ(note, SString(u"first"));
-        EXPECT_EQ(reopened.TheUserData()->CountType(T("note")), 2);
-        EXPECT_EQ(reopened.GetUserDataLong(T("none")), 0);
-        EXPECT_EQ(reopened.RemoveUserDataType(T("none")), SMovieErrors::kResNotFoundErr);
+        EXPECT_EQ(reopened.TheUserData()->CountType(EditFourCC("note")), 2);
+        EXPECT_EQ(reopened.GetUserDataLong(EditFourCC("none")), 0);
+        EXPECT_EQ(reopened.RemoveUserDataType(EditFourCC("none")), SMovieErrors::kResNotFoundErr);
 
         // The media stayed where the movie's tables say it is.
         SSoundPackage package;
@@ -207,13 +207,13 @@ TEST_F(MovieFiles, DamagedBoxesAreRefused)
     const fs::path movie = Copy("ramp.mov", "damage-source.mov");
     {
         SMovieEdit edit;
-        ASSERT_EQ(edit.Open(Spec(movie), true), 0);
-        edit.SetUserDataString(SString(u"tag"), T("note"));
-        ASSERT_EQ(SMovieFile::WriteUserData(Spec(movie), *edit.TheUserData()), 0);
+        ASSERT_EQ(edit.Open(EditSpec(movie), true), 0);
+        edit.SetUserDataString(SString(u"tag"), EditFourCC("note"));
+        ASSERT_EQ(SMovieFile::WriteUserData(EditSpec(movie), *edit.TheUserData()), 0);
     }
     const std::string good = tf::test::ReadFileBytes(movie);
     SMovieFile boxes;
-    ASSERT_EQ(boxes.Read(Spec(movie)), 0);
+    ASSERT_EQ(boxes.Read(EditSpec(movie)), 0);
     const SMovieFile::Box moov = boxes.TopLevelBoxes().back();
     ASSERT_EQ(moov.type, SMovieFile::kMovieBox);
     const size_t udta = good.find("udta") - 4;
@@ -244,12 +244,12 @@ TEST_F(MovieFiles, DamagedBoxesAreRefused)
         const fs::path damaged = Path("damaged.mov");
         tf::test::WriteFileBytes(damaged, bytes);
         SMovieFile reader;
-        EXPECT_EQ(reader.Read(Spec(damaged)), SMovieErrors::kBadPublicMovieAtomErr) << what;
+        EXPECT_EQ(reader.Read(EditSpec(damaged)), SMovieErrors::kBadPublicMovieAtomErr) << what;
         SUserData userData;
-        EXPECT_NE(SMovieFile::WriteUserData(Spec(damaged), userData), 0) << what;
+        EXPECT_NE(SMovieFile::WriteUserData(EditSpec(damaged), userData), 0) << what;
         EXPECT_TRUE(tf::test::ReadFileBytes(damaged) == bytes) << what << ": a refused write changed the file";
         SMovieEdit edit;
-        EXPECT_NE(edit.Open(Spec(damaged), false), 0) << what;
+        EXPECT_NE(edit.Open(EditSpec(damaged), false), 0) << what;
         EXPECT_FALSE(edit.ValidateMovie()) << what;
     }
 }
@@ -266,8 +266,8 @@ TEST(SUserData, ParsesItemsAndRefusesDamagedLists)
                                              24))
                                .data(),
                            24));
-    EXPECT_EQ(list.CountType(T("abcd")), 2);
-    EXPECT_EQ(*list.GetItem(T("abcd"), 1), (std::vector<uint8_t>{0, 0, 1, 2}));
+    EXPECT_EQ(list.CountType(EditFourCC("abcd")), 2);
+    EXPECT_EQ(*list.GetItem(EditFourCC("abcd"), 1), (std::vector<uint8_t>{0, 0, 1, 2}));
     EXPECT_EQ(list.Flatten().size(), 20u);
     for (const std::string& damaged : {std::string("\0\0\0\x0D"
                                                    "abcd"
@@ -298,21 +298,21 @@ public:
 TEST(SUserDataMixin, LongsAreBigEndianAndStringsAddItems)
 {
     UserDataHolder holder;
-    holder.m_Data.AddItem(T("long"), {0, 0, 1, 2});
-    holder.m_Data.AddItem(T("shrt"), {1, 2});
-    EXPECT_EQ(holder.GetUserDataLong(T("long")), 258);
-    EXPECT_EQ(holder.GetUserDataLong(T("shrt")), 0);
-    holder.SetUserDataLong(-1, T("long"));
-    EXPECT_EQ(*holder.m_Data.GetItem(T("long"), 1), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
-    holder.SetUserDataString(SString(u"one"), T("name"));
-    holder.SetUserDataString(SString(u"two"), T("name"));
+    holder.m_Data.AddItem(EditFourCC("long"), {0, 0, 1, 2});
+    holder.m_Data.AddItem(EditFourCC("shrt"), {1, 2});
+    EXPECT_EQ(holder.GetUserDataLong(EditFourCC("long")), 258);
+    EXPECT_EQ(holder.GetUserDataLong(EditFourCC("shrt")), 0);
+    holder.SetUserDataLong(-1, EditFourCC("long"));
+    EXPECT_EQ(*holder.m_Data.GetItem(EditFourCC("long"), 1), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    holder.SetUserDataString(SString(u"one"), EditFourCC("name"));
+    holder.SetUserDataString(SString(u"two"), EditFourCC("name"));
     SString text;
-    EXPECT_TRUE(holder.GetUserDataString(text, T("name")));
+    EXPECT_TRUE(holder.GetUserDataString(text, EditFourCC("name")));
     EXPECT_EQ(text, SString(u"one"));
-    EXPECT_EQ(*holder.m_Data.GetItem(T("name"), 2), (std::vector<uint8_t>{'t', 'w', 'o'}));
-    EXPECT_FALSE(holder.GetUserDataString(text, T("none")));
-    holder.m_Data.AddItem(T("cont"), {1, 2, 3});
-    EXPECT_EQ(holder.RetrieveContainer(T("cont")), nullptr); // damaged bytes
+    EXPECT_EQ(*holder.m_Data.GetItem(EditFourCC("name"), 2), (std::vector<uint8_t>{'t', 'w', 'o'}));
+    EXPECT_FALSE(holder.GetUserDataString(text, EditFourCC("none")));
+    holder.m_Data.AddItem(EditFourCC("cont"), {1, 2, 3});
+    EXPECT_EQ(holder.RetrieveContainer(EditFourCC("cont")), nullptr); // damaged bytes
 }
 
 struct SoundCase {
@@ -333,7 +333,7 @@ TEST_F(MovieFiles, LoadSoundBufferGivesTheFramesOfTheRange)
     for (const SoundCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " from " + std::to_string(c.start));
         SMovieEdit edit;
-        ASSERT_EQ(edit.Open(Spec(Path(c.file)), true), 0);
+        ASSERT_EQ(edit.Open(EditSpec(Path(c.file)), true), 0);
         SSoundPackage package;
         const STime held = edit.LoadSoundBuffer(SRangeTime(STime(c.start), STime(c.end)), package, edit.GetIndTrack(1));
         EXPECT_EQ(held.GetTimeValue(44100), c.frames);
@@ -350,7 +350,7 @@ TEST_F(MovieFiles, LoadSoundBufferGivesTheFramesOfTheRange)
 TEST_F(MovieFiles, LoadSoundBufferConvertsTheRateInPlace)
 {
     SMovieEdit edit;
-    ASSERT_EQ(edit.Open(Spec(Path("ramp48.mov")), true), 0);
+    ASSERT_EQ(edit.Open(EditSpec(Path("ramp48.mov")), true), 0);
     SSoundPackage package;
     EXPECT_EQ(edit.LoadSoundBuffer(SRangeTime(STime(1.0), STime(2.0)), package, nullptr).GetTimeValue(44100), 44100);
     ASSERT_EQ(package.NumFrames(), 44100);
@@ -375,7 +375,7 @@ TEST_F(MovieFiles, LoadSoundBufferConvertsTheRateInPlace)
 TEST_F(MovieFiles, LoadSoundBufferMixesAllSoundTracksWithoutATrack)
 {
     SMovieEdit edit;
-    ASSERT_EQ(edit.Open(Spec(Path("twotracks.mov")), true), 0);
+    ASSERT_EQ(edit.Open(EditSpec(Path("twotracks.mov")), true), 0);
     EXPECT_EQ(edit.NumTracks(STrack::kSoundMedia), 2);
     SSoundPackage package;
     edit.LoadSoundBuffer(SRangeTime(STime(1.0), STime(1.1)), package, nullptr);
@@ -387,7 +387,7 @@ TEST_F(MovieFiles, LoadSoundBufferMixesAllSoundTracksWithoutATrack)
 TEST_F(MovieFiles, LoadSoundBufferDecodesCompressedSound)
 {
     SMovieEdit edit;
-    ASSERT_EQ(edit.Open(Spec(Path("tone.mp4")), true), 0);
+    ASSERT_EQ(edit.Open(EditSpec(Path("tone.mp4")), true), 0);
     SSoundPackage package;
     const STime held = edit.LoadSoundBuffer(SRangeTime(STime(0.5), STime(1.5)), package, nullptr);
     EXPECT_EQ(held.GetTimeValue(44100), 44100);
@@ -408,7 +408,7 @@ TEST_F(MovieFiles, LoadSoundBufferDecodesCompressedSound)
 TEST_F(MovieFiles, LoadSoundBufferFailsToASilentEmptyPackage)
 {
     SMovieEdit edit;
-    ASSERT_EQ(edit.Open(Spec(Path("ramp.mov")), true), 0);
+    ASSERT_EQ(edit.Open(EditSpec(Path("ramp.mov")), true), 0);
     const SRangeTime range(STime(0.5), STime(1.0));
     SSoundPackage eightBit;
     eightBit.SetSampleSize(8);
@@ -426,12 +426,12 @@ TEST_F(MovieFiles, LoadSoundBufferFailsToASilentEmptyPackage)
 TEST_F(MovieFiles, SoundDescriptionsAndCompatibleTracks)
 {
     SMovieEdit edit;
-    ASSERT_EQ(edit.Open(Spec(Path("ramp.mov")), true), 0);
+    ASSERT_EQ(edit.Open(EditSpec(Path("ramp.mov")), true), 0);
     Track track = edit.GetIndTrack(1);
     ASSERT_NE(track, nullptr);
     SSoundDesc desc;
     ASSERT_TRUE(STrackSound(track).SoundDescription(desc));
-    EXPECT_EQ(desc.GetDataFormat(), T("sowt"));
+    EXPECT_EQ(desc.GetDataFormat(), EditFourCC("sowt"));
     EXPECT_EQ(desc.GetNumChannels(), 2);
     EXPECT_EQ(desc.GetSampleSize(), 16);
     EXPECT_EQ(desc.GetSampleRate(), 44100);
@@ -443,17 +443,17 @@ TEST_F(MovieFiles, SoundDescriptionsAndCompatibleTracks)
     EXPECT_EQ(edit.LocateCompatibleSoundTrack(desc, STime(10.0)), -1);
 
     SMovieEdit aac;
-    ASSERT_EQ(aac.Open(Spec(Path("tone.mp4")), true), 0);
+    ASSERT_EQ(aac.Open(EditSpec(Path("tone.mp4")), true), 0);
     SSoundDesc compressed;
     ASSERT_TRUE(STrackSound(aac.GetIndTrack(1)).SoundDescription(compressed));
-    EXPECT_EQ(compressed.GetDataFormat(), T("mp4a"));
+    EXPECT_EQ(compressed.GetDataFormat(), EditFourCC("mp4a"));
     EXPECT_EQ(aac.LocateCompatibleSoundTrack(desc, STime(10.0)), -1);
 }
 
 TEST_F(MovieFiles, TracksAreStreams)
 {
     SMovieEdit edit;
-    ASSERT_EQ(edit.Open(Spec(Path("twotracks.mov")), true), 0);
+    ASSERT_EQ(edit.Open(EditSpec(Path("twotracks.mov")), true), 0);
     EXPECT_NEAR(edit.GetDuration().GetDoubleValue(), 3.0, 1e-3);
     long index = 0;
     ASSERT_NE(edit.GetNextTrack(&index, STrack::kSoundMedia), nullptr);
@@ -491,7 +491,7 @@ TEST_F(MovieFiles, OpeningCountsOwnedMoviesAndReportsFailures)
     const long before = SQuickTime::GetMovieCount();
     {
         SMovieEdit owner;
-        ASSERT_EQ(owner.Open(Spec(Path("ramp.mov")), true), 0);
+        ASSERT_EQ(owner.Open(EditSpec(Path("ramp.mov")), true), 0);
         EXPECT_EQ(SQuickTime::GetMovieCount(), before + 1);
         SMovieEdit taker;
         taker.Set(owner, true);
@@ -505,15 +505,15 @@ TEST_F(MovieFiles, OpeningCountsOwnedMoviesAndReportsFailures)
     EXPECT_EQ(SQuickTime::GetMovieCount(), before);
 
     SMovieEdit edit;
-    ASSERT_EQ(edit.Open(Spec(Path("ramp.mov")), true), 0);
-    EXPECT_EQ(edit.Open(Spec(Path("missing.mov")), true), SMovieErrors::kFileNotFoundErr);
+    ASSERT_EQ(edit.Open(EditSpec(Path("ramp.mov")), true), 0);
+    EXPECT_EQ(edit.Open(EditSpec(Path("missing.mov")), true), SMovieErrors::kFileNotFoundErr);
     EXPECT_EQ(SMovieEdit::m_err, SMovieErrors::kFileNotFoundErr);
     EXPECT_FALSE(edit.ValidateMovie()); // the earlier movie went first
     EXPECT_EQ(SQuickTime::GetMovieCount(), before);
     tf::test::WriteFileBytes(Path("text.mov"), "not a movie at all");
-    EXPECT_EQ(edit.Open(Spec(Path("text.mov")), true), SMovieErrors::kCantFindHandlerErr);
-    EXPECT_FALSE(SQuickTime::IsQuickTimeSupportedFile(Spec(Path("text.mov"))));
-    EXPECT_TRUE(SQuickTime::IsQuickTimeSupportedFile(Spec(Path("ramp.mp4"))));
+    EXPECT_EQ(edit.Open(EditSpec(Path("text.mov")), true), SMovieErrors::kCantFindHandlerErr);
+    EXPECT_FALSE(SQuickTime::IsQuickTimeSupportedFile(EditSpec(Path("text.mov"))));
+    EXPECT_TRUE(SQuickTime::IsQuickTimeSupportedFile(EditSpec(Path("ramp.mp4"))));
 }
 
 TEST(SHandleWrapper, DescriptionsAndHandOver)
@@ -521,10 +521,10 @@ TEST(SHandleWrapper, DescriptionsAndHandOver)
     const STextDesc text;
     EXPECT_EQ(text.Size(), 60);
     EXPECT_EQ(text.GetPtr()->header.descSize, 60);
-    EXPECT_EQ(text.GetDataFormat(), T("text"));
+    EXPECT_EQ(text.GetDataFormat(), EditFourCC("text"));
     const STimeCodeDesc timeCode;
     EXPECT_EQ(timeCode.Size(), 38);
-    EXPECT_EQ(timeCode.GetDataFormat(), T("tmcd"));
+    EXPECT_EQ(timeCode.GetDataFormat(), EditFourCC("tmcd"));
     timeCode.GetTimeCodeDef().numFrames = 25;
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(timeCode.GetPtr())[32], 25);
     EXPECT_EQ(SSampleDesc().Size(), 16);
@@ -556,10 +556,10 @@ TEST(SQuickTime, StartsOverFFmpegAndChecksTheVersion)
     EXPECT_TRUE(SQuickTime::Initialize_QuickTime(false, 0x7FFFFFFF, false)); // started already
     EXPECT_GE(SQuickTime::QuickTimeVersion(), 0x3B000000);                   // libavformat 59 or later
     EXPECT_TRUE(SQuickTime::NecessaryComponentsAreAvailable());
-    EXPECT_NE(SQuickTime::IsComponentAvailable(T("spit"), T("WAVE"), T("soun"), 0), nullptr);
-    EXPECT_NE(SQuickTime::IsComponentAvailable(T("spit"), T("mpg4"), T("soun"), 16), nullptr);
-    EXPECT_EQ(SQuickTime::IsComponentAvailable(T("spit"), T("xxxx"), T("soun"), 16), nullptr);
-    EXPECT_EQ(SQuickTime::IsComponentAvailable(T("eat "), T("WAVE"), T("soun"), 0), nullptr);
+    EXPECT_NE(SQuickTime::IsComponentAvailable(EditFourCC("spit"), EditFourCC("WAVE"), EditFourCC("soun"), 0), nullptr);
+    EXPECT_NE(SQuickTime::IsComponentAvailable(EditFourCC("spit"), EditFourCC("mpg4"), EditFourCC("soun"), 16), nullptr);
+    EXPECT_EQ(SQuickTime::IsComponentAvailable(EditFourCC("spit"), EditFourCC("xxxx"), EditFourCC("soun"), 16), nullptr);
+    EXPECT_EQ(SQuickTime::IsComponentAvailable(EditFourCC("eat "), EditFourCC("WAVE"), EditFourCC("soun"), 0), nullptr);
     SQuickTime::Terminate_QuickTime();
     EXPECT_FALSE(SQuickTime::IsQuickTimeAvailable());
 }
@@ -612,20 +612,20 @@ TEST(SMovieEdit, FileExtensionsFollowTheFileType)
         uint32_t type;
         const char* result;
     } cases[] = {
-        {"clip.wav", T("MooV"), "clip.mov"}, {"take.kds", T("WAVE"), "take.kds"},
-        {"TAKE.KDS", T("WAVE"), "TAKE.KDS"}, {"take.kds", T("AIFF"), "take.aif"},
-        {"a.wav", T("xxxx"), "a"},           {"a.wav", T("snd "), "a"},
-        {"reel.mov", T("VfW "), "reel.avi"}, {"reel.mov", 0, "reel.avi"},
-        {"song", T("WAVE"), "song.wav"},     {"song.aif", T("OggS"), "song.ogg"},
-        {"song.aif", T("mpg4"), "song.mp4"}, {"mix.final.wav", T("AIFF"), "mix.final.aif"},
+        {"clip.wav", EditFourCC("MooV"), "clip.mov"}, {"take.kds", EditFourCC("WAVE"), "take.kds"},
+        {"TAKE.KDS", EditFourCC("WAVE"), "TAKE.KDS"}, {"take.kds", EditFourCC("AIFF"), "take.aif"},
+        {"a.wav", EditFourCC("xxxx"), "a"},           {"a.wav", EditFourCC("snd "), "a"},
+        {"reel.mov", EditFourCC("VfW "), "reel.avi"}, {"reel.mov", 0, "reel.avi"},
+        {"song", EditFourCC("WAVE"), "song.wav"},     {"song.aif", EditFourCC("OggS"), "song.ogg"},
+        {"song.aif", EditFourCC("mpg4"), "song.mp4"}, {"mix.final.wav", EditFourCC("AIFF"), "mix.final.aif"},
     };
     for (const auto& c : cases) {
         SFileSpec file(SString::FromUTF8(std::string("/tmp/") + c.name));
         SMovieEdit::ValidateFileExtension(file, c.type);
         EXPECT_EQ(file.GetFileName().ToUTF8(), c.result) << c.name;
     }
-    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"AIFF")), T("AIFF"));
-    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"avi")), T("VfW "));
+    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"AIFF")), EditFourCC("AIFF"));
+    EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"avi")), EditFourCC("VfW "));
     EXPECT_EQ(SMovieEdit::FileTypeForExtension(SString(u"kds")), 0u);
 }
 
@@ -638,7 +638,7 @@ TEST(SMovieEdit, DVInAVIFilesIsNotSupported)
         if (size >= 116)
             bytes.replace(112, 4, code);
         tf::test::WriteFileBytes(dir.path() / name, bytes);
-        return Spec(dir.path() / name);
+        return EditSpec(dir.path() / name);
     };
     const struct {
         const char* name;
@@ -651,20 +651,20 @@ TEST(SMovieEdit, DVInAVIFilesIsNotSupported)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SMovieEdit::IsSupportedFileFormat(make(c.name, c.code, c.size)), c.supported) << c.name;
-    EXPECT_TRUE(SMovieEdit::IsSupportedFileFormat(Spec(dir.path() / "missing.avi")));
+    EXPECT_TRUE(SMovieEdit::IsSupportedFileFormat(EditSpec(dir.path() / "missing.avi")));
 
     // A real DV movie in an AVI file: its handler is "dvsd", and its picture track's codec is refused there.
     const fs::path avi = dir.path() / "real.avi";
     ASSERT_TRUE(movietest::Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x480:rate=30000/1001:duration=0.2", "-c:v",
                                    "dvvideo", "-pix_fmt", "yuv411p", "-f", "avi", avi.string()}));
-    EXPECT_FALSE(SMovieEdit::IsSupportedFileFormat(Spec(avi)));
+    EXPECT_FALSE(SMovieEdit::IsSupportedFileFormat(EditSpec(avi)));
     SQuickTime::Initialize_QuickTime(false, 0, false);
     SMovieEdit movie;
-    ASSERT_EQ(movie.Open(Spec(avi), true), 0);
+    ASSERT_EQ(movie.Open(EditSpec(avi), true), 0);
     EXPECT_EQ(movie.IsSupportedVideoCodec(), SMovieErrors::kNoCodecErr);
     // The same picture read from a file of another name is fine.
     fs::copy_file(avi, dir.path() / "real.mov");
-    ASSERT_EQ(movie.Open(Spec(dir.path() / "real.mov"), true), 0);
+    ASSERT_EQ(movie.Open(EditSpec(dir.path() / "real.mov"), true), 0);
     EXPECT_EQ(movie.IsSupportedVideoCodec(), 0);
     SMovieEdit none;
     EXPECT_EQ(none.IsSupportedVideoCodec(), 0);
@@ -677,7 +677,7 @@ TEST_F(MovieFiles, PlayingRunsToTheActiveSegmentsEnd)
     EXPECT_EQ(movie.GetMovieLoadState(), SMovieEdit::kMovieLoadStateError);
     EXPECT_EQ(movie.GetMovieLoadPercent(), -1);
     EXPECT_FALSE(movie.PlayToggle());
-    ASSERT_EQ(movie.Open(Spec(Path("ramp.mov")), true), 0);
+    ASSERT_EQ(movie.Open(EditSpec(Path("ramp.mov")), true), 0);
     EXPECT_TRUE(movie.IsMovieLoadComplete());
     EXPECT_EQ(movie.GetMovieLoadPercent(), 100);
     EXPECT_TRUE(movie.WaitUntilMovieLoadCompleted());
@@ -722,7 +722,7 @@ TEST_F(MovieFiles, CopiesWithOwnershipShareTheMovie)
 {
     const long before = SQuickTime::GetMovieCount();
     auto owner = std::make_unique<SMovieEdit>();
-    ASSERT_EQ(owner->Open(Spec(Path("ramp.mov")), true), 0);
+    ASSERT_EQ(owner->Open(EditSpec(Path("ramp.mov")), true), 0);
     const SMovieEdit viewer(*owner);
     EXPECT_FALSE(viewer.OwnsMovie());
     SMovieEdit assigned;
@@ -747,7 +747,7 @@ TEST_F(MovieFiles, CopiesWithOwnershipShareTheMovie)
 TEST_F(MovieFiles, MovieBoxOffscreenAndMeterLevel)
 {
     SMovieEdit movie;
-    ASSERT_EQ(movie.Open(Spec(Path("tone.mp4")), true), 0);
+    ASSERT_EQ(movie.Open(EditSpec(Path("tone.mp4")), true), 0);
     const SMovieMedia::Box placed{10, 20, 170, 140};
     movie.SetMovieBox(&placed);
     EXPECT_EQ(movie.GetMovieBox().left, 10);

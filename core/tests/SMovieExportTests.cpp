@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using movietest::ProbedStream;
 using movietest::Ramp;
 
-constexpr uint32_t T(const char (&c)[5])
+constexpr uint32_t ExportFourCC(const char (&c)[5])
 {
     return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
            uint32_t(uint8_t(c[3]));
@@ -48,7 +48,7 @@ std::string Code(uint32_t type)
     return text;
 }
 
-SFileSpec Spec(const fs::path& path)
+SFileSpec ExportSpec(const fs::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
 }
@@ -73,22 +73,22 @@ class MovieExport : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_Dir = std::make_unique<tf::test::ScopedTempDir>();
-        const fs::path wav = s_Dir->path() / "ramp.wav";
+        s_ExportDir = std::make_unique<tf::test::ScopedTempDir>();
+        const fs::path wav = s_ExportDir->path() / "ramp.wav";
         movietest::WriteRampWav(wav, kSeconds * kRate, 2, int(kRate));
-        s_Made = movietest::Ffmpeg(
+        s_ExportMade = movietest::Ffmpeg(
             {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=" + std::to_string(kSeconds), "-i",
              wav.string(), "-c:v", "mpeg4", "-pix_fmt", "yuv420p", "-c:a", "alac", "-f", "mp4", Source().string()});
         movietest::WriteRampWav(Second(), 3 * kRate, 2, int(kRate));
     }
-    static void TearDownTestSuite() { s_Dir.reset(); }
-    static fs::path Source() { return s_Dir->path() / "source.mp4"; }
+    static void TearDownTestSuite() { s_ExportDir.reset(); }
+    static fs::path Source() { return s_ExportDir->path() / "source.mp4"; }
     // A sound of 3 s, the ramp again.
-    static fs::path Second() { return s_Dir->path() / "second.wav"; }
+    static fs::path Second() { return s_ExportDir->path() / "second.wav"; }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_Made) << "the ffmpeg command could not make the test movie";
+        ASSERT_TRUE(s_ExportMade) << "the ffmpeg command could not make the test movie";
         m_Out = std::make_unique<tf::test::ScopedTempDir>();
         SQuickTime::Initialize_QuickTime(false, 0, false);
         ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
@@ -111,25 +111,25 @@ protected:
     // sound is the ramp's 0-1 s, 2-4 s, silence, then 5-6 s.
     static void OpenEdited(SMovieEdit& movie)
     {
-        ASSERT_EQ(movie.Open(Spec(Source()), false), 0);
+        ASSERT_EQ(movie.Open(ExportSpec(Source()), false), 0);
         ASSERT_EQ(movie.DeleteSegment(SRangeTime(STime(1.0), STime(2.0))), 0);
         ASSERT_EQ(movie.ClearSegment(SRangeTime(STime(3.0), STime(4.0))), 0);
         ASSERT_NEAR(movie.GetLength().GetDoubleValue(), 5.0, 1e-6);
     }
 
-    static std::unique_ptr<tf::test::ScopedTempDir> s_Dir;
-    static bool s_Made;
+    static std::unique_ptr<tf::test::ScopedTempDir> s_ExportDir;
+    static bool s_ExportMade;
     std::unique_ptr<tf::test::ScopedTempDir> m_Out;
     std::unique_ptr<tf::test::ScopedTempDir> m_Probe = std::make_unique<tf::test::ScopedTempDir>();
 };
 
-std::unique_ptr<tf::test::ScopedTempDir> MovieExport::s_Dir;
-bool MovieExport::s_Made = false;
+std::unique_ptr<tf::test::ScopedTempDir> MovieExport::s_ExportDir;
+bool MovieExport::s_ExportMade = false;
 
 TEST_F(MovieExport, OpensTheMovieAndListsItsTracks)
 {
     SMovieEdit movie;
-    ASSERT_EQ(movie.Open(Spec(Source()), false), 0);
+    ASSERT_EQ(movie.Open(ExportSpec(Source()), false), 0);
     EXPECT_EQ(movie.NumTracks(), 2);
     EXPECT_TRUE(movie.HasSound());
     EXPECT_TRUE(movie.HasVideo());
@@ -202,7 +202,7 @@ TEST_F(MovieExport, SegmentEditsChangeTheEditList)
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
         SMovieEdit movie;
-        ASSERT_EQ(movie.Open(Spec(Source()), false), 0);
+        ASSERT_EQ(movie.Open(ExportSpec(Source()), false), 0);
         // The source's length in ticks may pass 6 s by a little; make it exact.
         const int64_t extra = movie.GetMovie()->GetDuration() - kSeconds * S;
         ASSERT_GE(extra, 0);
@@ -251,10 +251,10 @@ TEST_F(MovieExport, EditedSoundIsExportedFrameExact)
 {
     SMovieEdit movie;
     OpenEdited(movie);
-    SQTExportComponent exporter(T("WAVE"));
+    SQTExportComponent exporter(ExportFourCC("WAVE"));
     ASSERT_EQ(exporter.SetQuality(2), 0);
-    SFileSpec dest = Spec(Out("edited.wav"));
-    ASSERT_EQ(movie.Export(dest, false, T("WAVE"), &exporter), 0);
+    SFileSpec dest = ExportSpec(Out("edited.wav"));
+    ASSERT_EQ(movie.Export(dest, false, ExportFourCC("WAVE"), &exporter), 0);
     const std::vector<int16_t> samples = WavSamples(Out("edited.wav"));
     ASSERT_EQ(samples.size(), size_t(5 * kRate * 2));
     long wrong = 0;
@@ -279,13 +279,13 @@ struct PresetCase {
 TEST_F(MovieExport, EveryPresetWritesWhatFfprobeReads)
 {
     const std::vector<PresetCase> cases = {
-        {T("WAVE"), 1, "pcm_s16le", 22050, false, 1}, {T("WAVE"), 2, "pcm_s16le", 44100, false, 1},
-        {T("WAVE"), 3, "pcm_s16le", 48000, false, 1}, {T("WAVE"), 4, "adpcm_ima_wav", 22050, false, 2048},
-        {T("AIFF"), 1, "pcm_s16be", 22050, false, 1}, {T("AIFF"), 2, "pcm_s16be", 44100, false, 1},
-        {T("AIFF"), 3, "pcm_s16be", 48000, false, 1}, {T("AIFF"), 4, "adpcm_ima_qt", 22050, false, 64},
-        {T("MooV"), 2, "pcm_s16be", 44100, true, 1},  {T("MooV"), 4, "adpcm_ima_qt", 22050, true, 64},
-        {T("OggS"), 2, "vorbis", 44100, false, 2048}, {T("mpg4"), 0, "aac", 44100, true, 1024},
-        {T("OggS"), 0, "vorbis", 44100, false, 2048},
+        {ExportFourCC("WAVE"), 1, "pcm_s16le", 22050, false, 1}, {ExportFourCC("WAVE"), 2, "pcm_s16le", 44100, false, 1},
+        {ExportFourCC("WAVE"), 3, "pcm_s16le", 48000, false, 1}, {ExportFourCC("WAVE"), 4, "adpcm_ima_wav", 22050, false, 2048},
+        {ExportFourCC("AIFF"), 1, "pcm_s16be", 22050, false, 1}, {ExportFourCC("AIFF"), 2, "pcm_s16be", 44100, false, 1},
+        {ExportFourCC("AIFF"), 3, "pcm_s16be", 48000, false, 1}, {ExportFourCC("AIFF"), 4, "adpcm_ima_qt", 22050, false, 64},
+        {ExportFourCC("MooV"), 2, "pcm_s16be", 44100, true, 1},  {ExportFourCC("MooV"), 4, "adpcm_ima_qt", 22050, true, 64},
+        {ExportFourCC("OggS"), 2, "vorbis", 44100, false, 2048}, {ExportFourCC("mpg4"), 0, "aac", 44100, true, 1024},
+        {ExportFourCC("OggS"), 0, "vorbis", 44100, false, 2048},
     };
     StUseQTExportBoxGuard useBox(true);
     for (const PresetCase& c : cases) {
@@ -293,10 +293,10 @@ TEST_F(MovieExport, EveryPresetWritesWhatFfprobeReads)
         SCOPED_TRACE(name);
         SMovieEdit movie;
         OpenEdited(movie);
-        SFileSpec dest = Spec(Out(name));
+        SFileSpec dest = ExportSpec(Out(name));
         short result = 0;
         if (c.quality == 0) {
-            result = c.fileType == T("mpg4") ? SQuickTime::BA_Compress_MP4_Previews(movie, dest)
+            result = c.fileType == ExportFourCC("mpg4") ? SQuickTime::BA_Compress_MP4_Previews(movie, dest)
                                              : SQuickTime::BA_Compress_OGG_Singles(movie, dest);
         } else {
             SQTExportComponent exporter(c.fileType);
@@ -364,11 +364,11 @@ TEST_F(MovieExport, SoundAndTrackTimesFollowTheEditList)
 TEST_F(MovieExport, AnAddedMoviePlaysInParallel)
 {
     SMovieEdit movie;
-    ASSERT_EQ(movie.Open(Spec(Source()), false), 0);
+    ASSERT_EQ(movie.Open(ExportSpec(Source()), false), 0);
     const long movies = SQuickTime::GetMovieCount();
     {
         SMovieEdit other;
-        ASSERT_EQ(other.Open(Spec(Second()), false), 0);
+        ASSERT_EQ(other.Open(ExportSpec(Second()), false), 0);
         EXPECT_EQ(movie.AddMovie(other, STime(1.0)), 0);
     } // the added tracks read their own file after the other movie went
     EXPECT_EQ(SQuickTime::GetMovieCount(), movies);
@@ -400,10 +400,10 @@ TEST_F(MovieExport, AnAddedMoviePlaysInParallel)
         want.push_back(k < kRate / 2 ? 0 : Ramp(k - kRate / 2));
     EXPECT_EQ(LeftOf(alone, 0, kRate), want);
 
-    SQTExportComponent exporter(T("WAVE"));
+    SQTExportComponent exporter(ExportFourCC("WAVE"));
     ASSERT_EQ(exporter.SetQuality(2), 0);
-    SFileSpec dest = Spec(Out("parallel.wav"));
-    ASSERT_EQ(movie.Export(dest, false, T("WAVE"), &exporter), 0);
+    SFileSpec dest = ExportSpec(Out("parallel.wav"));
+    ASSERT_EQ(movie.Export(dest, false, ExportFourCC("WAVE"), &exporter), 0);
     const std::vector<int16_t> samples = WavSamples(Out("parallel.wav"));
     ASSERT_GE(samples.size(), size_t(kSeconds * kRate * 2));
     long wrong = 0;
@@ -447,13 +447,13 @@ TEST_F(MovieExport, ACreatedMovieFileIsWrittenWhenSaved)
         std::ofstream(file) << "earlier";
     }
     SMovieEdit made;
-    ASSERT_EQ(made.CreateMovieFile(Spec(file), T("TVOD"), 0), 0);
+    ASSERT_EQ(made.CreateMovieFile(ExportSpec(file), ExportFourCC("TVOD"), 0), 0);
     EXPECT_EQ(SMovieEdit::m_err, 0);
     EXPECT_NE(made.MovieRefNum(), 0);
     EXPECT_EQ(made.NumTracks(), 0);
     EXPECT_EQ(ReadAll(file), "earlier"); // nothing is written before the save
     SMovieEdit source;
-    ASSERT_EQ(source.Open(Spec(Source()), false), 0);
+    ASSERT_EQ(source.Open(ExportSpec(Source()), false), 0);
     ASSERT_EQ(made.AddMovie(source, STime(0.0)), 0);
     ASSERT_EQ(made.SaveMovieResource(-1), 0);
     const std::vector<ProbedStream> streams = Probe(file);
@@ -472,7 +472,7 @@ TEST_F(MovieExport, ACreatedMovieFileIsWrittenWhenSaved)
 
     SMovieEdit failed;
     failed.New();
-    EXPECT_EQ(failed.CreateMovieFile(Spec(Out("missing/made.mov")), 0, 0), SMovieErrors::kFileNotFoundErr);
+    EXPECT_EQ(failed.CreateMovieFile(ExportSpec(Out("missing/made.mov")), 0, 0), SMovieErrors::kFileNotFoundErr);
     EXPECT_EQ(SMovieEdit::m_err, SMovieErrors::kFileNotFoundErr);
     EXPECT_FALSE(failed.HasMovie()); // the earlier movie was disposed first
     EXPECT_EQ(FolderNames(m_Out->path()), (std::set<std::string>{"made.mov"}));
@@ -481,10 +481,10 @@ TEST_F(MovieExport, ACreatedMovieFileIsWrittenWhenSaved)
 TEST_F(MovieExport, AnUneditedMovieKeepsItsPictureStream)
 {
     SMovieEdit movie;
-    ASSERT_EQ(movie.Open(Spec(Source()), false), 0);
-    SQTExportComponent exporter(T("MooV"));
-    SFileSpec dest = Spec(Out("copy.mov"));
-    ASSERT_EQ(movie.Export(dest, false, T("MooV"), &exporter), 0);
+    ASSERT_EQ(movie.Open(ExportSpec(Source()), false), 0);
+    SQTExportComponent exporter(ExportFourCC("MooV"));
+    SFileSpec dest = ExportSpec(Out("copy.mov"));
+    ASSERT_EQ(movie.Export(dest, false, ExportFourCC("MooV"), &exporter), 0);
     const std::vector<ProbedStream> streams = Probe(Out("copy.mov"));
     ASSERT_EQ(streams.size(), 2u);
     const std::vector<ProbedStream> source = Probe(Source());
@@ -499,7 +499,7 @@ TEST_F(MovieExport, AnUneditedMovieKeepsItsPictureStream)
 
 TEST_F(MovieExport, ProgressIsReportedAndCancelLeavesEverythingAsItWas)
 {
-    for (const uint32_t type : {T("WAVE"), T("mpg4"), T("OggS")}) {
+    for (const uint32_t type : {ExportFourCC("WAVE"), ExportFourCC("mpg4"), ExportFourCC("OggS")}) {
         SCOPED_TRACE(Code(type));
         SMovieEdit movie;
         OpenEdited(movie);
@@ -508,7 +508,7 @@ TEST_F(MovieExport, ProgressIsReportedAndCancelLeavesEverythingAsItWas)
         RecordingProgress cancelling(50);
         SQuickTime::RegisterProgressBox(&cancelling);
         movie.EnableProgressBox(true, true);
-        SFileSpec dest = Spec(Out("out" + Code(type)));
+        SFileSpec dest = ExportSpec(Out("out" + Code(type)));
         SMovieEdit::ValidateFileExtension(dest, type);
         const fs::path written = fs::path(dest.GetPath().ToUTF8());
         {
@@ -543,23 +543,23 @@ TEST_F(MovieExport, TheApplicationsBoxCancelledWritesNothing)
 {
     StUseQTExportBoxGuard noPlatformBox(false);
     SMovieEdit movie;
-    ASSERT_EQ(movie.Open(Spec(Source()), false), 0);
+    ASSERT_EQ(movie.Open(ExportSpec(Source()), false), 0);
     long asked = 0;
     SMovieEdit::SetNonQTExportBox([&](SFileSpec&, uint32_t&) {
         ++asked;
         return false;
     });
-    SFileSpec dest = Spec(Out("never.wav"));
-    EXPECT_EQ(movie.Export(dest, true, T("WAVE"), nullptr), SMovieErrors::kUserCanceledErr);
+    SFileSpec dest = ExportSpec(Out("never.wav"));
+    EXPECT_EQ(movie.Export(dest, true, ExportFourCC("WAVE"), nullptr), SMovieErrors::kUserCanceledErr);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(fs::is_empty(m_Out->path()));
 
     // The box may choose another type; the extension follows it.
     SMovieEdit::SetNonQTExportBox([&](SFileSpec&, uint32_t& type) {
-        type = T("AIFF");
+        type = ExportFourCC("AIFF");
         return true;
     });
-    ASSERT_EQ(movie.Export(dest, true, T("WAVE"), nullptr), 0);
+    ASSERT_EQ(movie.Export(dest, true, ExportFourCC("WAVE"), nullptr), 0);
     EXPECT_TRUE(fs::exists(Out("never.aif")));
     // A new exporter holds 16-bit 'sowt' sound: an AIFF-C file of little-endian samples.
     EXPECT_EQ(Probe(Out("never.aif")).at(0).codec, "pcm_s16le");
@@ -568,13 +568,13 @@ TEST_F(MovieExport, TheApplicationsBoxCancelledWritesNothing)
 TEST_F(MovieExport, ExportFailuresLeaveNoFile)
 {
     SMovieEdit empty;
-    SFileSpec dest = Spec(Out("x.wav"));
-    EXPECT_EQ(empty.Export(dest, false, T("WAVE"), nullptr), SMovieErrors::kInvalidMovieErr);
+    SFileSpec dest = ExportSpec(Out("x.wav"));
+    EXPECT_EQ(empty.Export(dest, false, ExportFourCC("WAVE"), nullptr), SMovieErrors::kInvalidMovieErr);
     SMovieEdit movie;
-    ASSERT_EQ(movie.Open(Spec(Source()), false), 0);
-    EXPECT_EQ(movie.Export(dest, false, T("xxxx"), nullptr), SMovieErrors::kParamErr);
-    SFileSpec missingFolder = Spec(Out("no/such/folder.wav"));
-    EXPECT_EQ(movie.Export(missingFolder, false, T("WAVE"), nullptr), SMovieErrors::kWritErr);
+    ASSERT_EQ(movie.Open(ExportSpec(Source()), false), 0);
+    EXPECT_EQ(movie.Export(dest, false, ExportFourCC("xxxx"), nullptr), SMovieErrors::kParamErr);
+    SFileSpec missingFolder = ExportSpec(Out("no/such/folder.wav"));
+    EXPECT_EQ(movie.Export(missingFolder, false, ExportFourCC("WAVE"), nullptr), SMovieErrors::kWritErr);
     EXPECT_TRUE(fs::is_empty(m_Out->path()));
 }
 
@@ -583,7 +583,7 @@ TEST_F(MovieExport, ASecondMP4PreviewStartsWithTheFirstOnesSettings)
     StUseQTExportBoxGuard useBox(true);
     // The rate an MP4 exporter starts with: the kept settings' once there are any.
     const auto startRate = []() {
-        SQTExportComponent exporter(T("mpg4"));
+        SQTExportComponent exporter(ExportFourCC("mpg4"));
         if (const SAtomContainer* held = SQuickTime::GetMP4PreviewSettings()) {
             EXPECT_EQ(exporter.SetSettings(*held), 0);
         }
@@ -600,7 +600,7 @@ TEST_F(MovieExport, ASecondMP4PreviewStartsWithTheFirstOnesSettings)
     for (const char* name : {"first.mp4", "second.mp4"}) {
         SMovieEdit movie;
         OpenEdited(movie);
-        SFileSpec dest = Spec(Out(name));
+        SFileSpec dest = ExportSpec(Out(name));
         ASSERT_EQ(SQuickTime::BA_Compress_MP4_Previews(movie, dest), 0);
         EXPECT_EQ(Probe(Out(name)).size(), 2u);
     }
@@ -616,7 +616,7 @@ TEST_F(MovieExport, ASecondMP4PreviewStartsWithTheFirstOnesSettings)
     SQTExportComponent::SetUserBox([](SQTExporterInstance&, const SString&) { return false; });
     SMovieEdit movie;
     OpenEdited(movie);
-    SFileSpec dest = Spec(Out("cancelled.mp4"));
+    SFileSpec dest = ExportSpec(Out("cancelled.mp4"));
     EXPECT_EQ(SQuickTime::BA_Compress_MP4_Previews(movie, dest), SMovieErrors::kUserCanceledErr);
     EXPECT_FALSE(fs::exists(Out("cancelled.mp4")));
 }
@@ -630,9 +630,9 @@ struct QualityCase {
 TEST(SQTExportComponent, QualityPresets)
 {
     SQuickTime::Initialize_QuickTime(false, 0, false);
-    const std::vector<QualityCase> cases = {{1, T("twos"), 22050}, {2, T("twos"), 44100}, {3, T("twos"), 48000},
-                                            {4, T("ima4"), 22050}, {7, T("twos"), 44100}, {0, T("twos"), 44100}};
-    SQTExportComponent exporter(T("AIFF"));
+    const std::vector<QualityCase> cases = {{1, ExportFourCC("twos"), 22050}, {2, ExportFourCC("twos"), 44100}, {3, ExportFourCC("twos"), 48000},
+                                            {4, ExportFourCC("ima4"), 22050}, {7, ExportFourCC("twos"), 44100}, {0, ExportFourCC("twos"), 44100}};
+    SQTExportComponent exporter(ExportFourCC("AIFF"));
     ASSERT_TRUE(exporter.IsOpen());
     for (const QualityCase& c : cases) {
         SCOPED_TRACE(c.quality);
@@ -652,13 +652,13 @@ TEST(SQTExportComponent, OpeningFindsTheComponentByItsFlags)
     SQTExportComponent none;
     EXPECT_FALSE(none.Open(0));
     EXPECT_EQ(none.GetSubtype(), 0u);
-    EXPECT_FALSE(none.Open(T("zzzz")));
+    EXPECT_FALSE(none.Open(ExportFourCC("zzzz")));
 
-    SQTExportComponent sound(T("snd "));
+    SQTExportComponent sound(ExportFourCC("snd "));
     ASSERT_TRUE(sound.IsOpen());
     EXPECT_EQ(sound.GetComponentFlags(), SQTComponent::kSoundExporterFlag);
     EXPECT_FALSE(sound.HasUserBox());
-    EXPECT_EQ(SQuickTime::IsComponentAvailable(SQuickTime::kExportComponentType, T("snd "),
+    EXPECT_EQ(SQuickTime::IsComponentAvailable(SQuickTime::kExportComponentType, ExportFourCC("snd "),
                                                SQuickTime::kSoundManufacturer, SQTComponent::kMovieExporterFlag),
               nullptr);
     long shown = 0;
@@ -666,7 +666,7 @@ TEST(SQTExportComponent, OpeningFindsTheComponentByItsFlags)
     EXPECT_TRUE(sound.ShowUserBox(SString(u"movie")));
     EXPECT_EQ(shown, 0);
 
-    SQTExportComponent wave(T("WAVE"));
+    SQTExportComponent wave(ExportFourCC("WAVE"));
     ASSERT_TRUE(wave.IsOpen());
     EXPECT_TRUE(wave.HasUserBox());
     EXPECT_FALSE(wave.ShowUserBox(SString(u"movie")));
@@ -677,9 +677,9 @@ TEST(SQTExportComponent, OpeningFindsTheComponentByItsFlags)
     // A copy shares the instance; opening another subtype closes it first.
     SQTExportComponent copy(wave);
     EXPECT_TRUE(copy.IsOpen());
-    ASSERT_TRUE(wave.Open(T("mpg4")));
+    ASSERT_TRUE(wave.Open(ExportFourCC("mpg4")));
     EXPECT_FALSE(copy.IsOpen());
-    EXPECT_EQ(wave.GetSubtype(), T("mpg4"));
+    EXPECT_EQ(wave.GetSubtype(), ExportFourCC("mpg4"));
     copy.Close();
     EXPECT_TRUE(wave.IsOpen());
 }
@@ -693,7 +693,7 @@ TEST(SQTExportComponent, TheSharedSoundExporterTakesTheDescription)
     desc.SetNumChannels(1);
     SQTExporterInstance* first = SQuickTime::GetSoundExporter(desc);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->subtype, T("snd "));
+    EXPECT_EQ(first->subtype, ExportFourCC("snd "));
     EXPECT_EQ(first->sampleRate, 22050);
     EXPECT_EQ(first->channels, 1);
     // Opened afresh each time: the first instance is closed.
@@ -701,7 +701,7 @@ TEST(SQTExportComponent, TheSharedSoundExporterTakesTheDescription)
     SQTExporterInstance* second = SQuickTime::GetSoundExporter(desc);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->sampleRate, 48000);
-    desc.SetDataFormat(T("alac"));
+    desc.SetDataFormat(ExportFourCC("alac"));
     EXPECT_EQ(SQuickTime::GetSoundExporter(desc), nullptr);
     SQuickTime::CloseSoundExporter();
 }
@@ -709,7 +709,7 @@ TEST(SQTExportComponent, TheSharedSoundExporterTakesTheDescription)
 TEST(SQTExportComponent, SettingsRoundTripAndDamagedOnesAreRefused)
 {
     SQuickTime::Initialize_QuickTime(false, 0, false);
-    SQTExportComponent ogg(T("OggS"));
+    SQTExportComponent ogg(ExportFourCC("OggS"));
     ASSERT_TRUE(ogg.IsOpen());
     ASSERT_EQ(ogg.SetQuality(3), 0);
     std::unique_ptr<SAtomContainer> settings = ogg.GetSettings();
@@ -718,14 +718,14 @@ TEST(SQTExportComponent, SettingsRoundTripAndDamagedOnesAreRefused)
     std::unique_ptr<SAtomContainer> parsed = SAtomContainer::Parse(flat.data(), flat.size());
     ASSERT_NE(parsed, nullptr);
 
-    SQTExportComponent other(T("OggS"));
+    SQTExportComponent other(ExportFourCC("OggS"));
     ASSERT_EQ(other.SetSettings(*parsed), 0);
     EXPECT_EQ(other.GetInstance()->sampleRate, 48000);
     EXPECT_EQ(other.GetInstance()->vorbisQuality, 50);
 
-    const QTAtom vorbis = parsed->FindChildByIndex(0, T("Vrbs"), 1);
+    const QTAtom vorbis = parsed->FindChildByIndex(0, ExportFourCC("Vrbs"), 1);
     const uint8_t tooHigh[4] = {0, 0, 0, 101};
-    parsed->SetData(parsed->FindChildByIndex(vorbis, T("QUAL"), 1), tooHigh, 4);
+    parsed->SetData(parsed->FindChildByIndex(vorbis, ExportFourCC("QUAL"), 1), tooHigh, 4);
     EXPECT_EQ(other.SetSettings(*parsed), SMovieErrors::kInvalidAtomErr);
     SAtomContainer empty;
     EXPECT_EQ(other.SetSettings(empty), SMovieErrors::kInvalidAtomErr);
@@ -733,7 +733,7 @@ TEST(SQTExportComponent, SettingsRoundTripAndDamagedOnesAreRefused)
 
     SSoundDesc bad;
     ASSERT_TRUE(bad.New());
-    bad.SetDataFormat(T("mp4a"));
+    bad.SetDataFormat(ExportFourCC("mp4a"));
     EXPECT_EQ(other.SetSoundDescription(bad), SMovieErrors::kParamErr);
     other.Close();
     EXPECT_EQ(other.SetQuality(2), SMovieErrors::kParamErr);
@@ -749,7 +749,7 @@ TEST_F(MovieExport, ClipsAndThePlayStateGuard)
     EXPECT_EQ(clip.GetMovie(), nullptr);
 
     SMovieEdit movie;
-    ASSERT_EQ(movie.Open(Spec(Source()), false), 0);
+    ASSERT_EQ(movie.Open(ExportSpec(Source()), false), 0);
     clip.SetTrackID(3);
     clip.SetClip(movie, SRangeTime(STime(1.0), STime(2.0)));
     const SMovieClip copy(clip);

@@ -163,3 +163,23 @@ TEST_F(UndoTest, CapacityDropsTheOldestSteps)
     watched.ClearUndo();
     EXPECT_EQ(watched.dropped, (std::vector<std::u16string>{u"1", u"3", u"2", u"4"}));
 }
+
+// Dropping the steps that hold something takes the nearest such step to the
+// top with every step below it, which was recorded on its far side.
+TEST_F(UndoTest, DroppingAStepTakesTheStepsBelowItAlong)
+{
+    WatchingManager undo(20);
+    for (const char16_t* name : {u"a", u"b", u"c", u"d", u"e"})
+        undo.SetLastAction(Step(name));
+    undo.Undo(2, 1); // e and d wait for redo, d on top
+    const auto named = [](const char16_t* name) {
+        return [name](const SAction& action) { return action.GetName().Str() == name; };
+    };
+    EXPECT_EQ(undo.DropStepsFrom(SUndoManager::kUndoStack, named(u"z")), 0);
+    EXPECT_EQ(undo.DropStepsFrom(SUndoManager::kUndoStack, named(u"b")), 2);
+    EXPECT_EQ(undo.DropStepsFrom(SUndoManager::kRedoStack, named(u"d")), 2);
+    EXPECT_EQ(undo.dropped, (std::vector<std::u16string>{u"a", u"b", u"e", u"d"}));
+    ASSERT_EQ(undo.GetStackSize(SUndoManager::kUndoStack), 1);
+    EXPECT_EQ(undo.GetActionName(SUndoManager::kUndoStack, 0), SString(u"c"));
+    EXPECT_EQ(undo.GetStackSize(SUndoManager::kRedoStack), 0);
+}

@@ -198,7 +198,7 @@ struct JoinCase {
     const char* name;
     int fileRate;
     std::uint64_t firstLength; // file samples
-    std::uint64_t crossFade;   // session samples for 10 ms at 44.1 kHz
+    std::uint64_t crossFade;   // session samples for 10 ms at 44.1 kHz: 44 whole samples a millisecond
     double tolerance;
 };
 
@@ -254,10 +254,10 @@ TEST_P(DefaultCrossFadeTest, AbuttingRegionsAreJoinedWithoutAGap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DefaultCrossFadeTest,
-                         ::testing::Values(JoinCase{"SameRate", 44100, 5000, 441, 1e-6},
+                         ::testing::Values(JoinCase{"SameRate", 44100, 5000, 440, 1e-6},
                                            // The converter's filter rings where the later
                                            // region starts from silence, under its fade-in.
-                                           JoinCase{"FileAt48k", 48000, 4800, 441, 2e-2}),
+                                           JoinCase{"FileAt48k", 48000, 4800, 440, 2e-2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

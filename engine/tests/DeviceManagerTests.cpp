@@ -225,3 +225,133 @@ TEST(MixerSessionTest, TheBufferMultiplierFromTheSettingsIsClampedAndSizesTheRin
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeviceManagerTest, AControlPanelThatReportsAChangeGivesTheDeviceTheDriversNewBufferSize)
+{
+    auto panel = spec("Panel");
+    panel.panelBufferSize = std::make_shared<int>(256);
+    MixerRig rig({panel, spec("Plain")});
+    ASSERT_NE(rig.open("Panel"), nullptr);
+    CDevice* withPanel = rig.mixer->deviceManager().devices()[0].get();
+    CDevice* plain = rig.mixer->deviceManager().devices()[1].get();
+    EXPECT_TRUE(withPanel->hasControlPanel());
+    EXPECT_FALSE(plain->hasControlPanel());
+    EXPECT_FALSE(plain->showDeviceSetup());
+
+    EXPECT_EQ(withPanel->userPreferenceBufferSize(), 256);
+    EXPECT_TRUE(withPanel->showDeviceSetup());
+    EXPECT_EQ(*panel.panelBufferSize, 1024);
+    EXPECT_EQ(withPanel->bufferSizesSupported(), std::vector<int>{1024});
+    EXPECT_EQ(withPanel->userPreferenceBufferSize(), 1024);
+    EXPECT_EQ(withPanel->userPreferenceSampleRate(), 48000);
+    auto* open = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->getName(), "Panel");
+    EXPECT_TRUE(open->isOpen());
+}
+
+TEST(MixerSessionTest, SessionsOfOneRatePlaySideBySideAndOneOfAnotherRateIsRefused)
+{
+    // Declared before the mixer, which must not outlive what it plays.
+    SessionFixture f;
+    CAudioSession a, b, slow;
+    int error = 0;
+    RefTrack stereo, mono, other;
+    stereo.regions = {{f.add("a.wav", makeNoise(2, 3000, 48000, 16, 1), "wav"), 0, 0, 3000}};
+    mono.channels = 1;
+    mono.regions = {{f.add("b.wav", makeNoise(1, 5000, 48000, 16, 2), "wav"), 500, 0, 4500}};
+    other.regions = {{f.add("c.wav", makeNoise(2, 2000, 44100, 16, 3), "wav"), 0, 0, 2000}};
+    a.setSampleRate(48000, error);
+    b.setSampleRate(48000, error);
+    slow.setSampleRate(44100, error);
+    f.build(*a.createTrack(nullptr), stereo);
+    f.build(*b.createTrack(nullptr), mono);
+    f.build(*slow.createTrack(nullptr), other);
+    MixerRig rig({spec("Recorder")});
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+
+    ASSERT_TRUE(rig.mixer->setSessions({&a, &b}, error)) << error;
+    EXPECT_EQ(rig.mixer->sessions().size(), 2u);
+    EXPECT_EQ(rig.mixer->getSessionLength(), 5000u);
+    EXPECT_EQ(rig.mixer->getEndPosition(), 5000);
+    rig.gateOnReady(*device, 5000);
+    rig.playToEnd(0);
+    // The two sessions' channels are mixed together: each one's mix, summed.
+    auto mix = offlineMix(f, {stereo}, 5000, 1.0);
+    const auto second = offlineMix(f, {mono}, 5000, 1.0);
+    for (int c = 0; c < 2; ++c)
+        for (size_t x = 0; x < 5000; ++x)
+            mix[size_t(c)][x] += second[size_t(c)][x];
+    const auto recorded = device->recording();
+    ASSERT_EQ(recorded.size(), 2u);
+    ASSERT_GE(recorded[0].size(), 5000u);
+    for (int c = 0; c < 2; ++c)
+        for (size_t x = 0; x < 5000; ++x)
+            ASSERT_NEAR(recorded[size_t(c)][x], mix[size_t(c)][x], 1e-6) << "channel " << c << " frame " << x;
+
+    error = 0;
+    EXPECT_FALSE(rig.mixer->setSessions({&a, &slow}, error));
+    EXPECT_EQ(error, 4);
+    EXPECT_FALSE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
+    EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kStop);
+    EXPECT_TRUE(rig.mixer->setSessions({}, error));
+    EXPECT_TRUE(rig.mixer->sessions().empty());
+}
+
+TEST(MixerSessionTest, TheDeviceSetUpGivesTheOutputChannelsAndARebuildTakesUpANewSetUp)
+{
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
+    auto slow = spec("44.1 kHz only", 2);
+    slow.rates = {44100.0};
+    auto large = spec("Large buffers", 2);
+    large.bufferSize = 512;
+    MixerRig rig({spec("Four", 4), large, slow});
+    rig.mixer->init(true);
+    CDevice* four = rig.mixer->deviceManager().devices()[0].get();
+    four->setOutputChannelId(1);
+    int error = 0;
+    juce::String text;
+    ASSERT_TRUE(rig.mixer->deviceManager().setCurrentDevice(four, error, text)) << text;
+    EXPECT_EQ(rig.mixer->getDeviceNumChannels(), 0b1100);
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
+
+    // As the settings dialog leaves it: another device open and its state saved.
+    const auto choose = [&](const char* name) {
+        auto& manager = CDeviceManager::audioDeviceManager();
+        auto setup = manager.getAudioDeviceSetup();
+        setup.outputDeviceName = name;
+        setup.useDefaultOutputChannels = true;
+        ASSERT_TRUE(manager.setAudioDeviceSetup(setup, true).isEmpty());
+        CSoundEngineUtil::settings().setValue("audioDeviceState", manager.createStateXml().get());
+    };
+    choose("Large buffers");
+    error = 0;
+    EXPECT_TRUE(rig.mixer->showDeviceSetup(error));
+    EXPECT_EQ(error, 0);
+    ASSERT_NE(rig.mixer->deviceManager().currentDevice(), nullptr);
+    EXPECT_EQ(rig.mixer->deviceManager().currentDevice()->name(), "Large buffers");
+    EXPECT_EQ(rig.mixer->getDeviceNumChannels(), 0b11);
+    EXPECT_EQ(rig.mixer->inputRingFrames(), 4 * 512);
+    ASSERT_EQ(rig.mixer->sessions().size(), 1u);
+    auto* device = dynamic_cast<RecordingDevice*>(CDeviceManager::audioDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+    rig.gateBuffers(*device, 2);
+    rig.mixer->setStartPosition(0, true);
+    ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
+    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 1024; }));
+    rig.mixer->setPlayState(CMixer::kStop, false, true);
+
+    // A device that runs at another rate than the session's: it plays, converted, and the rebuild says so.
+    choose("44.1 kHz only");
+    error = 0;
+    EXPECT_FALSE(rig.mixer->showDeviceSetup(error));
+    EXPECT_EQ(error, 4);
+    EXPECT_EQ(rig.mixer->deviceSampleRate(), 44100);
+    EXPECT_EQ(rig.mixer->sessions().size(), 1u);
+}
+
+} // namespace

@@ -1,6 +1,9 @@
 // Playback on JACK's dummy back end, the server scripts/test.sh starts
 // (TF_JACK_SERVER names it; 256 frames per buffer).
+#include "JackCapture.h"
 #include "MixerTestRig.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,20 @@
 using namespace tf::test;
 
 namespace {
+
+// Makes the JACK server's device the mixer's current one.
+::testing::AssertionResult openJack(CMixer& mixer)
+{
+    for (const auto& device : mixer.deviceManager().devices())
+        if (device->type() == "JACK") {
+            int error = 0;
+            juce::String text;
+            if (!mixer.deviceManager().setCurrentDevice(device.get(), error, text))
+                return ::testing::AssertionFailure() << text;
+            return ::testing::AssertionSuccess();
+        }
+    return ::testing::AssertionFailure() << "the JACK server is not listed";
+}
 
 TEST(JackPlaybackTest, SixteenTracksPlayTenSecondsWithoutUnderrun)
 {
@@ -25,14 +42,8 @@ TEST(JackPlaybackTest, SixteenTracksPlayTenSecondsWithoutUnderrun)
     CAudioSession session;
     auto mixer = std::make_unique<CMixer>();
     ASSERT_TRUE(mixer->init(true));
-    CDevice* jack = nullptr;
-    for (const auto& device : mixer->deviceManager().devices())
-        if (device->type() == "JACK")
-            jack = device.get();
-    ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
+    ASSERT_TRUE(openJack(*mixer));
     int error = 0;
-    juce::String text;
-    ASSERT_TRUE(mixer->deviceManager().setCurrentDevice(jack, error, text)) << text;
     auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->getTypeName(), "JACK");
@@ -71,6 +82,79 @@ TEST(JackPlaybackTest, SixteenTracksPlayTenSecondsWithoutUnderrun)
     else
         std::fprintf(stderr, "JACK reported %d xruns in 10 s of idling and %d while playing; not judged\n", idleXruns,
                      playXruns);
+    mixer.reset();
+    CDeviceManager::Destroy();
+}
+
+// A session read through the second reader design (the mixer audio buffers)
+// and played on JACK's dummy device: what the device's ports carry is the
+// offline mix of the session, to the bit.
+TEST(JackPlaybackTest, ASessionReadThroughTheMixerAudioBuffersPlaysItsOfflineMix)
+{
+    const char* shared = std::getenv("TF_JACK_SERVER");
+    if (shared == nullptr || *shared == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    // The capture hears every client that feeds the playback ports: a server
+    // of the test's own keeps other tests' clients out of the recording.
+    const OwnJackServer own;
+    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", own.Name().c_str());
+    ScopedHome home;
+    juce::MessageManager::getInstance();
+    CDeviceManager::Destroy();
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
+    auto mixer = std::make_unique<CMixer>();
+    mixer->useMixerAudioBuffers(true);
+    ASSERT_TRUE(mixer->init(true));
+    ASSERT_TRUE(openJack(*mixer));
+    int error = 0;
+    ASSERT_TRUE(mixer->setSession(&s.session, error)) << error;
+    ASSERT_EQ(mixer->deviceSampleRate(), 48000);
+
+    const size_t played = ThreeTracks::kFrames;
+    JackCapture capture(played + 48000 * 20);
+    ASSERT_TRUE(capture.IsOpen());
+    ASSERT_GE(capture.ConnectToPlayedOutput(), 2) << "the engine's outputs feed no playback port";
+    capture.Record(true);
+    mixer->setStartPosition(0, true);
+    ASSERT_TRUE(mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
+    ASSERT_TRUE(pumpUntil([&] { return mixer->getPlayState() == CMixer::kStop; }, 60000));
+    capture.Record(false);
+    EXPECT_EQ(mixer->underrunCount(), 0) << "the played output has gaps";
+
+    // The offline mix of the session, as 32-bit float samples.
+    ScopedTempDir dir;
+    const auto path = dir / "mix.wav";
+    CAudioRenderInfo info;
+    info.setDestination(jpath(path));
+    info.setRenderType(kRenderMix);
+    info.setRenderFileType(kRenderWav);
+    info.setBitDepth(32, true);
+    info.setSampleRate(48000);
+    info.setStartPosition(0);
+    info.setStopPosition(played);
+    ASSERT_TRUE(mixer->renderAudio(info, error)) << error;
+    ASSERT_TRUE(pumpUntil([&] { return !mixer->isRendering(); }, 60000));
+    ASSERT_TRUE(mixer->renderResult(error)) << error;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(new juce::FileInputStream(juce::File(jpath(path))), true));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->lengthInSamples, juce::int64(played));
+    juce::AudioBuffer<float> mix(2, int(played));
+    ASSERT_TRUE(reader->read(&mix, 0, int(played), 0, true, true));
+    const std::vector<float> left(mix.getReadPointer(0), mix.getReadPointer(0) + played);
+    const std::vector<float> right(mix.getReadPointer(1), mix.getReadPointer(1) + played);
+    ASSERT_LT(FirstSound(left, right, played), size_t(1000)) << "the mix is silent";
+    ASSERT_LT(FirstSound(capture.Channel(0), capture.Channel(1), capture.Recorded()), capture.Recorded())
+        << "nothing was heard";
+
+    const auto [exact, slips, strays] = MatchCycles(capture, left, right, played);
+    RecordProperty("played_cycles_exact", int(exact));
+    RecordProperty("played_cycles_slipped", int(slips));
+    EXPECT_EQ(strays, 0u) << "cycles that are no part of the mix";
+    EXPECT_GE(exact * capture.CycleFrames(), played * 9 / 10) << exact << " exact cycles, " << slips << " after a slip";
     mixer.reset();
     CDeviceManager::Destroy();
 }

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tf::test {
@@ -25,6 +26,9 @@ struct RecordingSpec {
     int latency = 0;
     bool failOpen = false;     // open() always reports an error
     bool crashOnProbe = false; // the process dies while the device is probed
+    // A driver with a control panel: showing it sets this buffer size for
+    // every object of the device (1024 frames, as a person would choose).
+    std::shared_ptr<int> panelBufferSize = nullptr;
 };
 
 class RecordingDevice : public juce::AudioIODevice, private juce::Thread {
@@ -52,8 +56,16 @@ public:
             rates.add(r);
         return rates;
     }
-    juce::Array<int> getAvailableBufferSizes() override { return {m_Spec.bufferSize}; }
-    int getDefaultBufferSize() override { return m_Spec.bufferSize; }
+    juce::Array<int> getAvailableBufferSizes() override { return {bufferSize()}; }
+    int getDefaultBufferSize() override { return bufferSize(); }
+    bool hasControlPanel() const override { return m_Spec.panelBufferSize != nullptr; }
+    bool showControlPanel() override
+    {
+        if (m_Spec.panelBufferSize == nullptr)
+            return false;
+        *m_Spec.panelBufferSize = 1024;
+        return true;
+    }
 
     juce::String open(const juce::BigInteger&, const juce::BigInteger& outputs, double rate, int) override
     {
@@ -66,6 +78,7 @@ public:
         m_Outputs = outputs;
         clearRecording(); // each opening records afresh
         m_Open = true;
+        ++m_Opens;
         return {};
     }
     void close() override
@@ -94,7 +107,7 @@ public:
     }
     bool isPlaying() override { return m_Callback != nullptr; }
     juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return m_Spec.bufferSize; }
+    int getCurrentBufferSizeSamples() override { return bufferSize(); }
     double getCurrentSampleRate() override { return m_Rate; }
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return m_Outputs; }
@@ -127,11 +140,14 @@ public:
     // The rates the device opens at from now on.
     void setRates(std::vector<double> rates) { m_Spec.rates = std::move(rates); }
     long callbacks() const { return m_Callbacks.load(); }
+    // Successful openings so far.
+    int opens() const { return m_Opens; }
 
 private:
+    int bufferSize() const { return m_Spec.panelBufferSize != nullptr ? *m_Spec.panelBufferSize : m_Spec.bufferSize; }
     void run() override
     {
-        const int n = m_Spec.bufferSize;
+        const int n = bufferSize();
         const int channels = std::max(m_Outputs.countNumberOfSetBits(), 1);
         juce::AudioBuffer<float> buffer(channels, n);
         const double seconds = double(n) / m_Rate;
@@ -170,6 +186,7 @@ private:
     double m_Rate = 48000.0;
     juce::BigInteger m_Outputs;
     bool m_Open = false;
+    int m_Opens = 0;
     juce::AudioIODeviceCallback* m_Callback = nullptr;
     juce::CriticalSection m_Lock;
     std::function<bool(std::int64_t)> m_Gate;

@@ -102,4 +102,31 @@ TEST(PrivateTempFolder, RefusesWhatItCannotKeepPrivate)
     EXPECT_TRUE(fs::is_empty(folder.Path()));
 }
 
+// Folders of a prefix that no living object holds (an operation that was
+// killed left them) are removed with their files; a folder in use, a link of
+// such a name, and folders of other names stay.
+TEST(PrivateTempFolder, StaleFoldersOfAPrefixAreRemoved)
+{
+    ScopedTempDir parent;
+    const fs::path stale = parent.path() / "tf-job-Ab12Cd";
+    fs::create_directories(stale / "inner");
+    WriteFileBytes(stale / "inner" / "sound.wav", "left behind");
+    const SPrivateTempFolder live("tf-job", parent.path().string());
+    ASSERT_TRUE(live.IsValid());
+    const fs::path elsewhere = parent.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, parent.path() / "tf-job-link00");
+    for (const char* name : {"tf-job-toolong1", "tf-other-Ab12Cd", "tf-job"})
+        fs::create_directories(parent.path() / name);
+
+    EXPECT_EQ(SPrivateTempFolder::RemoveStale("tf-job", parent.path().string()), 1);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::is_directory(live.Path()));
+    EXPECT_TRUE(fs::is_symlink(parent.path() / "tf-job-link00"));
+    EXPECT_TRUE(fs::is_directory(elsewhere));
+    for (const char* name : {"tf-job-toolong1", "tf-other-Ab12Cd", "tf-job"})
+        EXPECT_TRUE(fs::is_directory(parent.path() / name)) << name;
+    EXPECT_EQ(SPrivateTempFolder::RemoveStale("../tf-job", parent.path().string()), 0);
+}
+
 } // namespace

@@ -19,7 +19,7 @@ using Gen = tf::gen::BlockFileGenerator;
 
 // Three blocks of 4 s with three layers: an intro (a beginning), a body that
 // may repeat and is silent in layer 2, an ending.
-tf::gen::GeneratedCue ThreeBlockCue()
+tf::gen::GeneratedCue BlockThreeBlockCue()
 {
     tf::gen::GeneratedCue cue;
     cue.uid = 7;
@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         ProjectXMLTest::SetUp();
-        m_pCue = std::make_unique<GeneratedCueFiles>(ThreeBlockCue(), 2.0);
+        m_pCue = std::make_unique<GeneratedCueFiles>(BlockThreeBlockCue(), 2.0);
         ASSERT_TRUE(m_pCue->IsReady());
     }
     void TearDown() override

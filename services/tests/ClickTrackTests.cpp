@@ -21,7 +21,7 @@ using namespace tf::test;
 
 namespace {
 
-using Track = SSeqTrackBase;
+using ClickTrack = SSeqTrackBase;
 
 // One click as the test compares it: its time (rounded to 0.1 ms) and file.
 struct Click {
@@ -35,7 +35,7 @@ std::ostream& operator<<(std::ostream& out, const Click& click)
     return out << click.time << " " << click.file;
 }
 
-double Rounded(const STime& t)
+double ClickRounded(const STime& t)
 {
     return std::round(t.GetDoubleValue() * 10000.0) / 10000.0;
 }
@@ -59,12 +59,12 @@ protected:
     SSeqTrack* Root() { return m_pProject->GetTrack().get(); }
     SSeqTrack* AddClickTrack()
     {
-        return dynamic_cast<SSeqTrack*>(Root()->CreateChildTrack(Track::kSequenceTrack, Track::kUsageClick).get());
+        return dynamic_cast<SSeqTrack*>(Root()->CreateChildTrack(ClickTrack::kSequenceTrack, ClickTrack::kUsageClick).get());
     }
     SSeqTrack* Audio()
     {
         SSeqTrackBaseVector tracks;
-        m_pProject->GetTracks(tracks, Track::kUsageAudio);
+        m_pProject->GetTracks(tracks, ClickTrack::kUsageAudio);
         return dynamic_cast<SSeqTrack*>(tracks.front().get());
     }
     // A library cue fitted to the length at the start, its beats shown.
@@ -89,7 +89,7 @@ protected:
         std::vector<Click> out;
         for (const SElementPtr& element : track.GetElements()) {
             const SSoundFile* file = element->GetSourceFile();
-            out.push_back({Rounded(element->GetStart()), file ? file->GetFile().GetFileName().ToUTF8() : "<none>"});
+            out.push_back({ClickRounded(element->GetStart()), file ? file->GetFile().GetFileName().ToUTF8() : "<none>"});
         }
         return out;
     }
@@ -101,7 +101,7 @@ protected:
         Root()->GetBeatTimes(times, 0x1F, true, STime(0.1));
         std::vector<Click> out;
         for (const auto& [time, kind] : times)
-            out.push_back({Rounded(time), kind == SSeqTrack::kBeatBeat ? "ClickBeat.wav" : "ClickDownbeat.wav"});
+            out.push_back({ClickRounded(time), kind == SSeqTrack::kBeatBeat ? "ClickBeat.wav" : "ClickDownbeat.wav"});
         return out;
     }
 
@@ -115,7 +115,7 @@ TEST_F(ClickTrackTest, EveryBeatTimeOfAFittedCueGetsItsClick)
     ASSERT_EQ(m_pProject->GetClickTrack().get(), clicks);
     auto cue = FittedCue(2, 1.0, 45.0);
     ASSERT_TRUE(cue);
-    const double end = Rounded(cue->GetEnd());
+    const double end = ClickRounded(cue->GetEnd());
     // A block with a downbeat at 61 s, a beat at 61.5 s and one 50 ms later
     // that is too close to get a click of its own.
     auto block = TestElement::Make(0.0, 2.0, SElementBase::kBlockElement);

@@ -328,6 +328,10 @@ TEST_F(CommandControllerEditsTest, RefusalsChangeNothing)
         {"slide, no sequence track",
          [&] { return c.SlideElements(m_pProject->GetMasterMarkerTrack().get(), STime(1.0)); }},
         {"slide, null track", [&] { return c.SlideElements(nullptr, STime(1.0)); }},
+        // The first file element (selected) starts at time 0.
+        {"a selection at time 0 slid left", [&] { return c.SlideSelectedElements(STime(-1.0)); }},
+        {"a track's selection at time 0 slid left", [&] { return c.SlideElements(AudioTrack(), STime(-1.0)); }},
+        {"a left edge at time 0 dragged left", [&] { return c.ElementExtendLeft(FileElement(0), STime(-2.0)); }},
         {"the version shown", [&] { return c.SetVariationOnElement(*Vantrel(), Vantrel()->GetVersionIndex()); }},
         {"the first block shown",
          [&] { return c.SetVariationOnElementUsingBlockNumber(*Vantrel(), Blocks(*Vantrel()).front()); }},
@@ -367,6 +371,38 @@ TEST_F(CommandControllerEditsTest, RefusalsChangeNothing)
     EXPECT_FALSE(c.SetVariationOnElement(detached, 1));
     EXPECT_FALSE(c.SetVariationOnElementUsingBlockNumber(detached, 1));
     c.SetMessageReporter(nullptr);
+}
+
+// Nothing is moved before time 0: the selection of several tracks stops as
+// one when its earliest element gets there, and single moves stop there.
+TEST_F(CommandControllerEditsTest, EditsStopAtTimeZero)
+{
+    SCommandController& c = *m_pCommands;
+    FileElement(0)->SetSelected(false);
+    FileElement(2)->SetSelected(true);
+    VantrelPtr()->SetSelected(true);
+    Tick();
+    ASSERT_TRUE(c.SlideSelectedElements(STime(-30.0)));
+    Tick();
+    // The cue (at 10 s) reached 0; the file element (at 12 s) went to 2 s
+    // and was pushed behind the first one.
+    EXPECT_EQ(VantrelPtr()->GetStart(), STime(0.0));
+    std::vector<double> starts;
+    for (const SElementPtr& element : AudioTrack()->GetElements())
+        starts.push_back(element->GetStart().GetDoubleValue());
+    EXPECT_EQ(starts, (std::vector<double>{0.0, 4.0, 8.0}));
+
+    c.MoveElement(FileElement(2), STime(20.0));
+    c.MoveElement(FileElement(2), STime(-3.0));
+    Tick();
+    EXPECT_EQ(FileElement(0)->GetStart(), STime(0.0));
+    EXPECT_TRUE(c.ElementExtendLeft(VantrelPtr(), STime(5.0)));
+    Tick();
+    EXPECT_TRUE(c.ElementExtendLeft(VantrelPtr(), STime(-8.0)));
+    Tick();
+    EXPECT_EQ(VantrelPtr()->GetStart(), STime(0.0));
+    for (const SElementPtr& element : FileElement(0)->GetTrack()->GetElements())
+        EXPECT_GE(element->GetStart().GetDoubleValue(), 0.0);
 }
 
 // Setting a length answers what the track did: playback stops first, and a

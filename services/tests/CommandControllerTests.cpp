@@ -492,6 +492,65 @@ TEST_F(CommandControllerTest, AnInsertedTrackBringsItsElementsSelected)
     }
 }
 
+// A track from the music search (whose files carry its exclusive usage
+// alone) brings its files into this project's usage, as an inserted cue's
+// file: the search's next cue no longer closes them.
+TEST_F(CommandControllerTest, AnInsertedTrackTakesUpItsFilesForTheProject)
+{
+    const auto open = [&](const std::string& name) {
+        WriteTone(m_Home.path() / "search" / name, 2.0);
+        SSoundFile* file = nullptr;
+        EXPECT_EQ(m_Mgr->OpenFile(nullptr, File(m_Home.path() / "search" / name), &file, SSoundFileMgr::kLayersOptional,
+                                  SSoundFileFlags(SSoundFileFlags::kExclusiveUsage), SStretchSettings()),
+                  0);
+        return file;
+    };
+    SSoundFile* shown = open("Shown.wav");
+    ASSERT_NE(shown, nullptr);
+    SSeqTrack source(SSeqTrackBase::kUsageAudio, nullptr);
+    source.AddElement(SSeqElementFile::Make(STime(2.0), shown), STime(0.0));
+    ASSERT_TRUE(C()->InsertTrack(&source, nullptr, false, STime(0.0), false, true, nullptr, false));
+    EXPECT_EQ(shown->GetFlags(), SSoundFileFlags::kDocumentUsage | SSoundFileFlags::kExclusiveUsage);
+
+    ASSERT_NE(open("Next.wav"), nullptr);
+    EXPECT_EQ(m_Mgr->GetSPtrSoundFile(shown).get(), shown);
+    EXPECT_EQ(shown->GetFlags(), SSoundFileFlags::kDocumentUsage);
+}
+
+// When a file of the bin closes, the undo steps that hold it go, with the
+// steps recorded before them; the later ones stay, and the file is freed.
+TEST_F(CommandControllerTest, ClosingABinFileDropsTheUndoStepsThatHoldIt)
+{
+    SSoundFile* a = Tone("A.wav", 2.0);
+    SSoundFile* b = Tone("B.wav", 2.0);
+    SSoundFile* c = Tone("C.wav", 2.0);
+    ASSERT_TRUE(m_pUndo->Run(SString(u"Insert A"), [&] { return InsertFile(a, DefaultAudio(), 0.0); }));
+    ASSERT_TRUE(m_pUndo->Run(SString(u"Insert B"), [&] { return InsertFile(b, DefaultAudio(), 10.0); }));
+    ASSERT_TRUE(m_pUndo->Run(SString(u"Delete A"),
+                             [&] { return DefaultAudio()->DetachElement(DefaultAudio()->GetElement(0)); }));
+    ASSERT_TRUE(m_pUndo->Run(SString(u"Insert C"), [&] { return InsertFile(c, DefaultAudio(), 20.0); }));
+    ASSERT_TRUE(m_pUndo->Undo());
+    Tick();
+    const std::string withoutC = Tree();
+    ASSERT_EQ(m_Manager.GetStackSize(SUndoManager::kUndoStack), 3);
+    ASSERT_EQ(m_Manager.GetStackSize(SUndoManager::kRedoStack), 1);
+
+    // B is on the timeline: the document keeps it, and no step goes.
+    EXPECT_FALSE(m_Mgr->CloseSoundFile(SSoundFileFlags(SSoundFileFlags::kDocumentUsage), b, false, false));
+    EXPECT_EQ(m_Manager.GetStackSize(SUndoManager::kUndoStack), 3);
+
+    // A is in the bin only, and in the copies of the first three steps.
+    EXPECT_TRUE(m_Mgr->CloseSoundFile(SSoundFileFlags(SSoundFileFlags::kDocumentUsage), a, false, false));
+    EXPECT_EQ(m_Manager.GetStackSize(SUndoManager::kUndoStack), 0);
+    ASSERT_EQ(m_Manager.GetStackSize(SUndoManager::kRedoStack), 1);
+    EXPECT_EQ(m_Manager.GetActionName(SUndoManager::kRedoStack, 0).ToUTF8(), "Insert C");
+    EXPECT_EQ(m_Mgr->GetSPtrSoundFile(a), nullptr);
+    EXPECT_EQ(Tree(), withoutC);
+    ASSERT_TRUE(m_pUndo->Redo());
+    EXPECT_EQ(DefaultAudio()->GetNumElements(), 2u);
+    EXPECT_FALSE(m_pUndo->Undo() && m_pUndo->Undo());
+}
+
 TEST_F(CommandControllerTest, AnInsertedTrackCanFitItsFirstFileElement)
 {
     SSoundFile* a = Tone("A.wav", 2.0);

@@ -46,7 +46,7 @@ SStretchSettings Settings(float ratio, int32_t pitch = 0)
     return s;
 }
 
-SFileSpec Spec(const fs::path& path, bool folder = false)
+SFileSpec CueInfoSpec(const fs::path& path, bool folder = false)
 {
     return SFileSpec(SString::FromUTF8(path.string()), folder);
 }
@@ -63,8 +63,8 @@ protected:
     void SetUp() override
     {
         fs::create_directories(Modified());
-        SLocation::Get()->SetFolder(kFolderSoundFilesModified, Spec(Modified(), true));
-        SLocation::Get()->SetFolder(kFolderPreviews, Spec(m_Dir / "Previews", true));
+        SLocation::Get()->SetFolder(kFolderSoundFilesModified, CueInfoSpec(Modified(), true));
+        SLocation::Get()->SetFolder(kFolderPreviews, CueInfoSpec(m_Dir / "Previews", true));
     }
     void TearDown() override
     {
@@ -94,7 +94,7 @@ TEST_F(CueInfoFilesTest, StretchFoldersAreNamedFromLibraryAndCue)
         SCOPED_TRACE(testing::Message() << c.library << "/" << c.cue << " " << c.ratio << " " << c.pitch);
         // Two cues of one name (and names that are no folder names) never share a folder.
         TestCue cue(c.cue, c.library, SString(u".."));
-        const SFileSpec file = Spec(m_Dir / "lib" / "hero.kds");
+        const SFileSpec file = CueInfoSpec(m_Dir / "lib" / "hero.kds");
         const SFileSpec stretched = cue.GetStretchedPath(file, Settings(c.ratio, c.pitch));
         if (c.folder)
             EXPECT_EQ(Str(stretched), (Modified() / c.folder / "hero.kds").lexically_normal().string());
@@ -107,7 +107,7 @@ TEST_F(CueInfoFilesTest, StretchFoldersAreNamedFromLibraryAndCue)
     SFileSpec folder;
     EXPECT_FALSE(invalid.GetPathToThisCueStretchFolder(folder));
     EXPECT_TRUE(folder.GetPath().IsEmpty());
-    EXPECT_FALSE(invalid.GetStretchedPath(Spec(m_Dir / "x.kds"), Settings(1.1f)).Exists());
+    EXPECT_FALSE(invalid.GetStretchedPath(CueInfoSpec(m_Dir / "x.kds"), Settings(1.1f)).Exists());
 }
 
 TEST_F(CueInfoFilesTest, FolderNamesReadBackAsSettings)
@@ -187,7 +187,7 @@ TEST_F(CueInfoFilesTest, CueFilePathMakesAndReusesTheStretchedCopy)
     writeLibraryFile(library / "hero.kds", tone);
     writeBytes(library / "broken.kds", "not audio");
     TestCue cue(42, 3, SString(u"Hero"));
-    cue.SetPath(Spec(library / "hero.kds"));
+    cue.SetPath(CueInfoSpec(library / "hero.kds"));
 
     SFileSpec out;
     EXPECT_TRUE(cue.GetCueFilePath(out, false, SStretchSettings()));
@@ -212,13 +212,28 @@ TEST_F(CueInfoFilesTest, CueFilePathMakesAndReusesTheStretchedCopy)
     // Settings from outside beyond the dialog's range, and a copy that cannot be made.
     EXPECT_FALSE(cue.GetCueFilePath(out, true, Settings(3.0f), nullptr, &result));
     EXPECT_EQ(result.GetCode(), 18);
-    cue.SetPath(Spec(library / "broken.kds"));
+    cue.SetPath(CueInfoSpec(library / "broken.kds"));
     SResult failed;
     EXPECT_FALSE(cue.GetCueFilePath(out, true, Settings(0.9f), nullptr, &failed));
     EXPECT_EQ(failed.GetCode(), 18);
     EXPECT_FALSE(fs::exists(Modified() / "3_42" / "900" / "broken.kds"));
     TestCue invalid(0, 3, SString(u"Hero"));
     EXPECT_FALSE(invalid.GetCueFilePath(out, true, SStretchSettings()));
+}
+
+// A folder is no cue file: neither the stretch folder of an owned cue that has no file yet, nor a folder where
+// the stretched copy should be.
+TEST_F(CueInfoFilesTest, CueFilePathIsNeverAFolder)
+{
+    fs::create_directories(Modified() / "3_42" / "1100" / "hero.kds");
+    TestCue cue(42, 3, SString(u"Hero"));
+    SFileSpec out;
+    EXPECT_FALSE(cue.GetCueFilePath(out, false, Settings(1.1f)));
+    EXPECT_FALSE(cue.GetCueFilePath(out, false, SStretchSettings()));
+    fs::create_directories(m_Dir / "lib");
+    writeBytes(m_Dir / "lib" / "hero.kds", "audio");
+    cue.SetPath(CueInfoSpec(m_Dir / "lib" / "hero.kds"));
+    EXPECT_FALSE(cue.GetCueFilePath(out, false, Settings(1.1f)));
 }
 
 TEST_F(CueInfoFilesTest, PreviewStaysInThePreviewsFolder)

@@ -122,6 +122,9 @@ TEST_F(ElementBaseTest, ExtendingRefusesZeroAndLengthsBelowOneSample)
         {"left by the duration", [](SElementBase& e) { return e.ExtendLeft(STime(10.0)); }, false, 5, 10},
         {"left earlier by 2", [](SElementBase& e) { return e.ExtendLeft(STime(-2.0)); }, true, 3, 12},
         {"left later by 4", [](SElementBase& e) { return e.ExtendLeft(STime(4.0)); }, true, 9, 6},
+        // The left edge stops at time 0; the right edge stays.
+        {"left past time 0", [](SElementBase& e) { return e.ExtendLeft(STime(-7.0)); }, true, 0, 15},
+        {"left to just before 0", [](SElementBase& e) { return e.ExtendLeft(STime(-5.0 - 1e-9)); }, true, 0, 15},
         {"left by infinity",
          [](SElementBase& e) { return e.ExtendLeft(STime(-std::numeric_limits<double>::infinity())); }, false, 5, 10},
     };

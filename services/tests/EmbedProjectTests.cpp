@@ -1,4 +1,5 @@
 #include "AudioTestFiles.h"
+#include "FileAccessSupport.h"
 #include "REVODatabase.h"
 #include "SEmbedProjectData.h"
 #include "SFileSpec.h"
@@ -76,6 +77,35 @@ TEST_F(EmbedProjectTest, WrittenIntoWavAndAiffAndReadBack)
         ASSERT_TRUE(MakeProject(second, u"other"));
         EXPECT_FALSE(SEmbedProjectData::WriteProject(second, audio));
         EXPECT_EQ(readBytes(audio.GetPath().ToUTF8()), after);
+    }
+}
+
+// An embed that the disk refuses part-way (the process's file size limit
+// stands for a nearly full disk) leaves the file as it was, and the next
+// embed into it succeeds.
+TEST_F(EmbedProjectTest, AFailedEmbedLeavesTheFileAsItWas)
+{
+    for (const char* format : {"wav", "aiff"}) {
+        SCOPED_TRACE(format);
+        const SFileSpec audio = Audio(std::string("full.") + format, format);
+        const std::string path = audio.GetPath().ToUTF8();
+        const std::string before = readBytes(path);
+        REVODatabase project;
+        ASSERT_TRUE(MakeProject(project, u"Scene 12"));
+
+        bool written = true;
+        {
+            const ScopedFileSizeLimit full(before.size() + 64);
+            ASSERT_TRUE(full.IsSet());
+            written = SEmbedProjectData::WriteProject(project, audio);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(readBytes(path), before);
+        EXPECT_FALSE(SEmbedProjectData::HasEmbeddedProject(audio));
+
+        ASSERT_TRUE(SEmbedProjectData::WriteProject(project, audio));
+        REVODatabase back;
+        ASSERT_TRUE(SEmbedProjectData::ReadProject(back, audio));
     }
 }
 

@@ -330,13 +330,14 @@ TEST(EngineExport, ExtractsTheSoundOfAVideoAt48kHz)
     EXPECT_EQ(sound.samples.getNumSamples(), 48000);
     EXPECT_GT(sound.samples.getMagnitude(0, sound.samples.getNumSamples()), 0.05f);
 
-    // A video without sound: false, and the earlier file was deleted.
+    // A video without sound: false, and the earlier file stays as it was.
+    const std::string extracted = readBytes(wav);
     const fs::path silent = dir.path() / "silent.mp4";
     v.sampleRate = 0;
     ASSERT_TRUE(tf::test::MakeTestVideo(silent.string(), v));
     EXPECT_FALSE(SJuceSoundEngine::ExtractAudioFromVideo(SFileSpec(SString::FromUTF8(silent.string())),
                                                          SFileSpec(SString::FromUTF8(wav.string()))));
-    EXPECT_FALSE(fs::exists(wav));
+    EXPECT_EQ(readBytes(wav), extracted);
 }
 
 // An AVI movie takes the sound as it is, so it compares sample for sample.
@@ -371,11 +372,12 @@ TEST(EngineExport, MuxesASoundWithThePictureOfAVideo)
             wrong += read.samples.getSample(c, f) != float(noise.sample(c, uint64_t(f)));
     EXPECT_EQ(wrong, 0);
 
-    // A sound the engine cannot read: false, and no movie.
+    // A sound the engine cannot read: false, and the movie made before stays as it was.
+    const std::string made = readBytes(movie);
     const fs::path junk = dir.path() / "junk.wav";
     writeBytes(junk, "not a sound");
     EXPECT_FALSE(SJuceSoundEngine::ExportMuxedVideoAndAudio(spec(video), spec(junk), spec(movie), settings));
-    EXPECT_FALSE(fs::exists(movie));
+    EXPECT_EQ(readBytes(movie), made);
 }
 
 } // namespace

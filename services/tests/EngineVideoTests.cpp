@@ -21,14 +21,14 @@
 #include <memory>
 #include <string>
 
-static tf::test::WindowManagerAtoms s_Atoms;
+static tf::test::WindowManagerAtoms s_VideoAtoms;
 
 using namespace tf::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kVideoRate = 48000;
 constexpr double kProjectSeconds = 10.0;
 
 // A project of one track playing 10 s of noise, an adapter on it, a window
@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(MakeTestVideo(m_Short.string(), video));
 
         const auto path = m_Dir.path() / "noise.wav";
-        writeAudioFile(path, makeNoise(2, uint64_t(kProjectSeconds * kRate), kRate, 16, 5), "wav");
+        writeAudioFile(path, makeNoise(2, uint64_t(kProjectSeconds * kVideoRate), kVideoRate, 16, 5), "wav");
         ASSERT_EQ(m_File.Open(Spec(path)), 0);
         m_pTrack.reset(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
         auto element = TestElement::Make(0, kProjectSeconds);
@@ -120,11 +120,11 @@ TEST_F(EngineVideoOnScreen, OpensClosesAndReopensTheVideoInTheHostComponent)
     EXPECT_EQ(width, 160);
     EXPECT_EQ(height, 120);
     EXPECT_NE(engine.getVlcComp(), nullptr);
-    EXPECT_NEAR(double(engine.mixer().getEndPosition()), 14.0 * kRate, 0.1 * kRate);
+    EXPECT_NEAR(double(engine.mixer().getEndPosition()), 14.0 * kVideoRate, 0.1 * kVideoRate);
     // A shorter one leaves the project's end alone.
     ASSERT_TRUE(engine.SetVideo(Spec(m_Short)));
     EXPECT_NEAR(engine.GetVideoLength().GetDoubleValue(), 4.0, 0.1);
-    EXPECT_EQ(engine.mixer().getEndPosition(), int64_t(kProjectSeconds * kRate));
+    EXPECT_EQ(engine.mixer().getEndPosition(), int64_t(kProjectSeconds * kVideoRate));
 
     // The video's volume reaches the player (and the video soundtrack).
     engine.SetVideoVolume(0.5f);
@@ -135,7 +135,7 @@ TEST_F(EngineVideoOnScreen, OpensClosesAndReopensTheVideoInTheHostComponent)
     engine.SetVideoWindowVisible(false);
     EXPECT_FALSE(Player().isOpen());
     EXPECT_EQ(engine.GetVideoLength(), STime(0.0));
-    EXPECT_EQ(engine.mixer().getEndPosition(), int64_t(kProjectSeconds * kRate));
+    EXPECT_EQ(engine.mixer().getEndPosition(), int64_t(kProjectSeconds * kVideoRate));
     engine.SetVideoWindowVisible(true);
     ASSERT_TRUE(Player().isOpen());
     EXPECT_NEAR(engine.GetVideoLength().GetDoubleValue(), 4.0, 0.1);
@@ -181,8 +181,8 @@ TEST_F(EngineVideoOnScreen, TheVideoPlaysAndStopsWithTheMixer)
     ASSERT_TRUE(engine.SetVideo(Spec(m_Long)));
     // While stopped, locating the transport moves the picture.
     engine.SetTime(STime(3.0), true);
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(double(Player().getPosition()) / kRate - 3.0) < 0.3; }, 5000))
-        << double(Player().getPosition()) / kRate;
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(double(Player().getPosition()) / kVideoRate - 3.0) < 0.3; }, 5000))
+        << double(Player().getPosition()) / kVideoRate;
     EXPECT_NE(Player().getState(), CVideoPlayer::kPlay);
 
     const auto videoPlays = [&] { return Player().getState() == CVideoPlayer::kPlay; };
@@ -190,8 +190,8 @@ TEST_F(EngineVideoOnScreen, TheVideoPlaysAndStopsWithTheMixer)
     EXPECT_TRUE(PumpUntil(videoPlays, 5000));
     // The picture runs with the sound from where play began.
     ASSERT_TRUE(PumpUntil([&] { return engine.GetTime() > STime(4.0); }, 20000));
-    const double mixer = double(engine.mixer().getPosition()) / kRate;
-    const double video = double(Player().getPosition()) / kRate;
+    const double mixer = double(engine.mixer().getPosition()) / kVideoRate;
+    const double video = double(Player().getPosition()) / kVideoRate;
     EXPECT_GT(video, 3.0);
     EXPECT_NEAR(video, mixer, 0.5);
 

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace tf::test;
@@ -486,6 +488,8 @@ TEST_F(ExportTest, RangeAndChooserEdges)
     EXPECT_EQ(m_pController->renders.size(), renders);
     ASSERT_EQ(m_Chooser.suggested.size(), 1u);
     EXPECT_EQ(std::filesystem::path(m_Chooser.suggested[0]).filename(), "Song.aiff");
+    // The remembered place stays for the next export.
+    EXPECT_EQ(m_pProject->GetExportSpec().GetPath(), Spec("out/Song.wav").GetPath());
 }
 
 // The selection is rendered from a copy holding the selected elements only.
@@ -577,6 +581,109 @@ TEST_F(ExportTest, ImportedProjectsExportBesideTheirSource)
     EXPECT_EQ(m_pController->renders.size(), renders);
     ASSERT_FALSE(m_Chooser.titles.empty());
     EXPECT_EQ(m_Chooser.titles.back(), "Choose where to save the exported file(s)");
+
+    // A source whose folder is not there: no folder is made from the
+    // imported path; the user is asked where the file goes.
+    ASSERT_TRUE(SUserPrefs::Get()->SetFCPExportFolderType(0));
+    m_pProject->GetExternalSourceInfo()->SetSourceFile(Spec("gone/deeper/cut.fcpxml"));
+    m_Chooser.titles.clear();
+    EXPECT_FALSE(exportOnce());
+    EXPECT_FALSE(std::filesystem::exists(Path("gone")));
+    EXPECT_EQ(m_Chooser.titles, std::vector<std::string>{"Choose where to save the exported file(s)"});
+    EXPECT_EQ(m_pController->renders.size(), renders);
+    std::filesystem::create_directories(Path("chosen"));
+    m_Chooser.answer = Spec("chosen/");
+    ASSERT_TRUE(exportOnce());
+    EXPECT_TRUE(std::filesystem::exists(Path("chosen/Theme.wav")));
+    EXPECT_FALSE(std::filesystem::exists(Path("gone")));
+}
+
+// A cue of three layers on its group track, for the layer cases below: its
+// block at 2 s to 6 s, copied into each layer track.
+class LayeredCueExportTest : public ExportTest {
+protected:
+    void SetUp() override
+    {
+        ExportTest::SetUp();
+        m_pFiles = std::make_unique<GeneratedCueFiles>(OneBlockCue(11, "Three", 3), 1.0);
+        ASSERT_TRUE(m_pFiles->IsReady());
+        m_pGroup.reset(new SSeqTrack(SSeqTrackBase::kUsageGroup, m_pFiles->File()));
+        m_pGroup->CreateLayerTracks();
+        m_pProject->GetTrack()->AddChildTrack(m_pGroup);
+        m_pGroup->AddElement(SSeqElementBlock::MakeFromCueBlocking(*m_pFiles->Blocking(), 1, false), STime(2.0));
+        SBroadcast::Get()->BroadcastAllWaiting();
+        ASSERT_EQ(Layers(*m_pGroup).size(), 3u);
+        for (SSeqTrackEdit* layer : Layers(*m_pGroup))
+            ASSERT_EQ(layer->GetNumElements(), 1u);
+    }
+    void TearDown() override
+    {
+        m_pGroup.reset();
+        ExportTest::TearDown();
+        m_pFiles.reset();
+    }
+    static std::vector<SSeqTrackEdit*> Layers(const SSeqTrack& group)
+    {
+        SSeqTrackBaseVector tracks;
+        group.GetChildTracks(tracks, SSeqTrackBase::kUsageAudio, SSeqTrackBase::kAnyTrack, false);
+        std::vector<SSeqTrackEdit*> layers;
+        for (const SSeqTrackBasePtr& track : tracks)
+            if (auto* layer = dynamic_cast<SSeqTrackEdit*>(track.get()))
+                layers.push_back(layer);
+        return layers;
+    }
+
+    std::unique_ptr<GeneratedCueFiles> m_pFiles;
+    boost::shared_ptr<SSeqTrack> m_pGroup;
+};
+
+// A positive offset moves every element of the embedded project, the layer
+// elements of a cue with its group element.
+TEST_F(LayeredCueExportTest, AnEmbeddedProjectWithAnOffsetKeepsTheLayers)
+{
+    writeAudioFile(Out("mix.wav"), makeSine(4000, 8000, 440.0, 0.3), "wav");
+    ASSERT_EQ(m_pController->EmbedProjectFile(Spec("out/mix.wav"), STime(10.0), nullptr, nullptr), 0);
+    for (SSeqTrackEdit* layer : Layers(*m_pGroup))
+        EXPECT_EQ(layer->GetNumElements(), 1u) << "the project is unchanged";
+
+    SProjectData opened;
+    eProjectSaveType saveType = kSaveTypeNone;
+    ASSERT_EQ(opened.OpenEmbeddedProj(Spec("out/mix.wav"), saveType), 0);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    SSeqTrackBaseVector groups;
+    opened.GetTrack()->GetChildTracks(groups, SSeqTrackBase::kUsageGroup, SSeqTrackBase::kAnyTrack, false);
+    ASSERT_EQ(groups.size(), 1u);
+    const auto* group = dynamic_cast<SSeqTrack*>(groups[0].get());
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetNumElements(), 1u);
+    EXPECT_EQ(group->GetElement(0)->GetStart(), STime(12.0));
+    const auto layers = Layers(*group);
+    ASSERT_EQ(layers.size(), 3u);
+    for (SSeqTrackEdit* layer : layers) {
+        ASSERT_EQ(layer->GetNumElements(), 1u);
+        EXPECT_EQ(layer->GetElement(0)->GetStart(), STime(12.0));
+        EXPECT_EQ(layer->GetElement(0)->GetEnd(), group->GetElement(0)->GetEnd());
+    }
+}
+
+// A selection of one layer element alone exports that element: the group
+// element over it is left out, the element itself stays.
+TEST_F(LayeredCueExportTest, ASelectedLayerElementAloneIsExported)
+{
+    Layers(*m_pGroup)[1]->GetElement(0)->SetSelected(true);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    m_pProject->SetExportSpec(Spec("out/Song.wav"));
+    SExportSettings settings;
+    settings.SetExportType(kExportTypeCurrentSelection);
+    settings.SetUseSuggestedNames(true);
+    settings.SetEmbedProject(false);
+    ASSERT_TRUE(m_pController->ExportCurrentSelection(settings));
+    ASSERT_EQ(m_pController->renders.size(), 1u);
+    EXPECT_EQ(m_pController->renders[0].elements, 1u);
+    EXPECT_EQ(m_pController->renders[0].range.GetStart(), STime(2.0));
+    EXPECT_EQ(m_pController->renders[0].range.GetEnd(), m_pGroup->GetElement(0)->GetEnd());
+    for (SSeqTrackEdit* layer : Layers(*m_pGroup))
+        EXPECT_EQ(layer->GetNumElements(), 1u) << "the project is unchanged";
 }
 
 } // namespace

@@ -43,7 +43,7 @@ SBeatTimeSet Set(const Times& times)
     return set;
 }
 
-SFileSpec Spec(const fs::path& path)
+SFileSpec MarkersSpec(const fs::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
 }
@@ -178,7 +178,7 @@ TEST(ExportMarkerFiles, ChunkMarkersReadBackAtTheirSamples)
     ScopedTempDir dir;
     const fs::path wav = WriteAudio(dir / "Soundtrack.wav", 48000);
     const SBeatTimeSet markers = Set({{0, 1}, {0.5, 2}, {0.75, 8}, {1.0, 1}});
-    ASSERT_EQ(SExportMarkers::WriteChunkMarkers(Spec(wav), markers, 48000), kNoErr);
+    ASSERT_EQ(SExportMarkers::WriteChunkMarkers(MarkersSpec(wav), markers, 48000), kNoErr);
 
     const ReadMarkers expected{{0, "Cue"}, {24000, "Section"}, {36000, "Downbeat "}, {48000, "Cue"}};
     EXPECT_EQ(ChunkMarkersOf(wav), expected);
@@ -192,7 +192,7 @@ TEST(ExportMarkerFiles, ChunkMarkersReadBackAtTheirSamples)
 
     // AIFF gets the same little-endian bodies.
     const fs::path aiff = WriteAudio(dir / "Soundtrack.aiff", 44100, "aiff");
-    ASSERT_EQ(SExportMarkers::WriteChunkMarkers(Spec(aiff), markers, 44100), kNoErr);
+    ASSERT_EQ(SExportMarkers::WriteChunkMarkers(MarkersSpec(aiff), markers, 44100), kNoErr);
     EXPECT_EQ(ChunkMarkersOf(aiff),
               (ReadMarkers{{0, "Cue"}, {22050, "Section"}, {33075, "Downbeat "}, {44100, "Cue"}}));
 }
@@ -205,8 +205,8 @@ TEST(ExportMarkerFiles, ChunkAndXmpWritesThatCannotBeDoneLeaveTheFileAsItWas)
     const SBeatTimeSet tooLate = Set({{0, 1}, {100000.0, 1}});
     const SBeatTimeSet lateForXmp = Set({{0, 1}, {50000.0, 1}});
     const fs::path marked = WriteAudio(dir / "marked.wav", 48000);
-    ASSERT_EQ(SExportMarkers::WriteChunkMarkers(Spec(marked), some, 48000), kNoErr);
-    ASSERT_EQ(SExportMarkers::WriteXMPMarkers(Spec(marked), some, 48000), kNoErr);
+    ASSERT_EQ(SExportMarkers::WriteChunkMarkers(MarkersSpec(marked), some, 48000), kNoErr);
+    ASSERT_EQ(SExportMarkers::WriteXMPMarkers(MarkersSpec(marked), some, 48000), kNoErr);
     const fs::path text = dir / "notes.wav";
     WriteFileBytes(text, "not a sound file");
 
@@ -233,7 +233,7 @@ TEST(ExportMarkerFiles, ChunkAndXmpWritesThatCannotBeDoneLeaveTheFileAsItWas)
         SCOPED_TRACE(c.what);
         const bool existed = fs::exists(c.file);
         const std::string before = existed ? ReadFileBytes(c.file) : std::string();
-        EXPECT_EQ(c.write(Spec(c.file), c.markers, 48000), c.code);
+        EXPECT_EQ(c.write(MarkersSpec(c.file), c.markers, 48000), c.code);
         EXPECT_EQ(fs::exists(c.file), existed);
         if (existed) {
             EXPECT_EQ(ReadFileBytes(c.file), before);
@@ -248,7 +248,7 @@ TEST(ExportMarkerFiles, XmpMarkersReadBackByExempi)
     for (const char* format : {"wav", "aiff"}) {
         SCOPED_TRACE(format);
         const fs::path file = WriteAudio(dir / (std::string("Soundtrack.") + format), 44100, format);
-        ASSERT_EQ(SExportMarkers::WriteXMPMarkers(Spec(file), markers, 44100), kNoErr);
+        ASSERT_EQ(SExportMarkers::WriteXMPMarkers(MarkersSpec(file), markers, 44100), kNoErr);
         const XmpMarkersRead read = XmpMarkersOf(file);
         ASSERT_TRUE(read.found);
         EXPECT_EQ(read.frameRate, "f44100");
@@ -275,14 +275,14 @@ TEST(ExportMarkerFiles, AvidListBesideTheFileNeverReplacesOne)
     };
     for (const Case& c : cases) {
         SFileSpec written;
-        ASSERT_EQ(SExportMarkers::WriteAvidMarkers(Spec(wav), markers, c.hourOffset, &written), kNoErr);
+        ASSERT_EQ(SExportMarkers::WriteAvidMarkers(MarkersSpec(wav), markers, c.hourOffset, &written), kNoErr);
         EXPECT_EQ(written.GetPath().ToUTF8(), (dir / c.file).string());
         EXPECT_EQ(ReadFileBytes(dir / c.file), c.lines);
     }
     EXPECT_EQ(ReadFileBytes(dir / "Soundtrack.txt"), cases[0].lines);
 
     // A time code of the second day, or no file to sit beside: nothing written.
-    EXPECT_EQ(SExportMarkers::WriteAvidMarkers(Spec(wav), Set({{0, 1}, {86000.0, 1}}), true), kParamErr);
+    EXPECT_EQ(SExportMarkers::WriteAvidMarkers(MarkersSpec(wav), Set({{0, 1}, {86000.0, 1}}), true), kParamErr);
     EXPECT_EQ(SExportMarkers::WriteAvidMarkers(SFileSpec(), markers, true), kParamErr);
     EXPECT_FALSE(fs::exists(dir / "Soundtrack (3).txt"));
     STimeParser::SetActualFrameRate(frameRate);
@@ -305,7 +305,7 @@ TEST(ExportMarkerFiles, FcpxDocumentReferencesTheRenderedFile)
     const fs::path wav = WriteAudio(dir / "My Song.wav", 48000); // 48000 samples long
     const SBeatTimeSet markers = Set({{0, 1}, {0.5, 2}, {0.75, 1}});
     SFileSpec written;
-    ASSERT_EQ(SExportMarkers::WriteFCPXMarkers(Spec(wav), markers, &written), kNoErr);
+    ASSERT_EQ(SExportMarkers::WriteFCPXMarkers(MarkersSpec(wav), markers, &written), kNoErr);
     EXPECT_EQ(written.GetPath().ToUTF8(), (dir / "My Song.fcpxml").string());
 
     ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
@@ -338,6 +338,6 @@ TEST(ExportMarkerFiles, FcpxDocumentReferencesTheRenderedFile)
     // A file that is not audio gets no document.
     const fs::path text = dir / "notes.wav";
     WriteFileBytes(text, "not a sound file");
-    EXPECT_EQ(SExportMarkers::WriteFCPXMarkers(Spec(text), markers), kNotAnAudioFileErr);
+    EXPECT_EQ(SExportMarkers::WriteFCPXMarkers(MarkersSpec(text), markers), kNotAnAudioFileErr);
     EXPECT_FALSE(fs::exists(dir / "notes.fcpxml"));
 }

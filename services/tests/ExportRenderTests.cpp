@@ -1,8 +1,10 @@
 // The export controller rendering through the real sound engine.
 #include "ExportMarkerSupport.h"
 #include "ExportTestSupport.h"
+#include "FileAccessSupport.h"
 #include "SMediaController.h"
 #include "SProgressBoxNonUI.h"
+#include "VideoFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 using namespace tf::test;
@@ -47,28 +50,6 @@ public:
     int cancelAt = 0;
 };
 
-// Frames and peak of an audio file as JUCE reads it (0 frames: unreadable).
-struct ReadBack {
-    double rate = 0;
-    int64_t frames = 0;
-    float peak = 0;
-};
-ReadBack Read(const std::filesystem::path& path)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(path.string())));
-    ReadBack result;
-    if (!reader)
-        return result;
-    result.rate = reader->sampleRate;
-    result.frames = reader->lengthInSamples;
-    juce::AudioBuffer<float> samples(int(reader->numChannels), int(reader->lengthInSamples));
-    reader->read(&samples, 0, int(reader->lengthInSamples), 0, true, true);
-    result.peak = samples.getMagnitude(0, samples.getNumSamples());
-    return result;
-}
-
 class ExportRenderTest : public ExportTest {
 protected:
     void SetUp() override
@@ -98,7 +79,7 @@ TEST_F(ExportRenderTest, SoundtrackIsRenderedWithItsProject)
     settings.SetUseSuggestedNames(true);
     settings.SetEmbedProject(true);
     ASSERT_TRUE(m_pEngineController->ExportFullSoundTrack(settings));
-    const ReadBack written = Read(Out("Songx.wav"));
+    const AudioReadBack written = ReadAudio(Out("Songx.wav"));
     EXPECT_EQ(written.rate, 48000.0);
     EXPECT_NEAR(static_cast<double>(written.frames), 4.0 * 48000, 1.0);
     EXPECT_GT(written.peak, 0.1f);
@@ -123,7 +104,7 @@ TEST_F(ExportRenderTest, CancelAtTheSecondOfThreeFiles)
     EXPECT_FALSE(m_pEngineController->ExportIntoMultiFile(settings));
     EXPECT_EQ(m_pEngineController->boxes, 2);
     EXPECT_EQ(OutFiles(), std::vector<std::string>{"A.wav"});
-    EXPECT_NEAR(static_cast<double>(Read(Out("A.wav")).frames), 120.0 * 48000, 1.0);
+    EXPECT_NEAR(static_cast<double>(ReadAudio(Out("A.wav")).frames), 120.0 * 48000, 1.0);
     EXPECT_TRUE(m_Messages.keys.empty());
     EXPECT_TRUE(m_pEngineController->postExport.empty());
 }
@@ -162,7 +143,7 @@ TEST_F(ExportRenderTest, CutVideoOfTheSelectionHoldsOnlyTheSelectedMusic)
         settings.SetMarkerTarget(kExportMarkerTargetVegas);
         settings.SetMarkerResolution(kExportMarkersFile);
         m_pEngineController->ExportCutVideo(settings);
-        const ReadBack written = Read(Out("Cut.wav"));
+        const AudioReadBack written = ReadAudio(Out("Cut.wav"));
         EXPECT_EQ(written.rate, 48000.0);
         EXPECT_NEAR(static_cast<double>(written.frames), c.seconds * 48000, 1.0);
         // The 0.3 tone alone, or with the 0.9 tone (at least twice as loud
@@ -180,6 +161,125 @@ TEST_F(ExportRenderTest, CutVideoOfTheSelectionHoldsOnlyTheSelectedMusic)
     }
     EXPECT_TRUE(m_Messages.keys.empty());
     EXPECT_TRUE(m_pEngineController->postExport.empty());
+}
+
+// A re-export over last week's file, chosen in the save box: cancelled, it
+// leaves last week's file; failed (the disk full), last week's file and a
+// message naming the full disk; done, the new file. Nothing else is left in
+// the folder.
+TEST_F(ExportRenderTest, AReExportReplacesLastWeeksFileOnlyWithACompleteOne)
+{
+    SSoundFile* tone = OpenTone("tone.wav", 30.0);
+    ASSERT_NE(tone, nullptr);
+    AddFile(*AudioTracks().front(), tone, 0.0, 20.0);
+    writeAudioFile(Out("Song.wav"), makeSine(800, 8000, 440.0, 0.3), "wav");
+    const std::string lastWeek = ReadFileBytes(Out("Song.wav"));
+    m_Chooser.answer = Spec("out/Song.wav");
+    m_pEngineController->SetFileChooser(&m_Chooser);
+    const auto exportOnce = [this]() {
+        SExportSettings settings;
+        settings.SetEmbedProject(false);
+        return m_pEngineController->ExportFullSoundTrack(settings);
+    };
+
+    m_pEngineController->cancelAt = 1;
+    EXPECT_FALSE(exportOnce());
+    EXPECT_EQ(ReadFileBytes(Out("Song.wav")), lastWeek) << "cancelled";
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"Song.wav"});
+    EXPECT_TRUE(m_Messages.keys.empty());
+
+    m_pEngineController->cancelAt = 0;
+    bool failed = false;
+    {
+        const ScopedFileSizeLimit full(200000);
+        ASSERT_TRUE(full.IsSet());
+        failed = !exportOnce();
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ReadFileBytes(Out("Song.wav")), lastWeek) << "failed";
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"Song.wav"});
+    EXPECT_EQ(m_Messages.keys, std::vector<std::string>{"ERR_DISK_FULL|-34 exFT|"});
+
+    ASSERT_TRUE(exportOnce());
+    EXPECT_NEAR(static_cast<double>(ReadAudio(Out("Song.wav")).frames), 20.0 * 48000, 1.0);
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"Song.wav"});
+}
+
+// A folder that may not be written: the export fails with a message that
+// says so, and leaves nothing.
+TEST_F(ExportRenderTest, AReadOnlyFolderIsNamedInTheMessage)
+{
+    SSoundFile* tone = OpenTone("tone.wav", 30.0);
+    ASSERT_NE(tone, nullptr);
+    AddFile(*AudioTracks().front(), tone, 0.0, 2.0);
+    std::filesystem::create_directories(Path("locked"));
+    std::filesystem::permissions(Path("locked"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    m_Chooser.answer = Spec("locked/Song.wav");
+    m_pEngineController->SetFileChooser(&m_Chooser);
+    SExportSettings settings;
+    settings.SetEmbedProject(false);
+    bool exported = true;
+    {
+        const ScopedFilePermissionsApply permissions;
+        ASSERT_TRUE(permissions.Applies());
+        exported = m_pEngineController->ExportFullSoundTrack(settings);
+    }
+    std::filesystem::permissions(Path("locked"), std::filesystem::perms::owner_all);
+    EXPECT_FALSE(exported);
+    EXPECT_EQ(m_Messages.keys, std::vector<std::string>{"ERR_NO_WRITE_PERMISSION|-61 exFT|"});
+    EXPECT_TRUE(std::filesystem::is_empty(Path("locked")));
+}
+
+// A file the project plays is never an export's destination: the export is
+// refused with a message and the file stays the user's audio.
+TEST_F(ExportRenderTest, AFileTheProjectPlaysIsRefusedAsTheDestination)
+{
+    SSoundFile* tone = OpenTone("tone.wav", 30.0);
+    ASSERT_NE(tone, nullptr);
+    AddFile(*AudioTracks().front(), tone, 0.0, 2.0);
+    const std::string audio = ReadFileBytes(Path("tone.wav"));
+    std::filesystem::create_symlink(Path("tone.wav"), Out("link.wav"));
+    for (const char* name : {"tone.wav", "out/link.wav"}) {
+        SCOPED_TRACE(name);
+        m_Messages.keys.clear();
+        m_Chooser.answer = Spec(name);
+        m_pEngineController->SetFileChooser(&m_Chooser);
+        SExportSettings settings;
+        settings.SetEmbedProject(false);
+        EXPECT_FALSE(m_pEngineController->ExportFullSoundTrack(settings));
+        EXPECT_EQ(ReadFileBytes(Path("tone.wav")), audio);
+        EXPECT_EQ(m_Messages.keys, std::vector<std::string>{"ERR_FILE_BUSY|-47 exFT|"});
+    }
+    EXPECT_EQ(m_pEngineController->boxes, 0) << "nothing was rendered";
+}
+
+// The soundtrack joined with the reference video through the real engine
+// leaves nothing in the temporary folder, and the movie is there.
+TEST_F(ExportRenderTest, ASoundtrackWithVideoLeavesNothingInTheTemporaryFolder)
+{
+    SSoundFile* tone = OpenTone("tone.wav", 30.0);
+    ASSERT_NE(tone, nullptr);
+    AddFile(*AudioTracks().front(), tone, 0.0, 1.0);
+    TestVideo video;
+    video.seconds = 1.0;
+    for (const char* name : {"clip.avi", "take.mov"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(MakeTestVideo(Path(name).string(), video));
+        ScopedTempDir scratch;
+        const ScopedEnv tmp("TMPDIR", scratch.path().string());
+        m_pProject->SetRefVideo(Spec(name));
+        m_pProject->SetExportSpec(Spec("out/Scene.wav"));
+        SExportSettings settings;
+        settings.SetSkipDialog(true);
+        settings.SetExportType(kExportTypeSoundtrackAndVideo);
+        settings.SetUseSuggestedNames(true);
+        ASSERT_TRUE(m_pEngineController->ExportSoundtrackAndVideo(settings));
+        EXPECT_TRUE(std::filesystem::is_empty(scratch.path()))
+            << std::filesystem::directory_iterator(scratch.path())->path();
+    }
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{"tone_wavx.avi", "tone_wavx.mov"}));
+    EXPECT_TRUE(m_Messages.keys.empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // movie engine's joins, on videos made by the ffmpeg command.
 #include "ExportTestSupport.h"
 #include "MovieTestSupport.h"
+#include "RecordingProgress.h"
 #include "SMovieEdit.h"
 #include "SQuickTime.h"
 #include "VideoFixtures.h"
@@ -34,7 +35,7 @@ public:
     std::vector<std::string> shown;
 };
 
-bool Shown(const MessageLog& log, const std::string& text)
+bool SoundtrackShown(const MessageLog& log, const std::string& text)
 {
     return std::any_of(log.keys.begin(), log.keys.end(),
                        [&text](const std::string& key) { return key.find(text) != std::string::npos; });
@@ -174,6 +175,21 @@ TEST_F(ExportSoundtrackVideoTest, SoundtrackAndVideoWithSuggestedNames)
     }
 }
 
+// The temporary folders that killed exports left in the temporary folder
+// (a soundtrack, an encoded sound) are removed by the next export; TearDown
+// finds the temporary folder empty.
+TEST_F(ExportSoundtrackVideoTest, FoldersOfKilledExportsAreRemoved)
+{
+    for (const char* folder : {"tf-soundtrack-Ab12Cd", "tf-mux-Zz99Yy"}) {
+        fs::create_directories(m_Tmp.path() / folder);
+        WriteFileBytes(m_Tmp.path() / folder / "left.wav", std::string(4096, 's'));
+    }
+    m_pProject->SetRefVideo(InSpec("take.mov"));
+    SExportSettings settings = VideoSettings(true);
+    ASSERT_TRUE(m_pController->ExportSoundtrackAndVideo(settings));
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"tone_wavx.mov"});
+}
+
 // A suggested name that is taken gets a unique one: the earlier file stays.
 TEST_F(ExportSoundtrackVideoTest, ATakenSuggestedNameIsKept)
 {
@@ -252,7 +268,7 @@ TEST_F(ExportSoundtrackVideoTest, FailuresLeaveNoMovieAndNoTemporaryFile)
         m_MovieBox.answer = Spec(c.answer);
         SExportSettings settings = VideoSettings(false);
         EXPECT_FALSE(m_pController->ExportSoundtrackAndVideo(settings));
-        EXPECT_TRUE(Shown(m_Messages, c.shown)) << (m_Messages.keys.empty() ? "" : m_Messages.keys.front());
+        EXPECT_TRUE(SoundtrackShown(m_Messages, c.shown)) << (m_Messages.keys.empty() ? "" : m_Messages.keys.front());
         EXPECT_EQ(m_Messages.keys.size(), 1u);
         EXPECT_TRUE(m_pController->postExport.empty());
         EXPECT_TRUE(m_pController->GetExportedFilesList().empty());
@@ -277,7 +293,7 @@ TEST_F(ExportSoundtrackVideoTest, TheReferenceVideoIsNotTheMovie)
     m_MovieBox.answer = Spec("out/take.mov");
     SExportSettings settings = VideoSettings(false);
     EXPECT_FALSE(m_pController->ExportSoundtrackAndVideo(settings));
-    EXPECT_TRUE(Shown(m_Messages, "-47 exSV"));
+    EXPECT_TRUE(SoundtrackShown(m_Messages, "-47 exSV"));
     EXPECT_EQ(ReadFileBytes(Out("take.mov")), before);
     EXPECT_TRUE(m_pController->renders.empty());
 }
@@ -297,6 +313,55 @@ TEST_F(ExportSoundtrackVideoTest, SoundOfAVideo)
 
     EXPECT_FALSE(m_pController->ExtractAudioFromVideoUsingQuicktime(InSpec("clip.AVI"), Spec("out/clip.wav")));
     EXPECT_FALSE(fs::exists(Out("clip.wav")));
+}
+
+// The sound of a video is extracted under a progress window with Cancel:
+// the window shows the extraction to its end, and a cancel leaves an
+// earlier file at the destination as it was.
+TEST_F(ExportSoundtrackVideoTest, TheSoundOfAVideoShowsItsProgressAndCanBeCancelled)
+{
+    // The box's record outlives the box, which the extraction's owner destroys.
+    struct Record {
+        std::vector<std::string> calls;
+        std::vector<long> values;
+    };
+    class KeptProgress : public RecordingProgress {
+    public:
+        KeptProgress(Record& record, long cancelAt) : RecordingProgress(cancelAt), m_Record(record) {}
+        ~KeptProgress() override
+        {
+            m_Record.calls = calls;
+            m_Record.values = values;
+        }
+
+    private:
+        Record& m_Record;
+    };
+    for (const long cancelAt : {-1L, 1L}) {
+        SCOPED_TRACE(cancelAt);
+        Record record;
+        m_pController->makeProgressBox = [&record, cancelAt]() {
+            return std::make_unique<KeptProgress>(record, cancelAt);
+        };
+        WriteFileBytes(Out("take.wav"), "earlier");
+        const bool extracted = m_pController->ExtractAudioFromVideo(InSpec("take.mov"), Spec("out/take.wav"));
+        ASSERT_FALSE(record.calls.empty()) << "no progress window";
+        EXPECT_EQ(record.calls.front(), "SetTitle Extracting Video's Audio...");
+        EXPECT_NE(std::find(record.calls.begin(), record.calls.end(), "SetCanCancel"), record.calls.end());
+        EXPECT_NE(std::find(record.calls.begin(), record.calls.end(), "Begin"), record.calls.end());
+        EXPECT_EQ(record.calls.back(), "Finish");
+        if (cancelAt < 0) {
+            EXPECT_TRUE(extracted);
+            ASSERT_FALSE(record.values.empty());
+            EXPECT_EQ(record.values.back(), 100);
+            EXPECT_NE(ReadFileBytes(Out("take.wav")), "earlier");
+        } else {
+            EXPECT_FALSE(extracted);
+            EXPECT_EQ(ReadFileBytes(Out("take.wav")), "earlier");
+        }
+        EXPECT_EQ(OutFiles(), std::vector<std::string>{"take.wav"});
+    }
+    m_pController->makeProgressBox = nullptr;
 }
 
 // The movie engine's joins, with the engine started.
@@ -328,7 +393,7 @@ TEST_F(MovieEngineExportTest, MuxedThroughTheMovieEngine)
     for (const auto& [video, sound] : {std::pair{"take.mov", "missing.wav"}, std::pair{"missing.mov", "sound.wav"}}) {
         m_Messages.keys.clear();
         m_pController->ExportMuxedToQuicktime(InSpec(video), InSpec(sound), Spec("out/failed.mov"));
-        EXPECT_TRUE(Shown(m_Messages, "-43 exQ1")) << video;
+        EXPECT_TRUE(SoundtrackShown(m_Messages, "-43 exQ1")) << video;
         EXPECT_FALSE(fs::exists(Out("failed.mov")));
     }
 }

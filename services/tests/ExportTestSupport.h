@@ -10,6 +10,7 @@
 #include "SAppPrefs.h"
 #include "SErrorCodes.h"
 #include "SExportControllerBase.h"
+#include "SProgressBoxBase.h"
 #include "SProjectData.h"
 #include "SSeqElementFile.h"
 #include "SSeqTrack.h"
@@ -19,14 +20,39 @@
 #include "SoundFileMgrTestSupport.h"
 #include "TestSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tf::test {
+
+// Rate, frames and peak of an audio file as JUCE reads it (0 frames: unreadable).
+struct AudioReadBack {
+    double rate = 0;
+    int64_t frames = 0;
+    float peak = 0;
+};
+inline AudioReadBack ReadAudio(const std::filesystem::path& path)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(path.string())));
+    AudioReadBack result;
+    if (!reader)
+        return result;
+    result.rate = reader->sampleRate;
+    result.frames = reader->lengthInSamples;
+    juce::AudioBuffer<float> samples(int(reader->numChannels), int(reader->lengthInSamples));
+    reader->read(&samples, 0, int(reader->lengthInSamples), 0, true, true);
+    result.peak = samples.getMagnitude(0, samples.getNumSamples());
+    return result;
+}
 
 // Answers the save boxes and the folder box with the prepared file (invalid:
 // cancelled) and records what they were shown.
@@ -135,8 +161,16 @@ public:
         return 0;
     }
 
+    // The render box of the controller's own operations (the join of a
+    // movie, the sound of a video); none unless the test makes one.
+    std::unique_ptr<SProgressBoxBase> CreateRenderProgressBox() override
+    {
+        return makeProgressBox ? makeProgressBox() : nullptr;
+    }
+
     ExportBoxResult dialogAnswer = kExportBoxExport;
     int dialogs = 0;
+    std::function<std::unique_ptr<SProgressBoxBase>()> makeProgressBox;
     ExportBoxResult cutVideoAnswer = kExportBoxCancelled;
     int cutVideoDialogs = 0;
     // Sees the track of each render while it is rendered.

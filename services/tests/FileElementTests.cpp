@@ -155,6 +155,38 @@ TEST_F(FileElementTest, LimitsOfLengthTrimsAndCrossfade)
     EXPECT_EQ(placed.GetClipStart(), STime(4.0));
 }
 
+// A left-edge drag lengthens the element only as far as its file reaches;
+// the right edge stays where it was, and a refused drag moves nothing.
+TEST_F(FileElementTest, ALeftEdgeDragStopsAtTheFilesLengthAndAtTimeZero)
+{
+    struct Row {
+        const char* name;
+        double length, start, delta;
+        bool done;
+        double startAfter, lengthAfter;
+    };
+    const Row rows[] = {
+        {"spans its whole file already", 60.0, 100.0, -5.0, false, 100.0, 60.0},
+        {"room for 2 s of the file", 58.0, 100.0, -5.0, true, 98.0, 60.0},
+        {"room for all of it", 40.0, 100.0, -5.0, true, 95.0, 45.0},
+        {"stops at time 0", 40.0, 3.0, -5.0, true, 0.0, 43.0},
+        {"shortened from the left", 40.0, 100.0, 5.0, true, 105.0, 35.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SSeqTrackEdit track(SSeqTrackBase::kUsageAudio);
+        auto element = SSeqElementFile::Make(STime(row.length), m_File.get());
+        track.AddElement(element, STime(row.start));
+        Tick();
+        const double end = element->GetEnd().GetDoubleValue();
+        EXPECT_EQ(track.ElementExtendLeft(element, STime(row.delta)), row.done);
+        Tick();
+        EXPECT_NEAR(element->GetStart().GetDoubleValue(), row.startAfter, 1e-9);
+        EXPECT_NEAR(element->GetDuration().GetDoubleValue(), row.lengthAfter, 1e-9);
+        EXPECT_NEAR(element->GetEnd().GetDoubleValue(), end, 1e-9);
+    }
+}
+
 TEST_F(FileElementTest, MakeFitsTheLengthToTheFile)
 {
     struct Row {

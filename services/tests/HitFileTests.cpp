@@ -4,6 +4,7 @@
 #include "SoundFileMgrTestSupport.h"
 
 #include "SHitFileInfo.h"
+#include "SMediaController.h"
 #include "SSeqElementBlock.h"
 #include "SSeqTrackEdit.h"
 
@@ -225,6 +226,41 @@ TEST_F(HitFileLibraryTest, ImportOpensAudioIntoTheBinOnce)
     EXPECT_EQ(m_Mgr->GetSoundFile(File(m_Home.path() / "mine" / "broken.wav")), nullptr);
     ASSERT_EQ(m_Messages.keys.size(), 1u);
     EXPECT_NE(m_Messages.keys[0].find(" Impt|"), std::string::npos) << m_Messages.keys[0];
+}
+
+namespace {
+
+// An engine of another document that plays until it is stopped.
+class PlayingEngine : public SMediaGroup {
+public:
+    PlayingEngine() : SMediaGroup(kMediaControllerSoundEngine) {}
+    STime GetLength() override { return STime(60.0); }
+    STime GetTime() override { return STime(1.0); }
+    bool IsPlaying() override { return m_bPlaying; }
+    using SMediaGroup::StopEngine;
+    void StopEngine(SMediaController* except) override
+    {
+        m_bPlaying = false;
+        SMediaGroup::StopEngine(except);
+    }
+    bool m_bPlaying = true;
+};
+
+} // namespace
+
+TEST_F(HitFileLibraryTest, ImportWithTheChooserStopsPlaybackBeforeTheChooserOpens)
+{
+    PlayingEngine first, second;
+    SMediaMgr::Get()->AddSubController(&first);
+    SMediaMgr::Get()->AddSubController(&second);
+    ScriptedChooser chooser;
+    std::vector<bool> playingWhenAsked;
+    chooser.onAsk = [&] { playingWhenAsked = {first.IsPlaying(), second.IsPlaying()}; };
+    m_Mgr->SetFileChooser(&chooser);
+    EXPECT_FALSE(m_Mgr->ImportWithDialog(nullptr));
+    EXPECT_EQ(playingWhenAsked, (std::vector<bool>{false, false}));
+    m_Mgr->SetFileChooser(nullptr);
+    SMediaMgr::Destroy();
 }
 
 TEST_F(HitFileLibraryTest, ImportWithTheChooserOpensAudioFilesOnly)

@@ -220,7 +220,7 @@ TEST_F(LayerMixXMLTest, MixesFromFilesAreReadOrRefusedWhole)
 }
 
 // The byte record.
-struct Record {
+struct MixRecord {
     std::array<uint8_t, SLayerMix::kSerializeBufSize> bytes{};
     void PutU32(size_t at, uint32_t value)
     {
@@ -250,7 +250,7 @@ TEST(LayerMixRecordTest, TheRecordHoldsNameCountAndTenLayers)
     SLayerMix written = MixOf(levels, u"Kl\u00e4nge \U0001F3B5");
     written.SetLayerValue(0, 0.125f);
     EXPECT_EQ(SLayerMix::GetSerializeBufSize(), 180);
-    Record record;
+    MixRecord record;
     ASSERT_TRUE(written.Serialize(false, record.bytes.data(), 180));
     EXPECT_EQ(record.GetU32(0), 2u);
     EXPECT_EQ(record.GetU32(4), 9u); // UTF-16 units, the note taking two
@@ -273,7 +273,7 @@ TEST(LayerMixRecordTest, TheRecordHoldsNameCountAndTenLayers)
 
 TEST(LayerMixRecordTest, AVersionOneRecordStartsItsLevelsAtIndexZero)
 {
-    Record record;
+    MixRecord record;
     record.PutU32(0, 1);
     record.PutU32(4, 1);
     record.bytes[8] = 'A';
@@ -293,25 +293,25 @@ TEST(LayerMixRecordTest, BadRecordsAreRefusedAndChangeNothing)
 {
     struct Row {
         const char* name;
-        std::function<void(Record&)> damage;
+        std::function<void(MixRecord&)> damage;
         int32_t size;
     };
     const std::vector<Row> rows{
-        {"version 0", [](Record& r) { r.PutU32(0, 0); }, 180},
-        {"version 3", [](Record& r) { r.PutU32(0, 3); }, 180},
-        {"negative name length", [](Record& r) { r.PutU32(4, 0xFFFFFFFF); }, 180},
-        {"name length 65", [](Record& r) { r.PutU32(4, 65); }, 180},
-        {"eleven layers", [](Record& r) { r.PutU32(136, 11); }, 180},
-        {"huge layer count", [](Record& r) { r.PutU32(136, 0x80000000); }, 180},
-        {"level not a number", [](Record& r) { r.PutFloat(144, std::numeric_limits<float>::quiet_NaN()); }, 180},
-        {"infinite level", [](Record& r) { r.PutFloat(176, std::numeric_limits<float>::infinity()); }, 180},
-        {"short buffer", [](Record&) {}, 179},
-        {"no size", [](Record&) {}, 0},
+        {"version 0", [](MixRecord& r) { r.PutU32(0, 0); }, 180},
+        {"version 3", [](MixRecord& r) { r.PutU32(0, 3); }, 180},
+        {"negative name length", [](MixRecord& r) { r.PutU32(4, 0xFFFFFFFF); }, 180},
+        {"name length 65", [](MixRecord& r) { r.PutU32(4, 65); }, 180},
+        {"eleven layers", [](MixRecord& r) { r.PutU32(136, 11); }, 180},
+        {"huge layer count", [](MixRecord& r) { r.PutU32(136, 0x80000000); }, 180},
+        {"level not a number", [](MixRecord& r) { r.PutFloat(144, std::numeric_limits<float>::quiet_NaN()); }, 180},
+        {"infinite level", [](MixRecord& r) { r.PutFloat(176, std::numeric_limits<float>::infinity()); }, 180},
+        {"short buffer", [](MixRecord&) {}, 179},
+        {"no size", [](MixRecord&) {}, 0},
     };
     const SLayerMix source = MixOf({0.5f, 0.25f}, u"Source");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Record record;
+        MixRecord record;
         ASSERT_TRUE(SLayerMix(source).Serialize(false, record.bytes.data(), 180));
         row.damage(record);
         SLayerMix read = MixOf({0.9f}, u"Before");

@@ -1,10 +1,16 @@
 // The library database's life: creation, upgrade of older files, merging the catalogues by their dates, and
 // keeping the user's tables through every file that cannot be used as it is.
+#include "CueCatalogueGenerator.h"
 #include "LibraryDatabaseTestSupport.h"
 #include "SLibSQLDatabase.h"
+#include "SQLiteFaultVfs.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -462,6 +468,323 @@ TEST_F(LibSQLDatabaseTest, UnknownOlderStructureIsMovedAsideNotDeleted)
     ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
     EXPECT_EQ(db.GetOpenStatus(), kLibDBOpenRecovered);
     EXPECT_TRUE(std::filesystem::exists(db.GetMovedAsideFile().GetPath().ToUTF8()));
+    db.Close();
+    ExpectUserData(Local());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Merges that fail, starts stopped half-way, volumes that take no writes and full disks
+
+// The master of MakeMaster merged into a local file with the user's notes on cue 2.
+void MergeFirstMaster(const std::filesystem::path& local)
+{
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(local), rebuild));
+    ASSERT_TRUE(db.Update(true));
+    ASSERT_EQ(db.SetUserNotes(2, u"keep these"), 0);
+}
+
+// A newer master that cannot be merged: its purchases cannot be copied, or a page of its cues is damaged.
+enum class BadMaster { PurchasesCannotBeCopied, DamagedCuesPage };
+
+class LibSQLDatabaseBadMasterTest : public LibSQLDatabaseTest, public ::testing::WithParamInterface<BadMaster> {};
+
+TEST_P(LibSQLDatabaseBadMasterTest, AMergeThatFailsKeepsTheCatalogueItHad)
+{
+    MakeMaster();
+    MergeFirstMaster(Local());
+    const std::filesystem::path master = Folder() / "Master.ovdb";
+    std::filesystem::remove(master);
+    long pageSize = 0;
+    long cuesRoot = 0;
+    {
+        LibraryFile newer(master, "MASTER", "2022-02-02");
+        newer.AddLib(1, "Lib One");
+        newer.Run("BEGIN");
+        for (long cue = 1; cue <= 400; ++cue) {
+            newer.AddCue(cue, "Newer cue with a long name to fill the pages " + std::to_string(cue));
+            newer.Link(cue, 1);
+        }
+        newer.Run("COMMIT");
+        newer.AddMinimumRows(1);
+        if (GetParam() == BadMaster::PurchasesCannotBeCopied) {
+            newer.Run("DROP TABLE Purchase");
+            newer.Run("CREATE TABLE Purchase(CueID INTEGER)");
+            newer.Run("INSERT INTO Purchase VALUES(1)");
+        }
+        pageSize = newer.Value("PRAGMA page_size").GetLongValue();
+        cuesRoot = newer.Value("SELECT rootpage FROM sqlite_master WHERE name = 'Cues'").GetLongValue();
+    }
+    if (GetParam() == BadMaster::DamagedCuesPage) {
+        std::string bytes = ReadBytes(master);
+        bytes.replace(static_cast<size_t>((cuesRoot - 1) * pageSize), static_cast<size_t>(pageSize),
+                      std::string(static_cast<size_t>(pageSize), '\x5A'));
+        WriteBytes(master, bytes);
+    }
+
+    // Every start tries the newer master again, fails, and opens with the catalogue it had.
+    for (int start = 0; start < 2; ++start) {
+        SLibSQLDatabase db;
+        bool rebuild = false;
+        ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+        EXPECT_TRUE(db.Update(rebuild)) << "start " << start;
+        EXPECT_NE(db.GetLastFailure(), 0);
+        EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Cues"), u"2");
+        EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 2"), u"Master Two");
+        EXPECT_EQ(LocalValue("SELECT Data FROM Misc WHERE Code = 'MASTER-Date'"), u"2020-06-01");
+        EXPECT_EQ(LocalValue("SELECT UserNotes FROM UserCueInfo WHERE CueID = 2"), u"keep these");
+    }
+    // Nothing of the attempt stays beside the local file.
+    EXPECT_FALSE(std::filesystem::exists(Local().string() + "-merge"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BadMasters, LibSQLDatabaseBadMasterTest,
+                         ::testing::Values(BadMaster::PurchasesCannotBeCopied, BadMaster::DamagedCuesPage));
+
+TEST_F(LibSQLDatabaseTest, ALibrarysOwnDatabaseNeverReplacesWhatLibrariesShare)
+{
+    MakeMaster();
+    {
+        SSQLDatabase master;
+        ASSERT_EQ(master.Open(Spec(Folder() / "Master.ovdb")), 0);
+        ASSERT_EQ(master.ExecuteCallback("INSERT INTO Words VALUES(2, 'Strings', 'Instrument'); INSERT INTO PreviewSKUs "
+                                         "VALUES('SKU1', 'PREVIEW1');"),
+                  0);
+        // A newer library database with its own cue, and the shared rows of every other library changed.
+        LibraryFile library(Folder() / "Library.ovdb", "LIBRARY", "2023-01-01");
+        library.AddLib(1, "Lib One Renewed");
+        library.AddCue(1, "Master One Renewed");
+        library.Link(1, 1);
+        library.Run("INSERT INTO Words VALUES(1, 'Hijacked', 'Instrument'), (3, 'Brass', 'Instrument')");
+        library.Run("INSERT INTO Contribs VALUES(1, 'Someone', 'Else', 'Composer')");
+        library.Run("INSERT INTO PreviewSKUs VALUES('SKU1', 'ELSEWHERE')");
+        library.Set("Lic-L", "replaced licence");
+    }
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    ASSERT_TRUE(db.Update(rebuild));
+    // Its own rows replace the master's (it is newer); the shared ones are only added to.
+    EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 1"), u"Master One Renewed");
+    EXPECT_EQ(LocalValue("SELECT LibName FROM Libs WHERE LibID = 1"), u"Lib One Renewed");
+    EXPECT_EQ(LocalValue("SELECT Word FROM Words WHERE WordID = 1"), u"Piano");
+    EXPECT_EQ(LocalValue("SELECT Word FROM Words WHERE WordID = 3"), u"Brass");
+    EXPECT_EQ(LocalValue("SELECT LastName FROM Contribs WHERE ContribID = 1"), u"Lee");
+    EXPECT_EQ(LocalValue("SELECT PreviewSKU FROM PreviewSKUs WHERE SKU = 'SKU1'"), u"PREVIEW1");
+    EXPECT_EQ(LocalValue("SELECT Data FROM Misc WHERE Code = 'Lic-L'"), u"master licence");
+    EXPECT_EQ(LocalValue("SELECT Data FROM Misc WHERE Code = 'LIBRARY-Date'"), u"2023-01-01");
+
+    // The same through an import of the file alone.
+    {
+        LibraryFile library(Folder() / "Library.ovdb");
+        library.Set("LIBRARY-Date", "2023-06-01");
+        library.Run("UPDATE Words SET Word = 'Hijacked again' WHERE WordID = 1");
+    }
+    EXPECT_TRUE(db.ImportDatabase(Spec(Folder() / "Library.ovdb")));
+    EXPECT_EQ(LocalValue("SELECT Word FROM Words WHERE WordID = 1"), u"Piano");
+    EXPECT_EQ(LocalValue("SELECT Data FROM Misc WHERE Code = 'LIBRARY-Date'"), u"2023-06-01");
+}
+
+// A structure-10 file with the user's data, and a master to merge: the start of a program that must upgrade.
+void WriteStructure10(const std::filesystem::path& local)
+{
+    LibraryFile file(local);
+    AddUserData(file);
+    file.AddLib(3, "Owned library");
+    file.AddCue(7, "Favourite");
+    file.Run("DROP TABLE Groupings");
+    file.Run("ALTER TABLE Locations DROP COLUMN Flags");
+    file.Run("DROP TABLE Purchase2");
+    file.Run("ALTER TABLE UserCueInfo DROP COLUMN CueLicAgree");
+    file.Run("DROP TABLE Libs");
+    file.Run("CREATE TABLE Libs(LibID INTEGER PRIMARY KEY, LibName TEXT, VolName TEXT)");
+    file.Run(kLibTrigger);
+    // A file of that time has no change log of the cue order.
+    SSQLStringList triggers;
+    ASSERT_EQ(file.DB().Execute("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'CueOrderLog%'",
+                                triggers, 0),
+              0);
+    for (const SString& trigger : triggers)
+        file.Run("DROP TRIGGER " + trigger.ToUTF8());
+    file.Run("DROP TABLE CueOrderLog");
+    file.Run("DROP TABLE CueOrderCatalogue");
+    file.Set("Structure", "10");
+    file.Run("DELETE FROM Misc WHERE Code = 'MinorVersion'");
+    // It had merged the master of MakeMaster.
+    file.Set("MASTER-Date", "2020-06-01");
+}
+
+void RemoveJournals(const std::filesystem::path& file)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        std::filesystem::remove(file.string() + suffix);
+}
+
+TEST_F(LibSQLDatabaseTest, AnUpgradeKilledAtAnyWriteLeavesAFileTheNextStartOpens)
+{
+    WriteStructure10(Local());
+    MakeMaster();
+    const std::string before = ReadBytes(Local());
+    int kills = 0;
+    for (long write = 1;; ++write) {
+        ASSERT_LT(write, 5000) << "the upgrade never ran to its end";
+        WriteBytes(Local(), before);
+        RemoveJournals(Local());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The start, killed at that write.
+            SQLiteFaultVfs kill(SQLiteFaultVfs::Mode::KillAtWrite, write);
+            SLibSQLDatabase db;
+            bool rebuild = false;
+            _exit(db.OpenAndCheckStructure(Spec(Local()), rebuild) && db.GetOpenStatus() == kLibDBOpenOK ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "write " << write;
+        kills += killed ? 1 : 0;
+
+        // The next start opens the file as it stands and upgrades it, losing nothing; now and then (and at
+        // the end) it merges too.
+        {
+            SCOPED_TRACE("killed at write " + std::to_string(write));
+            SQLiteFaultVfs unsynced(SQLiteFaultVfs::Mode::Counted);
+            SLibSQLDatabase db;
+            bool rebuild = false;
+            ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+            EXPECT_EQ(db.GetOpenStatus(), kLibDBOpenOK);
+            // The catalogue the upgrade emptied is merged again by this start, or by the next one, since the
+            // merged files' dates went with it.
+            EXPECT_TRUE(rebuild || LocalValue("SELECT COUNT(*) FROM Misc WHERE Code = 'MASTER-Date'") == u"0");
+            if (!killed || write % 10 == 0) {
+                ASSERT_TRUE(db.Update(rebuild));
+            }
+            SString value;
+            db.QueryMiscByCode(value, u"Structure");
+            EXPECT_EQ(value, u"11");
+            db.QueryMiscByCode(value, u"MinorVersion");
+            EXPECT_EQ(value, u"4");
+            EXPECT_EQ(db.SetLicenseCode(7, u"CODE"), 0);
+            db.Close();
+            ExpectUserData(Local());
+            EXPECT_EQ(OtherFiles().size(), 1u) << "nothing may be moved aside";
+        }
+        if (HasFatalFailure() || !killed)
+            break;
+    }
+    EXPECT_GT(kills, 10);
+    std::printf("upgrade killed at each of its %d writes\n", kills);
+}
+
+TEST_F(LibSQLDatabaseTest, IndexesAddedAtOpeningGetStatistics)
+{
+    {
+        LibraryFile local(Local());
+        ASSERT_TRUE(WriteCatalogue(local.DB(), GenerateCatalogue(200, 4)));
+        // A file of a version before the search indexes, analysed then.
+        for (const char* index : {"CueTempo2", "CueIntensity", "WordLinksWordCue", "ContribLinksContribCue"})
+            local.Run(std::string("DROP INDEX ") + index);
+        local.Run("ANALYZE");
+    }
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    db.Close();
+    EXPECT_EQ(LocalValue("SELECT COUNT(DISTINCT idx) FROM sqlite_stat1 WHERE idx IN ('CueTempo2', 'CueIntensity', "
+                         "'WordLinksWordCue', 'ContribLinksContribCue')"),
+              u"4");
+}
+
+TEST_F(LibSQLDatabaseTest, AFileOnAReadOnlyVolumeIsOpenedReadOnly)
+{
+    MakeMaster();
+    MergeFirstMaster(Local());
+    const std::string before = ReadBytes(Local());
+    {
+        SQLiteFaultVfs readOnly(SQLiteFaultVfs::Mode::ReadOnlyVolume);
+        SLibSQLDatabase db;
+        bool rebuild = false;
+        ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+        EXPECT_EQ(db.GetOpenStatus(), kLibDBOpenReadOnly);
+        EXPECT_TRUE(db.IsReadOnly());
+        EXPECT_TRUE(db.Update(true));
+        SCueIdList ids;
+        ASSERT_EQ(db.QueryCuesBy(ids, {}, kQueryNone, nullptr, nullptr, kQueryNone, nullptr, nullptr), 0);
+        EXPECT_EQ(ids.size(), 2u);
+        SCueInfo cue;
+        ASSERT_EQ(db.QueryCueById(cue, 2), 0);
+        EXPECT_EQ(cue.GetUserNotes(), u"keep these");
+        EXPECT_NE(db.SetFavorite(2, true), 0);
+        // The worker's plain opening reads it the same way.
+        SLibSQLDatabase worker;
+        ASSERT_EQ(worker.Open(Spec(Local())), 0);
+        EXPECT_TRUE(worker.IsReadOnly());
+    }
+    EXPECT_EQ(ReadBytes(Local()), before);
+}
+
+TEST_F(LibSQLDatabaseTest, AFullDiskFailsTheStartOrKeepsTheCatalogueAndSaysSo)
+{
+    MakeMaster();
+    {
+        // A first start: no file can be made, and none is left behind.
+        SQLiteFaultVfs full(SQLiteFaultVfs::Mode::DiskFull);
+        SLibSQLDatabase db;
+        bool rebuild = false;
+        EXPECT_FALSE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+        EXPECT_EQ(db.GetLastFailure() & 0xff, SQLITE_FULL);
+        EXPECT_FALSE(std::filesystem::exists(Local()));
+    }
+    MergeFirstMaster(Local());
+    {
+        // As it stands (a library file's opening would upgrade the older minor version MakeMaster gives it).
+        SSQLDatabase master;
+        ASSERT_EQ(master.Open(Spec(Folder() / "Master.ovdb")), 0);
+        ASSERT_EQ(master.ExecuteCallback("UPDATE Misc SET Data = '2022-01-01' WHERE Code = 'MASTER-Date'; UPDATE Cues "
+                                         "SET CueName = 'Newer Two' WHERE CueID = 2;"),
+                  0);
+    }
+    {
+        // A newer master finds no room: the catalogue stays, and the failure says why.
+        SQLiteFaultVfs full(SQLiteFaultVfs::Mode::DiskFull);
+        SLibSQLDatabase db;
+        bool rebuild = false;
+        ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+        EXPECT_TRUE(db.Update(rebuild));
+        EXPECT_EQ(db.GetLastFailure() & 0xff, SQLITE_FULL);
+        EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 2"), u"Master Two");
+    }
+    // With room again, the next start merges it.
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    EXPECT_TRUE(db.Update(rebuild));
+    EXPECT_EQ(db.GetLastFailure(), 0);
+    EXPECT_EQ(LocalValue("SELECT CueName FROM Cues WHERE CueID = 2"), u"Newer Two");
+    EXPECT_EQ(LocalValue("SELECT UserNotes FROM UserCueInfo WHERE CueID = 2"), u"keep these");
+}
+
+TEST_F(LibSQLDatabaseTest, AnUpgradeWithoutRoomLeavesTheFileForALaterStart)
+{
+    WriteStructure10(Local());
+    MakeMaster();
+    const std::string before = ReadBytes(Local());
+    {
+        SQLiteFaultVfs full(SQLiteFaultVfs::Mode::DiskFull);
+        SLibSQLDatabase db;
+        bool rebuild = false;
+        EXPECT_FALSE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+        EXPECT_EQ(db.GetLastFailure() & 0xff, SQLITE_FULL);
+    }
+    RemoveJournals(Local());
+    EXPECT_EQ(ReadBytes(Local()), before);
+    EXPECT_EQ(OtherFiles().size(), 1u);
+    SLibSQLDatabase db;
+    bool rebuild = false;
+    ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+    ASSERT_TRUE(db.Update(rebuild));
     db.Close();
     ExpectUserData(Local());
 }

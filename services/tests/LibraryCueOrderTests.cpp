@@ -251,9 +251,12 @@ TEST_F(LibraryCueOrderTest, KeepsTheOrderAcrossTheUsersOwnDataOnly)
     expectAll("favourite, notes and licence set");
     EXPECT_EQ(db.GetCueOrderReadCount(), reads);
 
+    // Ownership is brought up to date from the change log, not read again.
+    const size_t updates = db.GetCueOrderUpdateCount();
     ASSERT_EQ(db.SetLibOwned(1, true), 0);
     expectAll("library owned");
-    EXPECT_EQ(db.GetCueOrderReadCount(), reads + 1);
+    EXPECT_EQ(db.GetCueOrderReadCount(), reads);
+    EXPECT_EQ(db.GetCueOrderUpdateCount(), updates + 1);
 
     // A change of another connection moves the data version: the next change here must not take it for
     // its own.
@@ -263,7 +266,116 @@ TEST_F(LibraryCueOrderTest, KeepsTheOrderAcrossTheUsersOwnDataOnly)
     }
     ASSERT_EQ(db.SetFavorite(33, true), 0);
     expectAll("another connection's change, then a favourite");
-    EXPECT_EQ(db.GetCueOrderReadCount(), reads + 2);
+    EXPECT_EQ(db.GetCueOrderReadCount(), reads);
+    EXPECT_EQ(db.GetCueOrderUpdateCount(), updates + 2);
+}
+
+// What the library worker changes (paths, and ownership of cues and libraries) is applied to the cues it
+// concerns; a change of the catalogue, or a log that lost rows, has the order read again.
+TEST_F(LibraryCueOrderTest, OwnershipChangesOfAnyConnectionAreAppliedWithoutReadingAgain)
+{
+    MakeCatalogue();
+    SLibSQLDatabase db;
+    ASSERT_TRUE(OpenOrdered(db));
+    const SearchCase searches[] = {
+        {"owned",
+         [](const SLibSQLDatabase& d, const SCueIdList&, SCueIdList& ids) {
+             return d.QueryCuesBy(ids, {kScopeOwned}, kQueryNone, nullptr, nullptr, kQueryNone, nullptr, nullptr);
+         }},
+        {"store",
+         [](const SLibSQLDatabase& d, const SCueIdList&, SCueIdList& ids) {
+             return d.QueryCuesBy(ids, {kScopeStore}, kQueryNone, nullptr, nullptr, kQueryNone, nullptr, nullptr);
+         }},
+        {"word", Category(kQueryInstrument, "3", nullptr)},
+        {"text", Text(u"dark")},
+        {"like cue", Like(4)},
+    };
+    const auto expectAll = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const SearchCase& test : searches)
+            ExpectSameAsStatement(db, test, kAllScopes);
+    };
+    expectAll("as made");
+    const size_t reads = db.GetCueOrderReadCount();
+    {
+        LibraryFile worker(Local());
+        worker.Run("UPDATE UserCueInfo SET Path = '/music/x.kds', LocationID = 1 WHERE CueID % 5 = 0");
+        expectAll("paths");
+        worker.Run("UPDATE UserCueInfo SET IsOwned = 1 WHERE CueID % 6 = 0");
+        worker.Run("UPDATE UserCueInfo SET IsSingle = 1, IsOwned = 0 WHERE CueID = 12");
+        expectAll("cues owned");
+        worker.Run("UPDATE UserLibInfo SET IsOwned = 1 WHERE LibID IN (1, 2)");
+        worker.Run("INSERT INTO UserLibInfo(LibID, IsOwned) VALUES(99, 1)");
+        worker.Run("DELETE FROM UserLibInfo WHERE LibID = 4");
+        expectAll("libraries owned, added and removed");
+        worker.Run("INSERT INTO UserCueInfo(CueID, IsOwned, IsSingle, LocationID, UserNotes) VALUES(13, 1, 0, 0, '')");
+        worker.Run("DELETE FROM UserCueInfo WHERE CueID = 14");
+        expectAll("user rows added and removed");
+        EXPECT_EQ(db.GetCueOrderReadCount(), reads);
+
+        worker.Run("UPDATE Libs SET Hidden = 1 WHERE LibID = 5");
+        expectAll("a library hidden");
+        EXPECT_EQ(db.GetCueOrderReadCount(), reads + 1);
+        worker.Run("UPDATE UserCueInfo SET IsOwned = 0 WHERE CueID = 18");
+        worker.Run("DELETE FROM CueOrderLog");
+        expectAll("a log without its rows");
+        EXPECT_EQ(db.GetCueOrderReadCount(), reads + 2);
+    }
+
+    // A change of this connection that is rolled back leaves no trace in the order.
+    ASSERT_EQ(db.BeginTransaction(), 0);
+    ASSERT_EQ(db.SetLibOwned(6, true), 0);
+    SCueIdList during;
+    ASSERT_EQ(db.QueryCuesBy(during, {kScopeOwned}, kQueryNone, nullptr, nullptr, kQueryNone, nullptr, nullptr), 0);
+    ASSERT_EQ(db.RollbackTransaction(), 0);
+    ASSERT_EQ(db.SetFavorite(20, true), 0);
+    ASSERT_EQ(db.SetFavorite(21, true), 0);
+    expectAll("after a rollback");
+}
+
+// The value lists of a set of cues, counted from the order, are those of the statements.
+TEST_F(LibraryCueOrderTest, ValueListsFromTheOrderAreThoseOfTheStatements)
+{
+    MakeCatalogue();
+    SLibSQLDatabase db;
+    ASSERT_TRUE(OpenOrdered(db));
+    ASSERT_EQ(m_Plain.Open(Spec(Local())), 0);
+    m_Plain.SetCueOrderEnabled(false);
+    SCueIdList all;
+    ASSERT_EQ(db.QueryCuesBy(all, kAllScopes, kQueryNone, nullptr, nullptr, kQueryNone, nullptr, nullptr), 0);
+    SCueIdList some;
+    ASSERT_EQ(db.QueryCuesByString(some, u"dark", kAllScopes), 0);
+    // A list with an id that is no cue is counted by the statements.
+    SCueIdList unknown = some;
+    unknown.push_back(999999);
+    for (const SCueIdList* cues : {&all, &some, &unknown}) {
+        ASSERT_FALSE(cues->empty());
+        for (const eWordType kind : {kWordAll, kWordInstrument, kWordKey, kWordStyle, kWordKeyOrStyle}) {
+            SNameIdList ours, theirs;
+            ASSERT_EQ(db.QueryWordsForCues(ours, kind, *cues), 0);
+            ASSERT_EQ(m_Plain.QueryWordsForCues(theirs, kind, *cues), 0);
+            EXPECT_EQ(ours, theirs) << kind;
+        }
+        for (const eContributorType kind : {kContributorAll, kContributorComposer, kContributorPublisher}) {
+            SNameIdList ours, theirs;
+            ASSERT_EQ(db.QueryContributorsForCues(ours, kind, *cues), 0);
+            ASSERT_EQ(m_Plain.QueryContributorsForCues(theirs, kind, *cues), 0);
+            EXPECT_EQ(ours, theirs) << kind;
+        }
+        SNameIdList ourLibraries, theirLibraries;
+        ASSERT_EQ(db.QueryLibsForCues(ourLibraries, *cues), 0);
+        ASSERT_EQ(m_Plain.QueryLibsForCues(theirLibraries, *cues), 0);
+        EXPECT_EQ(ourLibraries, theirLibraries);
+        EXPECT_FALSE(ourLibraries.empty());
+        std::vector<long> ourIntensities, theirIntensities;
+        ASSERT_EQ(db.QueryIntensityForCues(ourIntensities, *cues), 0);
+        ASSERT_EQ(m_Plain.QueryIntensityForCues(theirIntensities, *cues), 0);
+        EXPECT_EQ(ourIntensities, theirIntensities);
+        std::vector<double> ourTempos, theirTempos;
+        ASSERT_EQ(db.QueryTemposForCues(ourTempos, *cues), 0);
+        ASSERT_EQ(m_Plain.QueryTemposForCues(theirTempos, *cues), 0);
+        EXPECT_EQ(ourTempos, theirTempos);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // catalogues with a signature, a date and the rows a test needs.
 #pragma once
 
+#include "FileSpecSupport.h"
 #include "SBroadcast.h"
 #include "SDatabaseLock.h"
 #include "SLibSQLDatabase.h"
@@ -83,11 +84,6 @@ public:
 };
 
 namespace tf::test {
-
-inline SFileSpec Spec(const std::filesystem::path& path)
-{
-    return SFileSpec(SString::FromUTF8(path.string()));
-}
 
 inline std::string ReadBytes(const std::filesystem::path& path)
 {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-static tf::test::WindowManagerAtoms s_Atoms;
+static tf::test::WindowManagerAtoms s_LibraryAtoms;
 
 using tf::test::DialogAnswer;
 using tf::test::InDialog;

@@ -212,6 +212,38 @@ TEST_F(LibraryInstallTest, ADiscsDatabaseHoldingOtherLibrariesRowsIsRefused)
     }
 }
 
+// A disc of a library the catalogue knows gets the same check: its database is neither copied into the
+// libraries folder nor merged at the next start when it holds anything but that library.
+TEST_F(LibraryInstallTest, AKnownLibrarysDiscWithOtherLibrariesRowsIsRefused)
+{
+    const std::string cueOne = Sql("SELECT CueName FROM Cues WHERE CueID = 1");
+    const fs::path root = m_Volumes->Add(m_Dir / "brass", "BRASS_DISC");
+    fs::create_directories(root / "Library Enablers");
+    {
+        LibraryFile catalogue(root / "Library Enablers" / "Brass.ovdb", "BrassSig", "2030-01-01");
+        catalogue.AddLib(3, "Library 3", "BRASS_DISC", "Brass");
+        catalogue.AddCue(3, "Brass cue");
+        catalogue.Link(3, 3);
+        // A cue of library 2, its licence text and a word all cues share.
+        catalogue.AddCue(1, "Hijacked");
+        catalogue.Link(1, 3);
+        catalogue.Set("Lic-L", "hijacked licence");
+        catalogue.Run("INSERT INTO Words VALUES(1, 'Hijacked', 'Instrument')");
+    }
+    User user;
+    EXPECT_FALSE(m_Mgr->DetectNewLibraries(false, user.Prompts(), nullptr));
+    EXPECT_FALSE(Owned(3));
+    EXPECT_FALSE(fs::exists(m_Common / "Libraries" / "Brass.ovdb"));
+    // A later start merges what lies in the libraries folder: nothing of the disc's.
+    SLibraryMgr::Destroy();
+    m_Mgr = SLibraryMgr::Get();
+    m_Mgr->SetVolumeList(m_Volumes);
+    ASSERT_TRUE(m_Mgr->Initialize());
+    EXPECT_EQ(Sql("SELECT CueName FROM Cues WHERE CueID = 1"), cueOne);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Misc WHERE Data = 'hijacked licence'"), "0");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Words WHERE Word = 'Hijacked'"), "0");
+}
+
 TEST_F(LibraryInstallTest, AVolumeKnownByItsNameIsThatLibrarysDisc)
 {
     m_Volumes->Add(m_Dir / "brass", "BRASS_DISC");
@@ -255,7 +287,12 @@ TEST_F(LibraryInstallTest, AddingNeedsTheDefaultLocationOnline)
 TEST_F(LibraryInstallTest, EnablerFilesTransferWithBlockFileVersions)
 {
     const fs::path source = m_Dir / "source";
-    Touch(source / "Brass.ovdb", "db");
+    fs::create_directories(source);
+    {
+        LibraryFile catalogue(source / "Brass.ovdb", "BrassSig", "2021-01-01");
+        catalogue.AddLib(3, "Library 3", "BRASS_DISC", "Brass");
+    }
+    const std::string database = ReadBytes(source / "Brass.ovdb");
     SLibraryInfo brass;
     ASSERT_TRUE(m_Mgr->GetLibraryFromID(3, brass));
     const fs::path installed = m_Common / "Encoding" / "Brass.pwx";
@@ -270,7 +307,7 @@ TEST_F(LibraryInstallTest, EnablerFilesTransferWithBlockFileVersions)
         const SFileSpec from = Folder(source);
         EXPECT_TRUE(m_Mgr->TransferEnablerFiles(brass, true, &from, nullptr));
         EXPECT_EQ(ReadBytes(installed), BlockFile(c.expected)) << c.sourceVersion;
-        EXPECT_EQ(ReadBytes(m_Common / "Libraries" / "Brass.ovdb"), "db"); // always copied
+        EXPECT_EQ(ReadBytes(m_Common / "Libraries" / "Brass.ovdb"), database); // always copied
     }
     // Without copying, the database file goes and the block file stays.
     EXPECT_TRUE(m_Mgr->TransferEnablerFiles(brass, false, nullptr, nullptr));
@@ -278,6 +315,14 @@ TEST_F(LibraryInstallTest, EnablerFilesTransferWithBlockFileVersions)
     EXPECT_TRUE(fs::exists(installed));
     const SFileSpec missing = Folder(m_Dir / "missing");
     EXPECT_FALSE(m_Mgr->TransferEnablerFiles(brass, true, &missing, nullptr));
+    // A database that is no library database of Brass alone is not copied.
+    LibraryFile(source / "Brass.ovdb").AddLib(2, "Library 2");
+    const SFileSpec from = Folder(source);
+    EXPECT_FALSE(m_Mgr->TransferEnablerFiles(brass, true, &from, nullptr));
+    EXPECT_FALSE(fs::exists(m_Common / "Libraries" / "Brass.ovdb"));
+    Touch(source / "Brass.ovdb", "not a database");
+    EXPECT_FALSE(m_Mgr->TransferEnablerFiles(brass, true, &from, nullptr));
+    EXPECT_FALSE(fs::exists(m_Common / "Libraries" / "Brass.ovdb"));
 }
 
 TEST_F(LibraryInstallTest, ALibraryDriveBecomesATemporarySharedLocation)
@@ -310,8 +355,23 @@ TEST_F(LibraryInstallTest, APreparedDriveIsInstalledAfterTheFormatIsChosen)
     EXPECT_EQ(user.formats[0], std::vector<SString>{SString(u"48k")});
     EXPECT_FALSE(fs::exists(m_Common / "Encoding" / "Brass.pwx"));
 
+    // The drive also carries a working database of its own; the user's favourites, notes, locations and
+    // ownership are in theirs.
+    {
+        LibraryFile theirs(data / "Libraries" / "Local.ovdb", "DRIVE", "2030-01-01");
+        AddUserData(theirs);
+        theirs.Run("UPDATE UserCueInfo SET UserNotes = 'the drive''s notes'");
+    }
+    Touch(data / "Libraries" / "sub" / "LOCAL.OVDB-journal", "journal");
+    ASSERT_TRUE(m_Mgr->SetUserNotes(2, SString(u"mine")));
+    ASSERT_TRUE(m_Mgr->SetLibOwned(1, true));
+
     user.install = true;
     EXPECT_TRUE(m_Mgr->DetectNewLibraries(false, user.Prompts(), nullptr));
+    EXPECT_EQ(Sql("SELECT UserNotes FROM UserCueInfo WHERE CueID = 2"), "mine");
+    EXPECT_TRUE(Owned(1));
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM UserCueInfo WHERE UserNotes = 'the drive''s notes'"), "0");
+    EXPECT_FALSE(fs::exists(m_Common / "Libraries" / "LOCAL.OVDB-journal"));
     EXPECT_EQ(ReadBytes(m_Common / "Encoding" / "Brass.pwx"), BlockFile(7));
     EXPECT_EQ(ReadBytes(m_Common / "Sound Files" / "Brass Fanfare.kds"), "audio");
     EXPECT_FALSE(SLibraryMgr::IsInstallingHD());

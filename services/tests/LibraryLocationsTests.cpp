@@ -11,6 +11,7 @@
 #include "SMessageListener.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
+#include "SStretchSettings.h"
 #include "SText.h"
 #include "TestSupport.h"
 
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LibraryListener : public SMessageListener {
+class LocationsLibraryListener : public SMessageListener {
 public:
     std::vector<uint32_t> flags;
 
@@ -42,15 +43,15 @@ protected:
 };
 
 // A second main-mode manager on the same file, for the members only the manager itself calls.
-class TestMgr : public SLibraryMgr {
+class LocationsTestMgr : public SLibraryMgr {
 public:
-    TestMgr() : SLibraryMgr(false) {}
+    LocationsTestMgr() : SLibraryMgr(false) {}
     bool Open() { return OpenDatabase(false); }
     using SLibraryMgr::GetLibraryFromEnablerFile;
     using SLibraryMgr::GetLibraryFromEnablerFolder;
 };
 
-void Touch(const fs::path& path, const std::string& content = "audio")
+void LocationsTouch(const fs::path& path, const std::string& content = "audio")
 {
     fs::create_directories(path.parent_path());
     WriteBytes(path, content);
@@ -64,7 +65,7 @@ fs::path MakeShared(const fs::path& root)
     return root;
 }
 
-std::string BlockFile(long version)
+std::string LocationsBlockFile(long version)
 {
     return "<Blocks><Info><Version>" + std::to_string(version) + "</Version></Info></Blocks>";
 }
@@ -328,13 +329,13 @@ TEST_F(LibraryLocationsTest, AMovedCueFileIsFoundAgainByNameOncePerRecord)
     const fs::path b = MakeShared(m_Dir / "b");
     const long idA = AddShared(a);
     const long idB = AddShared(b);
-    Touch(a / "Sound Files" / "Cue3.kds");
+    LocationsTouch(a / "Sound Files" / "Cue3.kds");
     PlaceCue(3, idA, a / "Sound Files" / "Cue3.kds");
     SCueInfo present = Cue(3);
     EXPECT_FALSE(m_Mgr->VerifyAndUpdateCueStatus(present));
 
     // Moved deeper into the other location, with the name in other case.
-    Touch(b / "Sound Files" / "x" / "y" / "CUE3.KDS");
+    LocationsTouch(b / "Sound Files" / "x" / "y" / "CUE3.KDS");
     fs::remove(a / "Sound Files" / "Cue3.kds");
     SCueInfo moved = Cue(3);
     EXPECT_TRUE(m_Mgr->VerifyAndUpdateCueStatus(moved));
@@ -371,7 +372,7 @@ TEST_F(LibraryLocationsTest, RemoveCuesDeletesWhatTheScopeNames)
     };
     for (const Case& c : cases) {
         for (const char* name : {"Cue5.kds", "Cue5_Bass.kds", "Cue5_Drums.kds"})
-            Touch(folder / name);
+            LocationsTouch(folder / name);
         PlaceCue(5, idA, folder / "Cue5.kds");
         std::vector<SCueInfo> cues{Cue(5)};
         EXPECT_TRUE(m_Mgr->RemoveCues(cues, c.scope));
@@ -383,8 +384,8 @@ TEST_F(LibraryLocationsTest, RemoveCuesDeletesWhatTheScopeNames)
     }
 
     // A bought cue is kept unless the user confirms; the others go regardless.
-    Touch(folder / "Cue6.kds");
-    Touch(folder / "Cue7.kds");
+    LocationsTouch(folder / "Cue6.kds");
+    LocationsTouch(folder / "Cue7.kds");
     PlaceCue(6, idA, folder / "Cue6.kds");
     PlaceCue(7, idA, folder / "Cue7.kds");
     LibraryFile(Local()).Run("UPDATE UserCueInfo SET IsSingle = 1 WHERE CueID = 6");
@@ -394,7 +395,7 @@ TEST_F(LibraryLocationsTest, RemoveCuesDeletesWhatTheScopeNames)
         return modified / SCueInfo::GetCueStretchFolderName(cue.GetLibraryID(), cue.GetID()).ToUTF8();
     };
     for (const SCueInfo& cue : cues)
-        Touch(stretchFolder(cue) / "1100" / "copy.wav");
+        LocationsTouch(stretchFolder(cue) / "1100" / "copy.wav");
     int asked = 0;
     EXPECT_TRUE(m_Mgr->RemoveCues(cues, SLibSQLDatabase::kMainTrack, [&](const SCueInfo& cue) {
         ++asked;
@@ -415,6 +416,57 @@ TEST_F(LibraryLocationsTest, RemoveCuesDeletesWhatTheScopeNames)
     EXPECT_EQ(CueRow(6), "0|");
 }
 
+// The catalogue's layer names are names of files beside the cue's file: one that leads elsewhere names no file
+// to delete, read, stretch or copy.
+TEST_F(LibraryLocationsTest, LayerNamesThatLeaveTheCuesFolderAreRefused)
+{
+    const fs::path a = MakeShared(m_Dir / "a");
+    const long idA = AddShared(a);
+    const fs::path folder = a / "Sound Files";
+    const char* const outside[] = {"../outside.kds", "..", "sub/inner.kds", "../../Libraries/Local.ovdb"};
+    {
+        LibraryFile local(Local());
+        local.Run("UPDATE Cues SET IsMLM = 1 WHERE CueID = 8");
+        long order = 1;
+        for (const char* name : outside)
+            local.Run("INSERT INTO Files(CueID, CDPath, Filename, FilenameLower, LayerName, OrderNum, Rate) VALUES(8, "
+                      "'/media/disc/', ?, lower(?), 'Layer', ?, 48)",
+                      {name, name, order++});
+        local.Run("INSERT INTO Files(CueID, CDPath, Filename, FilenameLower, LayerName, OrderNum, Rate) VALUES(8, "
+                  "'/media/disc/', 'Cue8_Bass.kds', 'cue8_bass.kds', 'Bass', 9, 48)");
+    }
+    LocationsTouch(a / "outside.kds");
+    LocationsTouch(folder / "sub" / "inner.kds");
+    LocationsTouch(folder / "Cue8.kds");
+    LocationsTouch(folder / "Cue8_Bass.kds");
+    PlaceCue(8, idA, folder / "Cue8.kds");
+    const SCueInfo cue = Cue(8);
+
+    std::vector<SFileSpec> paths;
+    ASSERT_EQ(m_Mgr->GetLayerPaths(cue, paths), 1u);
+    EXPECT_EQ(paths[0].GetFileName(), u"Cue8_Bass.kds");
+    SCueFileList layers;
+    ASSERT_TRUE(m_Mgr->GetLayersForCue(8, layers));
+    ASSERT_EQ(layers.size(), 5u);
+    SStretchSettings stretched;
+    stretched.SetTempoChange(1.1f);
+    for (const SCueFilePtr& layer : layers) {
+        const bool plain = layer->GetFileName() == u"Cue8_Bass.kds";
+        for (const SStretchSettings& settings : {SStretchSettings(), stretched}) {
+            EXPECT_EQ(cue.GetLayerPathFromCueFile(*layer, settings).IsValid(), plain) << layer->GetFileName();
+        }
+        // Nor is it looked for on the library's media.
+        EXPECT_EQ(m_Mgr->GetMediaPath(*layer).IsValid(), plain) << layer->GetFileName();
+    }
+
+    std::vector<SCueInfo> cues{cue};
+    EXPECT_TRUE(m_Mgr->RemoveCues(cues, SLibSQLDatabase::kLayers));
+    EXPECT_FALSE(fs::exists(folder / "Cue8_Bass.kds"));
+    EXPECT_TRUE(fs::exists(a / "outside.kds"));
+    EXPECT_TRUE(fs::exists(folder / "sub" / "inner.kds"));
+    EXPECT_TRUE(fs::exists(Local()));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Lookups
 
@@ -422,7 +474,7 @@ TEST_F(LibraryLocationsTest, EnablerFilesNameTheirLibrary)
 {
     LibraryFile(Local()).Run("UPDATE Libs SET BlockingFilename = 'Drums' WHERE LibID = 2");
     LibraryFile(Local()).Run("UPDATE Libs SET BlockingFilename = 'Brass' WHERE LibID = 3");
-    TestMgr mgr;
+    LocationsTestMgr mgr;
     ASSERT_TRUE(mgr.Open());
     struct Case {
         const char* name;
@@ -435,7 +487,7 @@ TEST_F(LibraryLocationsTest, EnablerFilesNameTheirLibrary)
     };
     const fs::path folder = m_Dir / "enablers";
     for (const Case& c : cases) {
-        Touch(folder / c.name);
+        LocationsTouch(folder / c.name);
         SLibraryInfo library;
         EXPECT_EQ(mgr.GetLibraryFromEnablerFile(Spec(folder / c.name), library), c.found) << c.name;
         EXPECT_EQ(library.GetID(), c.library) << c.name;
@@ -443,8 +495,8 @@ TEST_F(LibraryLocationsTest, EnablerFilesNameTheirLibrary)
 
     // A disc's folder with a description and an index but no database: the description decides.
     const fs::path disc = m_Dir / "disc" / "Library Enablers";
-    Touch(disc / "Brass.kdx");
-    Touch(disc / "sub" / "Drums.kdi");
+    LocationsTouch(disc / "Brass.kdx");
+    LocationsTouch(disc / "sub" / "Drums.kdi");
     std::vector<SFileSpec> files;
     EXPECT_EQ(mgr.GetEnablerFiles(Folder(disc), files, SLibraryMgr::kEnablerAll), 2u);
     SLibraryInfo library;
@@ -460,7 +512,7 @@ TEST_F(LibraryLocationsTest, EnablerFilesNameTheirLibrary)
         catalogue.Link(5001, 50);
         catalogue.AddMinimumRows(5001);
     }
-    LibraryListener listener;
+    LocationsLibraryListener listener;
     SLibraryInfo merged;
     ASSERT_TRUE(mgr.GetLibraryFromEnablerFolder(Folder(disc), merged));
     EXPECT_EQ(merged.GetID(), 50);
@@ -520,14 +572,14 @@ TEST(FileVersionerTest, CompareVersionsFollowsTheTableOfVersions)
     } xml;
     ScopedTempDir dir;
     const fs::path d = dir.path();
-    Touch(d / "v9.pwx", BlockFile(9));
-    Touch(d / "v9b.pwx", BlockFile(9));
-    Touch(d / "v12.pwx", BlockFile(12));
-    Touch(d / "none.pwx", "<Blocks><Info/></Blocks>");
-    Touch(d / "junk.pwx", "not xml at all");
-    Touch(d / "v3.kdx", "<Library><Version>3</Version></Library>");
-    Touch(d / "a.txt", "a");
-    Touch(d / "b.txt", "b");
+    LocationsTouch(d / "v9.pwx", LocationsBlockFile(9));
+    LocationsTouch(d / "v9b.pwx", LocationsBlockFile(9));
+    LocationsTouch(d / "v12.pwx", LocationsBlockFile(12));
+    LocationsTouch(d / "none.pwx", "<Blocks><Info/></Blocks>");
+    LocationsTouch(d / "junk.pwx", "not xml at all");
+    LocationsTouch(d / "v3.kdx", "<Library><Version>3</Version></Library>");
+    LocationsTouch(d / "a.txt", "a");
+    LocationsTouch(d / "b.txt", "b");
     {
         LibraryFile(d / "early.ovdb", "Sig", "2021-01-01");
     }
@@ -543,7 +595,7 @@ TEST(FileVersionerTest, CompareVersionsFollowsTheTableOfVersions)
     {
         LibraryFile(d / "undated2.ovdb");
     }
-    Touch(d / "broken.ovdb", "no database");
+    LocationsTouch(d / "broken.ovdb", "no database");
 
     EXPECT_EQ(SFileVersioner::GetXMLVersion(Spec(d / "v9.pwx")), 9);
     EXPECT_EQ(SFileVersioner::GetXMLVersion(Spec(d / "none.pwx")), 10);
@@ -575,7 +627,7 @@ TEST_F(LibraryLocationsTest, CopyingCuesFromTheirMedia)
     LibraryFile(Local()).Run("UPDATE Files SET CDPath = 'LIBDISC:Music:' WHERE CueID IN (2, 3, 4, 5)");
     LibraryFile(Local()).Run("UPDATE Files SET Filename = 'Cue4', FilenameLower = 'cue4' WHERE CueID = 4");
     for (const char* name : {"Cue2.kds", "Cue3.kds", "Cue4", "Cue5.kds", "Cue5_Bass.kds", "Cue5_Drums.kds"})
-        Touch(disc / "Music" / name, std::string("media ") + name);
+        LocationsTouch(disc / "Music" / name, std::string("media ") + name);
     const fs::path sound = m_Common / "Sound Files";
 
     // Blocking interface suspended, or no media and nobody to ask: cancelled, nothing copied.
@@ -606,8 +658,8 @@ TEST_F(LibraryLocationsTest, CopyingCuesFromTheirMedia)
     EXPECT_EQ(m_Mgr->CopyCue(again, &quiet), 0);
 
     // A failure half-way: earlier copies stay as they were, nothing of this copy is left.
-    Touch(sound / "Cue5_Bass.kds", "earlier");
-    Touch(sound / "Cue5_Drums.kds", "earlier");
+    LocationsTouch(sound / "Cue5_Bass.kds", "earlier");
+    LocationsTouch(sound / "Cue5_Drums.kds", "earlier");
     fs::create_directories(sound / ".Cue3.kds.part"); // the third file cannot be written
     cues = {Cue(5), Cue(3)};
     EXPECT_NE(m_Mgr->CopyCues(cues, nullptr), 0);
@@ -639,16 +691,16 @@ TEST_F(LibraryLocationsTest, WorkerSyncsNewerFilesRefindsPathsAndCausesOneReload
     const fs::path share = MakeShared(m_Dir / "share");
     const long shared = AddShared(share);
     const fs::path localEncoding = m_Common / "Encoding";
-    Touch(share / "Encoding" / "A.pwx", BlockFile(5));
-    Touch(localEncoding / "A.pwx", BlockFile(3));
-    Touch(localEncoding / "B.pwx", BlockFile(2));
-    Touch(share / "Encoding" / "C.pwx", BlockFile(1) + " ");
-    Touch(localEncoding / "C.pwx", BlockFile(1));
-    Touch(share / "Encoding" / "Local.pwx", BlockFile(99));
-    Touch(share / "Sound Files" / "x" / "Cue7.kds");
-    Touch(share / "Sound Files" / "Cue8.kds");
-    Touch(share / "Sound Files" / "Stranger.kds");
-    Touch(m_Common / "Sound Files" / "Cue9.kds");
+    LocationsTouch(share / "Encoding" / "A.pwx", LocationsBlockFile(5));
+    LocationsTouch(localEncoding / "A.pwx", LocationsBlockFile(3));
+    LocationsTouch(localEncoding / "B.pwx", LocationsBlockFile(2));
+    LocationsTouch(share / "Encoding" / "C.pwx", LocationsBlockFile(1) + " ");
+    LocationsTouch(localEncoding / "C.pwx", LocationsBlockFile(1));
+    LocationsTouch(share / "Encoding" / "Local.pwx", LocationsBlockFile(99));
+    LocationsTouch(share / "Sound Files" / "x" / "Cue7.kds");
+    LocationsTouch(share / "Sound Files" / "Cue8.kds");
+    LocationsTouch(share / "Sound Files" / "Stranger.kds");
+    LocationsTouch(m_Common / "Sound Files" / "Cue9.kds");
     PlaceCue(10, shared, share / "Sound Files" / "Cue10.kds"); // no such file any more
     LibraryFile(Local()).Run("UPDATE UserCueInfo SET IsSingle = 1 WHERE CueID = 8");
 
@@ -658,7 +710,7 @@ TEST_F(LibraryLocationsTest, WorkerSyncsNewerFilesRefindsPathsAndCausesOneReload
         priority = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
     });
     SBroadcast::Get()->BroadcastAllWaiting();
-    LibraryListener listener;
+    LocationsLibraryListener listener;
     m_Mgr->StartLibMgrThread();
     ASSERT_TRUE(WaitFor([] { return SLibraryMgr::IsThreadWorkComplete(); }));
     m_Mgr->StopLibMgrThread();
@@ -666,7 +718,7 @@ TEST_F(LibraryLocationsTest, WorkerSyncsNewerFilesRefindsPathsAndCausesOneReload
 
     EXPECT_EQ(SFileVersioner::GetXMLVersion(Spec(localEncoding / "A.pwx")), 5);
     EXPECT_EQ(SFileVersioner::GetXMLVersion(Spec(share / "Encoding" / "B.pwx")), 2);
-    EXPECT_EQ(ReadBytes(localEncoding / "C.pwx"), BlockFile(1));
+    EXPECT_EQ(ReadBytes(localEncoding / "C.pwx"), LocationsBlockFile(1));
     EXPECT_FALSE(fs::exists(localEncoding / "Local.pwx"));
 
     EXPECT_EQ(CueRow(7), std::to_string(shared) + "|" + (share / "Sound Files" / "x" / "Cue7.kds").string());
@@ -689,7 +741,7 @@ TEST_F(LibraryLocationsTest, WorkerDatabaseSyncNeverCarriesTheLocalDatabase)
 {
     const fs::path share = MakeShared(m_Dir / "share");
     AddShared(share);
-    Touch(share / "Libraries" / "Local.ovdb", "someone else's working database");
+    LocationsTouch(share / "Libraries" / "Local.ovdb", "someone else's working database");
     {
         LibraryFile(share / "Libraries" / "Strings.ovdb", "StringsSig", "2022-01-01");
     }
@@ -719,8 +771,8 @@ TEST_F(LibraryLocationsTest, AWorkerStoppedHalfWayLeavesEveryPathAsItWas)
     const fs::path share = MakeShared(m_Dir / "share");
     const long shared = AddShared(share);
     for (int i = 1; i <= 6; ++i)
-        Touch(share / "Sound Files" / ("Cue" + std::to_string(i) + ".kds"));
-    Touch(m_Common / "Sound Files" / "Cue9.kds");
+        LocationsTouch(share / "Sound Files" / ("Cue" + std::to_string(i) + ".kds"));
+    LocationsTouch(m_Common / "Sound Files" / "Cue9.kds");
     PlaceCue(10, shared, share / "Sound Files" / "Cue10.kds");
     const std::string query = "SELECT group_concat(CueID || ':' || LocationID || ':' || IFNULL(Path, ''), ';') FROM "
                               "UserCueInfo";
@@ -742,6 +794,24 @@ TEST_F(LibraryLocationsTest, AWorkerStoppedHalfWayLeavesEveryPathAsItWas)
     EXPECT_FALSE(SLibraryMgr::IsThreadWorkComplete());
 }
 
+// A database written by a newer version is only read, by the interface's connection and the worker's alike.
+TEST_F(LibraryLocationsTest, TheWorkerLeavesANewerVersionsDatabaseAsItIs)
+{
+    SLibraryMgr::Destroy();
+    LibraryFile(Local()).Set("Structure", "12");
+    LocationsTouch(m_Common / "Sound Files" / "Cue9.kds");
+    const std::string before = ReadBytes(Local());
+    m_Mgr = SLibraryMgr::Get();
+    m_Mgr->SetVolumeList(m_Volumes);
+    ASSERT_TRUE(m_Mgr->Initialize());
+    ASSERT_TRUE(m_Mgr->GetDatabase().IsReadOnly());
+    m_Mgr->StartLibMgrThread();
+    ASSERT_TRUE(WaitFor([] { return SLibraryMgr::IsThreadWorkComplete(); }));
+    m_Mgr->StopLibMgrThread();
+    EXPECT_EQ(ReadBytes(Local()), before);
+    EXPECT_EQ(CueRow(9), "0|");
+}
+
 TEST_F(LibraryLocationsTest, DatabaseLockRecordsItsThreadAndStopsTheWorker)
 {
     SDatabaseLock* lock = SDatabaseLock::Get();
@@ -751,7 +821,7 @@ TEST_F(LibraryLocationsTest, DatabaseLockRecordsItsThreadAndStopsTheWorker)
     // The updater takes the lock while the worker runs: the worker is stopped first.
     const fs::path share = MakeShared(m_Dir / "share");
     AddShared(share);
-    Touch(share / "Sound Files" / "Cue1.kds");
+    LocationsTouch(share / "Sound Files" / "Cue1.kds");
     std::promise<void> reached;
     std::atomic<bool> once{false};
     SLibraryMgr::SetWorkerFileHook([&](const SFileSpec&) {

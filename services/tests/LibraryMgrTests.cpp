@@ -5,6 +5,7 @@
 #include "LibraryDatabaseTestSupport.h"
 #include "SBroadcast.h"
 #include "SLibraryMgr.h"
+#include "SPurchaseInfo.h"
 #include "SLocation.h"
 #include "SMessageListener.h"
 #include "SText.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -29,8 +31,9 @@ constexpr long kCatalogueLibraries = 8;
 constexpr long kTempo39_5 = 9001;
 constexpr long kTempo59_5 = 9002;
 constexpr long kIntensity1200 = 9003;
+constexpr long kBeyondScales = 9004; // a tempo above 300 and an intensity above 1000: in no bucket
 
-const SCueIdList kAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
+const SCueIdList kMgrAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
 
 // Records the change flags of every library message.
 class LibraryListener : public SMessageListener {
@@ -82,6 +85,7 @@ protected:
             AddEdgeCue(local, kTempo39_5, "Edge Low", 39.5, 300);
             AddEdgeCue(local, kTempo59_5, "Edge High", 59.5, 1000);
             AddEdgeCue(local, kIntensity1200, "Edge Loud", 250.0, 1200);
+            AddEdgeCue(local, kBeyondScales, "Edge Beyond", 350.0, 1001);
             // Cue 3: a favourite with notes, owned and at hand; cue 4 owned, its location offline.
             local.Run("INSERT INTO Locations(LocationID, Path, RefName, IsOnline, IsWritable, OldStyle) VALUES(5, "
                       "'/music/', 'Music', 1, 1, 0), (6, '/gone/', 'Gone', 0, 1, 0)");
@@ -104,7 +108,7 @@ protected:
     SCueIdList AllCues() const
     {
         SCueIdList cues;
-        EXPECT_TRUE(m_Mgr->GetCues(cues, kAllScopes, kQueryNone, 0, kQueryNone, 0));
+        EXPECT_TRUE(m_Mgr->GetCues(cues, kMgrAllScopes, kQueryNone, 0, kQueryNone, 0));
         return cues;
     }
 
@@ -200,7 +204,7 @@ TEST_F(LibraryMgrTest, StartUpPreparesTheSearches)
     const size_t reads = m_Mgr->GetDatabase().GetCueOrderReadCount();
     EXPECT_EQ(reads, 1u);
     SCueIdList hits;
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryInstrument, 3, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryInstrument, 3, kQueryNone, 0));
     EXPECT_FALSE(hits.empty());
     EXPECT_EQ(m_Mgr->GetDatabase().GetCueOrderReadCount(), reads);
 }
@@ -208,7 +212,7 @@ TEST_F(LibraryMgrTest, StartUpPreparesTheSearches)
 TEST_F(LibraryMgrTest, ValueListsStartWithTheAllEntry)
 {
     const SCueIdList cues = AllCues();
-    ASSERT_EQ(cues.size(), static_cast<size_t>(kCatalogueCues + 3));
+    ASSERT_EQ(cues.size(), static_cast<size_t>(kCatalogueCues + 4));
 
     SNameIdList instruments;
     ASSERT_TRUE(m_Mgr->GetSearch1Values(cues, kQueryInstrument, instruments));
@@ -243,23 +247,28 @@ TEST_F(LibraryMgrTest, ValueListsStartWithTheAllEntry)
     EXPECT_TRUE(none.empty());
 }
 
-// A cue counted into a bucket is found by that bucket's search, at every edge.
+// A cue counted into a bucket is found by that bucket's search, at every edge; the buckets end with their
+// scales (a tempo of 300, an intensity of 1000) as TempoToTempoID and IntensityToIntensityID do.
 TEST_F(LibraryMgrTest, EveryCueCountedInABucketIsFoundByIt)
 {
     const SCueIdList cues = AllCues();
     struct Kind {
         eQueryCueType type;
         long (*bucket)(const GeneratedCue&);
-        std::map<long, long> extra; // edge cue -> its bucket
+        std::map<long, long> extra; // edge cue -> its bucket, 0 for none
     };
     const Kind kinds[] = {
         {kQueryTempo,
          [](const GeneratedCue& c) { return SLibraryMgr::TempoBucket(c.tempo); },
-         {{kTempo39_5, 1}, {kTempo59_5, 2}, {kIntensity1200, 12}}},
+         {{kTempo39_5, 1}, {kTempo59_5, 2}, {kIntensity1200, 12}, {kBeyondScales, 0}}},
         {kQueryIntensity,
          [](const GeneratedCue& c) { return SLibraryMgr::IntensityBucket(c.intensity); },
-         {{kTempo39_5, 1}, {kTempo59_5, 5}, {kIntensity1200, 5}}},
+         {{kTempo39_5, 1}, {kTempo59_5, 5}, {kIntensity1200, 0}, {kBeyondScales, 0}}},
     };
+    EXPECT_EQ(SLibraryMgr::TempoToTempoID(350.0f), kTempoNone);
+    EXPECT_EQ(SLibraryMgr::TempoToTempoID(300.0f), SLibraryMgr::TempoBucket(300.0));
+    EXPECT_EQ(SLibraryMgr::IntensityToIntensityID(1000), SLibraryMgr::IntensityBucket(1000));
+    EXPECT_EQ(SLibraryMgr::IntensityToIntensityID(1001), SLibraryMgr::IntensityBucket(1001));
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.type);
         SNameIdList values;
@@ -268,7 +277,7 @@ TEST_F(LibraryMgrTest, EveryCueCountedInABucketIsFoundByIt)
         for (size_t i = 1; i < values.size(); ++i) {
             const long bucket = values[i].second;
             SCueIdList hits;
-            ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kind.type, bucket, kQueryNone, 0));
+            ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kind.type, bucket, kQueryNone, 0));
             EXPECT_FALSE(hits.empty()) << "bucket " << bucket << " is listed but finds nothing";
             std::set<long> expected = ModelCues([&](const GeneratedCue& c) { return kind.bucket(c) == bucket; });
             for (const auto& [cue, edgeBucket] : kind.extra)
@@ -277,8 +286,12 @@ TEST_F(LibraryMgrTest, EveryCueCountedInABucketIsFoundByIt)
             EXPECT_EQ(AsSet(hits), expected) << "bucket " << bucket;
             found.insert(hits.begin(), hits.end());
         }
-        // Together the listed buckets find every cue.
-        EXPECT_EQ(found, AsSet(cues));
+        // Together the listed buckets find every cue but those in no bucket.
+        std::set<long> bucketed = AsSet(cues);
+        for (const auto& [cue, edgeBucket] : kind.extra)
+            if (edgeBucket == 0)
+                bucketed.erase(cue);
+        EXPECT_EQ(found, bucketed);
     }
     // The texts of the tempo buckets; the lowest is localized.
     SNameIdList tempos;
@@ -298,7 +311,7 @@ TEST_F(LibraryMgrTest, CategorySearchesFindTheCuesOfTheirValues)
         return std::find(c.words.begin(), c.words.end(), word) != c.words.end();
     };
     SCueIdList hits;
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryInstrument, 3, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryInstrument, 3, kQueryNone, 0));
     EXPECT_EQ(AsSet(hits), ModelCues([&](const GeneratedCue& c) { return hasWord(c, 3); }));
     // Ordered by cue name.
     std::vector<SString> names;
@@ -313,7 +326,7 @@ TEST_F(LibraryMgrTest, CategorySearchesFindTheCuesOfTheirValues)
     // Two keywords: both.
     const long k1 = kInstrumentWords + kStyleWords + 1;
     const long k2 = kInstrumentWords + kStyleWords + 2;
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryKeyword, k1, kQueryKeyword, k2));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryKeyword, k1, kQueryKeyword, k2));
     EXPECT_EQ(AsSet(hits), ModelCues([&](const GeneratedCue& c) { return hasWord(c, k1) && hasWord(c, k2); }));
     EXPECT_FALSE(hits.empty());
 
@@ -322,15 +335,15 @@ TEST_F(LibraryMgrTest, CategorySearchesFindTheCuesOfTheirValues)
     ASSERT_EQ(library, 2);
     const long composer = m_Mgr->GetIdForSearchName(u"Last3, First3", kQueryComposer);
     ASSERT_EQ(composer, 3);
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryLibrary, library, kQueryComposer, composer));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryLibrary, library, kQueryComposer, composer));
     EXPECT_EQ(AsSet(hits), ModelCues([](const GeneratedCue& c) { return c.library == 2 && c.composer == 3; }));
     // A one-name composer is looked up by the name alone.
     EXPECT_EQ(m_Mgr->GetIdForSearchName(u"Solo10", kQueryComposer), 10);
 
     // Favourites and notes.
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryFavorites, 1, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryFavorites, 1, kQueryNone, 0));
     EXPECT_EQ(hits, SCueIdList{3});
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryFavorites, 2, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kMgrAllScopes, kQueryFavorites, 2, kQueryNone, 0));
     EXPECT_EQ(hits, SCueIdList{3});
 }
 
@@ -350,7 +363,7 @@ TEST_F(LibraryMgrTest, ScopesRestrictTheKindOfMusic)
     EXPECT_EQ(AsSet(hits), ModelCues([](const GeneratedCue& c) { return c.soundEffect; }));
     ASSERT_TRUE(m_Mgr->GetCues(hits, {kScopeProductionMusic}, kQueryNone, 0, kQueryNone, 0));
     std::set<long> expected = ModelCues([](const GeneratedCue& c) { return c.multiLayer && !c.soundEffect; });
-    expected.insert({kTempo39_5, kTempo59_5, kIntensity1200});
+    expected.insert({kTempo39_5, kTempo59_5, kIntensity1200, kBeyondScales});
     EXPECT_EQ(AsSet(hits), expected);
     ASSERT_TRUE(m_Mgr->GetCues(hits, {kScopeOwned}, kQueryNone, 0, kQueryNone, 0));
     EXPECT_EQ(AsSet(hits), (std::set<long>{3, 4}));
@@ -365,12 +378,14 @@ TEST_F(LibraryMgrTest, FreeTextCodesAndFields)
 {
     const auto inName = [](const GeneratedCue& c, const char* word) { return c.name.find(word) != std::string::npos; };
     const TextCase cases[] = {
-        {u"T120", [](const GeneratedCue& c) { return c.tempo >= 120 && c.tempo < 121; }},
-        {u"t100-130", [](const GeneratedCue& c) { return c.tempo >= 100 && c.tempo < 131; }},
-        {u"T200-", [](const GeneratedCue& c) { return c.tempo >= 200; }},
+        // Tempos as typed are whole numbers: each takes the tempos that round to it.
+        {u"T120", [](const GeneratedCue& c) { return c.tempo >= 119.5 && c.tempo < 120.5; }},
+        {u"t100-130", [](const GeneratedCue& c) { return c.tempo >= 99.5 && c.tempo < 130.5; }},
+        {u"T200-", [](const GeneratedCue& c) { return c.tempo >= 199.5 && c.tempo < 999.5; }},
         // The search panel's tap text: the number apart from its letter.
-        {u"T 115-125, Tap = 120", [](const GeneratedCue& c) { return c.tempo >= 115 && c.tempo < 126; }},
+        {u"T 115-125, Tap = 120", [](const GeneratedCue& c) { return c.tempo >= 114.5 && c.tempo < 125.5; }},
         {u"I5", [](const GeneratedCue& c) { return c.intensity == 5; }},
+        {u"I750-", [](const GeneratedCue& c) { return c.intensity >= 750 && c.intensity <= 1000; }},
         {u"I100-140", [](const GeneratedCue& c) { return c.intensity >= 100 && c.intensity <= 140; }},
         {u"C12", [](const GeneratedCue& c) { return c.id == 12; }},
         {u"Q12", [](const GeneratedCue& c) { return c.id == 12; }},
@@ -397,22 +412,33 @@ TEST_F(LibraryMgrTest, FreeTextCodesAndFields)
     for (const TextCase& test : cases) {
         SCOPED_TRACE(SString(test.text).ToUTF8());
         SCueIdList hits;
-        ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, test.text, kAllScopes));
+        ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, test.text, kMgrAllScopes));
         std::set<long> got = AsSet(hits);
-        for (const long edge : {kTempo39_5, kTempo59_5, kIntensity1200})
+        for (const long edge : {kTempo39_5, kTempo59_5, kIntensity1200, kBeyondScales})
             got.erase(edge);
         EXPECT_EQ(got, ModelCues(test.expected));
     }
     // No cue holds both words in one field: any word in any field.
     SCueIdList hits;
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"Publisher3 Solo20", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"Publisher3 Solo20", kMgrAllScopes));
     EXPECT_EQ(AsSet(hits),
               ModelCues([](const GeneratedCue& c) { return c.publisher == kComposers + 3 || c.composer == 20; }));
-    // Notes are searched; spaces alone find every cue.
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"TRAILER", kAllScopes));
+    // An open intensity range ends with the scale.
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"I750-", kMgrAllScopes));
+    EXPECT_TRUE(AsSet(hits).count(kTempo59_5));
+    EXPECT_FALSE(AsSet(hits).count(kIntensity1200));
+    EXPECT_FALSE(AsSet(hits).count(kBeyondScales));
+    // Notes are searched; words are split at spaces only, the blanks at their ends dropped.
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"TRAILER", kMgrAllScopes));
     EXPECT_EQ(hits, SCueIdList{3});
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"   ", kAllScopes));
-    EXPECT_EQ(hits.size(), static_cast<size_t>(kCatalogueCues + 3));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"\tTRAILER\r\n", kMgrAllScopes));
+    EXPECT_EQ(hits, SCueIdList{3});
+    ASSERT_TRUE(m_Mgr->SetUserNotes(4, u"dark\tpiano sketch"));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"Dark\tPiano", kMgrAllScopes));
+    EXPECT_EQ(hits, SCueIdList{4});
+    // Spaces alone find every cue.
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, u"   ", kMgrAllScopes));
+    EXPECT_EQ(hits.size(), static_cast<size_t>(kCatalogueCues + 4));
 }
 
 TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
@@ -432,7 +458,7 @@ TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
     ASSERT_GT(shared.size(), 1u);
 
     SCueIdList hits;
-    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(hits, kAllScopes, 77));
+    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(hits, kMgrAllScopes, 77));
     EXPECT_EQ(AsSet(hits).size(), shared.size());
     for (const long id : hits)
         EXPECT_TRUE(shared.count(id)) << id;
@@ -440,7 +466,7 @@ TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
         EXPECT_GE(shared[hits[i - 1]], shared[hits[i]]);
     // The code L77 gives the same list.
     SCueIdList coded;
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(coded, u"L77", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(coded, u"L77", kMgrAllScopes));
     EXPECT_EQ(coded, hits);
 
     // A cue in a second library counts each shared word once: three shared words stay three, and a similar
@@ -462,7 +488,7 @@ TEST_F(LibraryMgrTest, LikeCueFindsCuesSharingMoreThanFiveWords)
             local.Link(id, m_Catalogue.cues[static_cast<size_t>(id - 1)].library % kCatalogueLibraries + 1);
     }
     SCueIdList again;
-    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(again, kAllScopes, 77));
+    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(again, kMgrAllScopes, 77));
     EXPECT_EQ(again, hits);
 }
 
@@ -583,7 +609,7 @@ TEST_F(LibraryMgrTest, SearchesFindCuesThroughEachLibraryLinkInScope)
         {"favourites", category(kQueryFavorites, 1), plain("", " AND UserCueInfo.IsFavorite = 1")},
         {"composer", category(kQueryComposer, 4),
          plain(" JOIN ContribLinks ON Cues.CueID = ContribLinks.LinkCueID", " AND ContribLinks.LinkContribID = 4")},
-        {"tempo code", text(u"T100-130"), plain("", " AND Cues.Tempo2 >= 100 AND Cues.Tempo2 < 131")},
+        {"tempo code", text(u"T100-130"), plain("", " AND Cues.Tempo2 >= 99.5 AND Cues.Tempo2 < 130.5")},
         {"library name", text(u"Library 5"), freeText({"LIBRARY", "5"})},
         {"name or library", text(u"Dark Library2"), freeText({"DARK", "LIBRARY2"})},
         {"like cue",
@@ -632,15 +658,15 @@ TEST_F(LibraryMgrTest, SearchesFindCuesThroughEachLibraryLinkInScope)
 TEST_F(LibraryMgrTest, SearchStateKeepsEachStepsResult)
 {
     STempestoSupport support;
-    ASSERT_TRUE(m_Mgr->GetCues(support, kAllScopes, kQueryNone, 0, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(support, kMgrAllScopes, kQueryNone, 0, kQueryNone, 0));
     EXPECT_EQ(support.GetCueSubList(), &support.GetScopeSubList());
-    ASSERT_TRUE(m_Mgr->GetCues(support, kAllScopes, kQueryInstrument, 2, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(support, kMgrAllScopes, kQueryInstrument, 2, kQueryNone, 0));
     EXPECT_EQ(support.GetCueSubList(), &support.GetSearch1SubList());
     EXPECT_FALSE(support.IsCueSubChanged());
     SNameIdList values;
     ASSERT_TRUE(m_Mgr->GetSearch2Values(support, kQueryInstrument, 2, kQueryStyle, values));
     ASSERT_GT(values.size(), 1u);
-    ASSERT_TRUE(m_Mgr->GetCues(support, kAllScopes, kQueryInstrument, 2, kQueryStyle, values[1].second));
+    ASSERT_TRUE(m_Mgr->GetCues(support, kMgrAllScopes, kQueryInstrument, 2, kQueryStyle, values[1].second));
     for (const long id : support.GetSearch2SubList())
         EXPECT_TRUE(std::count(support.GetSearch1SubList().begin(), support.GetSearch1SubList().end(), id));
     EXPECT_EQ(support.GetCueSubList(), &support.GetSearch2SubList());
@@ -654,7 +680,7 @@ TEST_F(LibraryMgrTest, SearchStateKeepsEachStepsResult)
     EXPECT_TRUE(copy == support);
 
     // A text search that finds nothing is still the current result.
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(support, u"zzqx qqzz", kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(support, u"zzqx qqzz", kMgrAllScopes));
     EXPECT_EQ(support.GetCueSubList(), &support.GetSearch2SubList());
     EXPECT_TRUE(support.GetSearch2SubList().empty());
     EXPECT_FALSE(copy == support);
@@ -663,7 +689,7 @@ TEST_F(LibraryMgrTest, SearchStateKeepsEachStepsResult)
 TEST_F(LibraryMgrTest, SearchTypesAreSortedAndKeepAnOfferedChoice)
 {
     SNameIdList types;
-    const eQueryCueType first = m_Mgr->GetSearch1Types(kAllScopes, types);
+    const eQueryCueType first = m_Mgr->GetSearch1Types(kMgrAllScopes, types);
     EXPECT_EQ(first, kQueryStyle); // the preference's default
     EXPECT_EQ(types.size(), 11u);
     EXPECT_TRUE(
@@ -682,7 +708,7 @@ TEST_F(LibraryMgrTest, SearchTypesAreSortedAndKeepAnOfferedChoice)
     types.clear();
     SNameIdList second;
     m_Mgr->GetSearch2Values(AllCues(), kQueryStyle, 1, kQueryLibrary, second);
-    const eQueryCueType chosen = m_Mgr->GetSearch2Types(kAllScopes, kQueryLibrary, types);
+    const eQueryCueType chosen = m_Mgr->GetSearch2Types(kMgrAllScopes, kQueryLibrary, types);
     for (const long missing : {kQueryLibrary, kQueryReleaseDate})
         EXPECT_EQ(std::count_if(types.begin(), types.end(), [&](const auto& e) { return e.second == missing; }), 0);
     EXPECT_EQ(chosen, types.front().second);
@@ -696,7 +722,7 @@ TEST_F(LibraryMgrTest, DisplayRecordsCarryIconsAndTempoTexts)
     m_Mgr->CreateUILibrary();
     SUICueLibrary* library = m_Mgr->GetUILibrary();
     ASSERT_NE(library, nullptr);
-    EXPECT_EQ(library->GetNumberCues(), static_cast<unsigned long>(kCatalogueCues + 3));
+    EXPECT_EQ(library->GetNumberCues(), static_cast<unsigned long>(kCatalogueCues + 4));
 
     std::vector<SUICueInfoPtr> rows;
     // An id without a record is left out, so every row holds one.
@@ -757,6 +783,14 @@ TEST(UICueInfoTest, FieldsFromTheDatabaseTexts)
     EXPECT_EQ(cue.GetTempoDescription(), u"100");
     const SUICueInfo empty;
     EXPECT_EQ(empty.GetID(), -1);
+    // The database's texts are UTF-8, every one of them; a byte that is no UTF-8 shows as a replacement.
+    SUICueInfo accented("8", "Caf\xC3\xA9 Noir", "5", "\xE2\x84\x96 2", "Biblioth\xC3\xA8que", "100", nullptr, "1",
+                        "0", "0", "0");
+    EXPECT_EQ(accented.GetName(), u"Café Noir");
+    EXPECT_EQ(accented.GetLibraryName(), u"Bibliothèque");
+    EXPECT_EQ(accented.GetLibraryID(), u"№ 2");
+    accented.UpdateCue("Caf\xE9", "5", "2", "Lib", "100", nullptr, "1", "0", "0", "0");
+    EXPECT_EQ(accented.GetName(), u"Caf\uFFFD");
 }
 
 TEST(TempoTextsTest, BucketsAndDisplayTexts)
@@ -774,7 +808,8 @@ TEST(TempoTextsTest, BucketsAndDisplayTexts)
     EXPECT_EQ(SLibraryMgr::TempoDisplayString(118.0f, 124.0f, false), u"118 - 124");
     EXPECT_EQ(SLibraryMgr::TempoDisplayString(118.0f, 124.5f, true), u"Variable (118 - 124.5 BPM)");
     EXPECT_EQ(SLibraryMgr::TempoDisplayString(0.0f, 0.0f, true), u"No Specific Tempo");
-    // The search ranges: half-open, the top one without an upper bound; unknown ids leave the texts alone.
+    // The search ranges: half-open, the top one holding the scale's top and nothing above it; unknown ids
+    // leave the texts alone.
     SString low = u"x";
     SString high = u"y";
     SLibraryMgr::TempoIdToRange(13, low, high);
@@ -784,7 +819,11 @@ TEST(TempoTextsTest, BucketsAndDisplayTexts)
     EXPECT_EQ(high, u"60");
     SLibraryMgr::IntensityIdToRange(5, low, high);
     EXPECT_EQ(low, u"750");
-    EXPECT_TRUE(high.IsEmpty());
+    EXPECT_EQ(high.GetDoubleValue(), std::nextafter(1000.0, 2000.0));
+    SLibraryMgr::TempoIdToRange(12, low, high);
+    EXPECT_EQ(high.GetDoubleValue(), std::nextafter(300.0, 400.0));
+    EXPECT_EQ(SLibraryMgr::TempoBucket(300.0), 12);
+    EXPECT_EQ(SLibraryMgr::TempoBucket(300.5), 0);
     EXPECT_EQ(SLibraryMgr::TempoBucket(-1.0), 0);
     EXPECT_EQ(SLibraryMgr::TempoBucket(59.5), 2);
 }
@@ -877,10 +916,16 @@ TEST_F(LibraryMgrTest, CueLookupsAndRecordTexts)
     EXPECT_EQ(byFile.GetID(), 12);
     SCueInfo none;
     EXPECT_FALSE(m_Mgr->GetCueFromID(-1, none));
-    EXPECT_FALSE(m_Mgr->GetCueFromID(77777, none));
     EXPECT_FALSE(m_Mgr->GetCueFromCueName(u"", none));
+    EXPECT_FALSE(m_Mgr->GetCueFromFileName(u"nothing.kds", none));
+    // A cue that does not exist is found as an empty record, whatever the record held before.
+    none = byName;
+    EXPECT_TRUE(m_Mgr->GetCueFromID(77777, none));
     EXPECT_FALSE(none.IsValid());
     EXPECT_EQ(none.GetType(), SCueInfo::kTypeNotSet);
+    none = byName;
+    EXPECT_TRUE(m_Mgr->GetCueFromCueName(u"No such cue", none));
+    EXPECT_FALSE(none.IsValid());
 
     std::vector<SCueInfo> cues;
     ASSERT_TRUE(m_Mgr->GetCuesFromLibraryID(3, cues));
@@ -900,6 +945,84 @@ TEST_F(LibraryMgrTest, CueLookupsAndRecordTexts)
     SCueLicenseSetter again;
     again.Add(12, u"NEW");
     EXPECT_TRUE(again.GetPending().empty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Library and purchase records
+
+TEST_F(LibraryMgrTest, LibraryRecordsCountLicenceAndOwnTheirCues)
+{
+    {
+        LibraryFile local(Local());
+        local.Run("UPDATE Libs SET LicAgreePurchase = 'P'");
+        local.Set("Lic-L", "owner's licence");
+        local.Set("LicLink-L", "https://example.org/l");
+        local.Set("Lic-P", "buyer's licence");
+        local.Run("INSERT INTO Purchase2 VALUES(NULL, 5, 'Library Five', 'LIB5', '', 99)");
+    }
+    const long id = 5;
+    const std::set<long> cuesOfFive = ModelCues([&](const GeneratedCue& c) { return c.library == id; });
+    SLibraryInfo library;
+    ASSERT_TRUE(m_Mgr->GetLibraryFromID(id, library));
+    std::vector<SCueInfo> cues;
+    EXPECT_EQ(library.GetCues(cues), cuesOfFive.size());
+    EXPECT_EQ(library.GetNumCues(), static_cast<long>(cuesOfFive.size()));
+    EXPECT_EQ(library.GetNumCuesLocal(), 0);
+    EXPECT_EQ(library.IsOnlineString(), u"No");
+    EXPECT_EQ(library.GetLicenseAgreement(true), u"owner's licence");
+    EXPECT_EQ(library.GetLicenseLink(true), u"https://example.org/l");
+    EXPECT_EQ(library.GetLicenseAgreement(false), u"buyer's licence");
+
+    // Some of its cues at hand, then all: the local count is fetched again only when asked to.
+    LibraryFile(Local()).Run("UPDATE UserCueInfo SET LocationID = 5 WHERE CueID = ?", {*cuesOfFive.begin()});
+    library.RecacheNumCuesLocal();
+    EXPECT_EQ(library.GetNumCuesLocal(), 1);
+    EXPECT_EQ(library.IsOnlineString(), u"Partial");
+    EXPECT_FALSE(library.IsFullyInstalled());
+    LibraryFile(Local()).Run("UPDATE UserCueInfo SET LocationID = 5 WHERE CueID IN (SELECT LinkCueID FROM Links WHERE "
+                             "LinkLibID = ?)",
+                             {id});
+    EXPECT_EQ(library.IsOnlineString(), u"Partial");
+    library.RecacheNumCuesLocal();
+    EXPECT_EQ(library.IsOnlineString(), u"Yes");
+    EXPECT_FALSE(library.IsFullyInstalled()); // not owned
+
+    // Owning it goes to the database through the manager given; a record without an id changes nothing.
+    EXPECT_TRUE(library.SetOwned(true, m_Mgr));
+    EXPECT_TRUE(library.IsOwned());
+    EXPECT_EQ(LibraryFile(Local()).Value("SELECT IsOwned FROM UserLibInfo WHERE LibID = ?", {id}), u"1");
+    EXPECT_TRUE(library.IsFullyInstalled());
+    SLibraryInfo none;
+    EXPECT_FALSE(none.SetOwned(true));
+    EXPECT_FALSE(none.IsOwned());
+
+    // Offers take the licence of what they sell: the cue's, or the library's as it is owned.
+    SPurchaseInfo cueOffer;
+    ASSERT_TRUE(m_Mgr->GetCuePurchaseInfo(1, cueOffer));
+    ASSERT_TRUE(cueOffer.IsCuePurchase());
+    EXPECT_EQ(cueOffer.GetLicenseAgreement(), u"buyer's licence");
+    SCueInfo cue5;
+    ASSERT_TRUE(m_Mgr->GetCueFromID(*cuesOfFive.begin(), cue5));
+    std::vector<SPurchaseInfo> offers;
+    ASSERT_EQ(m_Mgr->GetAllPurchaseOptions(cue5, offers), 1u);
+    ASSERT_TRUE(offers[0].IsLibraryPurchase());
+    EXPECT_EQ(offers[0].GetLicenseAgreement(), u"owner's licence");
+    ASSERT_TRUE(library.SetOwned(false));
+    EXPECT_EQ(offers[0].GetLicenseAgreement(), u"buyer's licence");
+}
+
+TEST_F(LibraryMgrTest, TheSinglesLibraryStandsForCuesBoughtOneByOne)
+{
+    LibraryFile(Local()).Run("UPDATE UserCueInfo SET IsSingle = 1, LocationID = 5 WHERE CueID IN (7, 8)");
+    SLibraryInfo singles;
+    m_Mgr->GetSinglesLibrary(singles);
+    EXPECT_TRUE(singles.IsOnlinePurchaseLibrary());
+    EXPECT_EQ(singles.GetName(), u"Purchased Online");
+    EXPECT_EQ(singles.GetDescription(), u"Single cues you bought in the online store.");
+    EXPECT_EQ(singles.GetNumCues(), 2);
+    EXPECT_EQ(singles.IsOnlineString(), u"Yes");
+    std::vector<SCueInfo> cues;
+    EXPECT_EQ(singles.GetCues(cues), 2u);
 }
 
 } // namespace

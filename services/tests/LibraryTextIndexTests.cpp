@@ -14,7 +14,7 @@ using namespace tf::test;
 
 namespace {
 
-const SCueIdList kAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
+const SCueIdList kIndexAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
 
 class LibraryTextIndexTest : public ::testing::Test {
 protected:
@@ -54,13 +54,13 @@ protected:
     SCueIdList Search(const SLibSQLDatabase& db, const SString& text)
     {
         SCueIdList ids;
-        EXPECT_EQ(db.QueryCuesByString(ids, text, kAllScopes), 0);
+        EXPECT_EQ(db.QueryCuesByString(ids, text, kIndexAllScopes), 0);
         SLibSQLDatabase scan;
         EXPECT_EQ(scan.Open(Spec(Local())), 0);
         EXPECT_FALSE(scan.HasTextIndex());
         scan.SetCueOrderEnabled(false);
         SCueIdList scanned;
-        EXPECT_EQ(scan.QueryCuesByString(scanned, text, kAllScopes), 0);
+        EXPECT_EQ(scan.QueryCuesByString(scanned, text, kIndexAllScopes), 0);
         EXPECT_EQ(ids, scanned) << text.ToUTF8();
         return ids;
     }
@@ -193,7 +193,7 @@ TEST_F(LibraryTextIndexTest, IsMadeForAFileWithoutIt)
     ASSERT_EQ(plain.Open(Spec(Local())), 0);
     EXPECT_FALSE(plain.HasTextIndex());
     SCueIdList ids;
-    ASSERT_EQ(plain.QueryCuesByString(ids, u"trailer", kAllScopes), 0);
+    ASSERT_EQ(plain.QueryCuesByString(ids, u"trailer", kIndexAllScopes), 0);
     EXPECT_EQ(ids, SCueIdList{3});
 }
 

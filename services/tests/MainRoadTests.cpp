@@ -5,6 +5,7 @@
 #include "CDeviceManager.h"
 #include "ExportMarkerSupport.h"
 #include "ExportTestSupport.h"
+#include "ProjectRoadTestSupport.h"
 #include "SCommandController.h"
 #include "SExportControllerBase.h"
 #include "SExportMarkers.h"
@@ -32,7 +33,7 @@ using namespace vantreltest;
 
 namespace {
 
-const SCueIdList kAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
+const SCueIdList kRoadAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
 constexpr double kFitSeconds = 30.0;
 
 // The save box answers with the file the user would type.
@@ -55,21 +56,6 @@ int64_t SoxFrames(const std::filesystem::path& file, const std::filesystem::path
         return -1;
     const std::string text = ReadFileBytes(scratch);
     return text.empty() ? -1 : std::stoll(text);
-}
-
-// Intro, two verse blocks that may repeat, two chorus blocks and an ending:
-// 22 s, and 30 s only as Intro 1, Verse 1, 2, 1, 2, Chorus 1, 2, Outro 1.
-tf::gen::GeneratedCue FourSectionCue()
-{
-    tf::gen::GeneratedCue cue = MakeCue(2, "Four sections",
-                                        {{"Intro 1", 2, kBeg, {2}},
-                                         {"Verse 1", 4, 0, {3}},
-                                         {"Verse 2", 4, 0, {2, 4}},
-                                         {"Chorus 1", 4, 0, {5}},
-                                         {"Chorus 2", 4, 0, {6}},
-                                         {"Outro 1", 4, kEnd, {}}});
-    cue.beatsPerBlock = 8;
-    return cue;
 }
 
 // The library of the sound-file manager's tests, whose cue 2 (two layers)
@@ -133,34 +119,6 @@ protected:
             markers.push_back({static_cast<int64_t>(std::ceil((t - 1e-10) * rate)), name});
         return markers;
     }
-
-    // Plays the project on JACK's dummy device from 0 s until 2 s have played.
-    void PlayTwoSecondsOnJack(SSoundController& sound)
-    {
-        SJuceSoundEngine* engine = sound.GetSoundEngine();
-        ASSERT_NE(engine, nullptr);
-        CDevice* jack = nullptr;
-        for (const auto& device : engine->deviceManager().devices())
-            if (device->type() == "JACK")
-                jack = device.get();
-        ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
-        int error = 0;
-        juce::String text;
-        engine->deviceManager().setCurrentDevice(jack, error, text);
-        EXPECT_TRUE(text.isEmpty()) << text;
-        auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
-        ASSERT_NE(device, nullptr);
-        EXPECT_EQ(device->getTypeName(), "JACK");
-
-        ASSERT_TRUE(sound.SetTime(STime(0.0), true));
-        ASSERT_TRUE(sound.Play(false));
-        const auto until = juce::Time::getMillisecondCounter() + 30000;
-        while (sound.GetTime() < STime(2.0) && juce::Time::getMillisecondCounter() < until)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        EXPECT_GE(sound.GetTime(), STime(2.0));
-        EXPECT_TRUE(sound.Stop());
-        EXPECT_FALSE(sound.IsPlaying());
-    }
 };
 
 TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
@@ -174,7 +132,7 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
     // Search the library by the cue's name.
     const std::string name = tf::test::MakeCue(2, 1).name;
     SCueIdList hits;
-    ASSERT_TRUE(SLibraryMgr::Get()->GetCuesFromString(hits, SString::FromUTF8(name), kAllScopes));
+    ASSERT_TRUE(SLibraryMgr::Get()->GetCuesFromString(hits, SString::FromUTF8(name), kRoadAllScopes));
     ASSERT_NE(std::find(hits.begin(), hits.end(), 2), hits.end()) << name;
     SCueInfo cue;
     ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(2, cue));
@@ -202,7 +160,7 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
     SSoundController* sound = controller.GetSoundController();
     ASSERT_NE(sound, nullptr);
     sound->OnDocumentOpened(&controller);
-    PlayTwoSecondsOnJack(*sound);
+    PlayOnJack(*sound, 2.0);
     if (HasFatalFailure())
         return;
     sound->OnDocumentClosed(&controller);
@@ -263,6 +221,27 @@ TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
     const std::vector<SSeqElementVantrel*> reopenedCues = CueElements(reopened);
     ASSERT_EQ(reopenedCues.size(), 1u);
     EXPECT_EQ(ExpectedSectionMarkers(*reopenedCues.front(), 48000), expected);
+
+    // And the reopened project exports its soundtrack again, the same length
+    // and with its sound.
+    const std::filesystem::path again = out / "Again.wav";
+    SaveBox againBox;
+    againBox.answer = File(again);
+    MainRoadExport reexporter(&reopened);
+    reexporter.SetFileChooser(&againBox);
+    reexporter.SetMessageReporter(&m_Messages);
+    SExportSettings reexport;
+    reexport.SetSkipDialog(true);
+    reexport.SetExportType(kExportTypeFullSoundtrack);
+    reexport.SetQuality(kExportQuality48k);
+    reexport.SetFileType(kExportFileWAV);
+    reexport.SetDestination(File(again));
+    reexporter.Export(reexport, true);
+    EXPECT_TRUE(reexport.GetExported());
+    EXPECT_TRUE(m_Messages.keys.empty()) << (m_Messages.keys.empty() ? "" : m_Messages.keys.front());
+    const AudioReadBack againRead = ReadAudio(again);
+    EXPECT_EQ(againRead.frames, expected.back().sample);
+    EXPECT_GT(againRead.peak, 0.1f);
 }
 
 } // namespace

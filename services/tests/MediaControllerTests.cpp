@@ -1,6 +1,9 @@
 #include "BroadcastTestSupport.h"
 #include "SMediaController.h"
+#include "SPlaybackControl.h"
 #include "SSoundEngineBase.h"
+#include "STimer.h"
+#include "SVideoPlayerBase.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +298,153 @@ TEST_F(SoundEngineBaseTest, PositioningAnnouncesTheMoveAndTheLocate)
     engine.m_Time = STime(9.8);
     engine.CheckForRestart();
     EXPECT_EQ(engine.GetTime(), STime(9.8));
+}
+
+// A video player whose media is a clock of the test: it records the media
+// calls it gets.
+class TestVideoPlayer : public SVideoPlayerBase {
+public:
+    STime GetMediaLength() override { return m_Length; }
+    void ClearDelay() override { m_Delay = STime(-1.0); }
+    bool IsDelaying() override { return m_Delay >= STime(0.0); }
+    void StartDelay(const STime& delay) override
+    {
+        m_Delay = delay;
+        m_Log.push_back("delay " + std::to_string(delay.GetDoubleValue()));
+    }
+    STime GetMediaTime() override { return m_MediaTime; }
+    bool IsMediaPlaying() override { return m_bPlaying; }
+    void PlayMedia() override
+    {
+        m_bPlaying = true;
+        m_Log.push_back("play " + std::to_string(m_MediaTime.GetDoubleValue()));
+    }
+    void StopMedia() override
+    {
+        m_bPlaying = false;
+        m_Log.push_back("stop");
+    }
+    void SetMediaTime(const STime& t, bool) override { m_MediaTime = t; }
+
+    STime m_Length = STime(20.0);
+    STime m_MediaTime;
+    STime m_Delay = STime(-1.0);
+    bool m_bPlaying = false;
+    std::vector<std::string> m_Log;
+};
+
+// A master that plays on the test's word and remembers being asked to play after a preroll.
+class TestMaster : public TestGroup {
+public:
+    void PlayAfterPreroll() override { ++m_Prerolls; }
+    int m_Prerolls = 0;
+};
+
+TEST_F(MediaTreeTest, AVideoPlayerWaitsForItsStartOffsetAndFollowsItsMaster)
+{
+    TestMaster master;
+    TestVideoPlayer player;
+    master.AddSubController(&player);
+    EXPECT_EQ(player.GetType(), kMediaControllerMovie);
+    EXPECT_EQ(player.GetDriftTolerance(), STime(2.0 / 30.0));
+    EXPECT_EQ(player.GetSuperController(), &master);
+    player.SetStartOffset(STime(5.0));
+
+    // Before the video begins: a delay until it does, and the master plays after its preroll.
+    master.m_Time = STime(2.0);
+    EXPECT_EQ(player.GetTime(), STime(2.0));
+    player.PlayEngine();
+    EXPECT_EQ(player.m_Log, std::vector<std::string>{"delay 3.000000"});
+    EXPECT_EQ(master.m_Prerolls, 1);
+    EXPECT_FALSE(player.IsMediaPlaying());
+    EXPECT_TRUE(player.IsPlaying());
+    // The delay runs out with the master at 5.5 s: the media plays from 0.5 s.
+    master.m_Time = STime(5.5);
+    player.m_Log.clear();
+    player.ClearDelay();
+    player.DelayCompleted();
+    EXPECT_EQ(player.m_Log, std::vector<std::string>{"play 0.500000"});
+    EXPECT_EQ(player.GetTime(), STime(5.5));
+
+    // Positioned while the master plays: before the offset it waits again, after it plays from there.
+    master.m_bPlaying = true;
+    player.m_Log.clear();
+    player.SetTimeEngine(STime(3.0), false);
+    EXPECT_EQ(player.m_MediaTime, STime(0.0));
+    EXPECT_EQ(player.m_Log, (std::vector<std::string>{"stop", "delay 2.000000"}));
+    player.m_Log.clear();
+    player.SetTimeEngine(STime(7.0), false);
+    EXPECT_EQ(player.m_MediaTime, STime(2.0));
+    EXPECT_EQ(player.m_Log, (std::vector<std::string>{"stop", "play 2.000000"}));
+    EXPECT_EQ(player.GetLength(), STime(25.0));
+
+    // Drift beyond two frames is corrected, within them left alone.
+    master.m_Time = STime(7.5);
+    player.m_MediaTime = STime(2.45);
+    EXPECT_FALSE(player.DriftSync());
+    master.m_Time = STime(8.0);
+    EXPECT_TRUE(player.DriftSync());
+    EXPECT_EQ(player.m_MediaTime, STime(3.0));
+    // Past the video's end the master's time is clamped to its length.
+    player.StopEngine();
+    EXPECT_FALSE(player.IsPlaying());
+    player.m_MediaTime = STime(0.0);
+    master.m_Time = STime(30.0);
+    EXPECT_EQ(player.GetTime(), STime(25.0));
+
+    // A player destroyed while its master plays leaves it, and the master stops.
+    auto dying = std::make_unique<TestVideoPlayer>();
+    master.AddSubController(dying.get());
+    master.m_bPlaying = true;
+    dying.reset();
+    EXPECT_EQ(master.NumberControllers(), 1u);
+    EXPECT_FALSE(master.IsPlaying());
+}
+
+TEST_F(MediaTreeTest, AVideoPlayerUnderTheMediaManagerHasNoMaster)
+{
+    TestVideoPlayer player;
+    SMediaMgr::Get()->AddSubController(&player);
+    EXPECT_EQ(player.GetSuperController(), nullptr);
+    EXPECT_EQ(player.GetTime(), STime(-1.0));
+    player.m_MediaTime = STime(1.5);
+    EXPECT_EQ(player.GetTime(), STime(1.5));
+    player.m_MediaTime = STime(0.0);
+    player.PlayEngine();
+    EXPECT_EQ(player.m_Log, std::vector<std::string>{"play 0.000000"});
+}
+
+TEST(PlaybackControlTest, TheClockLoopsAtTheEndOrStopsAtTheStopTime)
+{
+    double now = 0.0;
+    STimer::SetTimeSource([&now] { return now; });
+    SPlaybackControl clock;
+    EXPECT_EQ(clock.GetTimeEnd(), STime(10000.0));
+    EXPECT_EQ(clock.GetTimeStop(), STime(10000.0));
+    clock.SetTimeEnd(STime(2.0));
+    clock.SetTimeLoopStart(STime(0.5));
+    clock.SetLoopPlayback(true);
+    clock.PlayStart();
+    now += 1000.0;
+    EXPECT_EQ(clock.GetTimeCurrent(), STime(1.5));
+    now += 600.0;
+    EXPECT_EQ(clock.GetTimeCurrent(), STime(0.5));
+    EXPECT_TRUE(clock.IsPlaying());
+
+    // Without looping, the stop time before the end stops the clock.
+    clock.SetLoopPlayback(false);
+    clock.SetTimeCurrent(STime(0.0));
+    clock.SetTimeStop(STime(1.0));
+    now += 1200.0;
+    clock.Idle();
+    EXPECT_FALSE(clock.IsPlaying());
+    EXPECT_EQ(clock.GetTimeCurrent(), STime(1.2));
+    // Stopped, the time stands.
+    now += 5000.0;
+    EXPECT_EQ(clock.GetTimeCurrent(), STime(1.2));
+    clock.ClearTimeStop();
+    EXPECT_EQ(clock.GetTimeStop(), STime(2.0));
+    STimer::SetTimeSource({});
 }
 
 } // namespace

@@ -27,7 +27,7 @@ using namespace tf::test;
 
 namespace {
 
-using Track = SSeqTrackBase;
+using ProjectTrack = SSeqTrackBase;
 using TrackPtr = SSeqTrackBasePtr;
 
 // What a listener saw of one message.
@@ -66,7 +66,7 @@ protected:
     static SSeqTrack* FirstAudio(const SProjectData& project)
     {
         SSeqTrackBaseVector tracks;
-        project.GetTracks(tracks, Track::kUsageAudio);
+        project.GetTracks(tracks, ProjectTrack::kUsageAudio);
         return tracks.empty() ? nullptr : Seq(tracks.front());
     }
     static boost::shared_ptr<TestElement> Add(SSeqTrackEdit& track, double start, double duration,
@@ -90,7 +90,7 @@ TEST_F(ProjectDataTest, ANewProjectHasTheMarkerTrackAndOneNamedSelectedAudioTrac
     SProjectData project;
     const boost::shared_ptr<SSeqTrack> root = project.GetTrack();
     ASSERT_TRUE(root);
-    EXPECT_EQ(root->GetUsage(), Track::kUsageGroup);
+    EXPECT_EQ(root->GetUsage(), ProjectTrack::kUsageGroup);
     EXPECT_EQ(root->GetParentProject(), &project);
 
     // Besides the root's own volume track: the marker track, then the audio track.
@@ -100,11 +100,11 @@ TEST_F(ProjectDataTest, ANewProjectHasTheMarkerTrackAndOneNamedSelectedAudioTrac
             children.push_back(child);
     }
     ASSERT_EQ(children.size(), 2u);
-    EXPECT_EQ(children[0]->GetClass(), Track::kEditTrack);
-    EXPECT_EQ(children[0]->GetUsage(), Track::kUsageMarkers);
+    EXPECT_EQ(children[0]->GetClass(), ProjectTrack::kEditTrack);
+    EXPECT_EQ(children[0]->GetUsage(), ProjectTrack::kUsageMarkers);
     EXPECT_EQ(project.GetMasterMarkerTrack(), children[0]);
-    EXPECT_EQ(children[1]->GetClass(), Track::kSequenceTrack);
-    EXPECT_EQ(children[1]->GetUsage(), Track::kUsageAudio);
+    EXPECT_EQ(children[1]->GetClass(), ProjectTrack::kSequenceTrack);
+    EXPECT_EQ(children[1]->GetUsage(), ProjectTrack::kUsageAudio);
     EXPECT_TRUE(children[1]->IsSelected());
     EXPECT_EQ(N(children[1]->GetName()), "Track 1 (Stereo)");
     EXPECT_TRUE(children[1]->IsUsingDefaultName());
@@ -123,8 +123,8 @@ TEST_F(ProjectDataTest, DefaultNamesSkipNamesInUseIgnoringCase)
 {
     SProjectData project;
     SSeqTrack& root = *project.GetTrack();
-    root.CreateChildTrack(Track::kSequenceTrack, Track::kUsageAudio)->SetName(SString(u"Track 2 (Stereo)"));
-    root.CreateChildTrack(Track::kSequenceTrack, Track::kUsageGroup)->SetName(SString(u"track 3 (stereo)"));
+    root.CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageAudio)->SetName(SString(u"Track 2 (Stereo)"));
+    root.CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageGroup)->SetName(SString(u"track 3 (stereo)"));
     // A marker track's name does not count.
     project.GetMasterMarkerTrack()->SetName(SString(u"Track 5 (Stereo)"));
     project.SetLastDefaultTrackNum(1);
@@ -133,7 +133,7 @@ TEST_F(ProjectDataTest, DefaultNamesSkipNamesInUseIgnoringCase)
     EXPECT_EQ(N(project.NextDefaultTrackName()), "Track 5 (Stereo)");
 
     // A track joining the project takes its default name from it.
-    const TrackPtr added = root.CreateChildTrack(Track::kSequenceTrack, Track::kUsageAudio);
+    const TrackPtr added = root.CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageAudio);
     added->SetNameToDefault();
     EXPECT_EQ(N(added->GetName()), "Track 6 (Stereo)");
     // Outside a project it is "Track".
@@ -222,7 +222,7 @@ TEST_F(ProjectDataTest, TrackChangesReachTheProjectAndClearItsSummary)
     bool sawName = false;
     for (const Seen& s : listener.seen) {
         if (s.message == kMsgDocumentChanged)
-            sawName |= (reinterpret_cast<uintptr_t>(s.param2) & Track::kChildNameChanged) != 0;
+            sawName |= (reinterpret_cast<uintptr_t>(s.param2) & ProjectTrack::kChildNameChanged) != 0;
     }
     EXPECT_TRUE(sawName);
     audio->SetLocked(false);
@@ -277,7 +277,7 @@ TEST_F(ProjectDataTest, SelectionSummaryFollowsTheSelectedElements)
 {
     SProjectData project;
     SSeqTrack* first = FirstAudio(project);
-    auto second = Seq(project.GetTrack()->CreateChildTrack(Track::kSequenceTrack, Track::kUsageAudio));
+    auto second = Seq(project.GetTrack()->CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageAudio));
     auto a = Add(*first, 2, 3);
     auto b = Add(*first, 8, 4);
     auto c = Add(*second, 1, 2);
@@ -348,11 +348,11 @@ TEST_F(ProjectDataTest, TreeLookupsNumberTracksInPreOrder)
     EXPECT_EQ(project.FindTrackIndex(&stranger), 0xFFFFFFFFu);
 
     SSeqTrack& root = *project.GetTrack();
-    const TrackPtr previewGroup = root.CreateChildTrack(Track::kSequenceTrack, 0x41);
-    const TrackPtr previewAudio = root.CreateChildTrack(Track::kSequenceTrack, 0x42);
-    const TrackPtr preview = root.CreateChildTrack(Track::kEditTrack, Track::kUsagePreview);
+    const TrackPtr previewGroup = root.CreateChildTrack(ProjectTrack::kSequenceTrack, 0x41);
+    const TrackPtr previewAudio = root.CreateChildTrack(ProjectTrack::kSequenceTrack, 0x42);
+    const TrackPtr preview = root.CreateChildTrack(ProjectTrack::kEditTrack, ProjectTrack::kUsagePreview);
     EXPECT_EQ(project.GetPreviewTrack(), previewGroup);
-    const TrackPtr hit = root.CreateChildTrack(Track::kSequenceTrack, Track::kUsageAudio);
+    const TrackPtr hit = root.CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageAudio);
     Seq(hit)->SetHitTrack(true);
     EXPECT_EQ(project.GetHitTrack(), hit);
     project.ClearPreviewTrack();
@@ -370,7 +370,7 @@ TEST_F(ProjectDataTest, AudioElementsAreThoseOfGroupAndAudioTracks)
     SSeqTrack* audio = FirstAudio(project);
     auto file = Add(*audio, 0, 2, SElementBase::kFileElement);
     auto vantrel = Add(*audio, 3, 2, SElementBase::kVantrelElement);
-    auto block = Add(*Seq(project.GetTrack()->CreateChildTrack(Track::kSequenceTrack, Track::kUsageGroup)), 1, 1,
+    auto block = Add(*Seq(project.GetTrack()->CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageGroup)), 1, 1,
                      SElementBase::kBlockElement);
     AddMarker(project, 0.0, u"Not audio");
     SElementVector all;
@@ -457,6 +457,21 @@ TEST_F(ProjectDataTest, SettingTheVideoMakesItsStartAndEndMarkersAgain)
         EXPECT_TRUE(project.SetVideoInfo(std::nullopt, SRangeTime(STime(5.0), STime(8.0)), std::nullopt));
     }
     EXPECT_EQ(plain->GetTrack(), markers);
+
+    // The range keeps to the timeline in the form the project file gives
+    // back: no marker before time 0, and a range without length ends at 0.
+    const struct {
+        double start, end, keptStart, keptEnd;
+    } ranges[] = {{-4.0, 10.0, 0.0, 10.0}, {-9.0, -2.0, 0.0, 0.0}, {6.0, 6.0, 6.0, 0.0}, {6.0, 3.0, 6.0, 0.0}};
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(range.start);
+        project.SetVideoInfo(std::nullopt, SRangeTime(STime(range.start), STime(range.end)), std::nullopt);
+        EXPECT_EQ(project.GetRefVideoRange().GetStart().GetDoubleValue(), range.keptStart);
+        EXPECT_EQ(project.GetRefVideoRange().GetEnd().GetDoubleValue(), range.keptEnd);
+        EXPECT_EQ(shape(), (Shape{{"Cue", -1, 3.0},
+                                  {"Video End", SElementMarker::kMarkerMusicOut, range.keptEnd},
+                                  {"Video Start", SElementMarker::kMarkerMusicIn, range.keptStart}}));
+    }
 }
 
 TEST_F(ProjectDataTest, NoHostMarkerListIsImportedAndNothingIsAdded)
@@ -653,7 +668,7 @@ protected:
             layer->SetLayerNumber(i);
             m_Cue.GetCreateFileVector()->push_back(layer);
         }
-        g.group.reset(new SSeqTrack(Track::kUsageGroup, &m_Cue));
+        g.group.reset(new SSeqTrack(ProjectTrack::kUsageGroup, &m_Cue));
         g.group->CreateLayerTracks();
         root.AddChildTrack(g.group);
         g.element = SSeqElementBlock::Make(SRangeTime(STime(0.0), STime(2.0)), &m_Cue);
@@ -661,7 +676,7 @@ protected:
         Tick();
         ASSERT_TRUE(g.element->GetMixTrackSPtr());
         for (const TrackPtr& child : g.group->GetChildTracks()) {
-            if (child->IsUsage(Track::kUsageAudio))
+            if (child->IsUsage(ProjectTrack::kUsageAudio))
                 g.layers.push_back(Seq(child));
         }
         ASSERT_EQ(g.layers.size(), 2u);
@@ -679,7 +694,7 @@ protected:
         XMLUp() { REVODatabase::InitializeXMLFramework(); }
         ~XMLUp() { REVODatabase::TerminateXMLFramework(); }
     } m_XML;
-    SFileSpec m_BlockFile{SString::FromUTF8(std::string(TF_TEST_DATA_DIR) + "blocking.pwx")};
+    SFileSpec m_BlockFile{SString::FromUTF8(TF_TEST_DATA_DIR "blocking.pwx")};
     REVODatabase m_Blocks{&m_BlockFile};
     std::unique_ptr<SCueBlockingInfo> m_pCue;
     ScopedTempDir m_Dir;
@@ -704,7 +719,7 @@ TEST_F(ComplexProjectTest, OnePlainCueAtTheStartIsNotComplex)
         {"no element", 0.0, [](SProjectData& p) { FirstAudio(p)->ClearElements(); }, false},
         {"two elements", 0.0, [](SProjectData& p) { Add(*FirstAudio(p), 5, 1); }, true},
         {"a second audio track", 0.0,
-         [](SProjectData& p) { p.GetTrack()->CreateChildTrack(Track::kSequenceTrack, Track::kUsageAudio); }, true},
+         [](SProjectData& p) { p.GetTrack()->CreateChildTrack(ProjectTrack::kSequenceTrack, ProjectTrack::kUsageAudio); }, true},
         {"no audio track", 0.0,
          [](SProjectData& p) {
              const TrackPtr audio = p.GetTrack()->GetChildTracks()[2];

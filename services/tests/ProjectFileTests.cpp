@@ -236,8 +236,10 @@ TEST_F(ProjectFileTest, OpenResults)
         SProjectData project;
         eProjectSaveType saveType = kSaveTypeNone;
         EXPECT_EQ(project.Open(Spec(row.name), SBitFlags(0), saveType), row.code) << row.name;
-        if (row.code == SProjectData::kProjectNoRoot) {
-            EXPECT_FALSE(project.GetFile().IsValid());
+        // A file that did not open is not the project's: a later save must
+        // not put what was half read in its place.
+        if (row.code != 0) {
+            EXPECT_FALSE(project.GetFile().IsValid()) << row.name;
         }
         if (row.code == 0) {
             EXPECT_EQ(saveType, kSaveTypeProject);
@@ -334,6 +336,143 @@ TEST_F(ProjectFileTest, AKilledSaveLeavesTheOldOrTheNewProject)
         const std::string info = opened.GetAdditionalInfo1().ToUTF8();
         EXPECT_TRUE(info == "old" || info == "new") << info;
     }
+}
+
+// The file list holds every file that an element plays, whatever its usage
+// says; a file that cannot be listed fails the save and leaves the old file.
+TEST_F(ProjectFileTest, EveryFileAnElementPlaysIsListed)
+{
+    writeAudioFile(m_Dir.path() / "search.wav", makeSine(8000 * 5, 8000, 440.0, 0.3), "wav");
+    SSoundFile* searched = nullptr;
+    ASSERT_EQ(SSoundFileMgr::Get()->OpenFile(nullptr, Spec("search.wav"), &searched, SSoundFileMgr::kLayersOptional,
+                                             SSoundFileFlags(SSoundFileFlags::kExclusiveUsage), SStretchSettings()),
+              0);
+    std::string before;
+    {
+        SProjectData project;
+        SSeqTrackBaseVector audio;
+        project.GetTracks(audio, SSeqTrackBase::kUsageAudio);
+        auto track = boost::dynamic_pointer_cast<SSeqTrack>(audio.front());
+        ASSERT_TRUE(track);
+        track->AddElement(SSeqElementFile::Make(STime(5.0), searched), STime(1.0));
+        Tick();
+        before = Print(project);
+        ASSERT_EQ(project.Save(Spec("played.seq")), 0);
+    }
+    SProjectData opened;
+    eProjectSaveType saveType = kSaveTypeNone;
+    ASSERT_EQ(opened.Open(Spec("played.seq"), SBitFlags(0), saveType), 0);
+    Tick();
+    EXPECT_EQ(Print(opened), before);
+    SElementVector elements;
+    opened.GetAllAudioElementsInProject(elements);
+    ASSERT_EQ(elements.size(), 1u);
+    EXPECT_FALSE(elements.front()->IsPlaceHolder());
+    opened.ResetDataToDefaults();
+
+    // A layer of a cue that the manager does not know: nothing can name it.
+    SSoundFile parent;
+    auto layer = std::make_shared<SSoundFile>();
+    layer->SetFileLength(STime(5.0));
+    layer->SetLayerNumber(1);
+    parent.GetCreateFileVector()->push_back(layer);
+    const std::string saved = readBytes(Path("played.seq"));
+    {
+        SProjectData project;
+        SSeqTrackBaseVector audio;
+        project.GetTracks(audio, SSeqTrackBase::kUsageAudio);
+        auto track = boost::dynamic_pointer_cast<SSeqTrack>(audio.front());
+        track->AddElement(SSeqElementFile::Make(STime(2.0), layer.get()), STime(0.0));
+        EXPECT_NE(project.Save(Spec("played.seq")), 0);
+    }
+    EXPECT_EQ(readBytes(Path("played.seq")), saved);
+}
+
+// A sound file whose name holds characters that XML cannot carry is written
+// escaped: every project still saves, and the name comes back whole.
+TEST_F(ProjectFileTest, NamesThatXMLCannotCarrySurviveARoundTrip)
+{
+    // Control characters in a file name (a backslash could be taken for a separator).
+    const std::string raw = "take\x01\x1f.wav";
+    SSoundFile* odd = OpenTone(raw, 3.0);
+    ASSERT_NE(odd, nullptr);
+    {
+        // An unrelated project lists the open file too.
+        SProjectData other;
+        other.SetAdditionalInfo1(SString(u"C:\\notes\\u0041"));
+        ASSERT_EQ(other.Save(Spec("other.seq")), 0);
+        const std::string text = readBytes(Path("other.seq"));
+        EXPECT_NE(text.find("textEscapes"), std::string::npos);
+        SProjectData opened;
+        eProjectSaveType saveType = kSaveTypeNone;
+        other.ResetDataToDefaults();
+        ASSERT_EQ(opened.Open(Spec("other.seq"), SBitFlags(0), saveType), 0);
+        EXPECT_EQ(opened.GetAdditionalInfo1(), SString(u"C:\\notes\\u0041"));
+    }
+    std::string before;
+    {
+        SProjectData project;
+        SSeqTrackBaseVector audio;
+        project.GetTracks(audio, SSeqTrackBase::kUsageAudio);
+        auto track = boost::dynamic_pointer_cast<SSeqTrack>(audio.front());
+        ASSERT_TRUE(track);
+        track->SetName(odd->GetDisplayName());
+        track->AddElement(SSeqElementFile::Make(STime(3.0), odd), STime(0.0));
+        Tick();
+        before = Print(project);
+        ASSERT_EQ(project.Save(Spec("odd.seq")), 0);
+        writeAudioFile(m_Dir.path() / "odd.wav", makeSine(4001, 8000, 220.0, 0.3), "wav");
+        ASSERT_EQ(project.SaveEmbeddedProj(Spec("odd.wav")), 0);
+    }
+    SSoundFileMgr::Destroy();
+    for (const char* file : {"odd.seq", "odd.wav"}) {
+        SProjectData opened;
+        eProjectSaveType saveType = kSaveTypeNone;
+        ASSERT_EQ(opened.Open(Spec(file), SBitFlags(0), saveType), 0) << file;
+        Tick();
+        EXPECT_EQ(Print(opened), before) << file;
+        SElementVector elements;
+        opened.GetAllAudioElementsInProject(elements);
+        ASSERT_EQ(elements.size(), 1u);
+        ASSERT_NE(elements.front()->GetSourceFile(), nullptr);
+        EXPECT_EQ(elements.front()->GetSourceFile()->GetFile().GetPath().ToUTF8(), Path(raw)) << file;
+        EXPECT_TRUE(elements.front()->GetSourceFile()->IsFileOpen()) << file;
+    }
+}
+
+// A reference video moved together with its project (or with the audio file
+// the project is embedded in) is found beside it, and the project counts as
+// changed so that the new place is saved.
+TEST_F(ProjectFileTest, AVideoMovedWithItsProjectIsFoundBesideIt)
+{
+    const std::filesystem::path before = m_Dir.path() / "before";
+    std::filesystem::create_directories(before);
+    writeBytes(before / "picture.mov", "the picture");
+    writeAudioFile(before / "mix.wav", makeSine(4001, 8000, 220.0, 0.3), "wav");
+    {
+        SProjectData project;
+        ASSERT_TRUE(project.SetVideoInfo(SFileSpec(SString::FromUTF8((before / "picture.mov").string())),
+                                         SRangeTime(STime(1.0), STime(9.0)), 0.5f));
+        ASSERT_EQ(project.Save(Spec("before/work.seq")), 0);
+        ASSERT_EQ(project.SaveEmbeddedProj(Spec("before/mix.wav")), 0);
+    }
+    std::filesystem::rename(before, m_Dir.path() / "after");
+    for (const char* file : {"after/work.seq", "after/mix.wav"}) {
+        SCOPED_TRACE(file);
+        SProjectData opened;
+        eProjectSaveType saveType = kSaveTypeNone;
+        ASSERT_EQ(opened.Open(Spec(file), SBitFlags(0), saveType), 0);
+        EXPECT_EQ(opened.GetRefVideo().GetPath().ToUTF8(), Path("after/picture.mov"));
+        EXPECT_EQ(opened.GetRefVideoRange().GetStart(), STime(1.0));
+        EXPECT_EQ(opened.GetRefVideoRange().GetEnd(), STime(9.0));
+        EXPECT_TRUE(opened.GetChangedFlags().IsFlagSet(SProjectData::kSettingsChanged));
+    }
+    // A video that is nowhere is left out, the range read all the same.
+    std::filesystem::remove(m_Dir.path() / "after" / "picture.mov");
+    SProjectData opened;
+    eProjectSaveType saveType = kSaveTypeNone;
+    ASSERT_EQ(opened.Open(Spec("after/work.seq"), SBitFlags(0), saveType), 0);
+    EXPECT_FALSE(opened.GetRefVideo().IsValid());
 }
 
 } // namespace

@@ -16,8 +16,8 @@
 
 namespace {
 
-using TrackPtr = SSeqTrackBasePtr;
-using Track = SSeqTrackBase;
+using SeqTrackPtrOf = SSeqTrackBasePtr;
+using SeqTrackOf = SSeqTrackBase;
 
 class SeqTrackTest : public BroadcastTest {
 protected:
@@ -37,17 +37,17 @@ protected:
     // A group track of the cue under root, with its layer tracks.
     static boost::shared_ptr<SSeqTrack> AddGroup(SSeqTrack& root, SSoundFile* file)
     {
-        boost::shared_ptr<SSeqTrack> group(new SSeqTrack(Track::kUsageGroup, file));
+        boost::shared_ptr<SSeqTrack> group(new SSeqTrack(SeqTrackOf::kUsageGroup, file));
         group->CreateLayerTracks();
         root.AddChildTrack(group);
         return group;
     }
-    static SSeqTrack* Seq(const TrackPtr& track) { return dynamic_cast<SSeqTrack*>(track.get()); }
+    static SSeqTrack* Seq(const SeqTrackPtrOf& track) { return dynamic_cast<SSeqTrack*>(track.get()); }
     // The layer tracks of a group, in order.
     static std::vector<SSeqTrack*> Layers(SSeqTrack& group)
     {
         std::vector<SSeqTrack*> layers;
-        for (const TrackPtr& child : group.GetChildTracks()) {
+        for (const SeqTrackPtrOf& child : group.GetChildTracks()) {
             if (SSeqTrack* layer = Seq(child); layer && layer->IsLayerTrack())
                 layers.push_back(layer);
         }
@@ -59,10 +59,10 @@ protected:
 TEST_F(SeqTrackTest, ANewTrackHasItsVolumeTrack)
 {
     SSeqTrack track;
-    EXPECT_EQ(track.GetClass(), Track::kSequenceTrack);
+    EXPECT_EQ(track.GetClass(), SeqTrackOf::kSequenceTrack);
     ASSERT_EQ(track.GetChildTracks().size(), 1u);
-    const TrackPtr volume = track.GetChildTracks()[0];
-    EXPECT_EQ(volume->GetUsage(), Track::kUsageVolumeTrack);
+    const SeqTrackPtrOf volume = track.GetChildTracks()[0];
+    EXPECT_EQ(volume->GetUsage(), SeqTrackOf::kUsageVolumeTrack);
     EXPECT_EQ(volume->GetParentTrack(), &track);
     EXPECT_EQ(track.GetVolumeTrackSP(), volume);
     EXPECT_EQ(track.GetChildTracks().size(), 1u);
@@ -70,10 +70,10 @@ TEST_F(SeqTrackTest, ANewTrackHasItsVolumeTrack)
 
     // The first parameter track is taken, whatever its bits.
     track.ClearChildTracks();
-    TrackPtr pan = track.CreateChildTrack(Track::kParamTrack, Track::kUsagePanTrack);
-    track.CreateChildTrack(Track::kParamTrack, Track::kUsageVolumeTrack);
+    SeqTrackPtrOf pan = track.CreateChildTrack(SeqTrackOf::kParamTrack, SeqTrackOf::kUsagePanTrack);
+    track.CreateChildTrack(SeqTrackOf::kParamTrack, SeqTrackOf::kUsageVolumeTrack);
     EXPECT_EQ(track.GetVolumeTrackSP(), pan);
-    EXPECT_FALSE(track.CreateChildTrack(Track::kMixTrack, Track::kUsageMix));
+    EXPECT_FALSE(track.CreateChildTrack(SeqTrackOf::kMixTrack, SeqTrackOf::kUsageMix));
     EXPECT_FALSE(track.CreateChildTrack(5, 0));
     EXPECT_EQ(track.GetChildTracks().size(), 2u);
 }
@@ -81,7 +81,7 @@ TEST_F(SeqTrackTest, ANewTrackHasItsVolumeTrack)
 TEST_F(SeqTrackTest, ACopyHasTheSameChildrenAndFile)
 {
     auto file = CueFile(2);
-    SSeqTrack root(Track::kUsageGroup, nullptr);
+    SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
     auto group = AddGroup(root, file.get());
     group->SetHitTrack(true);
     ASSERT_TRUE(group->GetVolumeTrack()->AddParam(STime(2.0), 0.5f, false));
@@ -101,30 +101,30 @@ TEST_F(SeqTrackTest, ACopyHasTheSameChildrenAndFile)
 
 TEST_F(SeqTrackTest, ChildrenAreAddedMovedAndDetached)
 {
-    SSeqTrack root(Track::kUsageGroup, nullptr);
-    TrackPtr a(new SSeqTrack(Track::kUsageAudio, nullptr));
-    TrackPtr b(new SSeqTrack(Track::kUsageAudio, nullptr));
-    TrackPtr c(new SParamTrack(Track::kUsagePanTrack));
-    const TrackPtr volume = root.GetChildTracks()[0];
-    EXPECT_FALSE(root.AddChildTrack(TrackPtr()));
+    SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
+    SeqTrackPtrOf a(new SSeqTrack(SeqTrackOf::kUsageAudio, nullptr));
+    SeqTrackPtrOf b(new SSeqTrack(SeqTrackOf::kUsageAudio, nullptr));
+    SeqTrackPtrOf c(new SParamTrack(SeqTrackOf::kUsagePanTrack));
+    const SeqTrackPtrOf volume = root.GetChildTracks()[0];
+    EXPECT_FALSE(root.AddChildTrack(SeqTrackPtrOf()));
     EXPECT_TRUE(root.AddChildTrack(a, 0));
     EXPECT_TRUE(root.AddChildTrack(b, 99));
     EXPECT_TRUE(root.AddChildTrack(c, SSeqTrack::kAppend));
-    EXPECT_EQ(root.GetChildTracks(), (std::vector<TrackPtr>{a, volume, b, c}));
+    EXPECT_EQ(root.GetChildTracks(), (std::vector<SeqTrackPtrOf>{a, volume, b, c}));
     // An audio track announces itself; a parameter track does not.
     EXPECT_FALSE(a->IsChanged());
     EXPECT_FALSE(c->IsChanged());
 
     EXPECT_TRUE(root.MoveChildTrack(a, c, true));
-    EXPECT_EQ(root.GetChildTracks(), (std::vector<TrackPtr>{volume, b, c, a}));
+    EXPECT_EQ(root.GetChildTracks(), (std::vector<SeqTrackPtrOf>{volume, b, c, a}));
     EXPECT_TRUE(root.MoveChildTrack(a, volume, false));
-    EXPECT_EQ(root.GetChildTracks(), (std::vector<TrackPtr>{a, volume, b, c}));
+    EXPECT_EQ(root.GetChildTracks(), (std::vector<SeqTrackPtrOf>{a, volume, b, c}));
     EXPECT_FALSE(root.MoveChildTrack(a, a, true));
-    TrackPtr stranger(new SParamTrack());
+    SeqTrackPtrOf stranger(new SParamTrack());
     EXPECT_FALSE(root.MoveChildTrack(stranger, a, true));
     EXPECT_FALSE(root.DetachChildTrack(stranger));
 
-    TrackPtr sibling(new SSeqTrack(Track::kUsageMarkers, nullptr));
+    SeqTrackPtrOf sibling(new SSeqTrack(SeqTrackOf::kUsageMarkers, nullptr));
     EXPECT_TRUE(Seq(b)->AddSiblingTrack(sibling, false));
     EXPECT_EQ(root.GetChildLocalIndex(sibling.get()), 2);
     EXPECT_FALSE(root.AddSiblingTrack(sibling, true)); // the root has no parent
@@ -149,13 +149,13 @@ public:
 
 TEST_F(SeqTrackTest, AParentHearsOfChildrenComingAndGoing)
 {
-    SSeqTrack root(Track::kUsageGroup, nullptr);
-    boost::shared_ptr<RecordingSeqTrack> group(new RecordingSeqTrack(Track::kUsageGroup, nullptr));
+    SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
+    boost::shared_ptr<RecordingSeqTrack> group(new RecordingSeqTrack(SeqTrackOf::kUsageGroup, nullptr));
     root.AddChildTrack(group);
     B()->BroadcastAllWaiting();
     group->handled.clear();
-    TrackPtr layer(new SSeqTrack(Track::kUsageAudio, nullptr));
-    TrackPtr pan(new SParamTrack(Track::kUsagePanTrack));
+    SeqTrackPtrOf layer(new SSeqTrack(SeqTrackOf::kUsageAudio, nullptr));
+    SeqTrackPtrOf pan(new SParamTrack(SeqTrackOf::kUsagePanTrack));
     ASSERT_TRUE(group->AddChildTrack(layer));
     ASSERT_TRUE(group->AddChildTrack(pan));
     B()->BroadcastAllWaiting();
@@ -194,7 +194,7 @@ TEST_F(SeqTrackTest, EnabledAndSoloAreLinkedBetweenGroupAndLayers)
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(row.name) + (solo ? " (solo)" : " (enabled)"));
             auto file = CueFile(2);
-            SSeqTrack root(Track::kUsageGroup, nullptr);
+            SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
             auto group = AddGroup(root, file.get());
             std::vector<SSeqTrack*> tracks{group.get(), Layers(*group)[0], Layers(*group)[1]};
             auto get = [&](SSeqTrack* t) { return solo ? t->IsSolo() : t->IsEnabled(); };
@@ -218,12 +218,12 @@ TEST_F(SeqTrackTest, EnabledAndSoloAreLinkedBetweenGroupAndLayers)
 TEST_F(SeqTrackTest, LockingPassesDownToChildrenThatChange)
 {
     auto file = CueFile(2);
-    SSeqTrack root(Track::kUsageGroup, nullptr);
+    SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
     auto group = AddGroup(root, file.get());
     SSeqTrack* second = Layers(*group)[1];
     ASSERT_TRUE(second->SetLocked(true));
     EXPECT_TRUE(root.SetLocked(true));
-    for (const TrackPtr& child : group->GetChildTracks())
+    for (const SeqTrackPtrOf& child : group->GetChildTracks())
         EXPECT_TRUE(child->IsLocked());
     EXPECT_TRUE(root.SetLocked(false));
     EXPECT_FALSE(second->IsLocked());
@@ -234,12 +234,12 @@ TEST_F(SeqTrackTest, LockingPassesDownToChildrenThatChange)
 TEST_F(SeqTrackTest, TracksAreNumberedInPreOrderAndFoundByNumber)
 {
     auto file = CueFile(2);
-    SSeqTrack root(Track::kUsageGroup, nullptr);
+    SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
     auto group = AddGroup(root, file.get());
-    TrackPtr audio = root.CreateChildTrack(Track::kSequenceTrack, Track::kUsageAudio);
+    SeqTrackPtrOf audio = root.CreateChildTrack(SeqTrackOf::kSequenceTrack, SeqTrackOf::kUsageAudio);
     // root 0, root volume 1, group 2, group volume 3, layer 1 4, its volume 5,
     // layer 2 6, its volume 7, audio 8, its volume 9.
-    std::vector<const Track*> expected{&root,
+    std::vector<const SeqTrackOf*> expected{&root,
                                        root.GetChildTracks()[0].get(),
                                        group.get(),
                                        group->GetChildTracks()[0].get(),
@@ -266,27 +266,27 @@ TEST_F(SeqTrackTest, TracksAreNumberedInPreOrderAndFoundByNumber)
     EXPECT_FALSE(root.FindChildTrack(10, first));
 
     // Lookup by usage: appended, a group before its layers.
-    SSeqTrackBaseVector found{TrackPtr(new SParamTrack())};
-    root.GetChildTracks(found, Track::kUsageGroup | Track::kUsageAudio, Track::kAnyTrack, true);
+    SSeqTrackBaseVector found{SeqTrackPtrOf(new SParamTrack())};
+    root.GetChildTracks(found, SeqTrackOf::kUsageGroup | SeqTrackOf::kUsageAudio, SeqTrackOf::kAnyTrack, true);
     ASSERT_EQ(found.size(), 5u);
     EXPECT_EQ(found[1], group);
     EXPECT_EQ(found[2].get(), Layers(*group)[0]);
     EXPECT_EQ(found[4], audio);
-    EXPECT_EQ(root.GetNumChildTracks(Track::kUsageAudio, false), 1);
-    EXPECT_EQ(root.GetNumChildTracks(Track::kUsageVolumeTrack, true), 5);
+    EXPECT_EQ(root.GetNumChildTracks(SeqTrackOf::kUsageAudio, false), 1);
+    EXPECT_EQ(root.GetNumChildTracks(SeqTrackOf::kUsageVolumeTrack, true), 5);
 }
 
 TEST_F(SeqTrackTest, LayerTracksAndTheirVolumeMix)
 {
     auto file = CueFile(10);
-    SSeqTrack root(Track::kUsageGroup, nullptr);
+    SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
     auto group = AddGroup(root, file.get());
     EXPECT_EQ(N(group->GetName()), "Cue");
     const auto layers = Layers(*group);
     ASSERT_EQ(layers.size(), 10u);
     EXPECT_EQ(N(layers[9]->GetName()), "Layer 10");
     EXPECT_EQ(layers[9]->GetLayerNumber(), 10u);
-    EXPECT_EQ(group->GetChildTracks()[0]->GetUsage(), Track::kUsageVolumeTrack);
+    EXPECT_EQ(group->GetChildTracks()[0]->GetUsage(), SeqTrackOf::kUsageVolumeTrack);
     for (uint32_t i = 0; i < 10; ++i)
         layers[i]->GetVolumeTrack()->ChangeParamValue(layers[i]->GetVolumeTrack()->GetParam(0), i / 10.0f);
     SLayerMix mix;
@@ -303,7 +303,7 @@ TEST_F(SeqTrackTest, LayerTracksAndTheirVolumeMix)
 TEST_F(SeqTrackTest, MixesAreWrittenIntoTheLayersVolumeTracks)
 {
     auto file = CueFile(10);
-    SSeqTrack root(Track::kUsageGroup, nullptr);
+    SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
     auto group = AddGroup(root, file.get());
     SMixTrack mixes(file.get());
     SLayerMix custom;
@@ -326,7 +326,7 @@ TEST_F(SeqTrackTest, MixesAreWrittenIntoTheLayersVolumeTracks)
 TEST_F(SeqTrackTest, LayerUsageAtATimeComesFromTheBlockSlots)
 {
     auto file = CueFile(2);
-    SSeqTrack root(Track::kUsageGroup, nullptr);
+    SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
     auto group = AddGroup(root, file.get());
     auto element = TestElement::Make(0.0, 6.0, SElementBase::kVantrelElement);
     group->AddElement(element, STime(10.0));
@@ -373,9 +373,9 @@ public:
 TEST_F(SeqTrackTest, AnElementOfAGroupIsMirroredIntoEachLayerTrack)
 {
     auto file = CueFile(3);
-    SSeqTrack root(Track::kUsageGroup, nullptr);
+    SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
     auto group = AddGroup(root, file.get());
-    group->CreateChildTrack(Track::kSequenceTrack, Track::kUsageAudio); // no layer: no file
+    group->CreateChildTrack(SeqTrackOf::kSequenceTrack, SeqTrackOf::kUsageAudio); // no layer: no file
     boost::shared_ptr<MirroredElement> element(new MirroredElement);
     element->SetDuration(STime(2.0));
     group->AddElement(element, STime(1.0));
@@ -385,7 +385,7 @@ TEST_F(SeqTrackTest, AnElementOfAGroupIsMirroredIntoEachLayerTrack)
 
 TEST_F(SeqTrackTest, AutoNamedElementsAreNumberedAfterTheLastNamedOne)
 {
-    SSeqTrack track(Track::kUsageAudio, nullptr);
+    SSeqTrack track(SeqTrackOf::kUsageAudio, nullptr);
     track.SetName(SString(u"Drums"));
     const std::vector<std::pair<bool, const char16_t*>> elements{
         {true, u""}, {true, u""}, {false, u"Intro"}, {true, u"Old"}};
@@ -406,8 +406,8 @@ TEST_F(SeqTrackTest, AutoNamedElementsAreNumberedAfterTheLastNamedOne)
 
 TEST_F(SeqTrackTest, BeatTimesKeepTheEarlierKindAtNearlyTheSameTime)
 {
-    SSeqTrack root(Track::kUsageGroup, nullptr);
-    TrackPtr audio = root.CreateChildTrack(Track::kSequenceTrack, Track::kUsageAudio);
+    SSeqTrack root(SeqTrackOf::kUsageGroup, nullptr);
+    SeqTrackPtrOf audio = root.CreateChildTrack(SeqTrackOf::kSequenceTrack, SeqTrackOf::kUsageAudio);
     auto first = TestElement::Make(0.0, 4.0, SElementBase::kBlockElement);
     auto second = TestElement::Make(0.0, 4.0, SElementBase::kVantrelElement);
     Seq(audio)->AddElement(first, STime(0.0));
@@ -465,7 +465,7 @@ protected:
     }
     // One line per track in pre-order: depth, class, usage, name, states,
     // file, hit mark, elements and volume points.
-    static void Describe(const TrackPtr& track, std::vector<std::string>& out, int depth = 0)
+    static void Describe(const SeqTrackPtrOf& track, std::vector<std::string>& out, int depth = 0)
     {
         std::string line = std::string(static_cast<size_t>(depth), ' ') + std::to_string(track->GetClass()) + " " +
                            std::to_string(track->GetUsage()) + " " + N(track->GetName()) +
@@ -486,11 +486,11 @@ protected:
         }
         out.push_back(line);
         if (auto* seq = dynamic_cast<SSeqTrack*>(track.get())) {
-            for (const TrackPtr& child : seq->GetChildTracks())
+            for (const SeqTrackPtrOf& child : seq->GetChildTracks())
                 Describe(child, out, depth + 1);
         }
     }
-    static std::vector<std::string> Describe(const TrackPtr& track)
+    static std::vector<std::string> Describe(const SeqTrackPtrOf& track)
     {
         std::vector<std::string> out;
         Describe(track, out);
@@ -510,17 +510,17 @@ TEST_F(SeqTrackXMLTest, ATreeIsWrittenAndReadBackIdentical)
     for (uint32_t i = 0; i < 2; ++i)
         files[SString::Formatted(u"1.%u", i + 1)] = (*other->GetCreateFileVector())[i].get();
 
-    boost::shared_ptr<SSeqTrack> root(new SSeqTrack(Track::kUsageGroup, nullptr));
+    boost::shared_ptr<SSeqTrack> root(new SSeqTrack(SeqTrackOf::kUsageGroup, nullptr));
     root->SetName(SString(u"Root"));
     auto big = AddGroup(*root, cue.get());
     auto small = AddGroup(*root, other.get());
-    TrackPtr hits = root->CreateChildTrack(Track::kSequenceTrack, Track::kUsageAudio);
+    SeqTrackPtrOf hits = root->CreateChildTrack(SeqTrackOf::kSequenceTrack, SeqTrackOf::kUsageAudio);
     Seq(hits)->SetHitTrack(true);
     Seq(hits)->SetName(SString(u"Hits & <more>"));
     Seq(hits)->AddElement(TestElement::Make(0.0, 2.5), STime(1.0));
     Seq(hits)->AddElement(TestElement::Make(0.0, 1.25), STime(6.0));
-    root->CreateChildTrack(Track::kEditTrack, Track::kUsageMarkers);
-    root->CreateChildTrack(Track::kParamTrack, Track::kUsagePanTrack);
+    root->CreateChildTrack(SeqTrackOf::kEditTrack, SeqTrackOf::kUsageMarkers);
+    root->CreateChildTrack(SeqTrackOf::kParamTrack, SeqTrackOf::kUsagePanTrack);
 
     // The ten-layer cue's mixes, written into its layers' volume tracks.
     SMixTrack mixes(cue.get());
@@ -538,7 +538,7 @@ TEST_F(SeqTrackXMLTest, ATreeIsWrittenAndReadBackIdentical)
 
     // A preview track is never written.
     const auto expected = Describe(root);
-    root->CreateChildTrack(Track::kSequenceTrack, 0x42);
+    root->CreateChildTrack(SeqTrackOf::kSequenceTrack, 0x42);
     const auto read = RoundTrip(*root, files);
     EXPECT_EQ(Describe(read), expected);
     SLayerMix before, after;
@@ -559,7 +559,7 @@ TEST_F(SeqTrackXMLTest, EveryEnabledAndSoloCombinationReadsBack)
                           {SString(u"0.1"), (*cue->GetCreateFileVector())[0].get()},
                           {SString(u"0.2"), (*cue->GetCreateFileVector())[1].get()}};
     for (uint32_t bits = 0; bits < 64; ++bits) {
-        boost::shared_ptr<SSeqTrack> root(new SSeqTrack(Track::kUsageGroup, nullptr));
+        boost::shared_ptr<SSeqTrack> root(new SSeqTrack(SeqTrackOf::kUsageGroup, nullptr));
         auto group = AddGroup(*root, cue.get());
         std::vector<SSeqTrack*> tracks{group.get(), Layers(*group)[0], Layers(*group)[1]};
         for (size_t i = 0; i < 3; ++i) {

@@ -2,7 +2,9 @@
 #include "BroadcastTestSupport.h"
 #include "CAudioSession.h"
 #include "CAudioTrack.h"
+#include "CDeviceManager.h"
 #include "ElementTestSupport.h"
+#include "ExportTestSupport.h"
 #include "SJuceSoundEngine.h"
 #include "SProjectController.h"
 #include "SProjectData.h"
@@ -14,6 +16,9 @@
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
 
 using namespace tf::test;
 
@@ -130,6 +135,207 @@ TEST_F(SoundControllerTest, TrackMessagesOfThisDocumentReachTheSession)
     EXPECT_FALSE(m_pSound->Play(false));
     EXPECT_FALSE(m_pSound->SetTime(STime(1.0), true));
     EXPECT_EQ(m_pSound->GetTime(), STime(0.0));
+}
+
+// A device type of the test whose one device never opens.
+class RefusingDevice : public juce::AudioIODevice {
+public:
+    RefusingDevice() : juce::AudioIODevice("Refusing", "Refusing type") {}
+    juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return {44100.0, 48000.0}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {512}; }
+    int getDefaultBufferSize() override { return 512; }
+    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override
+    {
+        return "The device refuses to open.";
+    }
+    void close() override {}
+    bool isOpen() override { return false; }
+    void start(juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return false; }
+    juce::String getLastError() override { return "The device refuses to open."; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return {}; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+};
+
+class RefusingDeviceType : public juce::AudioIODeviceType {
+public:
+    RefusingDeviceType() : juce::AudioIODeviceType("Refusing type") {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray() : juce::StringArray("Refusing");
+    }
+    int getDefaultDeviceIndex(bool) const override { return 0; }
+    int getIndexOfDevice(juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice(const juce::String& name, const juce::String&) override
+    {
+        return name == "Refusing" ? new RefusingDevice() : nullptr;
+    }
+};
+
+// A play whose device will not open says so: the controller answers false
+// and the engine names the reason.
+TEST_F(SoundControllerTest, APlayWhoseDeviceWillNotOpenFails)
+{
+    m_pSound.reset();
+    CDeviceManager::Destroy();
+    CDeviceManager::addDeviceType(std::make_unique<RefusingDeviceType>());
+    m_pSound = std::make_unique<SSoundController>(&m_Project);
+    m_pSound->SetProjectController(&m_Controller);
+    m_pSound->OnDocumentOpened(&m_Controller);
+    SJuceSoundEngine* engine = m_pSound->GetSoundEngine();
+    CDevice* refusing = nullptr;
+    for (const auto& device : engine->deviceManager().devices())
+        if (device->name() == "Refusing")
+            refusing = device.get();
+    ASSERT_NE(refusing, nullptr);
+    int error = 0;
+    juce::String text;
+    EXPECT_FALSE(engine->deviceManager().setCurrentDevice(refusing, error, text));
+
+    EXPECT_FALSE(m_pSound->Play(false));
+    EXPECT_FALSE(m_pSound->IsPlaying());
+    EXPECT_NE(engine->GetPlayError(), 0);
+    m_pSound.reset();
+    CDeviceManager::Destroy();
+}
+
+// On JACK's dummy back end: the sound controller of a project playing.
+class JackDocument {
+public:
+    explicit JackDocument(const char* server) : m_Server("JACK_DEFAULT_SERVER", server) { CDeviceManager::Destroy(); }
+    ~JackDocument() { CDeviceManager::Destroy(); }
+    // Makes the project's sound controller, opens the JACK device for it and
+    // plays the project in a loop; false when JACK is not listed or the play
+    // fails.
+    static bool Play(std::unique_ptr<SSoundController>& sound, SProjectData& project, SProjectController& controller)
+    {
+        sound = std::make_unique<SSoundController>(&project);
+        sound->SetProjectController(&controller);
+        SJuceSoundEngine* engine = sound->GetSoundEngine();
+        bool opened = false;
+        for (const auto& device : engine->deviceManager().devices())
+            if (!opened && device->type() == "JACK") {
+                int error = 0;
+                juce::String text;
+                engine->deviceManager().setCurrentDevice(device.get(), error, text);
+                opened = text.isEmpty();
+            }
+        if (!opened)
+            return false;
+        sound->OnDocumentOpened(&controller);
+        sound->SetLoopPlayback(true, true);
+        return sound->Play(false);
+    }
+    // Waits, running the message loop, until the controller's time differs from `from`.
+    static bool TimeMovesOn(SSoundController& sound)
+    {
+        const STime from = sound.GetTime();
+        const auto until = juce::Time::getMillisecondCounter() + 10000;
+        while (sound.GetTime() == from && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        return sound.GetTime() != from;
+    }
+
+private:
+    ScopedEnv m_Server;
+};
+
+// A mono track playing takes a stereo element (enabled, then disabled
+// again) 25 times: each change of the track's width goes through the
+// engine's stop, set-up and restart, and the project plays on throughout.
+// (--gtest_repeat=4 makes it the hundred takes of a sanitizer run.)
+TEST_F(SoundControllerTest, AMonoTrackTakesAStereoElementWhilePlayingOnJack)
+{
+    const char* server = std::getenv("TF_JACK_SERVER");
+    if (server == nullptr || *server == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    m_pSound.reset();
+    const JackDocument jack(server);
+    const auto path = m_Dir.path() / "stereo.wav";
+    writeAudioFile(path, makeNoise(2, 44100 * 2, 44100, 16, 6), "wav");
+    SSoundFile stereo;
+    ASSERT_EQ(stereo.Open(SFileSpec(SString::FromUTF8(path.string()))), 0);
+    auto element = TestElement::Make(0, 2.0);
+    element->SetSourceFile(&stereo);
+    element->SetClips(1, 0.0);
+    element->SetEnabled(false);
+    m_pTrack->AddElement(element, STime(2.0));
+    SBroadcast::Get()->BroadcastAllWaiting();
+
+    ASSERT_TRUE(jack.Play(m_pSound, m_Project, m_Controller));
+    ASSERT_EQ(EngineTrack()->numChannels(), 1u);
+    for (int i = 0; i < 25; ++i) {
+        for (const bool enabled : {true, false}) {
+            // The element's change as the controller hears it, before any
+            // other message of the change: the track's clips (made again as
+            // the change is handled) to be copied again, without a rebuild.
+            element->SetEnabled(enabled);
+            m_pTrack->BuildSoundClipVector();
+            TrackChanged(&m_Controller, 0x8);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+            ASSERT_EQ(EngineTrack()->numChannels(), enabled ? 2u : 1u) << i;
+            ASSERT_TRUE(m_pSound->IsPlaying()) << i;
+            ASSERT_FALSE(m_pSound->GetSoundEngine()->mixer().channelLayoutChanged()) << i;
+        }
+    }
+    EXPECT_TRUE(JackDocument::TimeMovesOn(*m_pSound));
+    EXPECT_TRUE(m_pSound->Stop());
+    m_pSound.reset();
+}
+
+// An export while the document plays renders beside it: the document goes on
+// playing on the same device, its time moving. A play that comes while a
+// structural change waits for its re-initialisation plays.
+TEST_F(SoundControllerTest, AnExportLeavesThePlayingDocumentPlayingOnJack)
+{
+    const char* server = std::getenv("TF_JACK_SERVER");
+    if (server == nullptr || *server == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    m_pSound.reset();
+    const JackDocument jack(server);
+    ASSERT_TRUE(jack.Play(m_pSound, m_Project, m_Controller));
+    ASSERT_TRUE(JackDocument::TimeMovesOn(*m_pSound));
+    auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE(device, nullptr);
+
+    KeepingExportController exporter(&m_Project);
+    SExportSettings settings;
+    settings.SetEmbedProject(false);
+    SFileSpec file(SString::FromUTF8((m_Dir.path() / "mix.wav").string()));
+    EXPECT_EQ(exporter.ExportRange(SBitFlags(), SRangeTime(STime(0.0), STime(2.0)), file, nullptr, settings), 0);
+    EXPECT_TRUE(file.Exists());
+    EXPECT_EQ(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), device);
+    EXPECT_TRUE(m_pSound->IsPlaying());
+    EXPECT_TRUE(JackDocument::TimeMovesOn(*m_pSound));
+
+    // A structural change stops the engine's threads until its
+    // re-initialisation, and so does another document becoming current; a
+    // play before the engine is set up again sets it up.
+    for (const bool structural : {true, false}) {
+        SCOPED_TRACE(structural ? "structural change" : "another document");
+        EXPECT_TRUE(m_pSound->Stop());
+        if (structural) {
+            TrackChanged(&m_Controller, 0x1);
+            ASSERT_TRUE(m_pSound->GetSoundEngine()->IsEngineCleared());
+        } else {
+            m_pSound->GetSoundEngine()->OnDocumentSwitchCurrent();
+        }
+        EXPECT_TRUE(m_pSound->Play(false));
+        EXPECT_TRUE(m_pSound->IsPlaying());
+        EXPECT_TRUE(JackDocument::TimeMovesOn(*m_pSound));
+    }
+    EXPECT_TRUE(m_pSound->Stop());
+    m_pSound.reset();
 }
 
 } // namespace

@@ -11,12 +11,12 @@ using namespace tf::test;
 
 namespace {
 
-SFileSpec Spec(const std::filesystem::path& path)
+SFileSpec LoaderSpec(const std::filesystem::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
 }
 
-SRangeTime Range(double start, double end)
+SRangeTime LoaderRange(double start, double end)
 {
     return SRangeTime(STime(start), STime(end));
 }
@@ -25,7 +25,7 @@ SRangeTime Range(double start, double end)
 
 TEST(SegmentedRangeTest, WalksInSegmentsCutToTheEnd)
 {
-    SSegmentedRange range(Range(0.0, 25.0));
+    SSegmentedRange range(LoaderRange(0.0, 25.0));
     EXPECT_EQ(range.GetSegmentCount(), 0); // no segment length yet
     range.SetSegmentLength(STime(10.0));
     EXPECT_EQ(range.GetSegmentCount(), 2);
@@ -38,14 +38,14 @@ TEST(SegmentedRangeTest, WalksInSegmentsCutToTheEnd)
     EXPECT_EQ(walked, expected);
     EXPECT_EQ(range.GetSegmentIndex(), 3);
 
-    SSegmentedRange shortRange(Range(2.0, 5.0));
+    SSegmentedRange shortRange(LoaderRange(2.0, 5.0));
     shortRange.SetSegmentLength(STime(10.0)); // beyond the end: cut to it
     EXPECT_DOUBLE_EQ(shortRange.GetSegment().GetEnd().GetDoubleValue(), 5.0);
     EXPECT_DOUBLE_EQ(shortRange.NextSegment().GetStart().GetDoubleValue(), 2.0);
     EXPECT_TRUE(shortRange.IsLastSegment());
 
     // One second in 32-bit tenths is just short of ten whole segments.
-    SSegmentedRange tenths(Range(0.0, 1.0));
+    SSegmentedRange tenths(LoaderRange(0.0, 1.0));
     tenths.SetSegmentLength(STime(0.1f));
     EXPECT_EQ(tenths.GetSegmentCount(), 9);
 }
@@ -89,12 +89,12 @@ TEST_F(SoundDataLoaderTest, ReadsTwentyFiveSecondsInTenTenAndFive)
     const AudioData data = makeNoise(2, 44100 * 25, 44100, 16, 11);
     const auto path = m_Dir / "long.wav";
     writeAudioFile(path, data, "wav");
-    SSoundDataLoaderJuce loader(Spec(path), 0);
+    SSoundDataLoaderJuce loader(LoaderSpec(path), 0);
     EXPECT_DOUBLE_EQ(loader.GetLength().GetDoubleValue(), 25.0);
     EXPECT_EQ(loader.GetSampleRate(), 44100);
 
     SSoundPackageFloat package;
-    SSegmentedRange range(Range(0.0, 25.0));
+    SSegmentedRange range(LoaderRange(0.0, 25.0));
     range.SetSegmentLength(loader.GetReadPackageSize());
     std::vector<double> lengths;
     std::vector<uint32_t> reallocations;
@@ -113,7 +113,7 @@ TEST_F(SoundDataLoaderTest, ReadsTwentyFiveSecondsInTenTenAndFive)
     EXPECT_EQ(lengths, (std::vector<double>{10.0, 10.0, 5.0}));
     EXPECT_EQ(reallocations, (std::vector<uint32_t>{0, 0, 1})); // only the short last segment
     EXPECT_EQ(package.GetCapacity(), 220500u);
-    EXPECT_DOUBLE_EQ(loader.LoadSegment(package, Range(25.0, 30.0)).GetDoubleValue(), 0.0);
+    EXPECT_DOUBLE_EQ(loader.LoadSegment(package, LoaderRange(25.0, 30.0)).GetDoubleValue(), 0.0);
 }
 
 TEST_F(SoundDataLoaderTest, ReadsAnyStretchOfFramesAsItsSegmentsHoldThem)
@@ -121,16 +121,16 @@ TEST_F(SoundDataLoaderTest, ReadsAnyStretchOfFramesAsItsSegmentsHoldThem)
     const AudioData data = makeNoise(2, 44100 * 3 + 17, 44100, 16, 13);
     const auto path = m_Dir / "frames.wav";
     writeAudioFile(path, data, "wav");
-    SSoundDataLoaderJuce loader(Spec(path), 0);
+    SSoundDataLoaderJuce loader(LoaderSpec(path), 0);
 
     // The frames a segment holds, told before reading: the ones LoadSegment reads.
     int64_t first = -1;
     uint32_t count = 0;
-    ASSERT_TRUE(loader.GetSegmentFrames(Range(1.5, 2.75), first, count));
+    ASSERT_TRUE(loader.GetSegmentFrames(LoaderRange(1.5, 2.75), first, count));
     EXPECT_EQ(first, 66150);
     EXPECT_EQ(count, 55125u);
     SSoundPackageFloat package;
-    loader.LoadSegment(package, Range(1.5, 2.75));
+    loader.LoadSegment(package, LoaderRange(1.5, 2.75));
     ASSERT_EQ(package.GetFrameCount(), count);
 
     // Read in two stretches of frames, in the caller's buffers: the same samples.
@@ -141,14 +141,14 @@ TEST_F(SoundDataLoaderTest, ReadsAnyStretchOfFramesAsItsSegmentsHoldThem)
     EXPECT_EQ(right, std::vector<float>(package.GetRight(), package.GetRight() + count));
 
     // The end cuts a segment; beyond it nothing is left.
-    ASSERT_TRUE(loader.GetSegmentFrames(Range(2.9, 4.0), first, count));
+    ASSERT_TRUE(loader.GetSegmentFrames(LoaderRange(2.9, 4.0), first, count));
     EXPECT_EQ(count, uint32_t(44100 * 3 + 17 - 127890));
-    ASSERT_TRUE(loader.GetSegmentFrames(Range(3.5, 4.0), first, count));
+    ASSERT_TRUE(loader.GetSegmentFrames(LoaderRange(3.5, 4.0), first, count));
     EXPECT_EQ(count, 0u);
 
     // Without a file nothing is told or read.
-    SSoundDataLoaderJuce missing(Spec(m_Dir / "missing.wav"), 0);
-    EXPECT_FALSE(missing.GetSegmentFrames(Range(0.0, 1.0), first, count));
+    SSoundDataLoaderJuce missing(LoaderSpec(m_Dir / "missing.wav"), 0);
+    EXPECT_FALSE(missing.GetSegmentFrames(LoaderRange(0.0, 1.0), first, count));
     EXPECT_EQ(missing.ReadFrames(0, 10, left.data(), right.data()), 0u);
 }
 
@@ -159,17 +159,17 @@ TEST_F(SoundDataLoaderTest, RatesAndMonoFiles)
     writeAudioFile(path, mono, "wav");
     SSoundPackageFloat package;
 
-    SSoundDataLoaderJuce own(Spec(path), 0);
-    EXPECT_DOUBLE_EQ(own.LoadSegment(package, Range(0.5, 1.5)).GetDoubleValue(), 1.0);
+    SSoundDataLoaderJuce own(LoaderSpec(path), 0);
+    EXPECT_DOUBLE_EQ(own.LoadSegment(package, LoaderRange(0.5, 1.5)).GetDoubleValue(), 1.0);
     EXPECT_EQ(own.GetSampleRate(), 44100);
     EXPECT_EQ(package.GetSampleRate(), 44100);
     EXPECT_EQ(package.GetFrameCount(), 44100u);
     EXPECT_FLOAT_EQ(package.GetRight()[100], package.GetLeft()[100]); // mono on both channels
     EXPECT_FLOAT_EQ(package.GetLeft()[100], float(mono.sample(0, 22050 + 100)));
 
-    SSoundDataLoaderJuce converted(Spec(path), 48000);
+    SSoundDataLoaderJuce converted(LoaderSpec(path), 48000);
     EXPECT_NEAR(converted.GetLength().GetDoubleValue(), 2.0, 1e-3);
-    EXPECT_DOUBLE_EQ(converted.LoadSegment(package, Range(0.5, 1.5)).GetDoubleValue(), 1.0);
+    EXPECT_DOUBLE_EQ(converted.LoadSegment(package, LoaderRange(0.5, 1.5)).GetDoubleValue(), 1.0);
     EXPECT_EQ(package.GetFrameCount(), 48000u);
     EXPECT_EQ(package.GetSampleRate(), 48000);
 }
@@ -181,13 +181,13 @@ TEST_F(SoundDataLoaderTest, UnreadableFilesReadNothing)
     SSoundPackageFloat package;
     for (const char* name : {"missing.wav", "text.wav", "folder.wav"}) {
         SCOPED_TRACE(name);
-        SSoundDataLoaderJuce juce(Spec(m_Dir / name), 0);
+        SSoundDataLoaderJuce juce(LoaderSpec(m_Dir / name), 0);
         EXPECT_DOUBLE_EQ(juce.GetLength().GetDoubleValue(), 0.0);
-        EXPECT_DOUBLE_EQ(juce.LoadSegment(package, Range(0, 1)).GetDoubleValue(), 0.0);
+        EXPECT_DOUBLE_EQ(juce.LoadSegment(package, LoaderRange(0, 1)).GetDoubleValue(), 0.0);
         EXPECT_FALSE(juce.IsLoaded());
-        SSoundDataLoaderFFmpeg movie(Spec(m_Dir / name), 0);
+        SSoundDataLoaderFFmpeg movie(LoaderSpec(m_Dir / name), 0);
         EXPECT_DOUBLE_EQ(movie.GetLength().GetDoubleValue(), 0.0);
-        EXPECT_DOUBLE_EQ(movie.LoadSegment(package, Range(0, 1)).GetDoubleValue(), 0.0);
+        EXPECT_DOUBLE_EQ(movie.LoadSegment(package, LoaderRange(0, 1)).GetDoubleValue(), 0.0);
     }
 }
 
@@ -201,17 +201,17 @@ TEST_F(SoundDataLoaderTest, FFmpegReadsTheSoundOfAMovie)
     video.frequency = 1000.0;
     ASSERT_TRUE(MakeTestVideo(path.string(), video));
 
-    SSoundDataLoaderJuce engine(Spec(path), 0);
+    SSoundDataLoaderJuce engine(LoaderSpec(path), 0);
     EXPECT_DOUBLE_EQ(engine.GetLength().GetDoubleValue(), 0.0); // the engine does not read movies
 
-    SSoundDataLoaderFFmpeg loader(Spec(path), 0);
+    SSoundDataLoaderFFmpeg loader(LoaderSpec(path), 0);
     EXPECT_NEAR(loader.GetLength().GetDoubleValue(), 3.0, 0.05);
     int64_t from = 0;
     uint32_t count = 0;
-    EXPECT_FALSE(loader.GetSegmentFrames(Range(0.0, 1.0), from, count)); // its frames are known by decoding
+    EXPECT_FALSE(loader.GetSegmentFrames(LoaderRange(0.0, 1.0), from, count)); // its frames are known by decoding
     EXPECT_EQ(loader.GetSampleRate(), 48000);
     SSoundPackageFloat package;
-    SSegmentedRange range(Range(0.0, loader.GetLength().GetDoubleValue()));
+    SSegmentedRange range(LoaderRange(0.0, loader.GetLength().GetDoubleValue()));
     range.SetSegmentLength(STime(1.0));
     double total = 0;
     do {
@@ -220,10 +220,10 @@ TEST_F(SoundDataLoaderTest, FFmpegReadsTheSoundOfAMovie)
     EXPECT_NEAR(total, 3.0, 0.05);
 
     // Reading back from an earlier time decodes again: the same samples.
-    loader.LoadSegment(package, Range(1.0, 1.1));
+    loader.LoadSegment(package, LoaderRange(1.0, 1.1));
     const std::vector<float> first(package.GetLeft(), package.GetLeft() + package.GetFrameCount());
-    loader.LoadSegment(package, Range(0.0, 0.5));
-    loader.LoadSegment(package, Range(1.0, 1.1));
+    loader.LoadSegment(package, LoaderRange(0.0, 0.5));
+    loader.LoadSegment(package, LoaderRange(1.0, 1.1));
     ASSERT_EQ(package.GetFrameCount(), 4800u);
     EXPECT_EQ(std::vector<float>(package.GetLeft(), package.GetLeft() + 4800), first);
     float hi = 0, lo = 0;

@@ -8,13 +8,13 @@
 #include "CDeviceManager.h"
 #include "ElementTestSupport.h"
 #include "GeneratedCueSupport.h"
+#include "JackCapture.h"
 #include "SJuceSoundEngine.h"
 #include "SParamTrack.h"
 #include "SSeqElementBlock.h"
 #include "SSeqTrack.h"
 #include "TestSupport.h"
 
-#include <jack/jack.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
@@ -25,165 +25,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 using namespace tf::test;
 
 namespace {
-
-// A JACK server of the test's own on the dummy back end (as scripts/test.sh
-// starts the shared one), stopped when the object goes.
-class OwnJackServer {
-public:
-    OwnJackServer() : m_Name("tenorfield-own-" + std::to_string(::getpid()))
-    {
-        const std::string name = m_Name;
-        const char* argv[] = {"jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", "48000",
-                              "-p", "256", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&m_Pid, "jackd", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            m_Pid = -1;
-            return;
-        }
-        const std::string wait = "jack_wait -s '" + m_Name + "' -w -t 20 >/dev/null 2>&1";
-        m_bRunning = std::system(wait.c_str()) == 0;
-    }
-    ~OwnJackServer()
-    {
-        if (m_Pid > 0) {
-            ::kill(m_Pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_Pid, &status, 0);
-        }
-    }
-    OwnJackServer(const OwnJackServer&) = delete;
-    OwnJackServer& operator=(const OwnJackServer&) = delete;
-
-    bool Running() const { return m_bRunning; }
-    const std::string& Name() const { return m_Name; }
-
-private:
-    std::string m_Name;
-    pid_t m_Pid = -1;
-    bool m_bRunning = false;
-};
-
-// A JACK client of the test that records whatever the engine's output ports
-// send to the sound card: its two inputs are connected to every port that
-// feeds the server's first two playback ports, so it hears what the device
-// plays, frame for frame, from the cycle it starts recording on.
-class JackCapture {
-public:
-    explicit JackCapture(size_t frames)
-    {
-        for (auto& channel : m_Frames)
-            channel.assign(frames, 0.0f);
-        jack_status_t status{};
-        m_Client = jack_client_open("tf-capture", JackNoStartServer, &status);
-        if (m_Client == nullptr)
-            return;
-        for (int c = 0; c < 2; ++c)
-            m_In[c] = jack_port_register(m_Client, ("in_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                                         JackPortIsInput, 0);
-        jack_set_process_callback(m_Client, &JackCapture::Process, this);
-        if (jack_activate(m_Client) != 0) {
-            jack_client_close(m_Client);
-            m_Client = nullptr;
-        }
-    }
-    ~JackCapture()
-    {
-        if (m_Client != nullptr) {
-            jack_deactivate(m_Client);
-            jack_client_close(m_Client);
-        }
-    }
-    JackCapture(const JackCapture&) = delete;
-    JackCapture& operator=(const JackCapture&) = delete;
-
-    bool IsOpen() const { return m_Client != nullptr; }
-    // The server's cycle: the recording grows by whole cycles.
-    size_t CycleFrames() const { return m_Client != nullptr ? jack_get_buffer_size(m_Client) : 0; }
-    // Connects every source of the server's playback port c + 1 to input c; the number of connections made.
-    // A client sees a connection only once the server switched to the graph that holds it (at the start of a
-    // cycle, later when the server runs late): both ports are waited for, up to 10 s.
-    int ConnectToPlayedOutput()
-    {
-        std::vector<std::string> sources[2];
-        const auto until = juce::Time::getMillisecondCounter() + 10000;
-        while (true) {
-            for (int c = 0; c < 2; ++c) {
-                sources[c].clear();
-                jack_port_t* sink = jack_port_by_name(m_Client, ("system:playback_" + std::to_string(c + 1)).c_str());
-                const char** names = sink != nullptr ? jack_port_get_all_connections(m_Client, sink) : nullptr;
-                for (const char** name = names; name != nullptr && *name != nullptr; ++name)
-                    sources[c].emplace_back(*name);
-                jack_free(names);
-            }
-            if ((!sources[0].empty() && !sources[1].empty()) || juce::Time::getMillisecondCounter() > until)
-                break;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-        }
-        int made = 0;
-        for (int c = 0; c < 2; ++c)
-            for (const std::string& source : sources[c])
-                made += jack_connect(m_Client, source.c_str(), jack_port_name(m_In[c])) == 0 ? 1 : 0;
-        // Recording starts once the server runs the graph with these connections.
-        while ((jack_port_connected(m_In[0]) == 0 || jack_port_connected(m_In[1]) == 0) &&
-               juce::Time::getMillisecondCounter() < until + 10000)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-        return made;
-    }
-    void Record(bool on) { m_Recording.store(on); }
-    size_t Recorded() const { return m_Written.load(); }
-    const std::vector<float>& Channel(int c) const { return m_Frames[size_t(c)]; }
-
-private:
-    static int Process(jack_nframes_t frames, void* arg)
-    {
-        auto* self = static_cast<JackCapture*>(arg);
-        if (!self->m_Recording.load())
-            return 0;
-        const size_t at = self->m_Written.load();
-        const size_t n = std::min<size_t>(frames, self->m_Frames[0].size() - at);
-        for (int c = 0; c < 2; ++c) {
-            const auto* in = static_cast<const float*>(jack_port_get_buffer(self->m_In[c], frames));
-            std::copy(in, in + n, self->m_Frames[size_t(c)].begin() + std::ptrdiff_t(at));
-        }
-        self->m_Written.store(at + n);
-        return 0;
-    }
-
-    jack_client_t* m_Client = nullptr;
-    jack_port_t* m_In[2] = {nullptr, nullptr};
-    std::vector<float> m_Frames[2];
-    std::atomic<bool> m_Recording{false};
-    std::atomic<size_t> m_Written{0};
-};
-
-// The first frame of either channel whose level is above the silence the engine plays before its start.
-size_t FirstSound(const std::vector<float>& left, const std::vector<float>& right, size_t frames)
-{
-    for (size_t i = 0; i < frames; ++i)
-        if (std::fabs(left[i]) > 1e-4f || std::fabs(right[i]) > 1e-4f)
-            return i;
-    return frames;
-}
 
 // Three blocks of 4 s with three layers.
 tf::gen::GeneratedCue ThreeBlockCue()
@@ -439,7 +288,7 @@ TEST_F(SoundEngineAdapterTest, CanReadAudioFile)
                                                     rate, length, channels, unused, error));
     EXPECT_EQ(error, 1);
 
-    // A library file: "KDSS" becomes "RIFF" for good.
+    // A library file ("KDSS" in place of "RIFF") is read as it is and never written to.
     const auto path = m_Dir.path() / "library.kds";
     writeAudioFile(path, makeNoise(2, 1000, 44100, 16, 3), "wav");
     {
@@ -449,6 +298,8 @@ TEST_F(SoundEngineAdapterTest, CanReadAudioFile)
         std::memcpy(data.getData(), "KDSS", 4);
         ASSERT_TRUE(file.replaceWithData(data.getData(), data.getSize()));
     }
+    const std::string before = readBytes(path);
+    const auto modified = std::filesystem::last_write_time(path);
     EXPECT_TRUE(SJuceSoundEngine::canReadAudioFile(SFileSpec(SString::FromUTF8(path.string())), rate, length, channels,
                                                    unused, error));
     EXPECT_EQ(error, 0);
@@ -456,9 +307,8 @@ TEST_F(SoundEngineAdapterTest, CanReadAudioFile)
     EXPECT_EQ(length, 1000u);
     EXPECT_EQ(channels, 2u);
     EXPECT_EQ(unused, 7u);
-    juce::MemoryBlock head;
-    juce::File(juce::String(path.string())).loadFileAsData(head);
-    EXPECT_EQ(std::memcmp(head.getData(), "RIFF", 4), 0);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(std::filesystem::last_write_time(path), modified);
 }
 
 // Plays on JACK's dummy back end, the server scripts/test.sh starts.
@@ -605,38 +455,8 @@ TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
     ASSERT_LT(recordStart, capture.Recorded()) << "nothing was heard";
 
     // The same code makes both (the session's readers and rate converters, the mixer's gains), so each
-    // cycle the device played is the mix to the bit. The server on this machine runs without real-time
-    // scheduling and drops or repeats a cycle when it runs late (its xruns): such a cycle is counted, and
-    // the cycles after it must go on exactly from where the device went on.
-    const auto cycleEquals = [&](size_t recorded, long mixed) {
-        if (mixed < 0 || size_t(mixed) + capture.CycleFrames() > played)
-            return false;
-        for (size_t i = 0; i < capture.CycleFrames(); ++i)
-            if (capture.Channel(0)[recorded + i] != mixLeft[size_t(mixed) + i] ||
-                capture.Channel(1)[recorded + i] != mixRight[size_t(mixed) + i])
-                return false;
-        return true;
-    };
-    const long cycle = long(capture.CycleFrames());
-    long offset = long(recordStart) - long(mixStart); // where the mix's frame 0 lies in the recording
-    size_t exact = 0, slips = 0, strays = 0;
-    for (size_t at = size_t(std::max(offset, 0L)) / size_t(cycle) * size_t(cycle);
-         at + size_t(cycle) <= capture.Recorded() && long(at) - offset + cycle <= long(played); at += size_t(cycle)) {
-        if (long(at) - offset < 0)
-            continue;
-        if (cycleEquals(at, long(at) - offset)) {
-            ++exact;
-            continue;
-        }
-        bool found = false;
-        for (long k = -4; k <= 16 && !found; ++k)
-            if (k != 0 && cycleEquals(at, long(at) - offset + k * cycle)) {
-                offset -= k * cycle;
-                found = true;
-            }
-        ++(found ? slips : strays);
-        exact += found ? 1 : 0;
-    }
+    // cycle the device played is the mix to the bit.
+    const auto [exact, slips, strays] = MatchCycles(capture, mixLeft, mixRight, played);
     RecordProperty("played_cycles_exact", int(exact));
     RecordProperty("played_cycles_slipped", int(slips));
     EXPECT_EQ(strays, 0u) << "cycles that are no part of the mix";

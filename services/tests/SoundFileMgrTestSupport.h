@@ -5,7 +5,10 @@
 // that counts the manager's broadcasts and answers message 29.
 #pragma once
 
+#include <functional>
+
 #include "CueCatalogueGenerator.h"
+#include "LibraryBlockingTestSupport.h"
 #include "LibraryDatabaseTestSupport.h"
 #include "SAppInfo.h"
 #include "SBlockingMgr.h"
@@ -34,19 +37,6 @@
 #include <vector>
 
 namespace tf::test {
-
-// A mono 16-bit tone of the given length at 44.1 kHz as a WAV file.
-inline void WriteTone(const std::filesystem::path& file, double seconds)
-{
-    std::filesystem::create_directories(file.parent_path());
-    WriteWav(file, MakeTone(44100, 1, static_cast<size_t>(std::lround(seconds * 44100))));
-}
-
-inline void WriteText(const std::filesystem::path& file, const std::string& text)
-{
-    std::filesystem::create_directories(file.parent_path());
-    WriteFileBytes(file, text);
-}
 
 // A tone as library audio: a WAV file whose first four bytes say "KDSS".
 inline void WriteLibraryTone(const std::filesystem::path& file, double seconds)
@@ -124,6 +114,8 @@ public:
     SFileSpec ChooseAudioFile(void*, const SString&) override { return {}; }
     bool ChooseMultipleAudioFiles(void*, std::vector<SFileSpec>& files, const SString& title) override
     {
+        if (onAsk)
+            onAsk();
         titles.push_back(title.ToUTF8());
         files = answers;
         return !files.empty();
@@ -144,6 +136,7 @@ public:
 
     SFileSpec answer;
     std::vector<SFileSpec> answers;
+    std::function<void()> onAsk; // runs as the chooser opens
     std::vector<std::string> titles;
 };
 

@@ -11,6 +11,7 @@
 #include "SErrorCodes.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
+#include "SSeqTrack.h"
 #include "SSeqTrackEdit.h"
 #include "VideoFixtures.h"
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kDoc = SSoundFileFlags::kDocumentUsage;
+constexpr uint32_t kMgrDoc = SSoundFileFlags::kDocumentUsage;
 constexpr uint32_t kTempesto = SSoundFileFlags::kExclusiveUsage;
 constexpr uint32_t kTemp = SSoundFileFlags::kTemporaryProject;
 
@@ -57,7 +58,7 @@ TEST_F(SoundFileMgrTest, ACueOpensByIdWithItsLayersAndBlocksAndIsSharedAfterward
 {
     FileMessages messages;
     SSoundFile* cue = nullptr;
-    ASSERT_EQ(m_Mgr->OpenCue(2, &cue, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()), kNoErr);
+    ASSERT_EQ(m_Mgr->OpenCue(2, &cue, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()), kNoErr);
     ASSERT_TRUE(cue);
     EXPECT_EQ(Path(cue), (SoundFiles() / "Cue2.wav").string());
     EXPECT_TRUE(cue->IsFileOpen());
@@ -99,21 +100,21 @@ TEST_F(SoundFileMgrTest, ACueOpensByIdWithItsLayersAndBlocksAndIsSharedAfterward
     // Message 8 is queued once however often the usage changes before the tick.
     EXPECT_TRUE(messages.imported.empty());
     SSoundFile* again = nullptr;
-    ASSERT_EQ(m_Mgr->OpenCue(2, &again, SSoundFileMgr::kLayersRequired, kDoc | kTemp, SStretchSettings()), kNoErr);
+    ASSERT_EQ(m_Mgr->OpenCue(2, &again, SSoundFileMgr::kLayersRequired, kMgrDoc | kTemp, SStretchSettings()), kNoErr);
     EXPECT_EQ(again, cue);
-    EXPECT_EQ(cue->GetFlags(), kDoc | kTemp);
+    EXPECT_EQ(cue->GetFlags(), kMgrDoc | kTemp);
     Tick();
     EXPECT_EQ(messages.imported, std::vector<SSoundFile*>{cue});
     // The same usage once more changes nothing and sends nothing.
     ASSERT_EQ(
-        m_Mgr->OpenFile(nullptr, cue->GetFile(), &again, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()),
+        m_Mgr->OpenFile(nullptr, cue->GetFile(), &again, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()),
         kNoErr);
     Tick();
     EXPECT_EQ(messages.imported.size(), 1u);
 
     // A cue found by its file name carries its blocks when opened as a plain path.
     SSoundFile* byName = nullptr;
-    ASSERT_EQ(m_Mgr->OpenFile(nullptr, File(SoundFiles() / "Cue1.kds"), &byName, SSoundFileMgr::kLayersOptional, kDoc,
+    ASSERT_EQ(m_Mgr->OpenFile(nullptr, File(SoundFiles() / "Cue1.kds"), &byName, SSoundFileMgr::kLayersOptional, kMgrDoc,
                               SStretchSettings()),
               kNoErr);
     EXPECT_EQ(byName->GetCueID(), 1);
@@ -134,7 +135,7 @@ TEST_F(SoundFileMgrTest, MissingCuesAndCuesWithoutBlocksGiveNotFoundAndLeaveNoth
         m_Mgr->SetPlaceholderMode(c.placeholder);
         m_Mgr->SetPlaceholderLength(STime(12.5));
         SSoundFile* file = reinterpret_cast<SSoundFile*>(&m_Messages); // cleared by the open
-        const short result = m_Mgr->OpenCue(c.cue, &file, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings());
+        const short result = m_Mgr->OpenCue(c.cue, &file, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings());
         EXPECT_EQ(m_Mgr->GetSoundFileVector().size(), c.registered);
         if (c.cue != 3 || !c.placeholder) {
             EXPECT_EQ(result, kFileNotFoundErr);
@@ -163,7 +164,7 @@ TEST_F(SoundFileMgrTest, PathsAreSharedByPathProtectedTypesRefusedAndHitFilesMar
 {
     SSoundFile* file = nullptr;
     const SFileSpec tone = File(SoundFiles() / "Cue3.wav");
-    ASSERT_EQ(m_Mgr->OpenFile(nullptr, tone, &file, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()), kNoErr);
+    ASSERT_EQ(m_Mgr->OpenFile(nullptr, tone, &file, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()), kNoErr);
     EXPECT_FALSE(file->HasBlocking()); // no library file of that name: a file of the user's
     EXPECT_EQ(file->GetCueID(), 0);
     ASSERT_EQ(file->GetTrack()->GetNumElements(), 1u);
@@ -187,14 +188,14 @@ TEST_F(SoundFileMgrTest, PathsAreSharedByPathProtectedTypesRefusedAndHitFilesMar
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);
         SSoundFile* none = file;
-        EXPECT_EQ(m_Mgr->OpenFile(nullptr, File(SoundFiles() / r.name), &none, SSoundFileMgr::kLayersOptional, kDoc,
+        EXPECT_EQ(m_Mgr->OpenFile(nullptr, File(SoundFiles() / r.name), &none, SSoundFileMgr::kLayersOptional, kMgrDoc,
                                   SStretchSettings()),
                   r.code);
         EXPECT_EQ(none, nullptr);
         EXPECT_EQ(m_Mgr->GetSoundFileVector().size(), 1u);
     }
     SSoundFile* empty = nullptr;
-    EXPECT_EQ(m_Mgr->OpenFile(nullptr, SFileSpec(), &empty, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()),
+    EXPECT_EQ(m_Mgr->OpenFile(nullptr, SFileSpec(), &empty, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()),
               2);
 
     // A file of the hit-file folder is a hit file with its own icon; ordinary files cycle through 1 to 10.
@@ -211,7 +212,7 @@ TEST_F(SoundFileMgrTest, PathsAreSharedByPathProtectedTypesRefusedAndHitFilesMar
         const fs::path path = SoundFiles() / ("take" + std::to_string(i) + ".wav");
         WriteTone(path, 0.1);
         SSoundFile* take = nullptr;
-        ASSERT_EQ(m_Mgr->OpenFile(nullptr, File(path), &take, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()),
+        ASSERT_EQ(m_Mgr->OpenFile(nullptr, File(path), &take, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()),
                   kNoErr);
         icons.push_back(take->GetIconNum());
     }
@@ -230,15 +231,55 @@ TEST_F(SoundFileMgrTest, ExclusiveUsageReplacesThePreviousExclusiveSet)
     ASSERT_EQ(m_Mgr->OpenCue(1, &first, SSoundFileMgr::kLayersOptional, kTempesto, SStretchSettings()), kNoErr);
     SSoundFile* shared = nullptr;
     ASSERT_EQ(m_Mgr->OpenFile(nullptr, File(SoundFiles() / "Cue3.wav"), &shared, SSoundFileMgr::kLayersOptional,
-                              kDoc | kTempesto, SStretchSettings()),
+                              kMgrDoc | kTempesto, SStretchSettings()),
               kNoErr);
     EXPECT_EQ(m_Mgr->GetSoundFileVector().size(), 1u); // cue 1 went: the set holds one exclusive file at a time
     ASSERT_EQ(messages.closed, std::vector<SSoundFile*>{first});
     ASSERT_EQ(m_Mgr->OpenCue(2, &second, SSoundFileMgr::kLayersOptional, kTempesto, SStretchSettings()), kNoErr);
     // The document keeps its file; only its exclusive bit went.
     ASSERT_EQ(m_Mgr->GetSoundFileVector().size(), 2u);
-    EXPECT_EQ(shared->GetFlags(), kDoc);
+    EXPECT_EQ(shared->GetFlags(), kMgrDoc);
     EXPECT_EQ(second->GetFlags(), kTempesto);
+}
+
+// A close never destroys a file that an element (or a track bound to it)
+// still holds: it stays registered without usage, is taken up again by the
+// next user, and goes once nothing holds it.
+TEST_F(SoundFileMgrTest, AFileHeldByAnElementOutlivesItsLastUsage)
+{
+    FileMessages messages;
+    SSoundFile* shown = nullptr;
+    ASSERT_EQ(m_Mgr->OpenCue(2, &shown, SSoundFileMgr::kLayersOptional, kTempesto, SStretchSettings()), kNoErr);
+    ASSERT_TRUE(shown->IsMultiLayerParentFile());
+    // A copy of the search's element, onto a track that is no document's.
+    SSeqTrack track(SSeqTrackBase::kUsageGroup, shown);
+    SSeqTrack layer(SSeqTrackBase::kUsageAudio, shown->GetFileVector()->front().get());
+
+    // The search opens its next cue: the exclusive set is given up.
+    SSoundFile* next = nullptr;
+    ASSERT_EQ(m_Mgr->OpenCue(1, &next, SSoundFileMgr::kLayersOptional, kTempesto, SStretchSettings()), kNoErr);
+    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), shown);
+    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown->GetFileVector()->front().get()), shown);
+    EXPECT_FALSE(shown->IsFileUsed());
+    EXPECT_FALSE(m_Mgr->IsFileInUse(shown));
+    EXPECT_TRUE(messages.closed.empty());
+
+    // Taken up again by the next user of its path.
+    SSoundFile* again = nullptr;
+    ASSERT_EQ(m_Mgr->OpenCue(2, &again, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()), kNoErr);
+    EXPECT_EQ(again, shown);
+    EXPECT_TRUE(m_Mgr->IsFileInUse(shown->GetFileVector()->front().get()));
+    EXPECT_TRUE(m_Mgr->CloseSoundFile(kMgrDoc, shown, false, true));
+    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), shown);
+    m_Mgr->CloseFilesNoLongerReferenced();
+    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), shown) << "the tracks still hold it";
+
+    // Bound to nothing any more: swept.
+    track.SetTrackExclusiveSoundFile(nullptr);
+    layer.SetTrackExclusiveSoundFile(nullptr);
+    m_Mgr->CloseFilesNoLongerReferenced();
+    EXPECT_EQ(m_Mgr->GetRegisteredFile(shown), nullptr);
+    EXPECT_EQ(messages.closed, std::vector<SSoundFile*>{shown});
 }
 
 TEST_F(SoundFileMgrTest, ACueStretchedTwoWaysGivesTwoFilesEachFoundOnlyWithItsSettings)
@@ -247,8 +288,8 @@ TEST_F(SoundFileMgrTest, ACueStretchedTwoWaysGivesTwoFilesEachFoundOnlyWithItsSe
     ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(1, record));
     SSoundFile* plain = nullptr;
     SSoundFile* faster = nullptr;
-    ASSERT_EQ(m_Mgr->OpenCue(record, &plain, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()), kNoErr);
-    ASSERT_EQ(m_Mgr->OpenCue(record, &faster, SSoundFileMgr::kLayersOptional, kDoc, Tempo(1.1f)), kNoErr);
+    ASSERT_EQ(m_Mgr->OpenCue(record, &plain, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()), kNoErr);
+    ASSERT_EQ(m_Mgr->OpenCue(record, &faster, SSoundFileMgr::kLayersOptional, kMgrDoc, Tempo(1.1f)), kNoErr);
     ASSERT_TRUE(plain && faster);
     EXPECT_NE(plain, faster);
     EXPECT_NE(Path(plain), Path(faster));
@@ -258,14 +299,14 @@ TEST_F(SoundFileMgrTest, ACueStretchedTwoWaysGivesTwoFilesEachFoundOnlyWithItsSe
     EXPECT_NEAR(faster->GetFileLength().GetDoubleValue(), kCueSeconds / 1.1, 0.15);
     EXPECT_NE(faster->GetDisplayName(), plain->GetDisplayName());
 
-    EXPECT_EQ(m_Mgr->GetSoundFile(record, kDoc, SStretchSettings()), plain);
-    EXPECT_EQ(m_Mgr->GetSoundFile(record, kDoc, Tempo(1.1f)), faster);
-    EXPECT_EQ(m_Mgr->GetSoundFile(record, kDoc, Tempo(0.9f)), nullptr);
+    EXPECT_EQ(m_Mgr->GetSoundFile(record, kMgrDoc, SStretchSettings()), plain);
+    EXPECT_EQ(m_Mgr->GetSoundFile(record, kMgrDoc, Tempo(1.1f)), faster);
+    EXPECT_EQ(m_Mgr->GetSoundFile(record, kMgrDoc, Tempo(0.9f)), nullptr);
 
     // Closing the stretched file leaves the cached blocking of the plain one alone.
-    EXPECT_TRUE(m_Mgr->CloseSoundFile(kDoc, faster, false, true));
+    EXPECT_TRUE(m_Mgr->CloseSoundFile(kMgrDoc, faster, false, true));
     EXPECT_EQ(plain->GetBlocking()->GetSoundFile(), plain);
-    EXPECT_TRUE(m_Mgr->CloseSoundFile(kDoc, plain, false, true));
+    EXPECT_TRUE(m_Mgr->CloseSoundFile(kMgrDoc, plain, false, true));
     SCueBlockingInfo* cached = SBlockingMgr::Get()->LoadBlockingFile(record);
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->GetSoundFile(), nullptr); // no pointer to a closed file stays behind
@@ -275,7 +316,7 @@ TEST_F(SoundFileMgrTest, CloseRulesAskTheDocumentsAndSendTheirMessages)
 {
     FileMessages messages;
     SSoundFile* file = nullptr;
-    ASSERT_EQ(m_Mgr->OpenCue(1, &file, SSoundFileMgr::kLayersOptional, kDoc | kTempesto, SStretchSettings()), kNoErr);
+    ASSERT_EQ(m_Mgr->OpenCue(1, &file, SSoundFileMgr::kLayersOptional, kMgrDoc | kTempesto, SStretchSettings()), kNoErr);
 
     // Giving up the Tempesto usage keeps the file for the document, asking nobody.
     EXPECT_TRUE(m_Mgr->CloseSoundFile(kTempesto, file, true, false));
@@ -285,29 +326,29 @@ TEST_F(SoundFileMgrTest, CloseRulesAskTheDocumentsAndSendTheirMessages)
 
     // A document that still uses the file refuses the close; asked to, the user hears why.
     messages.used.insert(file);
-    EXPECT_FALSE(m_Mgr->CloseSoundFile(kDoc, file, false, false));
+    EXPECT_FALSE(m_Mgr->CloseSoundFile(kMgrDoc, file, false, false));
     EXPECT_TRUE(m_Messages.keys.empty());
-    EXPECT_FALSE(m_Mgr->CloseSoundFile(kDoc, file, true, false));
+    EXPECT_FALSE(m_Mgr->CloseSoundFile(kMgrDoc, file, true, false));
     EXPECT_EQ(m_Messages.keys, std::vector<std::string>{"SM_CANT_CLOSE_FILE|Adagio|"});
     EXPECT_EQ(messages.asked.size(), 2u);
-    EXPECT_EQ(file->GetFlags(), kDoc);
+    EXPECT_EQ(file->GetFlags(), kMgrDoc);
 
     // Closing for good: message 8 still queued is withdrawn, 9 and 32 go out at once.
     messages.used.clear();
-    EXPECT_TRUE(m_Mgr->CloseSoundFile(kDoc, file, true, false));
+    EXPECT_TRUE(m_Mgr->CloseSoundFile(kMgrDoc, file, true, false));
     EXPECT_TRUE(m_Mgr->GetSoundFileVector().empty());
     EXPECT_EQ(messages.closed, std::vector<SSoundFile*>{file});
     EXPECT_EQ(messages.clearUndos, 1);
     Tick();
     EXPECT_TRUE(messages.imported.empty());
     // A file that is not registered (any more) is not closed.
-    EXPECT_FALSE(m_Mgr->CloseSoundFile(kDoc, file, false, true));
+    EXPECT_FALSE(m_Mgr->CloseSoundFile(kMgrDoc, file, false, true));
 
     // Forced closes ask nobody; a file of the Tempesto project alone sends no message 32.
     ASSERT_EQ(m_Mgr->OpenCue(1, &file, SSoundFileMgr::kLayersOptional, kTempesto, SStretchSettings()), kNoErr);
     messages.used.insert(file);
     const size_t asked = messages.asked.size();
-    EXPECT_TRUE(m_Mgr->CloseSoundFile(kDoc | kTempesto, file, true, true));
+    EXPECT_TRUE(m_Mgr->CloseSoundFile(kMgrDoc | kTempesto, file, true, true));
     EXPECT_EQ(messages.asked.size(), asked);
     EXPECT_EQ(messages.clearUndos, 1);
     EXPECT_EQ(messages.closed.size(), 2u);
@@ -324,18 +365,18 @@ TEST_F(SoundFileMgrTest, SweepsCloseWhatTheirRuleNamesAndNothingElse)
             kNoErr);
         return file;
     };
-    SSoundFile* document = open(SoundFiles() / "doc.wav", kDoc);
+    SSoundFile* document = open(SoundFiles() / "doc.wav", kMgrDoc);
     SSoundFile* temporary = open(SoundFiles() / "temp.wav", kTemp);
-    SSoundFile* both = open(SoundFiles() / "both.wav", kDoc | kTemp);
-    SSoundFile* unusedHit = open(m_Common / "Hit Files" / "a.wav", kDoc);
-    SSoundFile* placedHit = open(m_Common / "Hit Files" / "b.wav", kDoc);
-    SSoundFile* askedHit = open(m_Common / "Hit Files" / "c.wav", kDoc);
+    SSoundFile* both = open(SoundFiles() / "both.wav", kMgrDoc | kTemp);
+    SSoundFile* unusedHit = open(m_Common / "Hit Files" / "a.wav", kMgrDoc);
+    SSoundFile* placedHit = open(m_Common / "Hit Files" / "b.wav", kMgrDoc);
+    SSoundFile* askedHit = open(m_Common / "Hit Files" / "c.wav", kMgrDoc);
     placedHit->IncrementRefCount();
     messages.used.insert(askedHit);
 
     m_Mgr->CloseTempProjFiles();
     EXPECT_EQ(messages.closed, std::vector<SSoundFile*>{temporary});
-    EXPECT_EQ(both->GetFlags(), kDoc);
+    EXPECT_EQ(both->GetFlags(), kMgrDoc);
 
     // Only hit files that no element refers to and no document claims; document files stay in the bin.
     m_Mgr->CloseFilesNoLongerReferenced();
@@ -344,11 +385,18 @@ TEST_F(SoundFileMgrTest, SweepsCloseWhatTheirRuleNamesAndNothingElse)
     EXPECT_NE(m_Mgr->GetSPtrSoundFile(placedHit), nullptr);
     EXPECT_NE(m_Mgr->GetSPtrSoundFile(askedHit), nullptr);
 
-    // Giving up every usage bit: the claimed hit file alone stays.
+    // Giving up every usage bit: the claimed hit file stays, and so does the
+    // placed one, without usage, as long as its element holds it.
     m_Mgr->CloseAllSoundFiles(0xFF, false, false);
-    EXPECT_EQ(m_Mgr->GetSoundFileVector().size(), 1u);
-    EXPECT_EQ(m_Mgr->GetSoundFileVector().front().get(), askedHit);
+    ASSERT_EQ(m_Mgr->GetSoundFileVector().size(), 2u);
+    EXPECT_EQ(m_Mgr->GetSoundFileVector().front().get(), placedHit);
+    EXPECT_FALSE(placedHit->IsFileUsed());
+    EXPECT_EQ(m_Mgr->GetSoundFileVector().back().get(), askedHit);
     m_Mgr->CloseAllSoundFiles(0xFFFF, false, true);
+    EXPECT_EQ(m_Mgr->GetSoundFileVector().size(), 1u);
+    // Once its element lets go, the sweep closes it.
+    placedHit->DecrementRefCount();
+    m_Mgr->CloseFilesNoLongerReferenced();
     EXPECT_TRUE(m_Mgr->GetSoundFileVector().empty());
     EXPECT_EQ(messages.clearUndos, 2); // doc.wav and both.wav were in the bin window; hit files are not
 }
@@ -412,7 +460,7 @@ TEST_F(SoundFilePreviewTest, APreviewIsDownloadedOpenedAndMarkedAndFailuresGiveT
     EXPECT_EQ(m_Mgr->GetLastPreviewCueID(), 7);
     EXPECT_EQ(m_Mgr->GetSoundFile(cue, SSoundFileFlags::kCuePreview, SStretchSettings()), file);
     EXPECT_EQ(m_Mgr->GetSoundFile(cue, SSoundFileFlags::kPreviewMayStandIn, SStretchSettings()), file);
-    EXPECT_EQ(m_Mgr->GetSoundFile(cue, kDoc, SStretchSettings()), nullptr);
+    EXPECT_EQ(m_Mgr->GetSoundFile(cue, kMgrDoc, SStretchSettings()), nullptr);
     // The local copy serves the next request without a download.
     m_Mgr->CloseAllSoundFiles(0xFF, false, true);
     ASSERT_TRUE(Preview(cue, kNoErr, 0));
@@ -486,11 +534,11 @@ TEST_F(SoundFileMgrTest, ThisApplicationDecodesOtherAudioIntoANewWavAndNeverWrit
 
     // Elsewhere the file does not open.
     SSoundFile* file = nullptr;
-    EXPECT_EQ(m_Mgr->OpenFile(nullptr, File(mp3), &file, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()), 1);
+    EXPECT_EQ(m_Mgr->OpenFile(nullptr, File(mp3), &file, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()), 1);
     EXPECT_TRUE(m_Mgr->GetSoundFileVector().empty());
 
     SAppInfo::Get()->SetAppType(kAppTypeTenorfield);
-    ASSERT_EQ(m_Mgr->OpenFile(nullptr, File(mp3), &file, SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()),
+    ASSERT_EQ(m_Mgr->OpenFile(nullptr, File(mp3), &file, SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()),
               kNoErr);
     ASSERT_TRUE(file && file->IsFileOpen());
     const fs::path converted = Path(file);
@@ -506,7 +554,7 @@ TEST_F(SoundFileMgrTest, ThisApplicationDecodesOtherAudioIntoANewWavAndNeverWrit
     ASSERT_EQ(m_Mgr->OpenFile(nullptr, File(mp3), &again, SSoundFileMgr::kLayersOptional, kTemp, SStretchSettings()),
               kNoErr);
     EXPECT_EQ(again, file);
-    EXPECT_EQ(file->GetFlags(), kDoc | kTemp);
+    EXPECT_EQ(file->GetFlags(), kMgrDoc | kTemp);
     EXPECT_EQ(fs::last_write_time(converted), written);
 
     // A file with no sound fails with the decoder's code and leaves no WAV behind.
@@ -514,7 +562,7 @@ TEST_F(SoundFileMgrTest, ThisApplicationDecodesOtherAudioIntoANewWavAndNeverWrit
     const size_t before = std::distance(fs::directory_iterator(SoundFiles()), fs::directory_iterator());
     SSoundFile* none = nullptr;
     EXPECT_NE(m_Mgr->OpenFile(nullptr, File(m_Home.path() / "music" / "notes.mp3"), &none,
-                              SSoundFileMgr::kLayersOptional, kDoc, SStretchSettings()),
+                              SSoundFileMgr::kLayersOptional, kMgrDoc, SStretchSettings()),
               kNoErr);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(std::distance(fs::directory_iterator(SoundFiles()), fs::directory_iterator()), ptrdiff_t(before));

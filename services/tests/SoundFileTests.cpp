@@ -9,7 +9,7 @@ using namespace tf::test;
 
 namespace {
 
-SFileSpec Spec(const std::filesystem::path& path)
+SFileSpec SoundSpec(const std::filesystem::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
 }
@@ -65,7 +65,7 @@ TEST_F(SoundFileTest, OpenProbesRateAndLengthThroughTheEngine)
         else
             writeAudioFile(path, data, c.format);
         SSoundFile file;
-        EXPECT_EQ(file.Open(Spec(path)), 0);
+        EXPECT_EQ(file.Open(SoundSpec(path)), 0);
         EXPECT_TRUE(file.IsFileOpen());
         EXPECT_EQ(file.GetSampleRate(), uint32_t(c.rate));
         EXPECT_EQ(file.GetNumFrames(), int64_t(c.frames));
@@ -87,10 +87,10 @@ TEST_F(SoundFileTest, FailedProbesLeaveTheFileClosed)
     };
     std::filesystem::create_directory(m_Dir / "folder.wav");
     const Case cases[] = {{SFileSpec(), 2},
-                          {Spec(text), 1},
-                          {Spec(empty), 1},
-                          {Spec(m_Dir / "missing.wav"), 1},
-                          {Spec(m_Dir / "folder.wav"), 1}};
+                          {SoundSpec(text), 1},
+                          {SoundSpec(empty), 1},
+                          {SoundSpec(m_Dir / "missing.wav"), 1},
+                          {SoundSpec(m_Dir / "folder.wav"), 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(N(c.file.GetPath()));
         SSoundFile file;
@@ -131,7 +131,7 @@ TEST_F(SoundFileTest, LengthsBeyondThirtyTwoBitFramesStayExact)
     }
     std::filesystem::resize_file(path, std::filesystem::file_size(path) + uint64_t(frames));
     SSoundFile file;
-    ASSERT_EQ(file.Open(Spec(path)), 0);
+    ASSERT_EQ(file.Open(SoundSpec(path)), 0);
     EXPECT_EQ(file.GetNumFrames(), frames);
     EXPECT_NEAR(file.GetFileLength().GetDoubleValue(), double(frames) / 8000.0, 1e-6);
 }
@@ -156,7 +156,7 @@ TEST_F(SoundFileTest, LayersAndBlocksOfALibraryCue)
     ASSERT_NE(blocking, nullptr);
 
     SSoundFile cue;
-    ASSERT_EQ(cue.Open(Spec(m_Dir / "hero.kds")), 0);
+    ASSERT_EQ(cue.Open(SoundSpec(m_Dir / "hero.kds")), 0);
     cue.SetCueID(42);
     cue.SetBlocking(blocking.get());
     blocking->SetSoundFile(&cue);

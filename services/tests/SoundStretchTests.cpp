@@ -14,7 +14,7 @@ using namespace tf::test;
 
 namespace {
 
-SFileSpec Spec(const std::filesystem::path& path)
+SFileSpec StretchSpec(const std::filesystem::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
 }
@@ -45,10 +45,10 @@ struct WavContents {
     std::vector<float> left;
 };
 
-WavContents ReadWav(const std::filesystem::path& path)
+WavContents StretchReadWav(const std::filesystem::path& path)
 {
     WavContents contents;
-    SSoundDataLoaderJuce loader(Spec(path), 0);
+    SSoundDataLoaderJuce loader(StretchSpec(path), 0);
     const STime length = loader.GetLength();
     std::unique_ptr<juce::AudioFormatReader> reader(
         juce::WavAudioFormat().createReaderFor(new juce::FileInputStream(juce::File(jpath(path))), true));
@@ -127,11 +127,11 @@ TEST_F(SoundStretchTest, TempoAndPitchOfAStretchedTone)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tempo << " " << c.pitch);
         const auto output = m_Dir / "stretched.wav";
-        SSoundStretch stretch(Spec(input), SRangeTime(STime(-1.0), STime(0.0)), Spec(output));
+        SSoundStretch stretch(StretchSpec(input), SRangeTime(STime(-1.0), STime(0.0)), StretchSpec(output));
         stretch.SetTempoChange(c.tempo);
         stretch.SetPitchChange(c.pitch);
         ASSERT_TRUE(stretch.Stretch());
-        const WavContents wav = ReadWav(output);
+        const WavContents wav = StretchReadWav(output);
         EXPECT_EQ(wav.rate, 44100);
         EXPECT_EQ(wav.channels, 2);
         EXPECT_EQ(wav.bits, 16);
@@ -148,12 +148,12 @@ TEST_F(SoundStretchTest, ARangeStretchesOnlyThatPart)
 {
     const auto input = MakeTone("tone.wav", 4.0, 440.0);
     const auto output = m_Dir / "part.wav";
-    SSoundStretch stretch(Spec(input), SRangeTime(STime(1.0), STime(3.0)), Spec(output));
+    SSoundStretch stretch(StretchSpec(input), SRangeTime(STime(1.0), STime(3.0)), StretchSpec(output));
     stretch.SetTempoChange(0.8f);
     ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
     RecordingProgress progress;
     ASSERT_TRUE(stretch.Stretch(&progress));
-    EXPECT_NEAR(double(ReadWav(output).left.size()), 2.0 / 0.80001 * 44100, 4410.0);
+    EXPECT_NEAR(double(StretchReadWav(output).left.size()), 2.0 / 0.80001 * 44100, 4410.0);
     EXPECT_EQ(progress.maximum, 19); // 2 s in 32-bit tenths
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"SetTaskMessage Stretching tone.wav", "Begin", "Finish"}));
     SText::Destroy();
@@ -180,7 +180,7 @@ TEST_F(SoundStretchTest, FailuresLeaveNoFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SSoundStretch stretch(Spec(c.input), SRangeTime(STime(-1.0), STime(0.0)), Spec(c.output));
+        SSoundStretch stretch(StretchSpec(c.input), SRangeTime(STime(-1.0), STime(0.0)), StretchSpec(c.output));
         stretch.SetTempoChange(c.tempo);
         EXPECT_FALSE(stretch.Stretch());
         EXPECT_EQ(Names(), (std::vector<std::string>{"silent.wav", "text.wav", "tone.wav"}));
@@ -199,7 +199,7 @@ TEST_F(SoundStretchTest, AFullDiskLeavesNoFile)
     struct rlimit small = old;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    SSoundStretch stretch(Spec(input), SRangeTime(STime(-1.0), STime(0.0)), Spec(m_Dir / "out.wav"));
+    SSoundStretch stretch(StretchSpec(input), SRangeTime(STime(-1.0), STime(0.0)), StretchSpec(m_Dir / "out.wav"));
     stretch.SetTempoChange(1.1f);
     const bool stretched = stretch.Stretch();
     setrlimit(RLIMIT_FSIZE, &old);
@@ -213,7 +213,7 @@ TEST_F(SoundStretchTest, CancelKeepsTheOldCopy)
     const auto input = MakeTone("tone.wav", 2.0, 440.0);
     const auto output = m_Dir / "out.wav";
     writeBytes(output, "older copy");
-    SSoundStretch stretch(Spec(input), SRangeTime(STime(-1.0), STime(0.0)), Spec(output));
+    SSoundStretch stretch(StretchSpec(input), SRangeTime(STime(-1.0), STime(0.0)), StretchSpec(output));
     stretch.SetTempoChange(1.1f);
     CancelingProgress progress(5);
     EXPECT_FALSE(stretch.Stretch(&progress));

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const SCueIdList kAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
+const SCueIdList kStarterAllScopes = {kScopeOwned, kScopeStore, kScopeProductionMusic, kScopeOtherMusic, kScopeSoundFx};
 
 class StarterLibraryTest : public ::testing::Test {
 protected:
@@ -116,7 +116,7 @@ TEST_F(StarterLibraryTest, SearchFindsItsCuesByCategoryTextAndTempo)
 {
     ASSERT_TRUE(m_Mgr->InstallStarterLibrary(Folder(Shipped()), nullptr));
     SCueIdList hits;
-    ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryNone, 0, kQueryNone, 0));
+    ASSERT_TRUE(m_Mgr->GetCues(hits, kStarterAllScopes, kQueryNone, 0, kQueryNone, 0));
     EXPECT_EQ(hits.size(), SStarterLibrary::Cues().size());
 
     struct Category {
@@ -132,7 +132,7 @@ TEST_F(StarterLibraryTest, SearchFindsItsCuesByCategoryTextAndTempo)
     for (const Category& category : categories) {
         const long id = m_Mgr->GetIdForSearchName(SString(category.value), category.type);
         ASSERT_GT(id, 0) << SString(category.value).ToUTF8();
-        ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, category.type, id, kQueryNone, 0));
+        ASSERT_TRUE(m_Mgr->GetCues(hits, kStarterAllScopes, category.type, id, kQueryNone, 0));
         EXPECT_EQ(Names(hits), Expected(category.wanted)) << SString(category.value).ToUTF8();
     }
 
@@ -142,14 +142,14 @@ TEST_F(StarterLibraryTest, SearchFindsItsCuesByCategoryTextAndTempo)
         ++buckets[SLibraryMgr::TempoBucket(cue.tempo)];
     EXPECT_GE(buckets.size(), 6u);
     for (const auto& [bucket, count] : buckets) {
-        ASSERT_TRUE(m_Mgr->GetCues(hits, kAllScopes, kQueryTempo, bucket, kQueryNone, 0));
+        ASSERT_TRUE(m_Mgr->GetCues(hits, kStarterAllScopes, kQueryTempo, bucket, kQueryNone, 0));
         EXPECT_EQ(Names(hits),
                   Expected([b = bucket](const SStarterCue& c) { return SLibraryMgr::TempoBucket(c.tempo) == b; }));
     }
 
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, SString(u"harbour"), kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, SString(u"harbour"), kStarterAllScopes));
     EXPECT_EQ(Names(hits), (std::vector<std::string>{"Harbour at Dawn"}));
-    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, SString(u"rooftop"), kAllScopes));
+    ASSERT_TRUE(m_Mgr->GetCuesFromString(hits, SString(u"rooftop"), kStarterAllScopes));
     EXPECT_EQ(Names(hits), (std::vector<std::string>{"Rooftop Chase"}));
 }
 

@@ -70,7 +70,7 @@ TEST_F(TimeTesterTest, ACheckFailsBeyondTheToleranceOrOneSample)
         EXPECT_EQ(STimeTester::RunCheck(SString(u"Drift"), row.timeValue, STime(85.0), chain), row.passes) << row.drift;
         const std::vector<std::string> lines = Lines();
         ASSERT_EQ(lines.size(), 4u);
-        EXPECT_EQ(lines[3], std::string("END Test Drift      :      ") + (row.passes ? "PASSED" : "FAILED"));
+        EXPECT_EQ(lines[3], std::string(row.passes ? "END Test Drift      :      PASSED" : "END Test Drift      :      FAILED"));
     }
 }
 

@@ -21,7 +21,7 @@ Layout LayoutOf(const SSeqTrackEdit& track)
     return layout;
 }
 
-std::string Text(const Layout& layout)
+std::string EditText(const Layout& layout)
 {
     std::string text;
     for (const auto& [start, end] : layout) {
@@ -33,7 +33,7 @@ std::string Text(const Layout& layout)
 }
 
 // Rounds away the tolerance of time arithmetic.
-Layout Rounded(const Layout& layout)
+Layout EditRounded(const Layout& layout)
 {
     Layout rounded;
     for (const auto& [start, end] : layout)
@@ -51,7 +51,7 @@ void Fill(SSeqTrackEdit& track, const Layout& layout)
 
 void ExpectLayout(const SSeqTrackEdit& track, const Layout& expected)
 {
-    EXPECT_EQ(Text(Rounded(LayoutOf(track))), Text(expected));
+    EXPECT_EQ(EditText(EditRounded(LayoutOf(track))), EditText(expected));
 }
 
 class TrackEditTest : public BroadcastTest {
@@ -249,6 +249,31 @@ TEST_F(TrackEditTest, SlidesStopAtTheNeighbourAndAtZeroAndPushForward)
          [](SSeqTrackEdit& t) { return t.SlideElements(SRangeTime(STime(6.0), STime(9.0)), STime(2.0)); },
          0,
          {{0, 5}}},
+        // A single element and a group stop at zero too (a group keeping its shape).
+        {"one element stops at zero",
+         {{3, 5}, {8, 10}},
+         [](SSeqTrackEdit& t) { return STime(t.SlideElement(t.GetElement(1), STime(-20.0)) ? 1.0 : 0.0); },
+         1,
+         {{0, 2}, {3, 5}}},
+        {"an element at zero does not move",
+         {{0, 5}},
+         [](SSeqTrackEdit& t) { return STime(t.SlideElement(t.GetElement(0), STime(-1.0)) ? 1.0 : 0.0); },
+         0,
+         {{0, 5}}},
+        {"a group stops when its first reaches zero",
+         {{2, 4}, {6, 8}, {12, 14}},
+         [](SSeqTrackEdit& t) {
+             return STime(t.SlideElementGroup({t.GetElement(1), t.GetElement(2)}, STime(-9.0)) ? 1.0 : 0.0);
+         },
+         1,
+         {{0, 2}, {2, 4}, {6, 8}}},
+        {"a group already at zero does not move",
+         {{0, 4}, {6, 8}},
+         [](SSeqTrackEdit& t) {
+             return STime(t.SlideElementGroup({t.GetElement(0), t.GetElement(1)}, STime(-3.0)) ? 1.0 : 0.0);
+         },
+         0,
+         {{0, 4}, {6, 8}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -35,15 +35,15 @@ std::ostream& operator<<(std::ostream& out, const FrameClip& c)
     return out << "{" << c.start << " " << c.sourceStart << "-" << c.sourceEnd << " " << c.file << "}";
 }
 
-int64_t Frames(const STime& t)
+int64_t VantrelFrames(const STime& t)
 {
     return std::llround(t.GetDoubleValue() * GeneratedCueFiles::kRate);
 }
 
 FrameClip ToFrames(const SSoundClip& clip, const STime& shift = STime(0.0))
 {
-    return {Frames(clip.GetStart() + shift), Frames(clip.GetSourceRange().GetStart()),
-            Frames(clip.GetSourceRange().GetEnd()), clip.GetSourceFile()};
+    return {VantrelFrames(clip.GetStart() + shift), VantrelFrames(clip.GetSourceRange().GetStart()),
+            VantrelFrames(clip.GetSourceRange().GetEnd()), clip.GetSourceFile()};
 }
 
 // The clips a track plays, built as for playback.

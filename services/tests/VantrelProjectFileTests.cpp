@@ -79,7 +79,7 @@ TEST_F(VantrelProjectFileTest, VersionsAndACustomVariationAreSavedAndOpenedIdent
         ASSERT_EQ(project.Save(File(Project("first.seq"))), 0);
     }
     // What the test means to cover is in the print.
-    for (const char* expected : {"version=0 custom=0 timingControl=0", "custom=1 timingControl=1 focus=2"})
+    for (const char* expected : {"version=0 custom=0 slots=", "custom=1 focus=2"})
         EXPECT_NE(before.find(expected), std::string::npos) << expected << "\n" << before;
 
     SProjectData opened;

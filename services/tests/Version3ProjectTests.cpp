@@ -49,14 +49,14 @@ constexpr uint32_t T(const char* code)
            uint32_t(uint8_t(code[3]));
 }
 
-constexpr long kRate = 44100;
+constexpr long kV3Rate = 44100;
 
 // One element record: the parameters in the order given.
 using Record = std::function<void(SAtomParams&)>;
 
 void Range(SAtomParams& p, uint32_t type, long start, long length)
 {
-    p.SetRangeParam(type, SRangeTime(STime(double(start) / kRate), STime(double(start + length) / kRate)));
+    p.SetRangeParam(type, SRangeTime(STime(double(start) / kV3Rate), STime(double(start + length) / kV3Rate)));
 }
 
 // The common part of a record: kind, name, range on the track, duration.

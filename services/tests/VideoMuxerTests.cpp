@@ -39,7 +39,7 @@ bool MakeSine(const fs::path& path, double seconds, int rate)
          "-c:a", "pcm_s16le", path.string()});
 }
 
-const ProbedStream* Find(const std::vector<ProbedStream>& streams, const std::string& type)
+const ProbedStream* MuxerFind(const std::vector<ProbedStream>& streams, const std::string& type)
 {
     for (const ProbedStream& s : streams)
         if (s.type == type)
@@ -62,24 +62,24 @@ class VideoMux : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_Dir = std::make_unique<ScopedTempDir>();
+        s_MuxerDir = std::make_unique<ScopedTempDir>();
         tf::test::TestVideo silent;
         silent.sampleRate = 0;
         tf::test::TestVideo sounding;
         sounding.frequency = 1000.0;
         tf::test::TestVideo aac = sounding;
         aac.audioCodec = "aac";
-        s_Made = tf::test::MakeTestVideo(In("video.avi").string(), silent) &&
+        s_MuxerMade = tf::test::MakeTestVideo(In("video.avi").string(), silent) &&
                  tf::test::MakeTestVideo(In("video.mov").string(), sounding) &&
                  tf::test::MakeTestVideo(In("video.mp4").string(), aac) && MakeSine(In("short.wav"), 1.5, 44100) &&
                  MakeSine(In("long.wav"), 3.0, 44100);
     }
-    static void TearDownTestSuite() { s_Dir.reset(); }
-    static fs::path In(const std::string& name) { return s_Dir->path() / name; }
+    static void TearDownTestSuite() { s_MuxerDir.reset(); }
+    static fs::path In(const std::string& name) { return s_MuxerDir->path() / name; }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_Made) << "the ffmpeg command could not make the fixtures";
+        ASSERT_TRUE(s_MuxerMade) << "the ffmpeg command could not make the fixtures";
         // Temporary files of the code under test go to a folder of this test.
         const char* tmp = std::getenv("TMPDIR");
         m_SavedTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
@@ -116,16 +116,16 @@ protected:
         return samples;
     }
 
-    static std::unique_ptr<ScopedTempDir> s_Dir;
-    static bool s_Made;
+    static std::unique_ptr<ScopedTempDir> s_MuxerDir;
+    static bool s_MuxerMade;
     std::optional<std::string> m_SavedTmp;
     std::unique_ptr<ScopedTempDir> m_Tmp;
     std::unique_ptr<ScopedTempDir> m_Out;
     ScopedTempDir m_Probe;
 };
 
-std::unique_ptr<ScopedTempDir> VideoMux::s_Dir;
-bool VideoMux::s_Made = false;
+std::unique_ptr<ScopedTempDir> VideoMux::s_MuxerDir;
+bool VideoMux::s_MuxerMade = false;
 
 struct MuxCase {
     const char* video;
@@ -150,8 +150,8 @@ TEST_F(VideoMux, JoinsTheSoundtrackWithThePicture)
         const std::vector<ProbedStream> streams = Probe(movie);
         ASSERT_EQ(streams.size(), 2u);
         EXPECT_EQ(streams[0].type, "video"); // the picture first, then the soundtrack
-        const ProbedStream* picture = Find(streams, "video");
-        const ProbedStream* sound = Find(streams, "audio");
+        const ProbedStream* picture = MuxerFind(streams, "video");
+        const ProbedStream* sound = MuxerFind(streams, "audio");
         ASSERT_TRUE(picture && sound);
         EXPECT_EQ(sound->codec, c.soundCodec);
         EXPECT_EQ(sound->channels, 2);

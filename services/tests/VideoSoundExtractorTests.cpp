@@ -172,6 +172,31 @@ TEST(VideoSoundExtractor, VideoWithoutSoundFailsBeforeAnyProgressShows)
     ExpectFolderEmpty(out.path());
 }
 
+TEST(VideoSoundExtractor, AnExtractionThroughTheVideoExportReportsItsProgressAsText)
+{
+    ScopedTempDir dir;
+    const fs::path video = dir / "clip.mov";
+    ASSERT_TRUE(MakeTestVideo(video.string(), Video(1.0, 48000)));
+    std::vector<std::string> texts;
+    CVideoExport exporter(
+        [](const juce::String& text, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(text.toStdString());
+        },
+        &texts);
+    int error = -1;
+    ASSERT_TRUE(exporter.ExtractAudioFromVideoFile(video.wstring(), (dir / "sound.wav").wstring(), 48000, &error));
+    EXPECT_EQ(error, 0);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.front(), "Extracting Video's Audio...");
+    EXPECT_EQ(texts.back(), "Extracting Video's Audio... 100%");
+    // A failure gives its code and no file.
+    texts.clear();
+    EXPECT_FALSE(
+        exporter.ExtractAudioFromVideoFile((dir / "none.mov").wstring(), (dir / "no.wav").wstring(), 48000, &error));
+    EXPECT_EQ(error, SMovieErrors::kFileNotFoundErr);
+    EXPECT_FALSE(fs::exists(dir / "no.wav"));
+}
+
 TEST(VideoSoundExtractor, InputsThatCannotBeReadGiveCodes)
 {
     ScopedTempDir dir;

@@ -23,7 +23,7 @@ namespace {
 
 using Frame = SWaveDataSummary::Frame;
 
-SFileSpec Spec(const std::filesystem::path& path)
+SFileSpec ScanSpec(const std::filesystem::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
 }
@@ -52,7 +52,7 @@ Walked Walk(const std::filesystem::path& file, SRangeTime range, long framesPerS
             bool silence)
 {
     Walked out;
-    SSoundDataLoaderJuce loader(Spec(file), 0);
+    SSoundDataLoaderJuce loader(ScanSpec(file), 0);
     const STime length = loader.GetLength();
     if (!(range.GetLength().GetDoubleValue() > 0.0))
         range.SetRange(STime(0.0), length);
@@ -182,8 +182,8 @@ TEST_F(WaveSummaryScanTest, PiecesAndWholeSegmentsGiveThePlainWalksSummary)
             ASSERT_FALSE(expected.silences.empty());
         }
 
-        SSoundDataLoaderJuce pieces(Spec(file), 0);
-        WholeSegmentLoader whole(Spec(file), 0);
+        SSoundDataLoaderJuce pieces(ScanSpec(file), 0);
+        WholeSegmentLoader whole(ScanSpec(file), 0);
         for (SSoundDataLoader* loader :
              {static_cast<SSoundDataLoader*>(&pieces), static_cast<SSoundDataLoader*>(&whole)}) {
             SCOPED_TRACE(loader == &pieces ? "in pieces" : "whole segments");

@@ -16,4 +16,8 @@ struct Options {
 // "GET /<path>": the file <root>/<path>, for any path that stays inside the root.
 void AddFixtureRoutes(RouteTable& routes, const Options& options);
 
+// The store's login form and pages of fixture answers below "/store/tnr/" (see
+// StoreRoutes.cpp).
+void AddStoreRoutes(RouteTable& routes, const Options& options);
+
 } // namespace online_peer

@@ -5,7 +5,7 @@
 // An HTTPS server on 127.0.0.1 (port N, any free port by default) with a
 // certificate made at start and written to FILE as PEM, which clients pass to
 // their TLS library as the one authority they trust. It serves the route groups of
-// PeerRoutes.h: the files below DIR, byte for byte. Each answered request adds a
+// PeerRoutes.h: the files below DIR, byte for byte, and the store's pages. Each answered request adds a
 // line "METHOD target status" to the log file, before the answer goes out.
 //
 // When ready it prints one line, "port=N", on stdout. It stops on SIGTERM or
@@ -76,6 +76,7 @@ int main(int argc, char** argv)
 
     online_peer::RouteTable routes;
     online_peer::AddFixtureRoutes(routes, options);
+    online_peer::AddStoreRoutes(routes, options);
     online_peer::RequestLog log(logPath);
     online_peer::Server server(routes, log);
     if (!server.Start(certificate, static_cast<uint16_t>(port)))

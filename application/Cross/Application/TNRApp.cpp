@@ -160,6 +160,10 @@ bool TNRApp::Start(const juce::String& /*commandLine*/)
         Fail();
         return false;
     }
+    // The library opened as it was (a full disk, a read-only folder): the user
+    // is told, the program goes on.
+    if (!result.GetMessageKey().IsEmpty())
+        SMessageDialog::Get()->ShowMessage(result.GetMessageKey().ToUTF8().c_str(), kErrTypeReport);
 
     TNRAppLog("TNR app initializing");
     if (!controller->Init()) {

@@ -83,6 +83,8 @@ SString SMessageDialogBase::GetErrorKey(long code)
         return SString(u"ERR_DISK_FULL");
     case kWriteErr:
         return SString(u"ERR_CANT_WRITE_TO_FILE");
+    case kWritePermissionErr:
+        return SString(u"ERR_NO_WRITE_PERMISSION");
     case kNotAnAudioFileErr:
         return SString(u"ERR_NOT_AN_AUDIO_FILE");
     case kQuickTimeNotInstalledErr:

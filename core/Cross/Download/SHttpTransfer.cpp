@@ -112,6 +112,28 @@ SString SHttpTransfer::GetCertificateAuthorityFile()
     return SString::FromUTF8(HttpTransferAuthority());
 }
 
+void SHttpTransfer::ApplyTransferRules(void* easyHandle)
+{
+    InitLibrary();
+    CURL* easy = Easy(easyHandle);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    {
+        const std::lock_guard<std::mutex> guard(HttpTransferAuthorityLock());
+        // The library copies the text.
+        if (!HttpTransferAuthority().empty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, HttpTransferAuthority().c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+}
+
 bool SHttpTransfer::Open(const SString& url, const SString& userAgent)
 {
     Close();
@@ -134,22 +156,7 @@ bool SHttpTransfer::Open(const SString& url, const SString& userAgent)
     if (!agent.empty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    {
-        const std::lock_guard<std::mutex> guard(HttpTransferAuthorityLock());
-        // The library copies the text.
-        if (!HttpTransferAuthority().empty())
-            curl_easy_setopt(easy, CURLOPT_CAINFO, HttpTransferAuthority().c_str());
-    }
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    ApplyTransferRules(easy);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_ErrorBuffer.data());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &SHttpTransfer::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);

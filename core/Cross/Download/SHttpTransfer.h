@@ -53,6 +53,13 @@ public:
     static void SetCertificateAuthorityFile(const SString& path);
     static SString GetCertificateAuthorityFile();
 
+    // Puts the rules every transfer of the system keeps (http and https only,
+    // redirects included, at most kMaxRedirects of them; certificates and host
+    // names checked against the authority above; the connect and stall time-outs;
+    // no signals) on a libcurl easy handle (CURL*) of another transfer, such as
+    // the store's page loads, so that no transfer of the program is laxer.
+    static void ApplyTransferRules(void* easyHandle);
+
     // Sends the request and waits for the final response's headers. False when the
     // address is not supported (no error text) or on a network error (GetError).
     bool Open(const SString& url, const SString& userAgent);

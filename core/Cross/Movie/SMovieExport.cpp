@@ -22,7 +22,7 @@ using namespace ffmpeg;
 
 namespace {
 
-constexpr AVRational kTicks{1, int(SMovieMedia::kTimeScale)};
+constexpr AVRational kExportTicks{1, int(SMovieMedia::kTimeScale)};
 constexpr long kBlockFrames = 4096;
 
 struct SwsFreer {
@@ -390,7 +390,7 @@ public:
         codec.height = source.codecpar->height;
         codec.pix_fmt = AV_PIX_FMT_YUV420P;
         const AVRational rate = source.avg_frame_rate.num > 0 ? source.avg_frame_rate : AVRational{25, 1};
-        codec.time_base = m_ConstantRate ? av_inv_q(rate) : kTicks;
+        codec.time_base = m_ConstantRate ? av_inv_q(rate) : kExportTicks;
         codec.framerate = source.avg_frame_rate;
         codec.gop_size = 12;
         codec.bit_rate = 2000000;
@@ -466,7 +466,7 @@ private:
         }
         const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
         if (stamp != AV_NOPTS_VALUE)
-            m_Reached = std::max(m_Reached, av_rescale_q(stamp, m_SourceBase, kTicks));
+            m_Reached = std::max(m_Reached, av_rescale_q(stamp, m_SourceBase, kExportTicks));
         av_packet_rescale_ts(&packet, m_SourceBase, m_Stream->time_base);
         packet.stream_index = m_Stream->index;
         packet.pos = -1;
@@ -488,7 +488,7 @@ private:
         while (avcodec_receive_frame(m_Decoder.get(), m_Frame.get()) == 0) {
             AVFrame& frame = *m_Frame;
             const int64_t stamp = frame.best_effort_timestamp;
-            const int64_t source = stamp == AV_NOPTS_VALUE ? 0 : av_rescale_q(stamp, m_SourceBase, kTicks);
+            const int64_t source = stamp == AV_NOPTS_VALUE ? 0 : av_rescale_q(stamp, m_SourceBase, kExportTicks);
             if (source >= segment.source + segment.duration)
                 past = true;
             if (!past && source >= segment.source) {
@@ -504,7 +504,7 @@ private:
 
     short WritePicture(AVFormatContext& output, const AVFrame& frame, int64_t tick)
     {
-        const int64_t pts = m_ConstantRate ? av_rescale_q(tick, kTicks, m_Encoder->time_base) : tick;
+        const int64_t pts = m_ConstantRate ? av_rescale_q(tick, kExportTicks, m_Encoder->time_base) : tick;
         if (pts <= m_LastPts)
             return SMovieErrors::kNoErr;
         m_Sws.reset(sws_getCachedContext(m_Sws.release(), frame.width, frame.height, AVPixelFormat(frame.format),

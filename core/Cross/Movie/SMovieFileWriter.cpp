@@ -20,52 +20,52 @@ constexpr uint32_t kCompleteInputMap = 0x696D6170;    // 'imap'
 constexpr uint32_t kCompleteMediaData = 0x6D646174;   // 'mdat'
 constexpr uint32_t kCompleteTextHandler = 0x74657874; // 'text'
 
-using Bytes = std::vector<uint8_t>;
+using MovieBoxBytes = std::vector<uint8_t>;
 
-void MovieBoxPut8(Bytes& out, uint8_t v)
+void MovieBoxPut8(MovieBoxBytes& out, uint8_t v)
 {
     out.push_back(v);
 }
-void MovieBoxPut16(Bytes& out, uint16_t v)
+void MovieBoxPut16(MovieBoxBytes& out, uint16_t v)
 {
     uint8_t b[2];
     SBigEndian::Put16(b, v);
     out.insert(out.end(), b, b + 2);
 }
-void MovieBoxPut32(Bytes& out, uint32_t v)
+void MovieBoxPut32(MovieBoxBytes& out, uint32_t v)
 {
     uint8_t b[4];
     SBigEndian::Put32(b, v);
     out.insert(out.end(), b, b + 4);
 }
-void MovieBoxPut64(Bytes& out, uint64_t v)
+void MovieBoxPut64(MovieBoxBytes& out, uint64_t v)
 {
     uint8_t b[8];
     SBigEndian::Put64(b, v);
     out.insert(out.end(), b, b + 8);
 }
-void MovieBoxPutZeros(Bytes& out, size_t n)
+void MovieBoxPutZeros(MovieBoxBytes& out, size_t n)
 {
     out.insert(out.end(), n, 0);
 }
 
 // A box of the type around the contents.
-Bytes MovieBoxMakeBox(uint32_t type, const Bytes& contents)
+MovieBoxBytes MovieBoxMakeBox(uint32_t type, const MovieBoxBytes& contents)
 {
-    Bytes box;
+    MovieBoxBytes box;
     MovieBoxPut32(box, uint32_t(8 + contents.size()));
     MovieBoxPut32(box, type);
     box.insert(box.end(), contents.begin(), contents.end());
     return box;
 }
 
-void MovieBoxAppend(Bytes& out, const Bytes& more)
+void MovieBoxAppend(MovieBoxBytes& out, const MovieBoxBytes& more)
 {
     out.insert(out.end(), more.begin(), more.end());
 }
 
 // The unity matrix of track and movie headers.
-void MovieBoxPutMatrix(Bytes& out)
+void MovieBoxPutMatrix(MovieBoxBytes& out)
 {
     const uint32_t matrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
     for (const uint32_t v : matrix)
@@ -77,25 +77,25 @@ uint64_t MovieBoxToScale(int64_t ticks, uint32_t scale)
     return uint64_t((__int128(std::max<int64_t>(0, ticks)) * scale) / SMovieFile::kTimeScale);
 }
 
-Bytes MovieBoxMakeReferences(const std::map<uint32_t, std::vector<long>>& references)
+MovieBoxBytes MovieBoxMakeReferences(const std::map<uint32_t, std::vector<long>>& references)
 {
-    Bytes contents;
+    MovieBoxBytes contents;
     for (const auto& [type, ids] : references) {
         if (ids.empty())
             continue;
-        Bytes list;
+        MovieBoxBytes list;
         for (const long id : ids)
             MovieBoxPut32(list, uint32_t(std::max(0L, id)));
         MovieBoxAppend(contents, MovieBoxMakeBox(type, list));
     }
-    return contents.empty() ? Bytes() : MovieBoxMakeBox(kCompleteReferences, contents);
+    return contents.empty() ? MovieBoxBytes() : MovieBoxMakeBox(kCompleteReferences, contents);
 }
 
 // What a track's box gains at its end: references, input map, user data.
-Bytes MovieBoxTrackExtras(const std::map<uint32_t, std::vector<long>>& references, const Bytes& inputMap,
+MovieBoxBytes MovieBoxTrackExtras(const std::map<uint32_t, std::vector<long>>& references, const MovieBoxBytes& inputMap,
                           const SUserData& userData)
 {
-    Bytes extras = MovieBoxMakeReferences(references);
+    MovieBoxBytes extras = MovieBoxMakeReferences(references);
     if (!inputMap.empty())
         MovieBoxAppend(extras, MovieBoxMakeBox(kCompleteInputMap, inputMap));
     if (userData.Count() > 0)
@@ -103,9 +103,9 @@ Bytes MovieBoxTrackExtras(const std::map<uint32_t, std::vector<long>>& reference
     return extras;
 }
 
-Bytes MovieBoxMakeTrackHeader(uint32_t id, bool enabled, uint64_t duration, bool v1)
+MovieBoxBytes MovieBoxMakeTrackHeader(uint32_t id, bool enabled, uint64_t duration, bool v1)
 {
-    Bytes c;
+    MovieBoxBytes c;
     MovieBoxPut8(c, v1 ? 1 : 0);
     MovieBoxPut8(c, 0);
     MovieBoxPut16(c, uint16_t(enabled ? 0x0003 : 0x0002)); // enabled, in the movie
@@ -133,12 +133,12 @@ Bytes MovieBoxMakeTrackHeader(uint32_t id, bool enabled, uint64_t duration, bool
     return MovieBoxMakeBox(SMovieFile::kTrackHeaderBox, c);
 }
 
-Bytes MovieBoxMakeEditList(const std::vector<SMovieFile::Edit>& edits, uint32_t movieScale)
+MovieBoxBytes MovieBoxMakeEditList(const std::vector<SMovieFile::Edit>& edits, uint32_t movieScale)
 {
     bool v1 = false;
     for (const SMovieFile::Edit& e : edits)
         v1 = v1 || MovieBoxToScale(e.duration, movieScale) > 0xFFFFFFFFull || e.mediaTime > 0x7FFFFFFF;
-    Bytes c;
+    MovieBoxBytes c;
     MovieBoxPut8(c, v1 ? 1 : 0);
     MovieBoxPutZeros(c, 3);
     MovieBoxPut32(c, uint32_t(edits.size()));
@@ -156,9 +156,9 @@ Bytes MovieBoxMakeEditList(const std::vector<SMovieFile::Edit>& edits, uint32_t 
     return MovieBoxMakeBox(kCompleteEdits, MovieBoxMakeBox(kCompleteEditList, c));
 }
 
-Bytes MovieBoxMakeHandler(uint32_t componentType, uint32_t subtype, const std::string& name)
+MovieBoxBytes MovieBoxMakeHandler(uint32_t componentType, uint32_t subtype, const std::string& name)
 {
-    Bytes c;
+    MovieBoxBytes c;
     MovieBoxPutZeros(c, 4);
     MovieBoxPut32(c, componentType);
     MovieBoxPut32(c, subtype);
@@ -170,9 +170,9 @@ Bytes MovieBoxMakeHandler(uint32_t componentType, uint32_t subtype, const std::s
 
 // A sample description entry: the generic header, and for text the fields
 // of a text description (no display, centred, a box of 100 by 100).
-Bytes MovieBoxMakeDescription(uint32_t format, uint32_t handler)
+MovieBoxBytes MovieBoxMakeDescription(uint32_t format, uint32_t handler)
 {
-    Bytes c;
+    MovieBoxBytes c;
     MovieBoxPut32(c, format);
     MovieBoxPutZeros(c, 6);
     MovieBoxPut16(c, 1); // data reference index
@@ -192,20 +192,20 @@ Bytes MovieBoxMakeDescription(uint32_t format, uint32_t handler)
         MovieBoxPutZeros(c, 6); // foreground colour
         MovieBoxPut8(c, 0);     // empty font name
     }
-    Bytes entry;
+    MovieBoxBytes entry;
     MovieBoxPut32(entry, uint32_t(4 + c.size()));
     MovieBoxAppend(entry, c);
     return entry;
 }
 
 // The media box of a track held in memory; sample offsets from `dataAt` on.
-Bytes MovieBoxMakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dataAt)
+MovieBoxBytes MovieBoxMakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dataAt)
 {
     // The header.
     uint64_t duration = 0;
     for (const auto& sample : track.samples)
         duration += uint64_t(sample.duration);
-    Bytes mdhd;
+    MovieBoxBytes mdhd;
     const bool v1 = duration > 0xFFFFFFFFull;
     MovieBoxPut8(mdhd, v1 ? 1 : 0);
     MovieBoxPutZeros(mdhd, 3);
@@ -226,7 +226,7 @@ Bytes MovieBoxMakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dat
     const bool text = track.handler == kCompleteTextHandler;
 
     // The media information: a generic header, the data handler and reference, the sample table.
-    Bytes gmin;
+    MovieBoxBytes gmin;
     MovieBoxPutZeros(gmin, 4);
     MovieBoxPut16(gmin, 0x0040); // graphics mode: copy
     MovieBoxPut16(gmin, 0x8000); // operation colour
@@ -234,17 +234,17 @@ Bytes MovieBoxMakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dat
     MovieBoxPut16(gmin, 0x8000);
     MovieBoxPut16(gmin, 0); // balance
     MovieBoxPut16(gmin, 0);
-    Bytes gmhd = MovieBoxMakeBox(0x676D696E /* 'gmin' */, gmin);
+    MovieBoxBytes gmhd = MovieBoxMakeBox(0x676D696E /* 'gmin' */, gmin);
     if (text) {
-        Bytes matrix;
+        MovieBoxBytes matrix;
         MovieBoxPutMatrix(matrix);
         MovieBoxAppend(gmhd, MovieBoxMakeBox(kCompleteTextHandler, matrix));
     }
-    Bytes minf = MovieBoxMakeBox(0x676D6864 /* 'gmhd' */, gmhd);
+    MovieBoxBytes minf = MovieBoxMakeBox(0x676D6864 /* 'gmhd' */, gmhd);
     MovieBoxAppend(minf, MovieBoxMakeHandler(0x64686C72 /* 'dhlr' */, 0x75726C20 /* 'url ' */, "DataHandler"));
-    Bytes url;
+    MovieBoxBytes url;
     MovieBoxPut32(url, 1); // version 0, flags 1: the data is in this file
-    Bytes dref;
+    MovieBoxBytes dref;
     MovieBoxPutZeros(dref, 4);
     MovieBoxPut32(dref, 1);
     MovieBoxAppend(dref, MovieBoxMakeBox(0x75726C20, url));
@@ -256,13 +256,13 @@ Bytes MovieBoxMakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dat
             formats.push_back(sample.format);
     if (formats.empty())
         formats.push_back(text ? kCompleteTextHandler : 0);
-    Bytes stsd;
+    MovieBoxBytes stsd;
     MovieBoxPutZeros(stsd, 4);
     MovieBoxPut32(stsd, uint32_t(formats.size()));
     for (const uint32_t format : formats)
         MovieBoxAppend(stsd, MovieBoxMakeDescription(format, track.handler));
 
-    Bytes stts, runs;
+    MovieBoxBytes stts, runs;
     uint32_t runCount = 0;
     for (size_t i = 0; i < track.samples.size();) {
         size_t j = i;
@@ -278,7 +278,7 @@ Bytes MovieBoxMakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dat
     MovieBoxAppend(stts, runs);
 
     // One sample a chunk; a new entry where the description changes.
-    Bytes stsc, entries;
+    MovieBoxBytes stsc, entries;
     uint32_t entryCount = 0;
     uint32_t lastDescription = 0;
     for (size_t i = 0; i < track.samples.size(); ++i) {
@@ -296,14 +296,14 @@ Bytes MovieBoxMakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dat
     MovieBoxPut32(stsc, entryCount);
     MovieBoxAppend(stsc, entries);
 
-    Bytes stsz;
+    MovieBoxBytes stsz;
     MovieBoxPutZeros(stsz, 8);
     MovieBoxPut32(stsz, uint32_t(track.samples.size()));
     for (const auto& sample : track.samples)
         MovieBoxPut32(stsz, uint32_t(sample.data.size()));
 
     const bool wide = dataAt > 0xFFFFFFFFull - (64ull << 20);
-    Bytes offsets;
+    MovieBoxBytes offsets;
     MovieBoxPutZeros(offsets, 4);
     MovieBoxPut32(offsets, uint32_t(track.samples.size()));
     uint64_t at = dataAt;
@@ -315,14 +315,14 @@ Bytes MovieBoxMakeMemoryMedia(const SMovieFile::MemoryTrack& track, uint64_t dat
         at += sample.data.size();
     }
 
-    Bytes stbl = MovieBoxMakeBox(0x73747364 /* 'stsd' */, stsd);
+    MovieBoxBytes stbl = MovieBoxMakeBox(0x73747364 /* 'stsd' */, stsd);
     MovieBoxAppend(stbl, MovieBoxMakeBox(0x73747473 /* 'stts' */, stts));
     MovieBoxAppend(stbl, MovieBoxMakeBox(0x73747363 /* 'stsc' */, stsc));
     MovieBoxAppend(stbl, MovieBoxMakeBox(0x7374737A /* 'stsz' */, stsz));
     MovieBoxAppend(stbl, MovieBoxMakeBox(wide ? 0x636F3634 /* 'co64' */ : 0x7374636F /* 'stco' */, offsets));
     MovieBoxAppend(minf, MovieBoxMakeBox(0x7374626C /* 'stbl' */, stbl));
 
-    Bytes mdia = MovieBoxMakeBox(0x6D646864 /* 'mdhd' */, mdhd);
+    MovieBoxBytes mdia = MovieBoxMakeBox(0x6D646864 /* 'mdhd' */, mdhd);
     MovieBoxAppend(mdia,
                    MovieBoxMakeHandler(0x6D686C72 /* 'mhlr' */, track.handler, text ? "TextHandler" : "TweenHandler"));
     MovieBoxAppend(mdia, MovieBoxMakeBox(0x6D696E66 /* 'minf' */, minf));
@@ -390,7 +390,7 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
     }
     if (movie.type != kMovieBox || movie.size > kMaxMovieBoxSize)
         return SMovieErrors::kBadPublicMovieAtomErr;
-    Bytes old(size_t(movie.size - movie.headerSize));
+    MovieBoxBytes old(size_t(movie.size - movie.headerSize));
     if (!MovieBoxReadExactly(descriptor, movie.offset + movie.headerSize, old.data(), old.size()))
         return SMovieErrors::kBadPublicMovieAtomErr;
     std::vector<Box> parts;
@@ -414,7 +414,7 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
             dataBytes += sample.data.size();
     const bool wideData = dataBytes + 8 > 0xFFFFFFFFull;
     const uint64_t dataHeader = dataBytes == 0 ? 0 : (wideData ? 16 : 8);
-    Bytes mdat;
+    MovieBoxBytes mdat;
     if (dataBytes > 0) {
         if (wideData) {
             MovieBoxPut32(mdat, 1);
@@ -431,7 +431,7 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
 
     const auto trackCount = uint32_t(written.size() + added.size());
     uint64_t movieDuration = 0;
-    Bytes contents;
+    MovieBoxBytes contents;
     size_t trackIndex = 0;
     for (const Box& part : parts) {
         const uint8_t* c = old.data() + part.offset + part.headerSize;
@@ -448,7 +448,7 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
             continue; // written once the tracks are known
         }
         if (part.type != kTrackBox) {
-            MovieBoxAppend(contents, Bytes(old.data() + part.offset, old.data() + part.offset + part.size));
+            MovieBoxAppend(contents, MovieBoxBytes(old.data() + part.offset, old.data() + part.offset + part.size));
             continue;
         }
         if (trackIndex >= written.size())
@@ -457,11 +457,11 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
         std::vector<Box> inner;
         if (!WalkBoxes(c, n, inner))
             return SMovieErrors::kBadPublicMovieAtomErr;
-        Bytes trak;
+        MovieBoxBytes trak;
         for (const Box& box : inner) {
             if (box.type == kCompleteReferences || box.type == kUserDataBox || box.type == kCompleteInputMap)
                 continue;
-            Bytes copy(c + box.offset, c + box.offset + box.size);
+            MovieBoxBytes copy(c + box.offset, c + box.offset + box.size);
             if (box.type == kTrackHeaderBox) {
                 uint8_t* h = copy.data() + box.headerSize;
                 const size_t hn = size_t(box.size - box.headerSize);
@@ -491,7 +491,7 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
             ticks += edit.duration;
         const uint64_t duration = MovieBoxToScale(ticks, movieScale);
         movieDuration = std::max(movieDuration, duration);
-        Bytes trak = MovieBoxMakeTrackHeader(uint32_t(written.size() + i + 1), track.enabled, duration,
+        MovieBoxBytes trak = MovieBoxMakeTrackHeader(uint32_t(written.size() + i + 1), track.enabled, duration,
                                              duration > 0xFFFFFFFFull);
         if (!track.edits.empty())
             MovieBoxAppend(trak, MovieBoxMakeEditList(track.edits, movieScale));
@@ -503,7 +503,7 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
     }
 
     // The movie header: its length covers the added tracks, the next track ID follows them all.
-    Bytes mvhd;
+    MovieBoxBytes mvhd;
     for (const Box& part : parts)
         if (part.type == kCompleteMovieHeader) {
             mvhd.assign(old.data() + part.offset + part.headerSize, old.data() + part.offset + part.size);
@@ -515,7 +515,7 @@ short SMovieFile::CompleteMovie(int descriptor, const std::vector<WrittenTrack>&
             SBigEndian::Put32(mvhd.data() + mvhd.size() - 4, trackCount + 1);
             break;
         }
-    Bytes newMovie = MovieBoxMakeBox(kCompleteMovieHeader, mvhd);
+    MovieBoxBytes newMovie = MovieBoxMakeBox(kCompleteMovieHeader, mvhd);
     MovieBoxAppend(newMovie, contents);
     if (userData.Count() > 0)
         MovieBoxAppend(newMovie, MovieBoxMakeBox(kUserDataBox, userData.Flatten()));

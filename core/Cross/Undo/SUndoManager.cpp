@@ -64,6 +64,19 @@ void SUndoManager::ClearUndo()
     DeleteActions(m_RedoStack, static_cast<int32_t>(m_RedoStack.size()));
 }
 
+int32_t SUndoManager::DropStepsFrom(StackKind kind, const std::function<bool(const SAction&)>& holds)
+{
+    Stack& stack = kind == kUndoStack ? m_UndoStack : m_RedoStack;
+    for (size_t i = stack.size(); i-- > 0;) {
+        if (stack[i] && holds(*stack[i])) {
+            const auto count = static_cast<int32_t>(i + 1);
+            DeleteActions(stack, count);
+            return count;
+        }
+    }
+    return 0;
+}
+
 int32_t SUndoManager::GetStackSize(StackKind kind) const
 {
     return static_cast<int32_t>(StackOf(kind).size());

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class SUndoManager {
@@ -35,6 +36,11 @@ public:
     virtual bool CanRedo(int32_t count) const;
 
     void ClearUndo();
+    // Drops the step nearest the top of the stack for which holds answers
+    // true, together with every step below it (older undo steps, redo steps
+    // further ahead), which were recorded on top of it and cannot be
+    // replayed without it. The number of steps dropped.
+    int32_t DropStepsFrom(StackKind kind, const std::function<bool(const SAction&)>& holds);
     int32_t GetStackSize(StackKind kind) const;
     // The name of the n-th step from the top (0 the top); empty when there is no such step.
     const SString& GetActionName(StackKind kind, int32_t n) const;

@@ -22,14 +22,25 @@ constexpr int kLargestChunk = 1 << 20;
 // read thread, an offline render) the same samples.
 constexpr int kConverterBlock = 4096;
 
+// Reads frames from filePosition on; past the file's end the frames are
+// silence. The reader is asked only for frames that the file holds: JUCE
+// counts what is left of a file in an int, which a position far past the end
+// would overflow.
 void readFrames(juce::AudioFormatReader& reader, float* const* buffers, int numBuffers, std::uint64_t filePosition,
                 int frames)
 {
-    auto* const* asInt = reinterpret_cast<int* const*>(buffers);
-    reader.read(asInt, numBuffers, juce::int64(filePosition), frames, true);
-    if (!reader.usesFloatingPointData)
-        for (int c = 0; c < numBuffers; ++c)
-            juce::FloatVectorOperations::convertFixedToFloat(buffers[c], asInt[c], kFixedToFloat, frames);
+    const std::uint64_t length = reader.lengthInSamples > 0 ? std::uint64_t(reader.lengthInSamples) : 0;
+    const int inFile =
+        filePosition < length ? int(std::min<std::uint64_t>(std::uint64_t(frames), length - filePosition)) : 0;
+    if (inFile > 0) {
+        auto* const* asInt = reinterpret_cast<int* const*>(buffers);
+        reader.read(asInt, numBuffers, juce::int64(filePosition), inFile, true);
+        if (!reader.usesFloatingPointData)
+            for (int c = 0; c < numBuffers; ++c)
+                juce::FloatVectorOperations::convertFixedToFloat(buffers[c], asInt[c], kFixedToFloat, inFile);
+    }
+    for (int c = 0; c < numBuffers; ++c)
+        std::fill(buffers[c] + inFile, buffers[c] + frames, 0.0f);
 }
 
 } // namespace
@@ -255,14 +266,15 @@ void CAudioRegion::applyFades(std::uint64_t position, float* const* buffers, int
         applyGainRamp(buffers, numBuffers, 0, int(b - position), double(position - start) / l, double(b - start) / l);
     }
     if (m_FadeOut > 0) {
+        // The gain falls along the whole fade, from 1 at end - fade-out to 0
+        // at the end; a fade longer than the region starts part-way down.
         const std::uint64_t fadeStart = end - std::min(m_FadeOut, end - start);
         if (windowEnd > fadeStart) {
             const double l = double(m_FadeOut);
             const std::uint64_t a = std::max(position, fadeStart);
             const std::uint64_t b = std::min(windowEnd, end);
-            applyGainRamp(buffers, numBuffers, int(a - position), int(b - a),
-                          std::min(1.0, 1.0 - double(a - fadeStart) / l),
-                          std::min(1.0, 1.0 - double(b - fadeStart) / l));
+            applyGainRamp(buffers, numBuffers, int(a - position), int(b - a), std::min(1.0, double(end - a) / l),
+                          std::min(1.0, double(end - b) / l));
         }
     }
 }

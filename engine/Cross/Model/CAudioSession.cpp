@@ -144,7 +144,8 @@ juce::StringArray CAudioSession::traceSession()
 
 int CAudioSession::defaultXFadeSamples() const
 {
-    return int(juce::int64(m_SampleRate) * m_DefaultXFadeMs / 1000);
+    // Whole samples per millisecond first: 44 at 44.1 kHz, so 10 ms are 440.
+    return (m_SampleRate / 1000) * m_DefaultXFadeMs;
 }
 
 bool CAudioSession::saveXml(juce::String& text, int&)

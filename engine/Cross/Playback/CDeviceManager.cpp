@@ -57,6 +57,53 @@ int CDevice::currentBufferSize() const
     return m_BufferSize;
 }
 
+std::unique_ptr<juce::AudioIODevice> CDevice::createTemporaryDevice() const
+{
+    if (g_AudioDeviceManager == nullptr)
+        return nullptr;
+    const auto offered = CDeviceManager::offeredTypeNames();
+    for (auto* type : g_AudioDeviceManager->getAvailableDeviceTypes())
+        if (offered.contains(type->getTypeName()) && type->getTypeName() == m_Type &&
+            type->getDeviceNames(false).contains(m_Name))
+            return std::unique_ptr<juce::AudioIODevice>(type->createDevice(m_Name, {}));
+    return nullptr;
+}
+
+bool CDevice::hasControlPanel() const
+{
+    const auto device = createTemporaryDevice();
+    return device != nullptr && device->hasControlPanel();
+}
+
+bool CDevice::showDeviceSetup()
+{
+    auto device = createTemporaryDevice();
+    if (device == nullptr)
+        return false;
+    // Channel 1 alone, in and out: the panel needs an open device, not a
+    // particular channel set.
+    device->open(juce::BigInteger(2), juce::BigInteger(2), device->getCurrentSampleRate(), m_BufferSize);
+    const bool changed = device->showControlPanel();
+    if (!changed)
+        return false;
+    device->close();
+    device.reset();
+    auto& manager = *g_AudioDeviceManager;
+    manager.closeAudioDevice();
+    manager.restartLastAudioDevice();
+    if (auto* open = manager.getCurrentAudioDevice()) {
+        m_SampleRates.clear();
+        for (double rate : open->getAvailableSampleRates())
+            m_SampleRates.push_back(int(rate));
+        m_BufferSizes.clear();
+        for (int size : open->getAvailableBufferSizes())
+            m_BufferSizes.push_back(size);
+        m_SampleRate = int(open->getCurrentSampleRate());
+        m_BufferSize = open->getCurrentBufferSizeSamples();
+    }
+    return true;
+}
+
 CDeviceManager::CDeviceManager(CMixer* mixer) : m_Mixer(mixer) {}
 
 CDeviceManager::~CDeviceManager()
@@ -69,6 +116,11 @@ juce::AudioDeviceManager& CDeviceManager::audioDeviceManager()
     if (g_AudioDeviceManager == nullptr)
         g_AudioDeviceManager = new juce::AudioDeviceManager();
     return *g_AudioDeviceManager;
+}
+
+bool CDeviceManager::audioDeviceManagerExists()
+{
+    return g_AudioDeviceManager != nullptr;
 }
 
 void CDeviceManager::Destroy()
@@ -165,6 +217,15 @@ bool CDeviceManager::init(int& error)
             failure = manager.setAudioDeviceSetup(setup, true);
         }
     }
+    // The set-up just opened is the user's choice (saved by the settings
+    // dialog or by setCurrentDevice): its device wants that buffer size and
+    // rate, so that setting a session reopens it as chosen.
+    if (auto* open = manager.getCurrentAudioDevice())
+        for (const auto& device : m_Devices)
+            if (device->name() == open->getName() && device->type() == open->getTypeName()) {
+                device->setBufferSize(open->getCurrentBufferSizeSamples());
+                device->setSampleRate(int(open->getCurrentSampleRate()));
+            }
     if (m_Devices.empty()) {
         log("Device Manager init no output devices");
         error = 5;

@@ -51,8 +51,18 @@ public:
     // The open device's rate or buffer size when one is open, else the wanted one.
     int currentSampleRate() const;
     int currentBufferSize() const;
+    // Whether the driver of this device offers a control panel of its own
+    // (JACK and ALSA do not). Asks a temporary device object; message thread.
+    bool hasControlPanel() const;
+    // Shows the driver's control panel on a temporary device object; when the
+    // panel reports a change, reopens the process's audio device and takes
+    // its rates, buffer sizes and current rate and buffer size as this
+    // device's. Returns whether the panel reported a change.
+    bool showDeviceSetup();
 
 private:
+    // A new device object of this device's type and name, or null.
+    std::unique_ptr<juce::AudioIODevice> createTemporaryDevice() const;
     // The manager that listed this device; kept for the device set-up, unused by the device itself.
     [[maybe_unused]] CDeviceManager* m_Manager;
     int m_BufferSize = 512;
@@ -89,6 +99,13 @@ public:
 
     static juce::AudioDeviceManager& audioDeviceManager();
     static void Destroy();
+    // The audio settings dialog over JUCE's device selector (device type,
+    // device, output channels as stereo pairs, rate, buffer size), modal, on
+    // the message thread. The choice is applied as it is made and saved as
+    // "audioDeviceState" in the engine settings when the dialog closes;
+    // mixers take it up when they are rebuilt (CMixer::showDeviceSetup).
+    // Does nothing before the audio device manager exists.
+    static void ShowConfigureDialog();
     // Registers a further device type with the shared audio device manager
     // and offers its devices.
     static void addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type);
@@ -99,7 +116,8 @@ public:
 
 private:
     void destroyDevices();
-    void saveState();
+    static bool audioDeviceManagerExists();
+    static void saveState();
 
     CMixer* m_Mixer;
     std::vector<std::unique_ptr<CDevice>> m_Devices;

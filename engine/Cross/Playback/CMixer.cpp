@@ -5,6 +5,7 @@
 #include "CMixerThread.h"
 #include "CRenderThread.h"
 #include "CSessionFileReadThread.h"
+#include "CSessionFileReadThread2.h"
 #include "CSoundEngineUtil.h"
 #include "CVideoAudioExtraction.h"
 #include "CVideoPlayer.h"
@@ -62,9 +63,10 @@ CMixer::~CMixer()
     m_VideoPlayer.reset();
     stopThreads();
     m_ReadThread.reset();
+    m_ReadThread2.reset();
     m_MixerThread.reset();
     if (m_Callback != nullptr) {
-        if (auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice())
+        if (auto* device = sharedDevice())
             if (device->isPlaying())
                 device->stop();
         m_Callback->setSourceOutputBuffers(nullptr, 0);
@@ -75,6 +77,13 @@ CMixer::~CMixer()
         removeVideoSoundtrack(*session);
     }
     m_Callback.reset();
+}
+
+juce::AudioIODevice* CMixer::sharedDevice() const
+{
+    // The device is the process's: a mixer that only renders never stops,
+    // opens or starts it, so that a render leaves another mixer playing.
+    return m_ExportOnly ? nullptr : CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
 }
 
 int CMixer::clampBufferMultiplier(int multiplier)
@@ -90,7 +99,7 @@ void CMixer::setMixerBufferSizeMultiplier(int multiplier)
 
 bool CMixer::init(bool withDevice)
 {
-    if (withDevice) {
+    if (withDevice && !m_ExportOnly) {
         if (m_Callback != nullptr) {
             m_Callback->setSourceOutputBuffers(nullptr, 0);
             m_Callback->removeChangeListener(this);
@@ -141,6 +150,10 @@ void CMixer::allocateMixerInputBuffers(bool individualTracks)
         m_InputRings[size_t(i)] =
             std::make_unique<RingBuffer<float>>(std::uint16_t(total), std::uint32_t(m_InputRingFrames));
         m_InputRingPointers[size_t(i)] = m_InputRings[size_t(i)].get();
+        auto& buffer = m_MixerBuffers[size_t(i)];
+        if (buffer.getNumChannels() != total || buffer.getNumSamples() != m_InputRingFrames)
+            buffer.setSize(total, m_InputRingFrames);
+        buffer.resetForWriting();
     }
 }
 
@@ -152,6 +165,8 @@ void CMixer::clearBuffers()
     for (auto& ring : m_InputRings)
         if (ring)
             ring->clear();
+    for (auto& buffer : m_MixerBuffers)
+        buffer.resetForWriting();
 }
 
 bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
@@ -159,7 +174,7 @@ bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
     if (getPlayState() != kStop)
         setPlayState(kStop, false, true);
     auto& manager = CDeviceManager::audioDeviceManager();
-    auto* device = manager.getCurrentAudioDevice();
+    auto* device = sharedDevice();
     if (device == nullptr)
         return false;
     device->stop();
@@ -221,8 +236,61 @@ bool CMixer::prepareSession(CAudioSession* session, int& error, bool keepDevice)
     for (auto* s : m_Sessions)
         for (auto* track : s->tracks())
             m_ChannelTracks.emplace_back(track, int(track->numChannels()));
+    return openSessions(error, keepDevice);
+}
+
+bool CMixer::setSessions(const std::vector<CAudioSession*>& sessions, int& error)
+{
+    if (!prepareSessions(sessions, error, false))
+        return false;
+    if (!m_Sessions.empty() && !m_ExportOnly)
+        setPosition(0, true);
+    return true;
+}
+
+bool CMixer::prepareSessions(const std::vector<CAudioSession*>& sessions, int& error, bool keepDevice)
+{
+    if (getPlayState() != kStop)
+        setPlayState(kStop, false, true);
+    closeSession(true);
+    if (sessions.empty())
+        return true;
+    const int rate = sessions.front()->sampleRate();
+    bool sameRate = true;
+    int channels = 0;
+    std::int64_t end = 0;
+    for (auto* session : sessions) {
+        session->setDefaultXFadeLen(m_DefaultXFadeMs);
+        m_Sessions.push_back(session);
+        session->addChangeListener(this);
+        end = std::max(end, std::int64_t(session->numSamples()));
+        if (session->sampleRate() != rate) {
+            sameRate = false;
+            continue; // left out of the channel count
+        }
+        channels += int(session->numChannels());
+    }
+    m_TotalChannels = channels;
+    m_EndPosition.store(end);
+    m_StartPosition.store(0);
+    m_DeviceRate.store(-1);
+    m_SessionRate.store(double(rate));
+    m_ChannelTracks.clear();
+    if (!sameRate) {
+        error = CEngineError::kBadSampleRate;
+        return false;
+    }
+    for (auto* s : m_Sessions)
+        for (auto* track : s->tracks())
+            m_ChannelTracks.emplace_back(track, int(track->numChannels()));
+    return openSessions(error, keepDevice);
+}
+
+bool CMixer::openSessions(int& error, bool keepDevice)
+{
     if (m_ExportOnly) // a render sets up its own threads
         return true;
+    auto* session = m_Sessions.front();
 
     if (CDeviceManager::audioDeviceManager().getCurrentAudioDevice() == nullptr) {
         error = CEngineError::kNoOutputDevice;
@@ -243,9 +311,15 @@ bool CMixer::prepareSession(CAudioSession* session, int& error, bool keepDevice)
     if (rate != session->sampleRate())
         m_Resampler.prepare(2, double(rate) / double(session->sampleRate()), int(m_InputRings[0]->capacity()));
 
-    m_ReadThread = std::make_unique<CSessionFileReadThread>("SessionFileReadThread", m_Sessions, m_ReadEvent,
-                                                            m_DeviceEvent, inputRings(), false);
-    m_ReadThread->AllocateBuffers(m_TotalChannels, int(m_InputRings[0]->capacity()));
+    if (m_UseMixerAudioBuffers) {
+        m_ReadThread2 = std::make_unique<CSessionFileReadThread2>("SessionFileReadThread", m_Sessions, m_ReadEvent,
+                                                                  m_DeviceEvent, m_MixerBuffers.data());
+        m_ReadThread2->AllocateBuffers(m_TotalChannels, m_InputRingFrames);
+    } else {
+        m_ReadThread = std::make_unique<CSessionFileReadThread>("SessionFileReadThread", m_Sessions, m_ReadEvent,
+                                                                m_DeviceEvent, inputRings(), false);
+        m_ReadThread->AllocateBuffers(m_TotalChannels, int(m_InputRings[0]->capacity()));
+    }
     m_MixerThread = std::make_unique<CMixerThread>("MixerThread", this, false);
     return true;
 }
@@ -261,10 +335,17 @@ void CMixer::startMixerThread()
 
 void CMixer::stopThreads()
 {
+    // Both are told first, so that they leave their loops side by side.
+    if (m_MixerThread != nullptr)
+        m_MixerThread->signalStop();
+    if (m_ReadThread != nullptr)
+        m_ReadThread->signalStop();
     if (m_MixerThread != nullptr)
         m_MixerThread->stop();
     if (m_ReadThread != nullptr)
         m_ReadThread->stop();
+    if (m_ReadThread2 != nullptr)
+        m_ReadThread2->stop();
     m_DeviceEvent.reset();
     m_ReadEvent.reset();
 }
@@ -295,23 +376,38 @@ void CMixer::setPosition(std::int64_t position, bool force)
 {
     if (m_VideoPlayer != nullptr && getPlayState() != kStop)
         m_VideoPlayer->setPosition(uint64_t(std::max<std::int64_t>(position, 0)));
-    if (m_ReadThread == nullptr)
+    if (!hasReadThread())
         return;
     const bool playing = getPlayState() == kPlay;
-    auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    auto* device = sharedDevice();
     if (playing && device != nullptr)
         device->stop();
     if (m_MixerThread != nullptr)
+        m_MixerThread->signalStop();
+    if (m_ReadThread != nullptr)
+        m_ReadThread->signalStop();
+    if (m_MixerThread != nullptr)
         m_MixerThread->stop();
-    m_ReadThread->stop();
+    if (m_ReadThread != nullptr)
+        m_ReadThread->stop();
+    if (m_ReadThread2 != nullptr)
+        m_ReadThread2->stop();
     clearBuffers();
     m_DeviceEvent.reset();
     if (m_Callback != nullptr)
         m_Callback->setSourceOutputBuffers(deviceRings(), 0);
-    m_ReadThread->setCurrentSamplePosition(std::uint64_t(std::max<std::int64_t>(position, 0)), force);
+    seekReadThread(std::uint64_t(std::max<std::int64_t>(position, 0)), force);
     startMixerThread();
     if (playing && device != nullptr)
         device->start(m_Callback.get());
+}
+
+void CMixer::seekReadThread(std::uint64_t position, bool force)
+{
+    if (m_ReadThread != nullptr)
+        m_ReadThread->setCurrentSamplePosition(position, force);
+    if (m_ReadThread2 != nullptr)
+        m_ReadThread2->setCurrentSamplePosition(position, force);
 }
 
 std::int64_t CMixer::getPosition() const
@@ -338,6 +434,12 @@ double CMixer::getDeviceSampleRate() const
     if (auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice())
         return device->getCurrentSampleRate();
     return 0.0;
+}
+
+int CMixer::getDeviceNumChannels() const
+{
+    const auto setup = CDeviceManager::audioDeviceManager().getAudioDeviceSetup();
+    return setup.outputChannels.toInteger();
 }
 
 float CMixer::getPercentReadBuffersFilled() const
@@ -385,7 +487,7 @@ int CMixer::underrunCount() const
 bool CMixer::startDevice(int& error)
 {
     auto& manager = CDeviceManager::audioDeviceManager();
-    auto* device = manager.getCurrentAudioDevice();
+    auto* device = sharedDevice();
     if (device == nullptr || m_Callback == nullptr) {
         error = CEngineError::kNoOutputDevice;
         return false;
@@ -413,11 +515,11 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
 {
     int ignored = 0;
     int& code = error != nullptr ? *error : ignored;
-    auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    auto* device = sharedDevice();
     collectFinishedRender();
     switch (state) {
     case kPlay:
-        if (m_ReadThread == nullptr || m_RenderConfiguration) { // no playable session, or rendering
+        if (!hasReadThread() || m_RenderConfiguration) { // no playable session, or rendering
             code = CEngineError::kBadSampleRate;
             return false;
         }
@@ -475,11 +577,11 @@ void CMixer::clearEngine(bool stopRender)
     endRender(true, false);
     if (stopRender)
         m_RenderThread.reset();
-    auto& manager = CDeviceManager::audioDeviceManager();
-    if (auto* device = manager.getCurrentAudioDevice())
+    if (auto* device = sharedDevice())
         device->stop();
     stopThreads();
     m_ReadThread.reset();
+    m_ReadThread2.reset();
     m_MixerThread.reset();
     if (m_Callback != nullptr)
         m_Callback->setSourceOutputBuffers(nullptr, 0);
@@ -498,6 +600,19 @@ void CMixer::closeSession(bool stopRender)
     clearBuffers();
 }
 
+bool CMixer::channelLayoutChanged() const
+{
+    size_t i = 0;
+    for (auto* session : m_Sessions)
+        for (auto* track : session->tracks()) {
+            if (i >= m_ChannelTracks.size() || m_ChannelTracks[i].first != track ||
+                m_ChannelTracks[i].second != int(track->numChannels()))
+                return true;
+            ++i;
+        }
+    return i != m_ChannelTracks.size();
+}
+
 bool CMixer::reinit(bool stopRender)
 {
     const auto position = getPosition();
@@ -505,14 +620,10 @@ bool CMixer::reinit(bool stopRender)
     const auto sessions = m_Sessions;
     closeSession(stopRender);
     init(false);
-    bool ok = true;
-    for (auto* session : sessions) {
-        int error = 0;
-        // The sessions changed, not the device: it stays open when it
-        // already runs at the session's rate.
-        if (!(ok = prepareSession(session, error, true)))
-            break;
-    }
+    int error = 0;
+    // The sessions changed, not the device: it stays open when it already
+    // runs at the sessions' rate.
+    const bool ok = prepareSessions(sessions, error, true);
     if (!ok)
         return false;
     // The threads start once, at the position playback had.
@@ -520,6 +631,25 @@ bool CMixer::reinit(bool stopRender)
     if (state != kStop)
         setPlayState(state, false, true);
     return ok;
+}
+
+bool CMixer::showDeviceSetup(int& error)
+{
+    if (getPlayState() != kStop)
+        setPlayState(kStop, false, true);
+    // A fresh device callback and device rings on the set-up now saved; the
+    // sessions set again negotiate their rate with the device.
+    const auto sessions = m_Sessions;
+    closeSession(true);
+    init(true);
+    int ignored = 0;
+    setSessions(sessions, ignored);
+    auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    if (!sessions.empty() && device != nullptr && int(device->getCurrentSampleRate()) != sessionSampleRate()) {
+        error = CEngineError::kBadSampleRate; // the device stays at a rate the user chose
+        return false;
+    }
+    return true;
 }
 
 void CMixer::getTracksForSession(CAudioSession& session, std::vector<CAudioTrack*>& tracks)
@@ -537,10 +667,8 @@ void CMixer::rebuild(std::int64_t start)
 {
     const auto sessions = m_Sessions;
     closeSession(false);
-    for (auto* session : sessions) {
-        int error = 0;
-        setSession(session, error);
-    }
+    int error = 0;
+    setSessions(sessions, error);
     if (!m_Sessions.empty())
         setStartPosition(start, true);
 }

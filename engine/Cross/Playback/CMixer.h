@@ -16,6 +16,7 @@
 #include "CAudioRenderInfo.h"
 #include "CAudioSignal.h"
 #include "CDeviceManager.h"
+#include "CMixerAudioBuffer.h"
 #include "CResampler.h"
 #include "RingBuffer.h"
 
@@ -32,6 +33,7 @@ class CAudioTrack;
 class CMixerThread;
 class CRenderThread;
 class CSessionFileReadThread;
+class CSessionFileReadThread2;
 class CVideoPlayer;
 class CMixerVideoClock;
 
@@ -54,6 +56,19 @@ public:
     // with error 4 when the session cannot play at its rate on the device or
     // has no channels, 5 without an output device.
     bool setSession(CAudioSession* session, int& error);
+    // Plays several sessions side by side (stops first); an empty list
+    // forgets the sessions. Every session must have the first one's rate: a
+    // session of another rate gives false with error 4 before the device is
+    // touched. Otherwise as setSession; the end position is the longest
+    // session's length.
+    bool setSessions(const std::vector<CAudioSession*>& sessions, int& error);
+    // Reads the sessions through the second reader design
+    // (CSessionFileReadThread2 into the four mixer audio buffers) instead of
+    // the input rings, from the next setSession or setSessions on. Renders
+    // always read through the rings.
+    void useMixerAudioBuffers(bool use) { m_UseMixerAudioBuffers = use; }
+    bool usesMixerAudioBuffers() const { return m_UseMixerAudioBuffers; }
+    const std::array<CMixerAudioBuffer, 4>& mixerAudioBuffers() const { return m_MixerBuffers; }
 
     void setStartPosition(std::int64_t position, bool force);
     void setStartPositionNoCue(std::int64_t position);
@@ -74,6 +89,9 @@ public:
     int sessionSampleRate() const { return int(m_SessionRate.load()); }
     int deviceSampleRate() const { return m_DeviceRate.load(); }
     double getDeviceSampleRate() const;
+    // The output channels of the device set-up as a bit mask (bit n = output
+    // channel n), read as an integer.
+    int getDeviceNumChannels() const;
     float getPercentReadBuffersFilled() const;
     // Frames waiting in the device rings for the device.
     std::uint32_t framesReadyForDevice() const;
@@ -101,12 +119,32 @@ public:
     int inputRingFrames() const { return m_InputRingFrames; }
     int deviceRingFrames() const { return m_DeviceRingFrames; }
 
+    // Whether the sessions' tracks still have the channels (and the order)
+    // that the rings and threads were made for. A track that became wider or
+    // narrower since (an element of more channels enabled, say) is read
+    // into silence until reinit sets the mixer up again. Message thread.
+    bool channelLayoutChanged() const;
+
+    // Whether the threads and rings of playback are set up: a session with
+    // channels is set and neither clearEngine nor a render took them away.
+    bool isReadyToPlay() const { return hasReadThread() && !m_RenderConfiguration; }
+
     bool reinit(bool stopRender);
+    // Rebuilds the engine after the user changed the device set-up (stops
+    // first): the devices listed again, a fresh device callback and device
+    // rings on the set-up now saved, and the sessions set again, which asks
+    // the device for their rate. False with error 4 when the device keeps
+    // running at another rate than the sessions' (they then play converted).
+    bool showDeviceSetup(int& error);
+    // Solo and mute are read live by the mixer thread: nothing to do.
+    void onTrackSolo(CAudioTrack*) {}
+    void onTrackMute(CAudioTrack*) {}
     void clearEngine(bool stopRender);
     void closeSession(bool stopRender);
 
-    // A mixer that only renders: setting a session prepares nothing for the
-    // device and leaves the device alone (another mixer may be playing).
+    // A mixer that only renders: it never lists, opens, starts or stops the
+    // process's audio device (another mixer may be playing on it), and
+    // setting a session prepares nothing for the device. Set it before init.
     void setExportOnly() { m_ExportOnly = true; }
     bool exportOnly() const { return m_ExportOnly; }
     // Where the sound of a video is extracted to (JUCE's temporary folder
@@ -184,15 +222,23 @@ private:
     // there was one.
     static bool removeVideoSoundtrack(CAudioSession& session);
 
+    // The process's current audio device, or null for an export-only mixer.
+    juce::AudioIODevice* sharedDevice() const;
+    // Sets up the device, the rings and the threads for the sessions already
+    // in m_Sessions (m_EndPosition, m_SessionRate and m_ChannelTracks set).
+    bool openSessions(int& error, bool keepDevice);
+    bool hasReadThread() const { return m_ReadThread != nullptr || m_ReadThread2 != nullptr; }
+    void seekReadThread(std::uint64_t position, bool force);
     bool allocateDeviceBuffers();
     void allocateMixerInputBuffers(bool individualTracks);
     void clearBuffers();
     // Opens the device at rate (or 44100 or 48000 when it refuses rate);
     // keepOpen leaves a device that is open at rate as it is.
     bool setDeviceSampleRate(int rate, bool keepOpen);
-    // setSession without the seek that starts the threads; keepDevice as
-    // setDeviceSampleRate's keepOpen.
+    // setSession and setSessions without the seek that starts the threads;
+    // keepDevice as setDeviceSampleRate's keepOpen.
     bool prepareSession(CAudioSession* session, int& error, bool keepDevice);
+    bool prepareSessions(const std::vector<CAudioSession*>& sessions, int& error, bool keepDevice);
     void setPosition(std::int64_t position, bool force);
     void stopThreads();
     void startMixerThread();
@@ -208,6 +254,10 @@ private:
     std::array<RingBuffer<float>*, kNumRings> m_InputRingPointers{};
     std::unique_ptr<CAudioDeviceCallback> m_Callback;
     std::unique_ptr<CSessionFileReadThread> m_ReadThread;
+    // The second reader design and its buffers (useMixerAudioBuffers).
+    std::array<CMixerAudioBuffer, kNumRings> m_MixerBuffers;
+    std::unique_ptr<CSessionFileReadThread2> m_ReadThread2;
+    bool m_UseMixerAudioBuffers = false;
     std::unique_ptr<CMixerThread> m_MixerThread;
     // Per input channel, the track it belongs to and its channel count
     // (made on the message thread when a session is set).

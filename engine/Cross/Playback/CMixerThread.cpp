@@ -9,10 +9,11 @@
 #include <cmath>
 
 CMixerThread::CMixerThread(const juce::String& name, CMixer* mixer, bool render)
-    : juce::Thread(name), m_Mixer(mixer), m_Render(render)
+    : juce::Thread(name), m_Mixer(mixer), m_Render(render), m_FromBuffers(!render && mixer->m_ReadThread2 != nullptr)
 {
     const int channels = std::max(mixer->m_TotalChannels, 1);
-    const int inputFrames = int(mixer->m_InputRings[0] ? mixer->m_InputRings[0]->capacity() : 1);
+    const int inputFrames = std::max({1, int(mixer->m_InputRings[0] ? mixer->m_InputRings[0]->capacity() : 1),
+                                      mixer->m_MixerBuffers[0].getNumSamples()});
     const int deviceFrames = std::max(mixer->m_DeviceRingFrames, 1);
     m_Input.setSize(channels, inputFrames);
     m_Stereo.setSize(2, std::max(inputFrames, deviceFrames));
@@ -24,10 +25,15 @@ CMixerThread::~CMixerThread()
     stop();
 }
 
-void CMixerThread::stop()
+void CMixerThread::signalStop()
 {
     signalThreadShouldExit();
     m_Mixer->m_DeviceEvent.signal();
+}
+
+void CMixerThread::stop()
+{
+    signalStop();
     CSoundEngineUtil::stopSignalledThread(*this);
 }
 
@@ -39,25 +45,55 @@ void CMixerThread::announceEndIfPassed()
     }
 }
 
+int CMixerThread::takeInput(int frames, bool& end, bool& drained)
+{
+    CMixer& mixer = *m_Mixer;
+    if (m_FromBuffers) {
+        CMixerAudioBuffer& buffer = mixer.m_MixerBuffers[size_t(m_InputIndex)];
+        if (!buffer.readReady())
+            return 0;
+        const int valid = buffer.validFrames();
+        end = buffer.eos();
+        const int n = std::min(valid - m_BufferOffset, frames);
+        const int channels = std::min(buffer.getNumChannels(), m_Input.getNumChannels());
+        for (int c = 0; c < channels; ++c)
+            std::copy_n(buffer.getReadPointer(c, m_BufferOffset), n, m_Input.getWritePointer(c));
+        m_BufferOffset += n;
+        drained = m_BufferOffset >= valid;
+        if (drained) {
+            m_BufferOffset = 0;
+            buffer.setReadReady(false);
+            buffer.setWriteReady(true); // hands the buffer back to the reader
+        }
+        return n;
+    }
+    RingBuffer<float>& ring = *mixer.m_InputRings[size_t(m_InputIndex)];
+    const int ready = int(ring.getNumReady());
+    if (ready == 0)
+        return 0;
+    // The read thread refills a ring as soon as it is empty, so whether
+    // this read drains the ring, and its end flag, are known only now.
+    end = ring.endOfData();
+    const int n = std::min(ready, frames);
+    ring.read(m_Input.getArrayOfWritePointers(), std::uint32_t(n));
+    drained = n == ready;
+    return n;
+}
+
 int CMixerThread::mixInput(int offset, int frames)
 {
     CMixer& mixer = *m_Mixer;
     int done = 0;
     while (done < frames && !threadShouldExit()) {
-        RingBuffer<float>& ring = *mixer.m_InputRings[size_t(m_InputIndex)];
-        const int ready = int(ring.getNumReady());
-        if (ready == 0) {
+        bool end = false, drained = false;
+        const int n = takeInput(frames - done, end, drained);
+        if (n == 0) {
             if (m_InputEnded)
                 break;
             announceEndIfPassed();
             mixer.m_DeviceEvent.wait();
             continue;
         }
-        // The read thread refills a ring as soon as it is empty, so whether
-        // this read drains the ring, and its end flag, are known only now.
-        const bool end = ring.endOfData();
-        const int n = std::min(ready, frames - done);
-        ring.read(m_Input.getArrayOfWritePointers(), std::uint32_t(n));
 
         bool solo = false;
         for (const auto& [track, channels] : mixer.m_ChannelTracks)
@@ -92,7 +128,7 @@ int CMixerThread::mixInput(int offset, int frames)
                 right[i] = float(double(right[i]) * master);
             }
         done += n;
-        if (n == ready) {
+        if (drained) {
             m_InputEnded = end;
             m_InputIndex = (m_InputIndex + 1) % CMixer::kNumRings;
             mixer.m_ReadEvent.signal();
@@ -127,6 +163,7 @@ void CMixerThread::run()
     bool materialDone = false;
     int writeIndex = 0;
     m_InputIndex = 0;
+    m_BufferOffset = 0;
     m_InputEnded = false;
     m_FramesMixed = 0;
     m_Announced = false;

@@ -39,10 +39,15 @@ bool CSessionFileReadThread::DestroyBuffers()
     return true;
 }
 
-void CSessionFileReadThread::stop()
+void CSessionFileReadThread::signalStop()
 {
     signalThreadShouldExit();
     m_Event.signal();
+}
+
+void CSessionFileReadThread::stop()
+{
+    signalStop();
     CSoundEngineUtil::stopSignalledThread(*this);
 }
 
@@ -86,14 +91,19 @@ void CSessionFileReadThread::run()
         m_Block.clear();
         int channel = 0;
         for (auto* session : m_Sessions) {
+            const juce::ScopedLock lock(session->sessionMutex());
             const int sessionChannels =
                 int(m_IndividualTracks ? session->numChannelsIndividualTracks() : session->numChannels());
-            for (int c = 0; c < sessionChannels && channel + c < m_Channels; ++c)
-                m_Pointers[size_t(c)] = m_Block.getWritePointer(channel + c);
-            int error = 0;
-            std::uint64_t advance = 0;
-            {
-                const juce::ScopedLock lock(session->sessionMutex());
+            // A session that became wider than the block this thread was
+            // made for (a track refilled with a wider file, or a track added,
+            // while it plays) would write past the block: its part stays
+            // silent until the mixer, told of the change, makes the thread's
+            // buffers again for the new width.
+            if (channel + sessionChannels <= m_Channels) {
+                for (int c = 0; c < sessionChannels; ++c)
+                    m_Pointers[size_t(c)] = m_Block.getWritePointer(channel + c);
+                int error = 0;
+                std::uint64_t advance = 0;
                 session->readSamples(m_Position, m_Pointers.data(), (unsigned long)frames, advance, error,
                                      m_IndividualTracks);
             }

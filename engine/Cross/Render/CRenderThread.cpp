@@ -5,11 +5,40 @@
 #include "CVideoRenderMux.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Frames written per chunk when the thread converts rates itself.
 constexpr int kConvertChunk = 16384;
+// The longest file name the file systems take, in bytes.
+constexpr int kRenderNameMax = 255;
+// Hexadecimal digits of a temporary's random part.
+constexpr int kRenderTempDigits = 12;
+const char* const kRenderTempSuffix = ".part";
+
+int renderSystemError(int value)
+{
+    return value != 0 ? value : EIO;
+}
+
+// Flushes a folder, so that a rename in it survives a power loss.
+void syncRenderFolder(const juce::File& folder)
+{
+    const int fd = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 // Hands everything to a stream it does not own.
 class ForwardingStream : public juce::OutputStream {
@@ -25,6 +54,163 @@ private:
 };
 
 } // namespace
+
+// A render's temporary file: created new (never an existing file), held
+// under an exclusive advisory lock as long as it is open, written through a
+// buffer; it keeps the system error of the first write that failed.
+class CRenderThread::TemporaryStream : public juce::OutputStream {
+public:
+    TemporaryStream() : m_Buffer(size_t(1) << 16) {}
+    ~TemporaryStream() override { close(); }
+    TemporaryStream(const TemporaryStream&) = delete;
+    TemporaryStream& operator=(const TemporaryStream&) = delete;
+
+    // 0, or the system error of the creation.
+    int create(const juce::File& file)
+    {
+        m_Fd = ::open(file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_Fd < 0)
+            return renderSystemError(errno);
+        // Nothing else holds a file this call created; the lock marks it as
+        // being written for as long as this process keeps it open.
+        ::flock(m_Fd, LOCK_EX | LOCK_NB);
+        return 0;
+    }
+    int error() const { return m_Error; }
+
+    bool write(const void* data, size_t bytes) override
+    {
+        if (m_Error != 0 || m_Fd < 0)
+            return false;
+        const auto* from = static_cast<const char*>(data);
+        while (bytes > 0) {
+            if (m_Used == m_Buffer.size() && !drain())
+                return false;
+            const size_t n = std::min(bytes, m_Buffer.size() - m_Used);
+            std::copy(from, from + n, m_Buffer.data() + m_Used);
+            m_Used += n;
+            from += n;
+            bytes -= n;
+        }
+        return true;
+    }
+    bool setPosition(juce::int64 position) override
+    {
+        if (!drain() || position < 0)
+            return false;
+        m_Start = position;
+        return true;
+    }
+    juce::int64 getPosition() override { return m_Start + juce::int64(m_Used); }
+    void flush() override { drain(); }
+
+    // Writes what is buffered and syncs the file to disk. False (error set)
+    // when any write failed.
+    bool finish()
+    {
+        if (!drain())
+            return false;
+        if (::fsync(m_Fd) != 0 && m_Error == 0)
+            m_Error = renderSystemError(errno);
+        return m_Error == 0;
+    }
+    void close()
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd); // drops the lock
+        m_Fd = -1;
+    }
+
+private:
+    bool drain()
+    {
+        if (m_Error != 0 || m_Fd < 0)
+            return false;
+        size_t done = 0;
+        while (done < m_Used) {
+            const ssize_t n = ::pwrite(m_Fd, m_Buffer.data() + done, m_Used - done, off_t(m_Start) + off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_Error = renderSystemError(n < 0 ? errno : ENOSPC);
+                return false;
+            }
+            done += size_t(n);
+        }
+        m_Start += juce::int64(m_Used);
+        m_Used = 0;
+        return true;
+    }
+
+    int m_Fd = -1;
+    std::vector<char> m_Buffer;
+    size_t m_Used = 0;
+    juce::int64 m_Start = 0; // file position of the buffer's first byte
+    int m_Error = 0;
+};
+
+CRenderThread::Output::Output() = default;
+CRenderThread::Output::Output(Output&&) noexcept = default;
+CRenderThread::Output& CRenderThread::Output::operator=(Output&&) noexcept = default;
+CRenderThread::Output::~Output() = default;
+
+juce::File CRenderThread::temporaryFile(const juce::File& destination)
+{
+    const juce::String random = juce::Uuid().toString().substring(0, kRenderTempDigits);
+    // "." + name + "." + digits + ".part" within the longest name: the
+    // destination's name is cut short, a whole character at a time.
+    const int room = kRenderNameMax - 2 - kRenderTempDigits - int(std::strlen(kRenderTempSuffix));
+    const juce::String name = destination.getFileName();
+    int bytes = 0;
+    int keep = 0;
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p, ++keep) {
+        bytes += int(juce::CharPointer_UTF8::getBytesRequiredFor(*p));
+        if (bytes > room)
+            break;
+    }
+    return destination.getSiblingFile("." + name.substring(0, keep) + "." + random + kRenderTempSuffix);
+}
+
+bool CRenderThread::isTemporaryName(const juce::String& name)
+{
+    const int suffix = int(std::strlen(kRenderTempSuffix));
+    const int digitsAt = name.length() - suffix - kRenderTempDigits;
+    if (!name.startsWithChar('.') || !name.endsWith(kRenderTempSuffix) || digitsAt < 2 || name[digitsAt - 1] != '.')
+        return false;
+    for (int i = digitsAt; i < digitsAt + kRenderTempDigits; ++i)
+        if (!juce::CharacterFunctions::isDigit(name[i]) && !(name[i] >= 'a' && name[i] <= 'f'))
+            return false;
+    return true;
+}
+
+int CRenderThread::removeStaleTemporaries(const juce::File& folder)
+{
+    int removed = 0;
+    std::error_code ec;
+    const std::filesystem::path path(folder.getFullPathName().toRawUTF8());
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isTemporaryName(juce::String::fromUTF8(name.c_str())) || !it->is_regular_file(ec))
+            continue;
+        // A temporary that a running render writes is locked; one that can
+        // be locked was left by a render that did not end.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(it->path().c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+int CRenderThread::failureCode(int otherwise) const
+{
+    for (const auto& out : m_Outputs)
+        if (out.file != nullptr && out.file->error() != 0)
+            return CEngineError::fromErrno(out.file->error(), otherwise);
+    return m_RenameError != 0 ? CEngineError::fromErrno(m_RenameError, otherwise) : otherwise;
+}
 
 CRenderThread::CRenderThread(const CAudioRenderInfo& info, RingBuffer<float>* const* rings, CAudioSignal& dataReady,
                              std::function<void()> drained, std::int64_t totalFrames, int sessionRate)
@@ -66,6 +252,7 @@ bool CRenderThread::open(const std::vector<FileSpec>& files, int& error)
         return false;
     }
     m_Channels = 0;
+    juce::Array<juce::File> swept;
     for (const auto& spec : files) {
         Output out;
         out.spec = spec;
@@ -75,21 +262,31 @@ bool CRenderThread::open(const std::vector<FileSpec>& files, int& error)
             m_Outputs.clear();
             return false;
         }
-        out.temporary = spec.destination.getSiblingFile("." + spec.destination.getFileName() + "." +
-                                                        juce::Uuid().toString().substring(0, 12) + ".part");
-        // Recorded before the stream exists, so that a failure below removes it.
-        m_Outputs.push_back(std::move(out));
-        auto& output = m_Outputs.back();
-        output.file = output.temporary.createOutputStream(32768);
-        std::unique_ptr<juce::OutputStream> stream;
-        if (output.file != nullptr && output.file->openedOk())
-            stream = std::make_unique<ForwardingStream>(*output.file);
-        if (stream == nullptr) {
-            error = CEngineError::kEmptyPath;
+        const juce::File folder = spec.destination.getParentDirectory();
+        if (!swept.contains(folder)) {
+            removeStaleTemporaries(folder);
+            swept.add(folder);
+        }
+        auto file = std::make_unique<TemporaryStream>();
+        juce::File temporary;
+        int created = EEXIST;
+        // A random name that is taken already is drawn again.
+        for (int attempt = 0; attempt < 8 && created == EEXIST; ++attempt) {
+            temporary = temporaryFile(spec.destination);
+            created = file->create(temporary);
+        }
+        if (created != 0) {
+            error = CEngineError::fromErrno(created, CEngineError::kEmptyPath);
             removeTemporaries();
             m_Outputs.clear();
             return false;
         }
+        // Recorded as soon as it exists, so that a failure below removes it.
+        out.temporary = temporary;
+        out.file = std::move(file);
+        m_Outputs.push_back(std::move(out));
+        auto& output = m_Outputs.back();
+        auto stream = std::make_unique<ForwardingStream>(*output.file);
         output.writer.reset(format->createWriterFor(stream.get(), double(m_Info.sampleRate()),
                                                     unsigned(std::max(spec.channels, 1)), m_Info.bitDepth(), {}, 0));
         if (output.writer == nullptr) {
@@ -108,13 +305,14 @@ bool CRenderThread::open(const std::vector<FileSpec>& files, int& error)
 
 void CRenderThread::removeTemporaries()
 {
+    // Removed while still locked, so that no sweep takes it for another's.
     for (auto& out : m_Outputs) {
         out.writer.reset();
+        if (out.temporary != juce::File())
+            ::unlink(out.temporary.getFullPathName().toRawUTF8());
+        out.temporary = juce::File();
         out.file.reset();
     }
-    for (const auto& out : m_Outputs)
-        if (out.temporary != juce::File())
-            out.temporary.deleteFile();
 }
 
 void CRenderThread::cancel()
@@ -336,18 +534,25 @@ void CRenderThread::finish(bool ok, int code)
         for (size_t i = 0; i < m_Outputs.size() && ok; ++i) {
             auto& out = m_Outputs[i];
             m_Progress.store(float(100.0 * double(i) / double(m_Outputs.size())));
-            out.writer.reset(); // writes the header
-            out.file->flush();  // and syncs the file
-            ok = out.file->getStatus().wasOk();
-            out.file.reset();
+            out.writer.reset();      // writes the header
+            ok = out.file->finish(); // and syncs the file
         }
-        // Every file is complete: each replaces its destination in one step.
+        // Every file is complete: each replaces its destination in one step,
+        // so an earlier file keeps its bytes when the move fails.
         for (size_t i = 0; i < m_Outputs.size() && ok; ++i) {
-            const auto& out = m_Outputs[i];
-            // Replaces an existing file in one rename, so it keeps its old bytes when the move fails.
-            ok = out.temporary.replaceFileIn(out.spec.destination);
+            auto& out = m_Outputs[i];
+            ok = ::rename(out.temporary.getFullPathName().toRawUTF8(),
+                          out.spec.destination.getFullPathName().toRawUTF8()) == 0;
+            if (!ok)
+                m_RenameError = renderSystemError(errno);
+            else
+                out.temporary = juce::File(); // it is the destination now
         }
+        if (ok && !m_Outputs.empty())
+            syncRenderFolder(m_Outputs.front().spec.destination.getParentDirectory());
     }
+    if (!ok && code != kCancelled)
+        code = failureCode(code);
     if (!ok)
         removeTemporaries();
     conclude(ok, code);

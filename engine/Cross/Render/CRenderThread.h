@@ -8,6 +8,14 @@
 // cancelled or failed render removes its temporary files, so it leaves no
 // file behind (an existing destination stays as it was).
 //
+// Temporaries are named "." + the destination's name + "." + 12 hexadecimal
+// digits + ".part" (the name cut short so that the whole stays within the file
+// system's 255 bytes). A render holds an exclusive advisory lock (flock) on
+// each of its temporaries while it writes them, and the kernel drops it when
+// the process dies: a temporary of that naming that can be locked belongs to
+// no running render (a render that was killed or crashed left it), and the
+// next render into that folder removes it.
+//
 // The audio of a video render (render type 4) is rendered into one stereo WAV
 // file in a temporary folder; the thread then mixes the video's own sound in
 // when the render asks for it, hands the result to the registered video
@@ -54,18 +62,23 @@ public:
                   std::function<void()> drained, std::int64_t totalFrames, int sessionRate);
     ~CRenderThread() override;
 
-    // Creates a writer for every file on a temporary name beside its
-    // destination. False with code 1 (no writer for the file type) or 2 (a
-    // destination that cannot be written); nothing is left on disk then.
+    // Removes the temporaries that earlier renders left in each destination's
+    // folder, then creates a writer for every file on a temporary name beside
+    // its destination. False with code 1 (no writer for the file type), 8, 9
+    // or 10 (the volume is full, the folder may not be written, the volume is
+    // read-only) or 2 (any other reason the destination cannot be written);
+    // nothing is left on disk then.
     bool open(const std::vector<FileSpec>& files, int& error);
 
     void run() override;
     // Asks the render to stop and wakes it; the thread removes its files.
     void cancel();
 
-    // True with code 0 when finished; false with -128 when cancelled, 2 when
-    // a file could not be written or renamed into place, or for a video
-    // render the muxing's code (7).
+    // True with code 0 when finished; false with -128 when cancelled; 8, 9
+    // or 10 when a file could not be written or renamed into place because
+    // the volume is full, the folder may not be written or the volume is
+    // read-only, 2 for any other reason; for a video render the muxing's
+    // code (7).
     bool result(int& error) const;
     // Percent, 0 to 100.
     float progress() const { return m_Progress.load(); }
@@ -77,13 +90,26 @@ public:
     // for a single file, else "<name> <n> <track name>.<ext>" beside it.
     static juce::File trackFile(const juce::File& destination, int index, int count, const juce::String& trackName);
 
+    // The temporary a render writes for destination (a fresh random part each call).
+    static juce::File temporaryFile(const juce::File& destination);
+    // Whether a file name is of the temporaries' naming.
+    static bool isTemporaryName(const juce::String& name);
+    // Removes the temporaries in folder that no running render holds; the
+    // number removed.
+    static int removeStaleTemporaries(const juce::File& folder);
+
 private:
+    class TemporaryStream;
     struct Output {
+        Output();
+        Output(Output&&) noexcept;
+        Output& operator=(Output&&) noexcept;
+        ~Output();
         FileSpec spec;
         juce::File temporary;
         // The writer writes through a forwarding stream, so that the file's
         // own stream outlives it and reports whether everything reached disk.
-        std::unique_ptr<juce::FileOutputStream> file;
+        std::unique_ptr<TemporaryStream> file;
         std::unique_ptr<juce::AudioFormatWriter> writer;
     };
 
@@ -97,6 +123,9 @@ private:
     // Records the outcome: result, code, message and progress.
     void conclude(bool ok, int code);
     void removeTemporaries();
+    // The code of the first failed write or rename (its system error), or
+    // `otherwise` when none recorded one.
+    int failureCode(int otherwise) const;
     // The video step of a video render, after the sound was written.
     void finishVideo();
     // Writes sound + the render's audio-from-video volume × extra into out,
@@ -118,6 +147,7 @@ private:
 
     std::atomic<float> m_Progress{0.0f};
     std::atomic<bool> m_Ok{true};
+    int m_RenameError = 0; // system error of a failed rename into place
     std::atomic<int> m_Code{0};
     juce::CriticalSection m_MessageLock;
     juce::String m_Message;

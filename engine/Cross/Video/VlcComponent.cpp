@@ -11,7 +11,7 @@ namespace {
 
 const juce::Colour kVisorColour(40, 40, 40);
 
-void SleepMs(int ms)
+void VlcSleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -79,7 +79,7 @@ void VlcComponent::onPlayerEvent(const libvlc_event_t* event, void* self)
 bool VlcComponent::waitForStart(int checks, int intervalMs)
 {
     for (int i = 0; i < checks && m_StartState.load() != kStarted; ++i)
-        SleepMs(intervalMs);
+        VlcSleepMs(intervalMs);
     return m_StartState.load() == kStarted;
 }
 
@@ -127,12 +127,12 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     }
     m_Loaded = true;
     play();
-    SleepMs(25);
+    VlcSleepMs(25);
     pause();
     // A pause that reaches libVLC while the play is still starting is lost:
     // hold the player until it reports that it no longer plays.
     for (int i = 0; i < 100 && isPlaying(); ++i) {
-        SleepMs(20);
+        VlcSleepMs(20);
         if (i % 10 == 9)
             pause();
     }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const unsigned char kRIFF[4] = {'R', 'I', 'F', 'F'};
@@ -204,16 +206,28 @@ bool SChunkFile::WriteWAVorAIFFChunk(const unsigned char id[4], const unsigned c
     // The container's size field is 32 bits: refuse what it cannot count.
     if (uint64_t(m_ContainerSize) + pad + 8u + size > 0xFFFFFFFFull)
         return false;
+    // A write that fails part-way (a full disk) is cut off again: a partial
+    // chunk would stand in the way of every later one of its id.
+    const int64_t original = end;
+    const uint32_t containerBefore = m_ContainerSize;
+    const bool modifiedBefore = m_Modified;
+    const auto undo = [&]() {
+        if (::ftruncate(GetDescriptor(), static_cast<off_t>(original)) == 0) {
+            m_ContainerSize = containerBefore;
+            m_Modified = modifiedBefore;
+        }
+        return false;
+    };
     if (!SetPos(end))
         return false;
     if (pad) {
         if (!PadWithByte())
-            return false;
+            return undo();
         m_ContainerSize += 1;
         m_Modified = true;
         end += 1;
         if (!SetPos(end))
-            return false;
+            return undo();
     }
 
     std::vector<unsigned char> block(8 + size_t(size));
@@ -222,7 +236,7 @@ bool SChunkFile::WriteWAVorAIFFChunk(const unsigned char id[4], const unsigned c
     if (size)
         std::memcpy(block.data() + 8, data, size);
     if (!WriteBytes(block.data(), static_cast<uint32_t>(block.size())))
-        return false;
+        return undo();
     m_Modified = true;
     m_ContainerSize += 8 + size;
     return true;

@@ -1,7 +1,7 @@
 #include "SColor.h"
 
 namespace {
-uint32_t ToByte(float component)
+uint32_t ComponentToByte(float component)
 {
     return static_cast<uint32_t>(static_cast<int32_t>(component * 255.0f)) & 0xFFu;
 }
@@ -11,7 +11,7 @@ uint32_t SColor::GetColor() const
 {
     if (!IsValid())
         return 0xFFFFFFu;
-    return ToByte(m_Red) | (ToByte(m_Green) << 8) | (ToByte(m_Blue) << 16);
+    return ComponentToByte(m_Red) | (ComponentToByte(m_Green) << 8) | (ComponentToByte(m_Blue) << 16);
 }
 
 void SColor::SetColor(uint32_t colorRef)

@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,16 +30,54 @@ SPrivateTempFolder::SPrivateTempFolder(const std::string& prefix, const std::str
     if (pattern.back() != '/')
         pattern += '/';
     pattern += prefix + "-XXXXXX";
-    if (::mkdtemp(pattern.data()))
-        m_Path = pattern;
+    if (!::mkdtemp(pattern.data()))
+        return;
+    m_Path = pattern;
+    // Held as long as the folder is in use: RemoveStale leaves it alone.
+    m_LockFd = ::open(m_Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_LockFd >= 0)
+        ::flock(m_LockFd, LOCK_EX | LOCK_NB);
 }
 
 SPrivateTempFolder::~SPrivateTempFolder()
 {
-    if (m_Path.empty() || m_bKeep)
-        return;
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
+    if (!m_Path.empty() && !m_bKeep) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Path, ignored);
+    }
+    if (m_LockFd >= 0)
+        ::close(m_LockFd);
+}
+
+int SPrivateTempFolder::RemoveStale(const std::string& prefix)
+{
+    return RemoveStale(prefix, TemporaryFolder());
+}
+
+int SPrivateTempFolder::RemoveStale(const std::string& prefix, const std::string& parent)
+{
+    if (prefix.empty() || prefix.find('/') != std::string::npos || parent.empty())
+        return 0;
+    const std::string start = prefix + "-";
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0)
+            continue;
+        // Only a real folder of this user, opened without following a link.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ignored;
+            if (std::filesystem::remove_all(it->path(), ignored) > 0 && !ignored)
+                ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 std::string SPrivateTempFolder::MakeFile(const std::string& stem, const std::string& suffix) const

@@ -8,6 +8,11 @@
 // with a fresh name. Nothing is ever written into the shared temporary
 // folder itself.
 //
+// While the object lives it holds an advisory lock (flock) on the folder; the
+// kernel drops it when the process dies. A folder of an operation that was
+// killed or crashed can therefore be told from one in use: RemoveStale takes
+// away the folders of a prefix that no living object holds.
+//
 // Paths are UTF-8. One thread uses one folder; nothing throws.
 #pragma once
 
@@ -36,7 +41,15 @@ public:
     // the operation, handed on (a report that a viewer shows afterwards).
     void Keep() { m_bKeep = true; }
 
+    // Removes, with everything in them, the folders named prefix + "-" + six
+    // characters in the user's temporary folder (or in parent) that belong to
+    // this user and that no SPrivateTempFolder of any process holds: what
+    // operations that were killed left. Returns how many were removed.
+    static int RemoveStale(const std::string& prefix);
+    static int RemoveStale(const std::string& prefix, const std::string& parent);
+
 private:
     std::string m_Path;
+    int m_LockFd = -1;
     bool m_bKeep = false;
 };

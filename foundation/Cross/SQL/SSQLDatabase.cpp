@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -496,6 +497,20 @@ long SSQLDatabase::ExecuteColumns(const char* sql, const SSQLParams& params, std
     });
 }
 
+long SSQLDatabase::ExecuteReals(const char* sql, const SSQLParams& params, std::vector<double>& values,
+                                unsigned long columnCount) const
+{
+    return Run(sql, &params, [&values, columnCount](sqlite3_stmt* statement) {
+        for (unsigned long column = 0; column < columnCount; ++column) {
+            const int index = static_cast<int>(column);
+            values.push_back(sqlite3_column_type(statement, index) == SQLITE_NULL
+                                 ? std::numeric_limits<double>::quiet_NaN()
+                                 : sqlite3_column_double(statement, index));
+        }
+        return true;
+    });
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Transactions and maintenance
 
@@ -525,6 +540,18 @@ bool SSQLDatabase::IsInTransaction() const
 {
     std::lock_guard lock(m_Lock);
     return m_pDB && sqlite3_get_autocommit(m_pDB) == 0;
+}
+
+bool SSQLDatabase::HasUncommittedChanges() const
+{
+    std::lock_guard lock(m_Lock);
+    return m_pDB && sqlite3_txn_state(m_pDB, "main") == SQLITE_TXN_WRITE;
+}
+
+bool SSQLDatabase::IsReadOnlyFile() const
+{
+    std::lock_guard lock(m_Lock);
+    return m_pDB && sqlite3_db_readonly(m_pDB, "main") == 1;
 }
 
 long SSQLDatabase::Analyze(SString tableName) const

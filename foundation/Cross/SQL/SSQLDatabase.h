@@ -110,6 +110,9 @@ public:
     // Appends the first columnCount columns of each row as integers, row after row, in the same way.
     long ExecuteColumns(const char* sql, const SSQLParams& params, std::vector<long>& values,
                         unsigned long columnCount) const;
+    // The same as real numbers (a text is read as SQLite reads it as a number); NULL gives a NaN.
+    long ExecuteReals(const char* sql, const SSQLParams& params, std::vector<double>& values,
+                      unsigned long columnCount) const;
 
     // Transactions and maintenance.
     long BeginTransaction() const;
@@ -121,6 +124,10 @@ public:
     long Vacuum() const;
     long InsertRowId(const SString& tableName, int64_t rowId) const;
     bool IsInTransaction() const;
+    // Whether the open transaction has changed the file (work that a rollback would undo).
+    bool HasUncommittedChanges() const;
+    // Whether the file could only be opened for reading (a read-only file or volume).
+    bool IsReadOnlyFile() const;
 
     // Counts and errors.
     unsigned long TableRowCount(const SString& tableName) const; // 0 on any failure

@@ -1,4 +1,5 @@
 #include "REVOBase.h"
+#include "SXMLChars.h"
 
 #include "REVODatabase.h"
 #include "SDateTime.h"
@@ -49,11 +50,6 @@ double CDecimalValue(const SString& text)
     double value = 0.0;
     std::from_chars(narrow.data() + i, narrow.data() + narrow.size(), value);
     return value;
-}
-
-std::u16string_view View(const XMLCh* text)
-{
-    return text ? std::u16string_view(text) : std::u16string_view();
 }
 
 // A name made of ASCII letters, digits and '_' that starts with a letter or
@@ -278,7 +274,7 @@ DOMNode* REVOBase::FindOneOf(const SString& xpath, DOMNode* context) const
     // (what the expression would select) without building a result.
     if (IsPlainName(xpath.Str()) && HasElementChildren(from)) {
         for (DOMNode* child = from->getFirstChild(); child; child = child->getNextSibling())
-            if (child->getNodeType() == DOMNode::ELEMENT_NODE && xpath.Str() == View(child->getNodeName()))
+            if (child->getNodeType() == DOMNode::ELEMENT_NODE && xpath.Str() == XMLCharsView(child->getNodeName()))
                 return child;
         return nullptr;
     }

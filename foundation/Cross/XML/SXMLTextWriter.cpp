@@ -1,4 +1,5 @@
 #include "SXMLTextWriter.h"
+#include "SXMLChars.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
@@ -19,11 +20,6 @@ template <typename T> struct XercesRelease {
     }
 };
 template <typename T> using XercesPtr = std::unique_ptr<T, XercesRelease<T>>;
-
-std::u16string_view View(const XMLCh* text)
-{
-    return text ? std::u16string_view(text) : std::u16string_view();
-}
 
 bool IsWhitespaceOnly(const XMLCh* text)
 {
@@ -81,7 +77,7 @@ public:
     void Document(const DOMNode& document)
     {
         const auto& doc = static_cast<const xercesc::DOMDocument&>(document);
-        const std::u16string_view version = View(doc.getXmlVersion());
+        const std::u16string_view version = XMLCharsView(doc.getXmlVersion());
         if (!version.empty() && version != u"1.0") {
             m_bRefused = true;
             return;
@@ -132,7 +128,7 @@ public:
                 m_bRefused = true;
             else if (!IsWhitespaceOnly(child->getNodeValue()))
                 texts = true;
-            else if (!View(child->getNodeValue()).empty())
+            else if (!XMLCharsView(child->getNodeValue()).empty())
                 whitespace = true;
         }
         if (m_bRefused || (elements && texts) || (whitespace && !elements)) {

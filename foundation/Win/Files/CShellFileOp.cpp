@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string NameOf(const std::string& path)
+std::string LastPathPart(const std::string& path)
 {
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
@@ -130,7 +130,7 @@ int32_t CShellFileOp::Run(uint32_t operation)
                 if (const int e = WPosixFiles::CreateFolders(folder))
                     return e;
             }
-            to = Folder(folder) + NameOf(from);
+            to = Folder(folder) + LastPathPart(from);
         }
         int e = 0;
         if (operation == kCopy)

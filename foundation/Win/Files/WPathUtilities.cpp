@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char16_t kSep = u'/';
+constexpr char16_t kPathSep = u'/';
 constexpr std::u16string_view kWhite = u" \t\r\n";
 
 bool IsSep(char16_t c)
@@ -23,7 +23,7 @@ bool IsSep(char16_t c)
 std::u16string WithSep(std::u16string text)
 {
     if (!text.empty() && !IsSep(text.back()))
-        text.push_back(kSep);
+        text.push_back(kPathSep);
     return text;
 }
 
@@ -88,7 +88,7 @@ std::vector<std::u16string> SplitSegments(std::u16string_view text)
     std::vector<std::u16string> out;
     size_t start = 0;
     while (start <= text.size()) {
-        size_t end = text.find(kSep, start);
+        size_t end = text.find(kPathSep, start);
         if (end == std::u16string_view::npos)
             end = text.size();
         if (end > start)
@@ -102,8 +102,8 @@ std::vector<std::u16string> SplitSegments(std::u16string_view text)
 // dropped; above the start of a relative path it stays.
 std::u16string Canonicalise(const std::u16string& text)
 {
-    const bool absolute = !text.empty() && text[0] == kSep;
-    const bool folder = !text.empty() && text.back() == kSep;
+    const bool absolute = !text.empty() && text[0] == kPathSep;
+    const bool folder = !text.empty() && text.back() == kPathSep;
     std::vector<std::u16string> kept;
     for (auto& seg : SplitSegments(text)) {
         if (seg == u".")
@@ -121,7 +121,7 @@ std::u16string Canonicalise(const std::u16string& text)
     for (size_t i = 0; i < kept.size(); ++i) {
         out += kept[i];
         if (i + 1 < kept.size() || folder)
-            out.push_back(kSep);
+            out.push_back(kPathSep);
     }
     return out;
 }
@@ -188,7 +188,7 @@ SString WPathUtilities::ToPosixForm(const SString& text)
         if (t.empty())
             t = u"/";
     }
-    std::replace(t.begin(), t.end(), u'\\', kSep);
+    std::replace(t.begin(), t.end(), u'\\', kPathSep);
     return SString(std::move(t));
 }
 
@@ -217,7 +217,7 @@ void WPathUtilities::SetPath(const SString& text, int folderFlag, int argumentsF
         return;
 
     t = ToPosixForm(SString(std::move(t))).Str();
-    const size_t lastSep = t.rfind(kSep);
+    const size_t lastSep = t.rfind(kPathSep);
     std::u16string folder = lastSep == std::u16string::npos ? std::u16string() : t.substr(0, lastSep + 1);
     const std::u16string name = lastSep == std::u16string::npos ? t : t.substr(lastSep + 1);
     // A leading dot starts a hidden name, not an extension.
@@ -241,7 +241,7 @@ void WPathUtilities::SetPath(const SString& text, int folderFlag, int argumentsF
         else if (!ext.empty())
             m_Extension = ext.substr(1);
     }
-    m_Relative = (!m_Folder.empty() && m_Folder[0] != kSep) ? 1 : 0;
+    m_Relative = (!m_Folder.empty() && m_Folder[0] != kPathSep) ? 1 : 0;
 }
 
 void WPathUtilities::SetPath(uint32_t source)
@@ -322,7 +322,7 @@ void WPathUtilities::FillDirArray() const
     const size_t start = m_Relative ? 0 : (IsNetworkPath() ? 2 : 1);
     size_t from = start;
     for (size_t i = start; i < m_Folder.size(); ++i) {
-        if (m_Folder[i] == kSep) {
+        if (m_Folder[i] == kPathSep) {
             m_Dirs.push_back(m_Folder.substr(from, i - from));
             from = i + 1;
         }
@@ -393,7 +393,7 @@ int WPathUtilities::IsFolderPath() const
 
 int WPathUtilities::IsLocalPath() const
 {
-    return (!m_Folder.empty() && m_Folder[0] == kSep && !IsNetworkPath()) ? 1 : 0;
+    return (!m_Folder.empty() && m_Folder[0] == kPathSep && !IsNetworkPath()) ? 1 : 0;
 }
 
 int WPathUtilities::IsRelativePath() const
@@ -403,7 +403,7 @@ int WPathUtilities::IsRelativePath() const
 
 int WPathUtilities::IsNetworkPath() const
 {
-    return (m_Folder.size() >= 2 && m_Folder[0] == kSep && m_Folder[1] == kSep) ? 1 : 0;
+    return (m_Folder.size() >= 2 && m_Folder[0] == kPathSep && m_Folder[1] == kPathSep) ? 1 : 0;
 }
 
 void WPathUtilities::SetArguments(const SString& text)
@@ -647,7 +647,7 @@ SString WPathUtilities::GetShortPath() const
 SString WPathUtilities::GetAbsolutePath(const SString& base) const
 {
     const std::u16string path = GetPath(0, 0).Str();
-    if (path.empty() || path[0] == kSep || base.IsEmpty())
+    if (path.empty() || path[0] == kPathSep || base.IsEmpty())
         return SString();
     const std::u16string joined = WithSep(ToPosixForm(base).Str()) + path;
     std::u16string result = Canonicalise(joined);
@@ -659,10 +659,10 @@ SString WPathUtilities::GetAbsolutePath(const SString& base) const
 SString WPathUtilities::GetRelativePath(const SString& base) const
 {
     const std::u16string from = WithSep(ToPosixForm(base).Str());
-    if (m_Folder.empty() || m_Folder[0] != kSep || from.empty() || from[0] != kSep)
+    if (m_Folder.empty() || m_Folder[0] != kPathSep || from.empty() || from[0] != kPathSep)
         return SString();
     const bool network = IsNetworkPath();
-    const bool fromNetwork = from.size() >= 2 && from[1] == kSep;
+    const bool fromNetwork = from.size() >= 2 && from[1] == kPathSep;
     if (network != fromNetwork)
         return SString();
     const auto fromSegs = SplitSegments(Canonicalise(from));

@@ -24,7 +24,7 @@ std::string WithoutTrailingSlash(std::string p)
     return p;
 }
 
-std::string ParentOf(const std::string& path)
+std::string ParentFolderOf(const std::string& path)
 {
     const std::string p = WithoutTrailingSlash(path);
     const auto slash = p.rfind('/');
@@ -282,7 +282,7 @@ bool WPosixFiles::IsProtectedFolder(const std::string& path)
             return true;
     struct stat self {
     }, parent{};
-    if (::stat(real.c_str(), &self) != 0 || ::stat(ParentOf(real).c_str(), &parent) != 0)
+    if (::stat(real.c_str(), &self) != 0 || ::stat(ParentFolderOf(real).c_str(), &parent) != 0)
         return true;
     if (self.st_dev != parent.st_dev || self.st_ino == parent.st_ino)
         return true;
@@ -317,7 +317,7 @@ int WPosixFiles::CreateFolders(const std::string& path)
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode) ? 0 : EEXIST;
-    const std::string parent = ParentOf(p);
+    const std::string parent = ParentFolderOf(p);
     int error = 0;
     if (parent != p && parent != "." && parent != "/")
         error = CreateFolders(parent);

@@ -67,7 +67,7 @@ bool ToUtf8Exact(std::u16string_view text, std::string& out)
     return SString::FromUTF8(out).Str() == text;
 }
 
-std::u16string View(const char16_t* text)
+std::u16string OwnedText(const char16_t* text)
 {
     return text ? std::u16string(text) : std::u16string();
 }
@@ -187,7 +187,7 @@ int32_t Resolve(const WRegHandle& parent, const char16_t* subKey, WRegKeyNode& o
     if (!parent)
         return WReg::kInvalidHandle;
     std::vector<std::u16string> parts;
-    if (!SplitSubKey(View(subKey), parts))
+    if (!SplitSubKey(OwnedText(subKey), parts))
         return WReg::kInvalidParameter;
     for (const auto& part : parts) {
         if (!ValidComponent(part))
@@ -532,7 +532,7 @@ int32_t FindValue(const WRegHandle& key, const char16_t* name, RegValue& out)
         return WReg::kAccessDenied;
     if (key->isVirtual)
         return WReg::kNotFound;
-    const std::u16string wanted = View(name);
+    const std::u16string wanted = OwnedText(name);
     ValueFile file = ReadValues(key->folder);
     for (auto& v : file.values) {
         if (EqualIgnoreAsciiCase(v.name, wanted)) {
@@ -664,7 +664,7 @@ int32_t WRegKey::DeleteSubKey(const char16_t* subKey)
     int32_t result = Resolve(m_hKey, subKey, child);
     if (result != WReg::kSuccess)
         return result;
-    if (child.isVirtual || View(subKey).empty())
+    if (child.isVirtual || OwnedText(subKey).empty())
         return WReg::kAccessDenied;
     std::error_code ec;
     if (!fs::is_directory(child.folder, ec))
@@ -684,7 +684,7 @@ int32_t WRegKey::RecurseDeleteKey(const char16_t* subKey)
     int32_t result = child.Open(m_hKey, subKey, WReg::kKeyRead | WReg::kKeyWrite);
     if (result != WReg::kSuccess)
         return result;
-    if (child.m_hKey->isVirtual || View(subKey).empty())
+    if (child.m_hKey->isVirtual || OwnedText(subKey).empty())
         return WReg::kAccessDenied;
     // Depth first through the sub-keys, then the key itself.
     for (uint32_t guard = 0; guard < 100000; ++guard) {
@@ -704,7 +704,7 @@ int32_t WRegKey::DeleteValue(const char16_t* name)
 {
     if (!m_hKey)
         return WReg::kInvalidHandle;
-    const std::u16string wanted = View(name);
+    const std::u16string wanted = OwnedText(name);
     return ModifyValues(*m_hKey, [&](ValueFile& file) {
         auto it = std::find_if(file.values.begin(), file.values.end(),
                                [&](const RegValue& v) { return EqualIgnoreAsciiCase(v.name, wanted); });
@@ -878,7 +878,7 @@ int32_t WRegKey::QueryMultiStringValue(const char16_t* name, char16_t* text, uin
 int32_t WRegKey::SetValue(const char16_t* name, uint32_t type, const void* data, uint32_t bytes)
 {
     WRegValueWrite value;
-    value.name = View(name);
+    value.name = OwnedText(name);
     value.type = type;
     if (bytes > 0 && data != nullptr) {
         const auto* p = static_cast<const uint8_t*>(data);
@@ -921,7 +921,7 @@ WRegValueWrite WRegValueWrite::Dword(std::u16string name, uint32_t value)
 
 int32_t WRegKey::SetDWORDValue(const char16_t* name, uint32_t value)
 {
-    return SetValues({WRegValueWrite::Dword(View(name), value)});
+    return SetValues({WRegValueWrite::Dword(OwnedText(name), value)});
 }
 
 int32_t WRegKey::SetQWORDValue(const char16_t* name, uint64_t value)

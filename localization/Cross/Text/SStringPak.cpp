@@ -7,8 +7,8 @@
 
 namespace {
 
-const SString kStringByIDQuery(u"Language[ @type=\"|LangScope|\" ]/String[ @ID=\"%s\"]");
-const char16_t* const kTrimUnits = u" \t\r\n";
+const SString kPakStringByIDQuery(u"Language[ @type=\"|LangScope|\" ]/String[ @ID=\"%s\"]");
+const char16_t* const kPakTrimUnits = u" \t\r\n";
 
 } // namespace
 
@@ -82,13 +82,13 @@ bool SStringPak::LoadStringPak(const SString& key, const SStringPak* fallback) c
 SString SStringPak::GetString(const SString& key, const SString& first, const SString& second) const
 {
     SString trimmed(key);
-    trimmed.Trim(kTrimUnits);
+    trimmed.Trim(kPakTrimUnits);
     if (trimmed.IsEmpty() || m_Key.IsEmpty())
         return SString();
     if (!LoadStringPak(SString(), nullptr) && !m_bLoaded)
         return key; // no string database open
     SString text;
-    const SString query = BuildStringQuery(kStringByIDQuery);
+    const SString query = BuildStringQuery(kPakStringByIDQuery);
     if (!query.IsEmpty())
         text = m_Binding.GetValueString(query, trimmed);
     if (text.IsEmpty() && m_pFallback)

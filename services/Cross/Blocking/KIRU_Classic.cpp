@@ -24,7 +24,7 @@ STime SamplesToTime(int64_t samples)
 
 const int64_t kTwoSeconds = Samples(2.0);
 const int64_t kHundredSeconds = Samples(100.0);
-const STime kDefaultOriginal(150.0);
+const STime kClassicDefaultOriginal(150.0);
 constexpr double kSearchTimeLimit = 2.0;
 
 int32_t ClampToLong(int64_t value)
@@ -437,7 +437,7 @@ STime KIRU_Classic::s_GetOriginalLength(const SCueBlockingInfo* blocking)
 {
     KIRU_Classic scratch;
     scratch.SetBlocking(blocking);
-    return scratch.BuildOriginalLength() ? scratch.GetLength() : kDefaultOriginal;
+    return scratch.BuildOriginalLength() ? scratch.GetLength() : kClassicDefaultOriginal;
 }
 
 void KIRU_Classic::TrimSlotsAfterTime(const STime& t)

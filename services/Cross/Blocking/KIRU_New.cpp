@@ -14,7 +14,7 @@ using xercesc::DOMNode;
 
 namespace {
 
-const SString kName(u"Name");
+const SString kKiruName(u"Name");
 const SString kFadeOut(u"FadeOut");
 
 // Below this the cue's tempo gives no beat grid.
@@ -103,11 +103,11 @@ bool KIRU_New::Serialize(bool read, REVOBase* xml, DOMNode* node, uint32_t flags
         return true;
     // The slot array's part made its element the default node.
     if (read) {
-        m_Name = xml->GetAttributeString(kName);
+        m_Name = xml->GetAttributeString(kKiruName);
         const double fade = xml->GetAttributeDouble(kFadeOut);
         m_FadeableLength = std::isfinite(fade) ? STime(fade) : STime(0.0);
     } else {
-        xml->SetAttributeString(kName, m_Name);
+        xml->SetAttributeString(kKiruName, m_Name);
         xml->SetAttributeDouble(kFadeOut, m_FadeableLength.GetDoubleValue());
     }
     return true;

@@ -12,7 +12,7 @@ using xercesc::DOMNode;
 
 namespace {
 
-const SString kName(u"n");
+const SString kBlockName(u"n");
 const SString kStartSamples(u"S");
 const SString kStartSeconds(u"SD");
 const SString kLengthSamples(u"L");
@@ -20,7 +20,7 @@ const SString kLengthSeconds(u"LD");
 const SString kSilence(u"X");
 const SString kBeatsPerBar(u"beatsperbar");
 const SString kBeatsPerBlock(u"beatsperblock");
-const SString kFlags(u"F");
+const SString kBlockFlags(u"F");
 const SString kCompat(u"C");
 const SString kApproval(u"CA");
 const SString kApprovalBlock(u"B");
@@ -132,7 +132,7 @@ SString SBlockInfo::GetName() const
 
 SString SBlockInfo::GetName_Private() const
 {
-    return GetAttributeString(kName);
+    return GetAttributeString(kBlockName);
 }
 
 bool SBlockInfo::SetName(const SString& name)
@@ -145,7 +145,7 @@ bool SBlockInfo::SetName_Private(const SString& name)
 {
     if (name.FindOneOf(kForbiddenNameCharacters) >= 0)
         return false;
-    return SetAttributeString(kName, name);
+    return SetAttributeString(kBlockName, name);
 }
 
 STime SBlockInfo::GetStart() const
@@ -311,7 +311,7 @@ bool SBlockInfo::IsLayerSilence_Private(int32_t layer) const
 void SBlockInfo::CacheBlockingFlag() const
 {
     if (m_Flags == 0xFFFFFFFFu)
-        m_Flags = GetValueUnsignedLong(kFlags);
+        m_Flags = GetValueUnsignedLong(kBlockFlags);
 }
 
 bool SBlockInfo::GetBlockingFlag(eBlockFlag flag) const
@@ -325,7 +325,7 @@ bool SBlockInfo::SetBlockingFlag(bool on, eBlockFlag flag)
     NoteEdit();
     CacheBlockingFlag();
     m_Flags = on ? (m_Flags | flag) : (m_Flags & ~static_cast<uint32_t>(flag));
-    return SetValueUnsignedLong(m_Flags, kFlags);
+    return SetValueUnsignedLong(m_Flags, kBlockFlags);
 }
 
 #define TF_BLOCK_FLAG(Query, Setter, Flag, Inverse)                                                                    \
@@ -360,7 +360,7 @@ uint32_t SBlockInfo::GetBlockingFlags() const
 
 uint32_t SBlockInfo::GetBlockingFlags_Private() const
 {
-    return GetValueUnsignedLong(kFlags);
+    return GetValueUnsignedLong(kBlockFlags);
 }
 
 bool SBlockInfo::SetBlockingFlags(uint32_t flags)
@@ -373,7 +373,7 @@ bool SBlockInfo::SetBlockingFlags_Private(uint32_t flags)
 {
     NoteEdit();
     m_Flags = flags;
-    return SetValueUnsignedLong(flags, kFlags);
+    return SetValueUnsignedLong(flags, kBlockFlags);
 }
 
 // --- Bit sets --------------------------------------------------------------------

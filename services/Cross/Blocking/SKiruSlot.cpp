@@ -7,7 +7,7 @@ using xercesc::DOMNode;
 
 namespace {
 
-const SString kSlot(u"KiruSlot");
+const SString kKiruSlot(u"KiruSlot");
 const SString kBlockNum(u"blockNum");
 const SString kSlotRange(u"SlotRange");
 const SString kSourceRange(u"SourceRange");
@@ -69,7 +69,7 @@ bool SKiruSlot::Serialize(bool read, REVOBase* xml, DOMNode* node, uint32_t /*fl
         ReadRange(xml, node, kSourceRange, m_SourceRange);
         return true;
     }
-    DOMNode* slot = xml->CreateNode(kSlot, node);
+    DOMNode* slot = xml->CreateNode(kKiruSlot, node);
     if (!slot || !xml->CreateAttribute(kBlockNum, SString(m_BlockNum), slot))
         return false;
     return WriteRange(xml, slot, kSlotRange, m_SlotRange) && WriteRange(xml, slot, kSourceRange, m_SourceRange);

@@ -13,14 +13,14 @@ namespace {
 // Longest a summary waits for the window messages between two blocks.
 constexpr uint32_t kPumpMilliseconds = 500;
 
-int32_t TruncateTempo(double bpm)
+int32_t KiruTruncateTempo(double bpm)
 {
     if (!(std::fabs(bpm) < 2147483647.0))
         return 0;
     return static_cast<int32_t>(bpm);
 }
 
-void Log(const SString& text, eLogType type)
+void KiruLog(const SString& text, eLogType type)
 {
     SLog::Get()->Log(text, type);
 }
@@ -257,10 +257,10 @@ void SKiruTester::LogMegaTest()
 {
     if (!m_pBlocking)
         return;
-    Log(SString(u"=== PartWell Mega Test ==="), kLogMarkTime);
-    Log(SString(), kLogError);
-    Log(SString::Formatted(u"Mega Test for Cue: %s", m_pBlocking->GetName()), kLogError);
-    Log(SString(), kLogError);
+    KiruLog(SString(u"=== PartWell Mega Test ==="), kLogMarkTime);
+    KiruLog(SString(), kLogError);
+    KiruLog(SString::Formatted(u"Mega Test for Cue: %s", m_pBlocking->GetName()), kLogError);
+    KiruLog(SString(), kLogError);
 
     m_bCollectUsage = true;
     m_bTestLoops = false;
@@ -270,7 +270,7 @@ void SKiruTester::LogMegaTest()
         const int32_t found = CalcVariationsAtLength(STime(length));
         const double seconds = timer.GetElapsedSeconds().GetDoubleValue();
         if ((length < 10.0 && found == 0) || (length >= 10.0 && (found < 3 || seconds > 1.0)))
-            Log(SString::Formatted(u"%1.1f has %1.0f variations, time = %1.3f", length, static_cast<double>(found),
+            KiruLog(SString::Formatted(u"%1.1f has %1.0f variations, time = %1.3f", length, static_cast<double>(found),
                                    seconds),
                 kLogError);
     }
@@ -280,14 +280,14 @@ void SKiruTester::LogMegaTest()
     stats.LogStats();
 
     if (m_bCollectUsage) {
-        Log(SString(u"Block Usage Counter="), kLogError);
+        KiruLog(SString(u"Block Usage Counter="), kLogError);
         SString counts;
         for (int32_t count : m_UsageTally)
             counts += SString(count) + SString(u" ");
-        Log(counts, kLogError);
+        KiruLog(counts, kLogError);
     }
-    Log(SString(u"=== PartWell Mega Test Complete ==="), kLogElapsedTime);
-    Log(SString(), kLogError);
+    KiruLog(SString(u"=== PartWell Mega Test Complete ==="), kLogElapsedTime);
+    KiruLog(SString(), kLogError);
 }
 
 void SKiruTester::CueNutritionalValueTest(SString& line)
@@ -316,7 +316,7 @@ void SKiruTester::CueNutritionalValueTest(SString& line)
         names += block->GetName();
     }
     line = m_pBlocking->GetID() + SString(u"\t") + m_pBlocking->GetName() +
-           SString::Formatted(u"\t%d\t", TruncateTempo(m_pBlocking->GetBPM())) +
+           SString::Formatted(u"\t%d\t", KiruTruncateTempo(m_pBlocking->GetBPM())) +
            SString::Formatted(u"\t%d\t%d\t%d\t", beginnings, closings, static_cast<int32_t>(count)) + names +
            SString::Formatted(u"\t%.2f ", m_pBlocking->GetPreviewLength().GetDoubleValue()) +
            SString::Formatted(u"#%d", m_pBlocking->GetPreviewStartBlock());

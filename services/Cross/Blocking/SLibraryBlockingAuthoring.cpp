@@ -20,7 +20,7 @@ using xercesc::DOMNode;
 
 namespace {
 
-const SString kName(u"name");
+const SString kAuthoringName(u"name");
 
 // The audio files directly in a folder, by file name; a listing in name order
 // keeps the cue order and the numbering of equal names the same on every
@@ -77,7 +77,7 @@ int32_t SLibraryBlocking::CreateLibraryFromFolder(const SFileSpec& folder)
     DOMNode* library = CreateNode(SString(u"Library"));
     if (!library)
         return 0;
-    CreateAttribute(kName, folder.GetParentName(), library);
+    CreateAttribute(kAuthoringName, folder.GetParentName(), library);
 
     std::set<SString> names;
     int32_t count = 0;
@@ -96,7 +96,7 @@ int32_t SLibraryBlocking::CreateLibraryFromFolder(const SFileSpec& folder)
         DOMNode* cue = CreateNode(SString(u"Cue"), library);
         if (!cue)
             return nullptr;
-        CreateAttribute(kName, UniqueName(name, names), cue);
+        CreateAttribute(kAuthoringName, UniqueName(name, names), cue);
         CreateAttribute(SString(u"GUID"), SGuid::GetNewGuid(), cue);
         DOMNode* blocking = CreateNode(SString(u"Blocking"), cue);
         if (blocking) {

@@ -14,6 +14,8 @@
 #include "SProjectData.h"
 #include "SSeqTrackEdit.h"
 #include "SSequenceExportList.h"
+#include "SSoundFile.h"
+#include "SSoundFileMgr.h"
 #include "SStringPak.h"
 #include "SText.h"
 #include "STimeParser.h"
@@ -25,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
+constexpr uint32_t kExportGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
 constexpr uint32_t kAudioElements =
     SElementBase::kVantrelElement | SElementBase::kFileElement | SElementBase::kBlockElement;
 // The longest base name (with its prefix) of a soundtrack written without a
@@ -130,6 +132,36 @@ void SExportControllerBase::ExportTimeline(SExportSettings& settings)
     settings.SetEmbedProject(SAppPrefs::Get()->GetEmbedProjectDataInExportedFiles());
 }
 
+bool SExportControllerBase::IsProjectSoundFile(const SFileSpec& file) const
+{
+    const std::filesystem::path target(file.GetPath().ToUTF8());
+    const auto same = [&target](const SSoundFile* sound) {
+        std::error_code ec;
+        return sound != nullptr && !sound->GetFile().GetPath().IsEmpty() &&
+               std::filesystem::equivalent(target, std::filesystem::path(sound->GetFile().GetPath().ToUTF8()), ec) &&
+               !ec;
+    };
+    const auto sameOrLayer = [&same](const SSoundFile* sound) {
+        if (same(sound))
+            return true;
+        if (const SSoundFileVector* layers = sound != nullptr ? sound->GetFileVector() : nullptr)
+            for (const SSoundFilePtr& layer : *layers)
+                if (same(layer.get()))
+                    return true;
+        return false;
+    };
+    if (SSoundFileMgr::IsInstance())
+        for (const SSoundFilePtr& sound : SSoundFileMgr::Get()->GetSoundFileVector())
+            if (sameOrLayer(sound.get()))
+                return true;
+    if (!m_pProject)
+        return false;
+    SElementVector elements;
+    m_pProject->GetAllAudioElementsInProject(elements);
+    return std::any_of(elements.begin(), elements.end(),
+                       [&sameOrLayer](const SElementPtr& element) { return sameOrLayer(element->GetSourceFile()); });
+}
+
 std::unique_ptr<SProgressBoxBase> SExportControllerBase::CreateRenderProgressBox()
 {
     return nullptr;
@@ -154,26 +186,24 @@ int16_t SExportControllerBase::ExportRange(SBitFlags /*flags*/, SRangeTime range
     bool solo = track->IsSolo();
     if (!solo) {
         SSeqTrackBaseVector children;
-        track->GetChildTracks(children, kGroupOrAudio, SSeqTrackBase::kAnyTrack, true);
+        track->GetChildTracks(children, kExportGroupOrAudio, SSeqTrackBase::kAnyTrack, true);
         solo = std::any_of(children.begin(), children.end(),
                            [](const SSeqTrackBasePtr& child) { return child->IsSolo(); });
     }
-    // Only a writable audio file is ever replaced.
-    if (file.Exists()) {
-        if (!SSequenceExportList::IsReplaceableAudioFile(file))
-            return kFileBusyErr;
-        SFileOps(file).Delete(nullptr);
-        if (file.Exists())
+    // Only a writable audio file is ever replaced, and never one the
+    // project plays: the render reads it while it writes its replacement.
+    const bool existed = file.Exists();
+    if (existed) {
+        if (!SSequenceExportList::IsReplaceableAudioFile(file) || IsProjectSoundFile(file))
             return kFileBusyErr;
     }
+    // The render writes beside the file and replaces it only once the new
+    // one is complete: until then the earlier file stays as it was.
     std::vector<SFileSpec> written;
     const int16_t code = RenderRange(range, file, track, solo, settings, written);
     if (code != 0) {
-        // No file was there before the render: whatever is there now is its.
-        for (const SFileSpec& partial : written)
-            if (partial.Exists())
-                SFileOps(partial).Delete(nullptr);
-        if (file.Exists())
+        // A file that was not there before is what the render left of it.
+        if (!existed && file.Exists())
             SFileOps(file).Delete(nullptr);
         return code;
     }
@@ -256,22 +286,35 @@ SFileSpec SExportControllerBase::ChooseSoundtrackDestination(SExportSettings& se
         SString projectExtension = projectFile.GetFileNameExtension();
         projectExtension.MakeLower();
         if (!projectFile.Exists() || projectExtension == u"seq" || projectExtension == u"xml") {
+            // The source path comes from the imported file: only a folder
+            // that is there already is used, and nothing but one folder of
+            // ours is ever made inside it. Any other place the user chooses.
             const SFileSpec sourceFolder = m_pProject->GetExternalSourceInfo()->GetSourceFile().GetSpecNoFileName();
-            switch (SUserPrefs::Get()->GetFCPExportFolderType()) {
-            case 0:
-                folder = sourceFolder;
-                if (folder.IsValid()) {
-                    folder.AppendToPath(SString(u"Tenorfield Pro"), true);
-                    if (!folder.Exists())
-                        SFolder(folder).CreatePathToFolder();
-                }
-                break;
-            case 1:
+            const bool sourceFolderExists = IsExistingFolder(sourceFolder);
+            const auto askUser = [&]() {
                 if (!m_pFileChooser)
                     return SFileSpec();
-                folder = m_pFileChooser->ChooseFolder(nullptr, SString(u"Choose where to save the exported file(s)"),
-                                                      sourceFolder, true, true);
-                if (!folder.IsValid() || !folder.Exists())
+                SFileSpec chosen =
+                    m_pFileChooser->ChooseFolder(nullptr, SString(u"Choose where to save the exported file(s)"),
+                                                 sourceFolderExists ? sourceFolder : SFileSpec(), true, true);
+                return IsExistingFolder(chosen) ? chosen : SFileSpec();
+            };
+            switch (SUserPrefs::Get()->GetFCPExportFolderType()) {
+            case 0:
+                if (!sourceFolderExists) {
+                    folder = askUser();
+                    if (!folder.IsValid())
+                        return SFileSpec();
+                    break;
+                }
+                folder = sourceFolder;
+                folder.AppendToPath(SString(u"Tenorfield Pro"), true);
+                if (!IsExistingFolder(folder) && !SFolder(folder).CreatePathToFolder()) // its parent is there
+                    return SFileSpec();
+                break;
+            case 1:
+                folder = askUser();
+                if (!folder.IsValid())
                     return SFileSpec();
                 break;
             case 2:
@@ -316,7 +359,8 @@ SFileSpec SExportControllerBase::ChooseSoundtrackDestination(SExportSettings& se
             return WithSuggestedNameSuffix(suggested, settings.GetFileType());
         {
             const SFileSpec chosen = ChooseFileInSaveBox(suggested, settings.GetFileType(), prefix);
-            if (settings.GetFileType() == kExportFileWAV || settings.GetFileType() == kExportFileAIFF)
+            // A cancelled box keeps the place remembered from the last export.
+            if (chosen.IsValid())
                 m_pProject->SetExportSpec(chosen);
             userChose = chosen.IsValid();
             return chosen;
@@ -417,7 +461,7 @@ uint32_t SExportControllerBase::ExportBuildSegmentList(SSequenceExportList& list
     };
     if (exportType == kExportTypeEachTrack || exportType == kExportTypeLayers) {
         SSeqTrackBaseVector tracks;
-        m_pProject->GetTracks(tracks, kGroupOrAudio);
+        m_pProject->GetTracks(tracks, kExportGroupOrAudio);
         const bool anySolo = m_pProject->IsAnyTrackSolo();
         for (const SSeqTrackBasePtr& base : tracks) {
             const auto track = boost::dynamic_pointer_cast<SSeqTrack>(base);
@@ -471,14 +515,23 @@ int16_t SExportControllerBase::EmbedProjectFile(const SFileSpec& file, const STi
         return 0;
     if (!(offset > STime(0.0)))
         return m_pProject->SaveEmbeddedProj(file, runMode, result);
-    // The project as the host sees it: every element later by the offset.
+    // The project as the host sees it: every element later by the offset,
+    // the layer elements of a cue with their group element. Each element is
+    // moved by itself: a track's slide would clear the layers under a group
+    // element, to be filled again only at the next round of messages, after
+    // this save.
     SProjectData moved(m_pProject->GetProjectType());
     moved.Copy(*m_pProject);
     SSeqTrackBaseVector tracks;
-    moved.GetTracks(tracks, kGroupOrAudio);
+    moved.GetTracks(tracks, kExportGroupOrAudio);
     for (const SSeqTrackBasePtr& base : tracks)
-        if (auto track = boost::dynamic_pointer_cast<SSeqTrackEdit>(base))
-            track->SlideElements(STime(0.0), offset);
+        if (auto track = boost::dynamic_pointer_cast<SSeqTrackEdit>(base)) {
+            SElementVector elements;
+            track->GetElements(elements, SElementBase::kAllButMoodMarkers | SElementBase::kMoodMarkerElement,
+                               SElementBase::kAnyElement);
+            for (const SElementPtr& element : elements)
+                element->SlideRelative(offset);
+        }
     moved.SetLeftEdgeOffset(offset);
     return moved.SaveEmbeddedProj(file, runMode, result);
 }
@@ -489,7 +542,7 @@ int16_t SExportControllerBase::QuickExportToFolder(const SFileSpec& folder, SStr
         return kFileNotFoundErr;
     const SRangeTime range(m_pProject->GetLeftEdgeOffset(), m_pProject->GetProjectLength());
     SSeqTrackBaseVector children;
-    m_pProject->GetTrack()->GetChildTracks(children, kGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
+    m_pProject->GetTrack()->GetChildTracks(children, kExportGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
     const auto track =
         children.empty() ? boost::shared_ptr<SSeqTrack>() : boost::dynamic_pointer_cast<SSeqTrack>(children.front());
     if (!track || track->GetNumElements() == 0)

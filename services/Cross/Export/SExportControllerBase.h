@@ -113,8 +113,10 @@ public:
     // Afterwards the settings' export type is 2, the file type WAV, the
     // render-is-first-stage flag set and the embed-project flag cleared.
     bool ExportSoundtrackAndVideo(SExportSettings& settings);
-    // The sound of the video as a 16-bit stereo WAV at 48000 Hz; false when
-    // the video has no sound that can be read or the file cannot be written.
+    // The sound of the video as a 16-bit stereo WAV at 48000 Hz, with the
+    // extraction's progress and its Cancel in the render box; false when the
+    // video has no sound that can be read, the file cannot be written or the
+    // user cancelled (an earlier file at the destination then stays).
     bool ExtractAudioFromVideo(const SFileSpec& video, const SFileSpec& destination);
     bool ExtractAudioFromVideoUsingQuicktime(const SFileSpec& video, SFileSpec destination);
     // Through the movie engine, when it is available: the video with the
@@ -135,10 +137,12 @@ public:
 
     // Renders the range of the track (null: the whole project) into the file:
     // 0, kRangeEndsBeforeStart, kFileBusyErr (-47) when a file of that name
-    // exists and may not or cannot be replaced, -50 when the engine does not
-    // render, -128 when the user cancelled, or the render's own code. Only a
-    // writable audio file is ever replaced; whatever a failed render wrote is
-    // removed. flags is not read.
+    // exists and may not be replaced, -50 when the engine does not render,
+    // -128 when the user cancelled, or the render's own code (-34 a full
+    // disk, -61 a folder that may not be written, ...). Only a writable audio
+    // file that the project does not play is ever replaced, and only once the
+    // new one is complete: a cancelled or failed render leaves an earlier
+    // file as it was and no file where there was none. flags is not read.
     int16_t ExportRange(SBitFlags flags, SRangeTime range, SFileSpec& file, SSeqTrack* track,
                         SExportSettings& settings);
     // The description of what the settings would export.
@@ -213,12 +217,19 @@ protected:
                               const SRangeTime& range);
 
     // Renders the range of the track into the file through a temporary sound
-    // engine built on the track (solo: some track under it is solo); no file
-    // of that name exists when it is called. 0 or the engine's code; the
-    // files written are appended to written. A subclass may watch or refuse
-    // a render here.
+    // engine built on the track (solo: some track under it is solo). A file
+    // of that name may exist: it is replaced only by a complete render, and
+    // a render that fails or is cancelled leaves it as it was. The engine
+    // never touches the audio device, so a document playing goes on. 0 or
+    // the engine's code; the files written are appended to written. A
+    // subclass may watch or refuse a render here.
     virtual int16_t RenderRange(const SRangeTime& range, const SFileSpec& file, SSeqTrack* track, bool solo,
                                 SExportSettings& settings, std::vector<SFileSpec>& written);
+
+    // Whether file is one of the sound files the program has open for the
+    // project (its elements' files and their layers, by the file's identity,
+    // not its spelling).
+    bool IsProjectSoundFile(const SFileSpec& file) const;
 
     // The box that shows a render's progress and lets the user cancel it,
     // when the settings bring none; none by default (the render runs unseen).

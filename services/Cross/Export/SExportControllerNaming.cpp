@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
-constexpr uint32_t kAudioElements =
+constexpr uint32_t kNamingGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
+constexpr uint32_t kNamingAudioElements =
     SElementBase::kVantrelElement | SElementBase::kFileElement | SElementBase::kBlockElement;
 // How far from an element a marker may lie to name its file.
 const STime kMarkerReach(30.0);
@@ -217,7 +217,7 @@ SString SExportControllerBase::StrictNamingPrefixForFullSoundTrack()
     if (!m_pProject || !m_pProject->GetTrack() || !SAppPrefs::Get()->GetStrictExportNaming())
         return SString();
     SSeqTrackBaseVector children;
-    m_pProject->GetTrack()->GetChildTracks(children, kGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
+    m_pProject->GetTrack()->GetChildTracks(children, kNamingGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
     SString prefix;
     for (const SSeqTrackBasePtr& child : children) {
         const auto track = boost::dynamic_pointer_cast<SSeqTrack>(child);

@@ -33,7 +33,7 @@ std::string Decimal(int64_t value)
     return std::to_string(value);
 }
 
-SString Text(const std::string& utf8)
+SString MarkerText(const std::string& utf8)
 {
     return SString::FromUTF8(utf8);
 }
@@ -217,14 +217,14 @@ SString FileURL(const SFileSpec& file)
             url += kHex[c & 15];
         }
     }
-    return Text(url);
+    return MarkerText(url);
 }
 
 bool MakeFCPXDocument(const SFileSpec& audioFile, const SBeatTimeSet& markers, uint32_t rate, int64_t length,
                       SDataBlock& text)
 {
     const std::string r = Decimal(rate);
-    auto rational = [&](int64_t samples) { return Text(Decimal(samples) + "/" + r + "s"); };
+    auto rational = [&](int64_t samples) { return MarkerText(Decimal(samples) + "/" + r + "s"); };
     const SString duration = rational(length);
     SString name = audioFile.GetFileNameNoExtension();
     if (name.IsEmpty())
@@ -263,7 +263,7 @@ bool MakeFCPXDocument(const SFileSpec& audioFile, const SBeatTimeSet& markers, u
                   {u"hasAudio", SString(u"1")},
                   {u"audioSources", SString(u"1")},
                   {u"audioChannels", SString(u"2")},
-                  {u"audioRate", Text(r)}});
+                  {u"audioRate", MarkerText(r)}});
             xercesc::DOMNode* library = node(u"library", root, {});
             xercesc::DOMNode* event = node(u"event", library, {{u"name", eventName}});
             xercesc::DOMNode* clip =

@@ -18,7 +18,7 @@ SExportControllerBase::~SExportControllerBase() = default;
 int16_t SExportControllerBase::RenderRange(const SRangeTime& range, const SFileSpec& file, SSeqTrack* track, bool solo,
                                            SExportSettings& settings, std::vector<SFileSpec>& written)
 {
-    SJuceSoundEngine engine(track);
+    SJuceSoundEngine engine(track, SJuceSoundEngine::kExportEngine);
     engine.OnDocumentOpened(solo);
     engine.SetTime(range.GetStart(), true);
     engine.SetProjectLength(range.GetEnd() - range.GetStart());

@@ -24,6 +24,7 @@
 namespace {
 
 constexpr uint32_t kMovieFileType = 0x4D6F6F56; // 'MooV'
+const char* const kSoundtrackFolderPrefix = "tf-soundtrack";
 
 juce::File JuceFile(const SFileSpec& file)
 {
@@ -113,7 +114,9 @@ bool SExportControllerBase::ExportSoundtrackAndVideo(SExportSettings& settings)
     settings.SetExportFolder(movie.GetPathNoFileName());
 
     // The soundtrack, rendered into a file of a folder of this export's own.
-    const SPrivateTempFolder scratch("tf-soundtrack");
+    // Folders that exports which were killed left behind go first.
+    SPrivateTempFolder::RemoveStale(kSoundtrackFolderPrefix);
+    const SPrivateTempFolder scratch(kSoundtrackFolderPrefix);
     const std::string soundtrackPath = scratch.MakeFile("soundtrack-", ".wav");
     if (soundtrackPath.empty()) {
         ReportFailure(kWriteErr, kContextSoundtrackVideo, settings);
@@ -173,7 +176,9 @@ bool SExportControllerBase::ExportSoundtrackAndVideo(SExportSettings& settings)
 
 bool SExportControllerBase::ExtractAudioFromVideo(const SFileSpec& video, const SFileSpec& destination)
 {
-    return SJuceSoundEngine::ExtractAudioFromVideo(video, destination);
+    // A modal progress window with Cancel while the sound is decoded.
+    const std::unique_ptr<SProgressBoxBase> box = CreateRenderProgressBox();
+    return SJuceSoundEngine::ExtractAudioFromVideo(video, destination, box.get());
 }
 
 bool SExportControllerBase::ExtractAudioFromVideoUsingQuicktime(const SFileSpec& video, SFileSpec destination)

@@ -4,10 +4,12 @@
 #include "SSeqElementVantrel.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
-constexpr uint32_t kAudioElements =
+constexpr uint32_t kCopyAudioElements =
     SElementBase::kVantrelElement | SElementBase::kFileElement | SElementBase::kBlockElement;
 // The start of a range that holds nothing yet: later than any element.
 const STime kNothingYet(10000000.0);
@@ -31,19 +33,39 @@ SExportTrackCopy::SExportTrackCopy(SSeqTrack& root, uint32_t options)
             child->GetChildTracks(layers, SSeqTrackBase::kUsageAudio, SSeqTrackBase::kAnyTrack, false);
         // The layer elements under a selected group element go with it.
         SElementVector elements;
-        child->GetElements(elements, kAudioElements, SElementBase::kAnyElement);
+        child->GetElements(elements, kCopyAudioElements, SElementBase::kAnyElement);
         for (const SElementPtr& element : elements) {
             if (!element->IsSelected())
                 continue;
             for (const SSeqTrackBasePtr& layer : layers) {
                 SElementVector layerElements;
-                layer->GetElements(layerElements, kAudioElements, SElementBase::kAnyElement);
+                layer->GetElements(layerElements, kCopyAudioElements, SElementBase::kAnyElement);
                 for (const SElementPtr& layerElement : layerElements)
                     if (layerElement->GetStart() >= element->GetStart() && layerElement->GetEnd() <= element->GetEnd())
                         layerElement->SetSelected(true);
             }
         }
+        // Detaching a group element clears the layers under it, selected
+        // layer elements too: those the user picked go back in their place.
+        std::vector<std::pair<SSeqTrackEdit*, SElementPtr>> pickedLayerElements;
+        if (options & kOnlySelected)
+            for (const SSeqTrackBasePtr& layerBase : layers)
+                if (auto* layer = dynamic_cast<SSeqTrackEdit*>(layerBase.get())) {
+                    SElementVector layerElements;
+                    layer->GetElements(layerElements, kCopyAudioElements, SElementBase::kAnyElement);
+                    for (const SElementPtr& layerElement : layerElements)
+                        if (layerElement->IsSelected())
+                            pickedLayerElements.emplace_back(layer, layerElement);
+                }
         m_Kept += KeepElements(*child, options);
+        for (const auto& [layer, element] : pickedLayerElements)
+            if (element->GetTrack() != layer) {
+                const STime start = element->GetStart();
+                const STime length = element->GetLength();
+                layer->AddElement(element, start);
+                if (element->GetLength() != length)
+                    element->SetLength(length);
+            }
         for (const SSeqTrackBasePtr& layerBase : layers)
             if (const auto layer = boost::dynamic_pointer_cast<SSeqTrackEdit>(layerBase))
                 m_Kept += KeepElements(*layer, options);
@@ -55,7 +77,7 @@ SExportTrackCopy::SExportTrackCopy(SSeqTrack& root, uint32_t options)
 uint32_t SExportTrackCopy::KeepElements(SSeqTrackEdit& track, uint32_t options)
 {
     SElementVector elements;
-    track.GetElements(elements, kAudioElements, SElementBase::kAnyElement);
+    track.GetElements(elements, kCopyAudioElements, SElementBase::kAnyElement);
     uint32_t kept = 0;
     for (const SElementPtr& element : elements) {
         if ((options & kOnlySelected) && !element->IsSelected()) {

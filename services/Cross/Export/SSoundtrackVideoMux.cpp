@@ -33,6 +33,8 @@ bool SSoundtrackVideoMux::Join(const juce::File& soundtrack, const juce::File& v
         return false;
     if (TakesPCM(video))
         return Mux(soundtrack, video, movie);
+    // Folders that joins which were killed left behind go first.
+    SPrivateTempFolder::RemoveStale("tf-mux");
     const SPrivateTempFolder folder("tf-mux");
     const std::string encoded = folder.MakeFile("soundtrack-", ".mp4");
     if (encoded.empty())

@@ -2,6 +2,8 @@
 
 #include "SLibraryMgr.h"
 
+#include <sqlite3.h>
+
 const char16_t* const SCueInfo::kNoLyrics = u"--- This track has no lyrics ---";
 
 void SCueInfo::SetPreviewURL(const SString& url)
@@ -65,8 +67,14 @@ eCueIcon SCueInfo::CalcIconType(bool multiLayer, bool ready, bool owned, bool in
 
 void SCueLicenseSetter::Add(long cueId, const SString& code)
 {
-    SCueInfo cue;
-    if (SLibraryMgr::Get()->GetCueFromID(cueId, cue) && cue.IsValid() && cue.GetLicenseCode() != code)
+    // The stored codes are read once, for the whole catalogue: the store reports every owned cue at once.
+    if (!m_StoredCodesRead) {
+        m_StoredCodesRead = true;
+        if (SLibraryMgr::Get()->GetDatabase().QueryLicenseCodes(m_StoredCodes) != SQLITE_OK)
+            m_StoredCodes.clear();
+    }
+    const auto stored = m_StoredCodes.find(cueId);
+    if (stored != m_StoredCodes.end() && stored->second != code)
         m_Codes.emplace_back(cueId, code);
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <list>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -232,6 +233,9 @@ public:
 
 private:
     std::vector<std::pair<long, SString>> m_Codes;
+    // The database's codes by cue id, read at the first Add.
+    std::unordered_map<long, SString> m_StoredCodes;
+    bool m_StoredCodesRead = false;
 };
 
 // The base of cue collections filled row by row from the library database.

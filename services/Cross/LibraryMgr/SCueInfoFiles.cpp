@@ -39,6 +39,19 @@ bool IsUsableFolder(const SFileSpec& folder)
     return folder.IsValid() && !folder.GetPath().IsEmpty();
 }
 
+// A spec that names a file: a path with a file name.
+bool HasFile(const SFileSpec& file)
+{
+    return file.IsValid() && !file.GetPath().IsEmpty() && !file.GetFileName().IsEmpty();
+}
+
+// A file on disk, not a folder or anything else of that name.
+bool IsRegularFile(const SFileSpec& file)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file.GetPath().ToUTF8(), ec);
+}
+
 std::filesystem::path NormalFolder(const std::filesystem::path& path)
 {
     std::filesystem::path normal = path.lexically_normal();
@@ -190,7 +203,8 @@ bool SCueInfo::DeleteALLStretchedFiles()
 
 SFileSpec SCueInfo::GetLayerPathFromCueFile(const SCueFile& layer, const SStretchSettings& settings) const
 {
-    if (!m_Path.IsValid() || m_Path.GetPath().IsEmpty() || !m_MLM)
+    // A layer lies beside the cue's file: a name from the catalogue that would lead elsewhere names none.
+    if (!HasFile(m_Path) || !m_MLM || !SFileSpec::IsNameWithinFolder(layer.GetFileName()))
         return SFileSpec();
     SFileSpec path = m_Path;
     path.SetFileName(layer.GetFileName());
@@ -230,8 +244,9 @@ bool SCueInfo::GetCueFilePath(SFileSpec& out, bool prepare, const SStretchSettin
         SResult::Set(result, kReasonStretchFailed);
         return false;
     }
-    SFileSpec stretched = GetStretchedPath(m_Path, settings);
-    if (stretched.IsValid() && !stretched.GetPath().IsEmpty() && stretched.Exists() && AreAllLayersLocal(settings)) {
+    // A cue without a file has no stretched copy either: its stretched path would name the folder.
+    SFileSpec stretched = HasFile(m_Path) ? GetStretchedPath(m_Path, settings) : SFileSpec();
+    if (HasFile(stretched) && IsRegularFile(stretched) && AreAllLayersLocal(settings)) {
         out = stretched;
         return true;
     }
@@ -249,6 +264,8 @@ bool SCueInfo::GetCueFilePath(SFileSpec& out, bool prepare, const SStretchSettin
         // The copy moved the cue: its stretched path follows its new file name.
         stretched = GetStretchedPath(m_Path, settings);
     }
+    if (!HasFile(m_Path))
+        return false;
     out = m_Path;
     if (!changed)
         return true;

@@ -5,12 +5,94 @@
 void SLibSQLCueOrder::Clear()
 {
     m_Valid = false;
+    m_HasLogPosition = false;
     m_Ids.clear();
     m_Flags.clear();
     m_RankById.clear();
     m_SortedIds.clear();
     m_WordCues.Clear();
     m_ContributorCues.Clear();
+    m_Own.clear();
+    m_LinkStart.clear();
+    m_Links.clear();
+    m_Libraries.clear();
+    m_Tempos.clear();
+    m_Intensities.clear();
+}
+
+void SLibSQLCueOrder::AssignOwnership(std::vector<uint8_t> own, std::vector<uint32_t> linkStart,
+                                      std::vector<long> links, std::vector<std::pair<long, uint32_t>> libraries)
+{
+    m_Own = std::move(own);
+    m_Own.resize(m_Ids.size(), 0);
+    m_LinkStart = std::move(linkStart);
+    m_Links = std::move(links);
+    if (m_LinkStart.size() != m_Ids.size() + 1)
+        m_LinkStart.assign(m_Ids.size() + 1, 0);
+    m_Libraries = std::move(libraries);
+}
+
+std::span<const long> SLibSQLCueOrder::LinksAt(int32_t rank) const
+{
+    const size_t at = static_cast<size_t>(rank);
+    return {m_Links.data() + m_LinkStart[at], m_Links.data() + m_LinkStart[at + 1]};
+}
+
+uint32_t SLibSQLCueOrder::LibrarySets(long library) const
+{
+    const auto it = std::lower_bound(m_Libraries.begin(), m_Libraries.end(), std::make_pair(library, uint32_t{0}));
+    return it != m_Libraries.end() && it->first == library ? it->second : 0;
+}
+
+void SLibSQLCueOrder::SetLibrarySets(long library, uint32_t sets)
+{
+    const auto it = std::lower_bound(m_Libraries.begin(), m_Libraries.end(), std::make_pair(library, uint32_t{0}));
+    if (it != m_Libraries.end() && it->first == library)
+        it->second = sets;
+    else
+        m_Libraries.insert(it, {library, sets});
+}
+
+uint32_t SLibSQLCueOrder::ScopeFlags(int32_t rank) const
+{
+    // Over all the cue's links: any link at all, and the union of its libraries' sets, first through any
+    // library, then (shifted by 8) through a licensed one.
+    constexpr uint32_t kAnyLink = 32;
+    uint32_t facts = 0;
+    for (const long library : LinksAt(rank)) {
+        const uint32_t sets = library == kNoLibrary ? 0 : LibrarySets(library);
+        const uint32_t through = kAnyLink | (sets & (kLibShown | kLibOwned | kLibShownStore | kLibStore));
+        facts |= through;
+        if (sets & kLibLicensed)
+            facts |= through << 8;
+    }
+    const uint8_t own = OwnAt(rank);
+    const bool single = own & kOwnSingle;
+    const bool owned = own & kOwnOwned;
+    const bool notOwned = own & kOwnNotOwned;
+    uint32_t flags = 0;
+    for (const bool licensed : {false, true}) {
+        const uint32_t through = facts >> (licensed ? 8 : 0);
+        // A link lets the cue in when the cue was bought on its own or its library is shown.
+        const bool shown = (through & kLibShown) || (single && (through & kAnyLink));
+        if (shown)
+            flags |= licensed ? kLicensedShown : kInShown;
+        // Owned: an owned cue through a link that lets it in, or any cue through an owned library.
+        if ((owned && shown) || (through & kLibOwned))
+            flags |= licensed ? kLicensedOwned : kInOwned;
+        // Store: a cue not owned, through a library not owned that is shown, or bought on its own.
+        if (notOwned && ((through & kLibShownStore) || (single && (through & kLibStore))))
+            flags |= licensed ? kLicensedStore : kInStore;
+    }
+    return flags;
+}
+
+void SLibSQLCueOrder::AssignValues(std::vector<double> tempos, std::vector<long> intensities)
+{
+    m_Tempos = std::move(tempos);
+    m_Intensities = std::move(intensities);
+    m_Tempos.resize(m_Ids.size(), std::numeric_limits<double>::quiet_NaN());
+    m_Intensities.resize(m_Ids.size(), kNoIntensity);
 }
 
 void SLibSQLCueOrder::Assign(std::vector<long> ids, std::vector<uint32_t> flags, const Stamp& stamp)

@@ -6,13 +6,18 @@
 // A search then asks SQLite only for the ids of the cues that meet its criteria, read from the indexes
 // without the cue rows (or takes the cues of a word or contributor from here), and keeps those that its
 // scope lets in, in this order, by marking them in a Selection: no look-up of the links and libraries of
-// each found cue, no sort of names per search. The connection reads the order again when its stamp (the
-// database's data version and the connection's own changes) moves on, unless the change was one of its own
-// that the order does not depend on (Restamp).
+// each found cue, no sort of names per search. The value lists of a set of cues are counted here too, from
+// the cues' words, contributors, libraries, tempos and intensities.
+//
+// When its stamp (the database's data version and the connection's own changes) moves on, the connection
+// brings the order up to date: a change of ownership alone (of cues or libraries, as the library worker
+// makes them) through the change log of the file (SLibSQLChangeLog), for the cues it concerns; anything
+// else by reading the order again. A change of its own that the order does not depend on only restamps it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -41,6 +46,29 @@ public:
     };
     // The data version of the file and the changes made by the connection when the order was read.
     using Stamp = std::pair<unsigned long, int64_t>;
+    // A cue's own ownership: bought on its own, owned, not owned (its UserCueInfo row; none without one).
+    enum eOwn : uint8_t { kOwnSingle = 1, kOwnOwned = 2, kOwnNotOwned = 4 };
+    // The sets of libraries that a library belongs to: shown (owned or not hidden), owned, shown in the store
+    // (not owned, not hidden), store (not owned), licensed (licence known and not "MM"), listed (owned or not
+    // hidden, with its user row: the libraries of the value lists).
+    enum eLibrarySet : uint32_t {
+        kLibShown = 1,
+        kLibOwned = 2,
+        kLibShownStore = 4,
+        kLibStore = 8,
+        kLibLicensed = 16,
+        kLibListed = 32,
+    };
+    // A link whose library is no integer id: it counts as a link, through no library set.
+    static constexpr long kNoLibrary = std::numeric_limits<long>::min();
+    // A cue without an intensity.
+    static constexpr long kNoIntensity = std::numeric_limits<long>::min();
+    // Where the order stands in the file's change log: the last change it took and the catalogue's version.
+    struct LogPosition {
+        int64_t seq = 0;
+        int64_t catalogue = 0;
+        bool operator==(const LogPosition&) const = default;
+    };
 
     bool IsValid() const { return m_Valid; }
     bool IsCurrent(const Stamp& stamp) const { return m_Valid && stamp == m_Stamp; }
@@ -53,6 +81,40 @@ public:
     void Assign(std::vector<long> ids, std::vector<uint32_t> flags, const Stamp& stamp);
     // How many times the order was assigned since the connection was made.
     size_t AssignCount() const { return m_Assigned; }
+    // How many times the order was brought up to date from the change log.
+    size_t UpdateCount() const { return m_Updated; }
+    void CountUpdate() { ++m_Updated; }
+
+    // The log position the order stands at; none until it is set (a change then has the order read again).
+    bool HasLogPosition() const { return m_HasLogPosition; }
+    const LogPosition& GetLogPosition() const { return m_LogPosition; }
+    void SetLogPosition(const LogPosition& position)
+    {
+        m_LogPosition = position;
+        m_HasLogPosition = true;
+    }
+    void ForgetLogPosition() { m_HasLogPosition = false; }
+
+    // Ownership and links, kept to compute the scope flags of single cues again (ScopeFlags).
+    // links: per cue by rank, the library ids of its links (kNoLibrary for a link without an integer id);
+    // libraries: (id, eLibrarySet bits), ordered by id.
+    void AssignOwnership(std::vector<uint8_t> own, std::vector<uint32_t> linkStart, std::vector<long> links,
+                         std::vector<std::pair<long, uint32_t>> libraries);
+    uint8_t OwnAt(int32_t rank) const { return m_Own[static_cast<size_t>(rank)]; }
+    void SetOwnAt(int32_t rank, uint8_t own) { m_Own[static_cast<size_t>(rank)] = own; }
+    std::span<const long> LinksAt(int32_t rank) const;
+    uint32_t LibrarySets(long library) const;
+    void SetLibrarySets(long library, uint32_t sets);
+    // The scope flags (kInShown ... kLicensedStore) of a cue from its ownership and its links' libraries.
+    uint32_t ScopeFlags(int32_t rank) const;
+    static constexpr uint32_t kScopeFlags =
+        kInShown | kInOwned | kInStore | kLicensedShown | kLicensedOwned | kLicensedStore;
+
+    // Per cue by rank: its high tempo (NaN for none) and its intensity as a whole number (kNoIntensity for
+    // none), for the value lists.
+    void AssignValues(std::vector<double> tempos, std::vector<long> intensities);
+    double TempoAt(int32_t rank) const { return m_Tempos[static_cast<size_t>(rank)]; }
+    long IntensityAt(int32_t rank) const { return m_Intensities[static_cast<size_t>(rank)]; }
 
     // The cues linked to each id of a link table (the words of WordLinks, the contributors of
     // ContribLinks), as places in the order.
@@ -64,6 +126,18 @@ public:
         void Clear();
         // The places of the cues linked to the id, in the order of the rows; empty when there are none.
         std::span<const int32_t> CuesOf(long id) const;
+        // The ids linked to any cue for which has(rank) is true, ascending.
+        template <typename Has> std::vector<long> IdsLinkedTo(Has&& has) const
+        {
+            std::vector<long> ids;
+            for (size_t index = 0; index < m_Ids.size(); ++index)
+                for (uint32_t at = m_Start[index]; at < m_Start[index + 1]; ++at)
+                    if (has(m_Ranks[at])) {
+                        ids.push_back(m_Ids[index]);
+                        break;
+                    }
+            return ids;
+        }
 
     private:
         std::vector<long> m_Ids;       // ascending
@@ -110,6 +184,13 @@ public:
                     Set(rank);
         }
         bool Has(int32_t rank) const { return (m_Bits[static_cast<size_t>(rank) >> 6] >> (rank & 63)) & 1u; }
+        // Calls visit(rank) for every cue of the set, in the order.
+        template <typename Visit> void ForEach(Visit&& visit) const
+        {
+            for (size_t word = 0; word < m_Bits.size(); ++word)
+                for (uint64_t bits = m_Bits[word]; bits; bits &= bits - 1)
+                    visit(static_cast<int32_t>(word * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
+        }
         // Appends the ids of the cues in the order.
         void AppendIds(std::vector<long>& ids) const;
 
@@ -124,6 +205,15 @@ private:
     bool m_Valid = false;
     Stamp m_Stamp;
     size_t m_Assigned = 0;
+    size_t m_Updated = 0;
+    bool m_HasLogPosition = false;
+    LogPosition m_LogPosition;
+    std::vector<uint8_t> m_Own;          // by rank
+    std::vector<uint32_t> m_LinkStart;   // Size() + 1 offsets into m_Links
+    std::vector<long> m_Links;
+    std::vector<std::pair<long, uint32_t>> m_Libraries;
+    std::vector<double> m_Tempos;        // by rank
+    std::vector<long> m_Intensities;     // by rank
     LinkedCues m_WordCues;
     LinkedCues m_ContributorCues;
     std::vector<long> m_Ids;       // by rank

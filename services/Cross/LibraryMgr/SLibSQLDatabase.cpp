@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "SFolder.h"
+#include "SLog.h"
 
 namespace {
 
@@ -48,6 +49,18 @@ std::filesystem::path DatedAsideName(const std::filesystem::path& file)
     }
 }
 
+// Deletes a database file this program made, with any journal of it.
+void RemoveDatabaseFiles(const SFileSpec& file)
+{
+    const std::filesystem::path path(file.GetPath().ToUTF8());
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::filesystem::path part = path;
+        part += suffix;
+        std::error_code error;
+        std::filesystem::remove(part, error);
+    }
+}
+
 // The columns of the user's tables that a recovery carries over: only these names ever reach a statement.
 struct CarriedTable {
     const char* name;
@@ -80,7 +93,8 @@ SLibSQLDatabase::SLibSQLDatabase()
     : m_MiscTable(*this), m_CuesTable(*this), m_LibsTable(*this), m_LinksTable(*this), m_FilesTable(*this),
       m_WordsTable(*this), m_WordLinksTable(*this), m_ContribsTable(*this), m_ContribLinksTable(*this),
       m_PurchaseTable(*this), m_Purchase2Table(*this), m_PreviewSKUsTable(*this), m_UserCueInfoTable(*this),
-      m_UserLibInfoTable(*this), m_LocationsTable(*this), m_GroupingsTable(*this), m_TextIndex(*this)
+      m_UserLibInfoTable(*this), m_LocationsTable(*this), m_GroupingsTable(*this), m_TextIndex(*this),
+      m_ChangeLog(*this)
 {
     SetRetryHigh();
 }
@@ -89,7 +103,19 @@ long SLibSQLDatabase::Open(const SFileSpec& file) const
 {
     m_TextIndexReady = false;
     m_CueOrder.Clear();
-    return SSQLDatabase::Open(file);
+    m_ReadOnly = false;
+    const long result = SSQLDatabase::Open(file);
+    // A file of a newer version, or on a volume that takes no writes, is only read, on every connection (the
+    // worker's opens this way too).
+    if (result == SQLITE_OK && (IsReadOnlyFile() || GetStructureVersion() > kStructureVersion))
+        MakeReadOnly();
+    return result;
+}
+
+void SLibSQLDatabase::MakeReadOnly() const
+{
+    ExecuteCallback("PRAGMA query_only = 1;");
+    m_ReadOnly = true;
 }
 
 long SLibSQLDatabase::Create(const SFileSpec& file, bool replace) const
@@ -146,6 +172,7 @@ bool SLibSQLDatabase::OpenAndCheckStructure(const SFileSpec& file, bool& rebuild
     m_ReadOnly = false;
     m_MovedAside.Reset();
     m_OpenStatus = kLibDBOpenFailed;
+    m_LastFailure = SQLITE_OK;
     if (!file.Exists())
         return CreateNew(file, rebuild);
 
@@ -161,6 +188,7 @@ bool SLibSQLDatabase::OpenAndCheckStructure(const SFileSpec& file, bool& rebuild
         readable = Readable::Busy;
     } else if (opened != SQLITE_NOTADB && opened != SQLITE_CORRUPT) {
         // Neither held nor damaged (no permission, an I/O error): nothing may be moved.
+        m_LastFailure = opened;
         SetThreadMode(m_WorkerThread);
         return false;
     }
@@ -175,31 +203,101 @@ bool SLibSQLDatabase::OpenAndCheckStructure(const SFileSpec& file, bool& rebuild
         return RecoverInto(file, rebuild);
     if (structure > kStructureVersion) {
         // A newer version's file: readable, never changed by this one.
-        ExecuteCallback("PRAGMA query_only = 1;");
-        m_ReadOnly = true;
+        MakeReadOnly();
         m_TextIndexReady = m_TextIndex.IsComplete();
         m_OpenStatus = kLibDBOpenNewer;
         return true;
     }
+    if (!CanWrite()) {
+        // A read-only volume (or a folder that takes no journal): the file is read as it stands, without
+        // upgrade, merge or change.
+        MakeReadOnly();
+        m_TextIndexReady = m_TextIndex.IsComplete();
+        m_OpenStatus = kLibDBOpenReadOnly;
+        return true;
+    }
 
+    // Each upgrade is one transaction with its version stamp, and its steps find what an earlier attempt
+    // left: a start stopped at any point leaves the file as it was or upgraded.
     if (structure < kStructureVersion) {
-        if (structure == 9)
-            m_FilesTable.DropAndCreateTable();
-        if (!m_GroupingsTable.TableExists())
-            m_GroupingsTable.CreateTable();
         rebuild = true;
-        if (!UpdateTables(structure))
-            rebuild = true;
+        const long upgraded = UpgradeStructure(structure);
+        if (upgraded != SQLITE_OK)
+            return UpgradeFailed(file, upgraded, rebuild);
     }
     const long minor = GetMinorVersion();
-    if (GetStructureVersion() == kStructureVersion && minor >= 0 && minor < kMinorVersion)
-        UpgradeMinorVersion(minor, rebuild);
+    if (GetStructureVersion() == kStructureVersion && minor >= 0 && minor < kMinorVersion) {
+        const long upgraded = UpgradeMinorVersion(minor, rebuild);
+        if (upgraded != SQLITE_OK)
+            return UpgradeFailed(file, upgraded, rebuild);
+    }
     // Files upgraded by earlier versions may have lost the trigger with their old Libs table.
     m_UserLibInfoTable.RestoreTriggerAndRows();
-    m_CuesTable.EnsureSearchIndexes();
+    // Indexes added to a file that SQLite has statistics for get theirs, or the planner passes them over.
+    bool indexesAdded = false;
+    if (m_CuesTable.EnsureSearchIndexes(&indexesAdded) == SQLITE_OK && indexesAdded && HasStatistics())
+        ExecuteCallback("ANALYZE Cues; ANALYZE WordLinks; ANALYZE ContribLinks;");
     m_TextIndexReady = m_TextIndex.Ensure();
+    if (m_ChangeLog.Ensure())
+        m_ChangeLog.Prune();
     m_OpenStatus = kLibDBOpenOK;
     return true;
+}
+
+bool SLibSQLDatabase::CanWrite() const
+{
+    if (IsReadOnlyFile())
+        return false;
+    // Every change needs a journal beside the file: a change that is rolled back at once shows whether one
+    // can be made. A busy or full file counts as writable (the change itself then fails and says why).
+    SStDatabaseTransaction probe(this);
+    long result = probe.GetBeginResult();
+    if (result == SQLITE_OK)
+        result = Execute("UPDATE Misc SET Data = Data WHERE Code = ?;", {kStructureCode});
+    probe.Rollback();
+    const long primary = result & 0xff;
+    return primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN && primary != SQLITE_PERM &&
+           primary != SQLITE_AUTH;
+}
+
+bool SLibSQLDatabase::HasStatistics() const
+{
+    return QueryRowCount("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'",
+                         SSQLParams{}) > 0;
+}
+
+bool SLibSQLDatabase::UpgradeFailed(const SFileSpec& file, long result, bool& rebuild)
+{
+    m_LastFailure = result;
+    const long primary = result & 0xff;
+    // The machine's fault (a full disk, a failing drive, a lock held): the file stays as it was, to be
+    // upgraded at a later start.
+    if (primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_BUSY || primary == SQLITE_LOCKED ||
+        primary == SQLITE_NOMEM || primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) {
+        Close();
+        m_OpenStatus = IsTransient(primary) ? kLibDBOpenBusy : kLibDBOpenFailed;
+        return false;
+    }
+    // The file's: a layout that this version cannot upgrade is moved aside like a damaged one.
+    return RecoverInto(file, rebuild);
+}
+
+long SLibSQLDatabase::UpgradeStructure(long structure) const
+{
+    SStDatabaseTransaction upgrade(this);
+    long result = upgrade.GetBeginResult();
+    if (result == SQLITE_OK && structure == 9)
+        result = m_FilesTable.DropAndCreateTable();
+    if (result == SQLITE_OK && !m_GroupingsTable.TableExists())
+        result = m_GroupingsTable.CreateTable();
+    // Only Locations changes (UpdateTables' one step), with the structure's stamp.
+    if (result == SQLITE_OK)
+        result = m_LocationsTable.AddFlagsColumn();
+    if (result == SQLITE_OK)
+        result = ForgetMergedDates();
+    if (result == SQLITE_OK)
+        result = m_MiscTable.Set(u"11", kStructureCode);
+    return result == SQLITE_OK ? upgrade.Commit() : result;
 }
 
 SLibSQLDatabase::Readable SLibSQLDatabase::CheckReadable(long& structure) const
@@ -226,17 +324,32 @@ SLibSQLDatabase::Readable SLibSQLDatabase::CheckReadable(long& structure) const
 
 bool SLibSQLDatabase::CreateNew(const SFileSpec& file, bool& rebuild)
 {
-    if (Create(file, false) != SQLITE_OK) {
+    const long created = Create(file, false);
+    if (created != SQLITE_OK) {
+        m_LastFailure = created;
         m_OpenStatus = kLibDBOpenFailed;
         return false;
     }
     SetThreadMode(m_WorkerThread);
-    if (!CreateTables()) {
+    long result = SQLITE_OK;
+    {
+        // All tables or none: a file that could not be made whole (a full disk) is not left behind.
+        SStDatabaseTransaction creation(this);
+        result = creation.GetBeginResult();
+        if (result == SQLITE_OK)
+            result = CreateAllTables();
+        if (result == SQLITE_OK)
+            result = creation.Commit();
+    }
+    if (result != SQLITE_OK) {
+        m_LastFailure = result;
         Close();
+        RemoveDatabaseFiles(file);
         m_OpenStatus = kLibDBOpenFailed;
         return false;
     }
     m_TextIndexReady = m_TextIndex.Ensure();
+    m_ChangeLog.Ensure();
     rebuild = true;
     m_OpenStatus = kLibDBOpenCreated;
     return true;
@@ -263,8 +376,20 @@ bool SLibSQLDatabase::RecoverInto(const SFileSpec& file, bool& rebuild)
         }
     }
     m_MovedAside = SFileSpec(SString::FromUTF8(aside.string()));
-    if (!CreateNew(file, rebuild))
+    if (!CreateNew(file, rebuild)) {
+        // No new file (a full disk): the old one goes back, for a later start to recover from.
+        for (const char* suffix : {"-journal", "-wal", ""}) {
+            std::filesystem::path from = aside;
+            from += suffix;
+            std::filesystem::path to = path;
+            to += suffix;
+            std::error_code error;
+            if (std::filesystem::exists(from, error) && WPosixFiles::Move(from.string(), to.string()) == 0 &&
+                *suffix == '\0')
+                m_MovedAside.Reset();
+        }
         return false;
+    }
     CarryUserTables(m_MovedAside);
     m_OpenStatus = kLibDBOpenRecovered;
     return true;
@@ -313,25 +438,48 @@ void SLibSQLDatabase::CarryUserTables(const SFileSpec& from) const
     ExecuteCallback("PRAGMA writable_schema = OFF;");
 }
 
-void SLibSQLDatabase::UpgradeMinorVersion(long minor, bool& rebuild) const
+long SLibSQLDatabase::ForgetMergedDates() const
+{
+    // An upgrade leaves catalogue tables to be filled again: with the dates of the merged files gone, every
+    // later start merges them until one has, wherever a start was stopped.
+    return ExecuteCallback("DELETE FROM Misc WHERE substr(Code, -5) = '-Date';");
+}
+
+long SLibSQLDatabase::UpgradeMinorVersion(long minor, bool& rebuild) const
 {
     // Cues and Libs changed within structure 11; their rows come back with the merge that follows.
-    if (minor == 0)
-        m_Purchase2Table.CreateTable();
-    if (minor <= 2)
-        m_LibsTable.DropAndCreateTable();
-    m_UserCueInfoTable.AddLicenseColumn(minor);
-    m_CuesTable.DropAndCreateTable();
-    m_MiscTable.Set(u"4", kMinorVersionCode);
-    rebuild = true;
+    SStDatabaseTransaction upgrade(this);
+    long result = upgrade.GetBeginResult();
+    if (result == SQLITE_OK && minor == 0 && !m_Purchase2Table.TableExists())
+        result = m_Purchase2Table.CreateTable();
+    if (result == SQLITE_OK && minor <= 2)
+        result = m_LibsTable.DropAndCreateTable();
+    if (result == SQLITE_OK)
+        result = m_UserCueInfoTable.AddLicenseColumn(minor);
+    if (result == SQLITE_OK)
+        result = m_CuesTable.DropAndCreateTable();
+    if (result == SQLITE_OK)
+        result = ForgetMergedDates();
+    if (result == SQLITE_OK)
+        result = m_MiscTable.Set(u"4", kMinorVersionCode);
+    if (result == SQLITE_OK)
+        result = upgrade.Commit();
+    if (result == SQLITE_OK)
+        rebuild = true;
+    return result;
 }
 
 bool SLibSQLDatabase::CreateTables() const
 {
+    return CreateAllTables() == SQLITE_OK;
+}
+
+long SLibSQLDatabase::CreateAllTables() const
+{
     for (const SLibSQLTable* table : AllTables())
-        if (table->CreateTable() != SQLITE_OK)
-            return false;
-    return true;
+        if (const long result = table->CreateTable(); result != SQLITE_OK)
+            return result;
+    return SQLITE_OK;
 }
 
 bool SLibSQLDatabase::UpdateTables(long structure) const
@@ -353,6 +501,14 @@ bool SLibSQLDatabase::VerifyTables() const
 
 void SLibSQLDatabase::ClearNonUserTables() const
 {
+    ClearCatalogue();
+    Vacuum();
+}
+
+long SLibSQLDatabase::ClearCatalogue() const
+{
+    SStDatabaseTransaction clearing(this);
+    long result = clearing.GetBeginResult();
     for (const SLibSQLTable* table :
          {static_cast<const SLibSQLTable*>(&m_MiscTable), static_cast<const SLibSQLTable*>(&m_CuesTable),
           static_cast<const SLibSQLTable*>(&m_LibsTable), static_cast<const SLibSQLTable*>(&m_LinksTable),
@@ -360,9 +516,12 @@ void SLibSQLDatabase::ClearNonUserTables() const
           static_cast<const SLibSQLTable*>(&m_WordLinksTable), static_cast<const SLibSQLTable*>(&m_ContribsTable),
           static_cast<const SLibSQLTable*>(&m_ContribLinksTable), static_cast<const SLibSQLTable*>(&m_PurchaseTable),
           static_cast<const SLibSQLTable*>(&m_Purchase2Table), static_cast<const SLibSQLTable*>(&m_PreviewSKUsTable),
-          static_cast<const SLibSQLTable*>(&m_GroupingsTable)})
-        table->DeleteDataFromTable();
-    Vacuum();
+          static_cast<const SLibSQLTable*>(&m_GroupingsTable)}) {
+        if (result != SQLITE_OK)
+            break;
+        result = table->DeleteDataFromTable();
+    }
+    return result == SQLITE_OK ? clearing.Commit() : result;
 }
 
 long SLibSQLDatabase::GetStructureVersion() const
@@ -390,26 +549,111 @@ bool SLibSQLDatabase::Update(bool force)
         return VerifyTables();
     std::vector<SFileSpec> files;
     GetDatabasesInFolder(GetDatabaseFile().GetSpecNoFileName(), files);
+    // Files that are no catalogue at all (not a database, no structure or date) are left out of the merge.
+    const bool newer = NeedToUpdateDatabase(files);
     bool merged = false;
-    std::vector<SFileSpec> candidates = files;
-    if (force || NeedToUpdateDatabase(candidates))
+    if (force || newer)
         merged = Merge(files);
     if (VerifyTables())
         return true;
     // A catalogue that fails its check is built again from the files, never thrown away.
-    if (!merged) {
+    if (!merged && !(force || newer))
         Merge(files);
-        return VerifyTables();
-    }
-    return false;
+    return VerifyTables();
+}
+
+SFileSpec SLibSQLDatabase::GetStagingFile() const
+{
+    return SFileSpec(GetDatabaseFile().GetPath() + u"-merge");
 }
 
 bool SLibSQLDatabase::Merge(const std::vector<SFileSpec>& files)
 {
-    ClearNonUserTables();
-    CopyDatabases(files);
+    // The files are merged into a new catalogue beside the local file; only a complete one that verifies
+    // takes the place of the local catalogue, in one transaction. A file that fails half-way (a damaged
+    // master, a full disk) leaves the local catalogue as it was, dates and all, so the next start tries again.
+    const SFileSpec staging = GetStagingFile();
+    long result = SQLITE_OK;
+    {
+        SLibSQLDatabase stage;
+        stage.SetRetryLow();
+        result = stage.Create(staging, true);
+        if (result == SQLITE_OK) {
+            SStDatabaseTransaction creation(&stage);
+            result = creation.GetBeginResult();
+            if (result == SQLITE_OK)
+                result = stage.CreateAllTables();
+            if (result == SQLITE_OK)
+                result = creation.Commit();
+        }
+        stage.m_MasterDate = m_MasterDate;
+        for (const SFileSpec& file : files) {
+            if (result != SQLITE_OK)
+                break;
+            const long copied = stage.CopyDatabase(file);
+            if (copied == SQLITE_OK)
+                continue;
+            SLog::Get()->Log(SString::Formatted(u"The library database %s could not be merged (%d).", file.GetPath(),
+                                                static_cast<int32_t>(copied)),
+                             kLogError);
+            // A library's own file that fails is left out (and tried again at the next merge); the master, the
+            // base of the catalogue, or a machine that cannot write fails the whole merge.
+            const long primary = copied & 0xff;
+            if (SameNameIgnoringCase(file.GetFileNameNoExtension(), kMasterName) || primary == SQLITE_FULL ||
+                primary == SQLITE_IOERR || primary == SQLITE_NOMEM || primary == SQLITE_BUSY ||
+                primary == SQLITE_LOCKED)
+                result = copied;
+        }
+        if (result == SQLITE_OK && !stage.VerifyTables())
+            result = SQLITE_CORRUPT;
+        if (result == SQLITE_OK)
+            m_MasterDate = stage.m_MasterDate;
+        stage.Close();
+    }
+    if (result == SQLITE_OK)
+        result = TakeStagedCatalogue(staging);
+    RemoveDatabaseFiles(staging);
+    if (result != SQLITE_OK) {
+        m_LastFailure = result;
+        return false;
+    }
+    Vacuum();
     Analyze(SString());
     return true;
+}
+
+long SLibSQLDatabase::TakeStagedCatalogue(const SFileSpec& staging)
+{
+    long result = Execute("ATTACH DATABASE ? AS OTHER;", {staging.GetPath()});
+    if (result != SQLITE_OK)
+        return result;
+    {
+        SStDatabaseTransaction swap(this);
+        result = swap.GetBeginResult();
+        // The cue order's log counts the whole rewrite as one change of the catalogue.
+        if (result == SQLITE_OK)
+            result = m_ChangeLog.SuspendTriggers();
+        if (result == SQLITE_OK)
+            result = ClearCatalogue();
+        const SLibSQLTable* tables[] = {&m_CuesTable,         &m_LibsTable,     &m_LinksTable,     &m_FilesTable,
+                                        &m_WordsTable,        &m_WordLinksTable, &m_ContribsTable, &m_ContribLinksTable,
+                                        &m_PurchaseTable,     &m_Purchase2Table, &m_PreviewSKUsTable, &m_GroupingsTable};
+        for (const SLibSQLTable* table : tables) {
+            if (result != SQLITE_OK)
+                break;
+            result = table->CopyWhole();
+        }
+        if (result == SQLITE_OK)
+            result = m_MiscTable.CopyStaged();
+        if (result == SQLITE_OK)
+            result = m_ChangeLog.ResumeTriggers();
+        if (result == SQLITE_OK)
+            result = m_ChangeLog.Prune();
+        if (result == SQLITE_OK)
+            result = swap.Commit();
+    }
+    const long detached = ExecuteCallback("DETACH DATABASE OTHER;");
+    return result != SQLITE_OK ? result : detached;
 }
 
 bool SLibSQLDatabase::ImportDatabase(const SFileSpec& file)
@@ -500,21 +744,33 @@ long SLibSQLDatabase::CopyDatabase(const SFileSpec& file)
             m_MasterDate = identity.own;
         const bool merged = identity.local.IsValid() && !(identity.local < identity.own);
         if (!merged) {
+            const bool master = SameNameIgnoringCase(file.GetFileNameNoExtension(), kMasterName);
             const eTablePriority priority =
                 m_MasterDate.IsValid() && identity.own.IsValid() && identity.own > m_MasterDate ? kTablePriorityReplace
                                                                                                 : kTablePriorityIgnore;
-            const SLibSQLTable* order[] = {
-                &m_CuesTable,        &m_LibsTable,      &m_LinksTable,        &m_FilesTable,    &m_WordsTable,
-                &m_WordLinksTable,   &m_ContribsTable,  &m_ContribLinksTable, &m_PurchaseTable, &m_Purchase2Table,
-                &m_PreviewSKUsTable, &m_GroupingsTable, &m_MiscTable};
+            // What libraries share (words, contributors, preview codes, groupings, licence texts) is the
+            // master's to replace: a library's own database only adds to it.
+            const eTablePriority shared = master ? priority : kTablePriorityIgnore;
+            const std::pair<const SLibSQLTable*, eTablePriority> order[] = {
+                {&m_CuesTable, priority},         {&m_LibsTable, priority},      {&m_LinksTable, priority},
+                {&m_FilesTable, priority},        {&m_WordsTable, shared},       {&m_WordLinksTable, priority},
+                {&m_ContribsTable, shared},       {&m_ContribLinksTable, priority}, {&m_PurchaseTable, priority},
+                {&m_Purchase2Table, priority},    {&m_PreviewSKUsTable, shared}, {&m_GroupingsTable, shared}};
             // All of the file or nothing: the date row (copied last) marks it merged only when all went in.
             SStDatabaseTransaction transaction(this);
             result = transaction.GetBeginResult();
-            for (const SLibSQLTable* table : order) {
+            // The cue order's log counts the whole file as one change of the catalogue.
+            if (result == SQLITE_OK)
+                result = m_ChangeLog.SuspendTriggers();
+            for (const auto& [table, tablePriority] : order) {
                 if (result != SQLITE_OK)
                     break;
-                result = table->CopyTable(identity.structure, priority);
+                result = table->CopyTable(identity.structure, tablePriority);
             }
+            if (result == SQLITE_OK)
+                result = m_MiscTable.CopyDateAndLicences(shared);
+            if (result == SQLITE_OK)
+                result = m_ChangeLog.ResumeTriggers();
             if (result == SQLITE_OK)
                 result = transaction.Commit();
             else

@@ -9,15 +9,23 @@
 // rebuild, every upgrade and every failure to open:
 // - a file held by another program is waited for and then left alone (kLibDBOpenBusy);
 // - a file written by a newer version is opened read-only (kLibDBOpenNewer): queries work, changes fail
-//   with SQLite's result 8 (read-only), nothing is merged;
+//   with SQLite's result 8 (read-only), nothing is merged; so is a file on a volume, or in a folder, that
+//   takes no writes (kLibDBOpenReadOnly);
+// - an upgrade runs in one transaction with its version stamp and finds what an attempt stopped half-way
+//   left, so a start stopped at any write leaves a file that the next start opens; an upgrade that fails for
+//   want of space (or of a working drive) leaves the file as it was and fails the opening (GetLastFailure);
 // - a file that cannot be read, fails SQLite's check, or is not a library database this version can
 //   upgrade is moved aside under a dated name beside it (GetMovedAsideFile) and a new file is made, into which
 //   the user's tables are carried from the old one as far as they can be read (kLibDBOpenRecovered);
 // - a catalogue that fails verification is merged again, never deleted.
 //
-// Each merged file is copied in one transaction: a failure leaves the local file as it was, and only a file
-// merged completely records its date. The date rules: a file whose date the local file holds already is
-// skipped; a file newer than the master replaces rows with the same key; any other file only adds rows.
+// A rebuild merges the files into a staged catalogue beside the local file, and only a complete one that
+// verifies replaces the local catalogue, in one transaction: a file that fails half-way (a damaged master, a
+// full disk) leaves the old catalogue whole, dates and all, and the next start tries again. ImportDatabase
+// copies one file in one transaction; only a file merged completely records its date. The date rules: a file
+// whose date the local file holds already is skipped; a file newer than the master replaces rows with the
+// same key; any other file only adds rows. What libraries share (words, contributors, preview codes,
+// groupings, licence texts) only the master replaces: a library's own database adds to it.
 //
 // Results: operations returning long give SQLite's result code of their last statement (0 success) and 1 for
 // a failed precondition (not open, a missing file, an id below 1). Every value from outside reaches SQLite as
@@ -27,6 +35,7 @@
 // library worker each have their own, and SQLite's file locks with the retries of SetThreadMode arbitrate.
 #pragma once
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,6 +43,7 @@
 #include "SCueInfo.h"
 #include "SDateTime.h"
 #include "SFileSpec.h"
+#include "SLibSQLChangeLog.h"
 #include "SLibSQLCueOrder.h"
 #include "SLibSQLTables.h"
 #include "SLibSQLTextIndex.h"
@@ -51,7 +61,8 @@ enum eLibDBOpenStatus {
     kLibDBOpenRecovered = 3, // the old file was moved aside and the user's tables carried into a new one
     kLibDBOpenNewer = 4,     // written by a newer version: open read-only
     kLibDBOpenBusy = 5,      // another program holds the file: nothing was changed, the database is closed
-    kLibDBOpenFailed = 6,    // the file could be neither opened nor made; nothing was deleted
+    kLibDBOpenFailed = 6,    // the file could be neither opened nor made, nor upgraded; nothing was deleted
+    kLibDBOpenReadOnly = 7,  // the file or its folder cannot be written (a read-only volume): open read-only
 };
 
 // Contributor kinds of the contributor queries.
@@ -118,7 +129,8 @@ public:
     using SSQLDatabase::GetLastError;
     using SSQLDatabase::IsDatabaseOpen;
     using SSQLDatabase::RollbackTransaction;
-    // As SSQLDatabase's; the free-text search uses its index again only after OpenAndCheckStructure.
+    // As SSQLDatabase's; the free-text search uses its index again only after OpenAndCheckStructure. A file
+    // of a newer structure is opened read-only (IsReadOnly), as OpenAndCheckStructure does.
     long Open(const SFileSpec& file) const;
     long Create(const SFileSpec& file, bool replace) const;
     void Close() const;
@@ -131,6 +143,9 @@ public:
     // Where the last recovery put the old file; empty when none was moved.
     SFileSpec GetMovedAsideFile() const { return m_MovedAside; }
     bool IsReadOnly() const { return m_ReadOnly; }
+    // SQLite's code of what last failed in opening, upgrading or merging (SQLITE_FULL for a full disk); 0 when
+    // nothing failed since OpenAndCheckStructure began.
+    long GetLastFailure() const { return m_LastFailure; }
     // Whether the free-text search narrows its rows through the text index (SLibSQLTextIndex): made, filled
     // or found complete by OpenAndCheckStructure.
     bool HasTextIndex() const { return m_TextIndexReady; }
@@ -142,8 +157,9 @@ public:
     // library manager's start-up does it for the user interface's connection. SQLITE_OK when there is
     // nothing to read.
     long PrepareSearches() const;
-    // How many times this connection has read the cue order.
+    // How many times this connection has read the cue order, and brought it up to date from the change log.
     size_t GetCueOrderReadCount() const { return m_CueOrder.AssignCount(); }
+    size_t GetCueOrderUpdateCount() const { return m_CueOrder.UpdateCount(); }
 
     // Merges the databases of the library folder (the folder of the local file) when force is true or one
     // of them is newer than what was merged; then verifies the tables, merging once more when that fails.
@@ -156,10 +172,13 @@ public:
     // With licence, the text of the library's licence code in the file comes along (empty when none).
     long QueryLibInFile(SLibraryInfo& library, const SFileSpec& file, const SString& enablerName,
                         SString* licence = nullptr) const;
-    // Merges the database file of one library, and only when it holds that library's rows alone: one
-    // library row (the given id), links, purchase rows and file records of that library only, and no cue
-    // that the catalogue already files under another library. SQLITE_CONSTRAINT when the file holds
-    // anything else (nothing is merged then).
+    // Whether a library's own database file holds that library's rows alone: one library row (the given id),
+    // and links, cues, file records, word and contributor links and offers of that library and its cues
+    // only, and no cue that the catalogue already files under another library. SQLITE_OK when it does,
+    // SQLITE_CONSTRAINT when it holds anything else, another code when it cannot be read.
+    long CheckLibraryDatabase(const SFileSpec& file, long libraryId) const;
+    // Merges the database file of one library, and only when CheckLibraryDatabase finds it holds that
+    // library's rows alone (nothing is merged otherwise).
     long ImportLibraryDatabase(const SFileSpec& file, long libraryId);
 
     // false: the user interface's connection (10 retries 10 ms apart, 1 s busy timeout); true: the worker's
@@ -207,6 +226,8 @@ public:
     long SetFavorite(long cueId, bool favorite) const;
     long SetUserNotes(long cueId, const SString& notes) const;
     long SetLicenseCode(long cueId, const SString& code) const;
+    // The stored licence code of every cue of the catalogue, by cue id (empty where none is stored).
+    long QueryLicenseCodes(std::unordered_map<long, SString>& codes) const;
     // With a location above 0 the cue becomes owned (boughtSingly marks a cue bought on its own; a mark set
     // before stays); otherwise
     // clearOwnership clears both flags, or only the location and the path change.
@@ -226,7 +247,7 @@ public:
     long QueryContributorsForCue(SString& text, eContributorType kind, long cueId) const;
     long QueryContributorsForCues(SNameIdList& contributors, eContributorType kind, const SCueIdList& cues) const;
 
-    // ---- Value lists of sets of cues
+    // ---- Value lists of sets of cues (through the cue order when it is on and knows every cue of the list)
     long QueryWordsForCues(SNameIdList& words, eWordType kind, const SCueIdList& cues) const;
     long QueryIntensityForCues(std::vector<long>& intensities, const SCueIdList& cues) const;
     // The distinct high tempos (Tempo2) as real numbers; cues without one are left out.
@@ -302,13 +323,34 @@ protected:
 
 private:
     struct Identity;
+
+    // Upgrades from structure 9 or 10 to 11 (one transaction); the result of the failing step.
+    long UpgradeStructure(long structure) const;
+    // An upgrade that failed: the file stays for a later start when the machine is at fault, else it is
+    // recovered like a damaged one.
+    bool UpgradeFailed(const SFileSpec& file, long result, bool& rebuild);
+    // Whether a change of the file can be made at all (it and its folder take writes).
+    bool CanWrite() const;
+    bool HasStatistics() const;
+    // CreateTables with the code of the table that failed.
+    long CreateAllTables() const;
+    // Deletes the dates of the merged files from Misc (inside an upgrade's transaction).
+    long ForgetMergedDates() const;
+    // Where a merge stages its catalogue: beside the local file, named after it, never taken as a catalogue.
+    SFileSpec GetStagingFile() const;
+    // Replaces the catalogue tables by those of the staged file, in one transaction.
+    long TakeStagedCatalogue(const SFileSpec& staging);
+    long ClearCatalogue() const;
+
+    // Every statement that would change the file fails from now on (SQLite's result 8).
+    void MakeReadOnly() const;
     enum class Readable { Yes, Busy, No };
 
     Readable CheckReadable(long& structure) const;
     bool RecoverInto(const SFileSpec& file, bool& rebuild);
     bool CreateNew(const SFileSpec& file, bool& rebuild);
     void CarryUserTables(const SFileSpec& from) const;
-    void UpgradeMinorVersion(long minor, bool& rebuild) const;
+    long UpgradeMinorVersion(long minor, bool& rebuild) const;
     void ReadIdentity(Identity& identity) const;
     bool Merge(const std::vector<SFileSpec>& files);
     long QueryLib(SLibraryInfo& library, const char* condition, const SSQLParams& params) const;
@@ -331,11 +373,19 @@ private:
     // switched off or cannot be read. Called inside the transaction of the search that uses it.
     const SLibSQLCueOrder* CurrentCueOrder() const;
     long ReadCueOrder() const;
+    // Applies the change log's changes of ownership since the order's position; an error when they cannot be
+    // applied (the order is then read whole).
+    long UpdateCueOrder(const SLibSQLCueOrder::Stamp& stamp) const;
+    long ReadWholeCueOrder(const SLibSQLCueOrder::Stamp& stamp) const;
     SLibSQLCueOrder::Stamp CueOrderStamp() const;
     // Runs a change of user data that the cue order does not hold (favourite, notes, licence code of a
     // cue): an order that was current before stays current, instead of being read again by the next search.
     long ExecuteOutsideCueOrder(const char* sql, const SSQLParams& params) const;
     static void SetLocationInfoValues(SLocationInfo& location, const SSQLRow& row);
+    // Whether every id of the list is a cue of the order (the value lists are then counted from it), and the
+    // list's cues as a set of the order.
+    static bool IsOrderedList(const SLibSQLCueOrder& order, const SCueIdList& cues);
+    static SLibSQLCueOrder::Selection SelectionOf(const SLibSQLCueOrder& order, const SCueIdList& cues);
 
     SMiscTable m_MiscTable;
     SCuesTable m_CuesTable;
@@ -354,14 +404,18 @@ private:
     SLocationsTable m_LocationsTable;
     SGroupingsTable m_GroupingsTable;
     SLibSQLTextIndex m_TextIndex;
+    SLibSQLChangeLog m_ChangeLog;
     mutable bool m_TextIndexReady = false;
     mutable SLibSQLCueOrder m_CueOrder;
     mutable bool m_CueOrderEnabled = true;
+    // The order took changes of this connection that were not committed yet.
+    mutable bool m_CueOrderUncommitted = false;
     SDateTime m_MasterDate;
     bool m_WorkerThread = false;
-    bool m_ReadOnly = false;
+    mutable bool m_ReadOnly = false;
     eLibDBOpenStatus m_OpenStatus = kLibDBNotOpened;
     SFileSpec m_MovedAside;
+    long m_LastFailure = 0;
 };
 
 // The context of SLibSQLDatabase::Callback.

@@ -4,7 +4,9 @@
 // Every text from outside is bound; ids reach statement texts only as formatted integers. Searches return
 // cue ids; a cue without a Links row is never found.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -117,31 +119,36 @@ long LeadingNumber(const std::u16string& text, size_t from)
     return value;
 }
 
+// The search words: the text split at spaces, each word without the blanks (space, tab, carriage return,
+// line feed) at its ends; a tab or line break inside a word stays part of it.
 std::vector<SString> SplitWords(const SString& text)
 {
     std::vector<SString> words;
-    std::u16string word;
-    for (const char16_t unit : text.View()) {
-        if (unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n') {
-            if (!word.empty())
-                words.emplace_back(word);
-            word.clear();
-        } else {
-            word += unit;
+    const std::u16string_view all = text.View();
+    constexpr std::u16string_view kBlanks = u" \t\r\n";
+    size_t from = 0;
+    while (from <= all.size()) {
+        const size_t space = all.find(u' ', from);
+        std::u16string_view word = all.substr(from, space == std::u16string_view::npos ? all.npos : space - from);
+        const size_t first = word.find_first_not_of(kBlanks);
+        if (first != std::u16string_view::npos) {
+            word = word.substr(first, word.find_last_not_of(kBlanks) - first + 1);
+            words.emplace_back(word);
         }
+        if (space == std::u16string_view::npos)
+            break;
+        from = space + 1;
     }
-    if (!word.empty())
-        words.emplace_back(word);
     return words;
 }
 
-const SString* Column(const SSQLRow& row, const char16_t* column)
+const SString* CueColumn(const SSQLRow& row, const char16_t* column)
 {
     const auto it = row.find(column);
     return it == row.end() ? nullptr : &it->second;
 }
 
-bool Flag(const SString& text)
+bool CueFlag(const SString& text)
 {
     return text.GetLongValue() > 0;
 }
@@ -285,12 +292,123 @@ SLibSQLCueOrder::Stamp SLibSQLDatabase::CueOrderStamp() const
     return {QueryRowCount("PRAGMA data_version", SSQLParams{}), GetTotalChanges()};
 }
 
+namespace {
+
+// The libraries of the value lists: owned or not hidden, with their user row.
+constexpr const char* kCueOrderListedLibraries = "SELECT Libs.LibID FROM Libs JOIN UserLibInfo ON UserLibInfo.LibID = "
+                                         "Libs.LibID WHERE UserLibInfo.IsOwned = 1 OR Libs.Hidden = 0";
+
+// Every library (of Libs or UserLibInfo) with the sets (SLibSQLCueOrder::eLibrarySet) it belongs to, by id;
+// with oneLibrary, the library of the bound id alone.
+std::string LibrarySetsStatement(bool oneLibrary)
+{
+    return std::string("SELECT LibID, IFNULL(LibID IN (") + kShownLibraries + "), 0) + 2 * IFNULL(LibID IN (" +
+           kOwnedLibraries + "), 0) + 4 * IFNULL(LibID IN (" + kShownStoreLibraries + "), 0) + 8 * IFNULL(LibID IN (" +
+           kStoreLibraries + "), 0) + 16 * IFNULL(LibID IN (SELECT LibID FROM Libs WHERE LicAgree != 'MM'), 0) + " +
+           "32 * IFNULL(LibID IN (" + kCueOrderListedLibraries +
+           "), 0) FROM (SELECT LibID FROM Libs UNION SELECT LibID FROM UserLibInfo) WHERE typeof(LibID) = 'integer'" +
+           (oneLibrary ? " AND LibID = ?" : " ORDER BY LibID");
+}
+
+// A cue's own ownership, from the columns CueID, IsSingle = 1, IsOwned = 1, IsOwned = 0.
+constexpr const char* kCueOrderOwnership = "SELECT CueID, IsSingle = 1, IsOwned = 1, IsOwned = 0 FROM UserCueInfo";
+constexpr unsigned kCueOrderOwnershipWidth = 4;
+
+uint8_t CueOrderOwnBits(const long* row)
+{
+    return static_cast<uint8_t>((row[1] != 0 ? SLibSQLCueOrder::kOwnSingle : 0) |
+                                (row[2] != 0 ? SLibSQLCueOrder::kOwnOwned : 0) |
+                                (row[3] != 0 ? SLibSQLCueOrder::kOwnNotOwned : 0));
+}
+
+} // namespace
+
 long SLibSQLDatabase::ReadCueOrder() const
 {
     const SLibSQLCueOrder::Stamp stamp = CueOrderStamp();
-    if (m_CueOrder.IsCurrent(stamp))
+    // An order made from changes that this connection has not committed holds only while they are pending: a
+    // rollback would take them back without moving the stamp.
+    const bool uncommitted = HasUncommittedChanges();
+    const bool trusted = m_CueOrder.IsValid() && !(m_CueOrderUncommitted && !uncommitted);
+    if (trusted && m_CueOrder.IsCurrent(stamp))
         return SQLITE_OK;
+    m_CueOrderUncommitted = uncommitted;
+    if (trusted && UpdateCueOrder(stamp) == SQLITE_OK)
+        return SQLITE_OK;
+    return ReadWholeCueOrder(stamp);
+}
+
+long SLibSQLDatabase::UpdateCueOrder(const SLibSQLCueOrder::Stamp& stamp) const
+{
+    SLibSQLCueOrder::LogPosition now;
+    std::vector<SLibSQLChangeLog::Change> changes;
+    if (!m_CueOrder.HasLogPosition() || !m_ChangeLog.ReadPosition(now) ||
+        !m_ChangeLog.ReadChanges(m_CueOrder.GetLogPosition(), now, changes))
+        return SQLITE_ERROR;
+    // Beyond a share of the cues, reading the whole order costs no more.
+    if (changes.size() > m_CueOrder.Size() / 8 + 256)
+        return SQLITE_ERROR;
+    std::vector<long> cues;
+    std::vector<long> libraries;
+    for (const SLibSQLChangeLog::Change& change : changes)
+        (change.library ? libraries : cues).push_back(change.id);
+    std::sort(libraries.begin(), libraries.end());
+    libraries.erase(std::unique(libraries.begin(), libraries.end()), libraries.end());
+    std::sort(cues.begin(), cues.end());
+    cues.erase(std::unique(cues.begin(), cues.end()), cues.end());
+
+    // A library's sets, and the cues linked to it.
+    const std::string setsStatement = LibrarySetsStatement(true);
+    std::vector<int32_t> ranks;
+    for (const long library : libraries) {
+        std::vector<long> sets;
+        long result = ExecuteColumns(setsStatement.c_str(), {static_cast<long long>(library)}, sets, 2);
+        if (result != SQLITE_OK)
+            return result;
+        m_CueOrder.SetLibrarySets(library, sets.size() == 2 ? static_cast<uint32_t>(sets[1]) : 0);
+        std::vector<long> linked;
+        result = Execute("SELECT LinkCueID FROM Links WHERE LinkLibID = ?", {static_cast<long long>(library)}, linked, 0);
+        if (result != SQLITE_OK)
+            return result;
+        for (const long cue : linked)
+            if (const int32_t rank = m_CueOrder.RankOf(cue); rank >= 0)
+                ranks.push_back(rank);
+    }
+    // The cues' own ownership; a cue without its user row has none.
+    if (!cues.empty()) {
+        std::string list;
+        for (const long cue : cues) {
+            list += (list.empty() ? "" : ",") + std::to_string(cue);
+            if (const int32_t rank = m_CueOrder.RankOf(cue); rank >= 0) {
+                m_CueOrder.SetOwnAt(rank, 0);
+                ranks.push_back(rank);
+            }
+        }
+        std::vector<long> rows;
+        const long result =
+            ExecuteColumns((std::string(kCueOrderOwnership) + " WHERE CueID IN (" + list + ")").c_str(), SSQLParams{},
+                           rows, kCueOrderOwnershipWidth);
+        if (result != SQLITE_OK)
+            return result;
+        for (size_t at = 0; at + kCueOrderOwnershipWidth <= rows.size(); at += kCueOrderOwnershipWidth)
+            if (const int32_t rank = m_CueOrder.RankOf(rows[at]); rank >= 0)
+                m_CueOrder.SetOwnAt(rank, CueOrderOwnBits(&rows[at]));
+    }
+    for (const int32_t rank : ranks)
+        m_CueOrder.SetFlagsAt(rank, (m_CueOrder.FlagsAt(rank) & ~SLibSQLCueOrder::kScopeFlags) |
+                                        m_CueOrder.ScopeFlags(rank));
+    m_CueOrder.SetLogPosition(now);
+    m_CueOrder.Restamp(stamp);
+    m_CueOrder.CountUpdate();
+    return SQLITE_OK;
+}
+
+long SLibSQLDatabase::ReadWholeCueOrder(const SLibSQLCueOrder::Stamp& stamp) const
+{
     m_CueOrder.Clear();
+    // Where the change log stands, read first: a change after it shows as a change at the next search.
+    SLibSQLCueOrder::LogPosition position;
+    const bool logged = m_ChangeLog.ReadPosition(position);
     // Each table is read on its own, in the order of its own key or of an index, and the rows are joined
     // here by the places of their cues: no look-up of another table's row per cue.
     // The cues in the order of the results (the index of names holds it).
@@ -306,24 +424,21 @@ long SLibSQLDatabase::ReadCueOrder() const
                                 "length(CueName)) AND (Description IS NULL OR typeof(Description) = 'text' AND "
                                 "length(CAST(Description AS BLOB)) = length(Description)) FROM Cues",
                                 SSQLParams{}, cues, kCueColumns);
+    // Per cue: the high tempo (none when NULL or empty) and the intensity as the value lists read them (a
+    // whole number; none when NULL).
+    constexpr unsigned kValueColumns = 3;
+    std::vector<double> values;
+    if (result == SQLITE_OK)
+        result = ExecuteReals("SELECT CueID, NULLIF(Tempo2, ''), CASE WHEN Intensity IS NULL THEN NULL ELSE "
+                              "CAST(Intensity AS INTEGER) END FROM Cues",
+                              SSQLParams{}, values, kValueColumns);
     // The cue's own ownership.
-    constexpr unsigned kUserColumns = 4;
     std::vector<long> users;
     if (result == SQLITE_OK)
-        result = ExecuteColumns("SELECT CueID, IsSingle = 1, IsOwned = 1, IsOwned = 0 FROM UserCueInfo", SSQLParams{},
-                                users, kUserColumns);
-    // Every library (of Libs or UserLibInfo) with the sets of AddScopeLinks that it belongs to, as bits
-    // (shown 1, owned 2, shown store 4, store 8, licensed 16), by id.
+        result = ExecuteColumns(kCueOrderOwnership, SSQLParams{}, users, kCueOrderOwnershipWidth);
     std::vector<long> libraries;
     if (result == SQLITE_OK)
-        result = ExecuteColumns((std::string("SELECT LibID, IFNULL(LibID IN (") + kShownLibraries +
-                                 "), 0) + 2 * IFNULL(LibID IN (" + kOwnedLibraries + "), 0) + 4 * IFNULL(LibID IN (" +
-                                 kShownStoreLibraries + "), 0) + 8 * IFNULL(LibID IN (" + kStoreLibraries +
-                                 "), 0) + 16 * IFNULL(LibID IN (SELECT LibID FROM Libs WHERE LicAgree != 'MM'), 0) "
-                                 "FROM (SELECT LibID FROM Libs UNION SELECT LibID FROM UserLibInfo) WHERE "
-                                 "typeof(LibID) = 'integer' ORDER BY LibID")
-                                    .c_str(),
-                                SSQLParams{}, libraries, 2);
+        result = ExecuteColumns(LibrarySetsStatement(false).c_str(), SSQLParams{}, libraries, 2);
     // Every link of a cue: the cue, and the library when the link names one by an integer id.
     std::vector<long> links;
     if (result == SQLITE_OK)
@@ -360,62 +475,44 @@ long SLibSQLDatabase::ReadCueOrder() const
             cue |= SLibSQLCueOrder::kAsciiText;
         m_CueOrder.SetFlagsAt(rank, cue);
     }
-    // The cue's own ownership by place: bought on its own 1, owned 2, not owned 4.
-    std::vector<uint8_t> own(count, 0);
-    for (size_t at = 0; at + kUserColumns <= users.size(); at += kUserColumns) {
-        const int32_t rank = m_CueOrder.RankOf(users[at]);
-        if (rank >= 0)
-            own[static_cast<size_t>(rank)] = static_cast<uint8_t>(
-                (users[at + 1] != 0 ? 1 : 0) | (users[at + 2] != 0 ? 2 : 0) | (users[at + 3] != 0 ? 4 : 0));
-    }
-    // Per cue, over all its links: any link at all (bit 32), and the union of its libraries' sets, first
-    // through any library, then (shifted by 8) through a licensed one.
-    const auto setsOf = [&](long library) -> uint32_t {
-        size_t low = 0;
-        size_t high = libraries.size() / 2;
-        while (low < high) {
-            const size_t middle = (low + high) / 2;
-            if (libraries[middle * 2] < library)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return low < libraries.size() / 2 && libraries[low * 2] == library
-                   ? static_cast<uint32_t>(libraries[low * 2 + 1])
-                   : 0;
-    };
-    constexpr uint32_t kAnyLink = 32;
-    std::vector<uint32_t> linked(count, 0);
-    for (size_t at = 0; at + 3 <= links.size(); at += 3) {
-        const int32_t rank = m_CueOrder.RankOf(links[at]);
+    std::vector<double> tempos(count, std::numeric_limits<double>::quiet_NaN());
+    std::vector<long> intensities(count, SLibSQLCueOrder::kNoIntensity);
+    for (size_t at = 0; at + kValueColumns <= values.size(); at += kValueColumns) {
+        const int32_t rank = m_CueOrder.RankOf(static_cast<long>(values[at]));
         if (rank < 0)
             continue;
-        const uint32_t mask = links[at + 1] != 0 ? setsOf(links[at + 2]) : 0;
-        uint32_t& facts = linked[static_cast<size_t>(rank)];
-        facts |= kAnyLink | (mask & 15);
-        if (mask & 16)
-            facts |= (kAnyLink | (mask & 15)) << 8;
+        tempos[static_cast<size_t>(rank)] = values[at + 1];
+        if (!std::isnan(values[at + 2]))
+            intensities[static_cast<size_t>(rank)] = static_cast<long>(values[at + 2]);
     }
-    // The clauses of AddScopeLinks over those facts.
-    for (int32_t rank = 0; rank < static_cast<int32_t>(count); ++rank) {
-        const bool single = own[static_cast<size_t>(rank)] & 1;
-        const bool owned = own[static_cast<size_t>(rank)] & 2;
-        const bool notOwned = own[static_cast<size_t>(rank)] & 4;
-        uint32_t cue = m_CueOrder.FlagsAt(rank);
-        for (const bool licensed : {false, true}) {
-            const uint32_t facts = linked[static_cast<size_t>(rank)] >> (licensed ? 8 : 0);
-            const bool shown = (facts & 1) || (single && (facts & kAnyLink));
-            if (shown)
-                cue |= licensed ? SLibSQLCueOrder::kLicensedShown : SLibSQLCueOrder::kInShown;
-            if ((owned && shown) || (facts & 2))
-                cue |= licensed ? SLibSQLCueOrder::kLicensedOwned : SLibSQLCueOrder::kInOwned;
-            if (notOwned && ((facts & 4) || (single && (facts & 8))))
-                cue |= licensed ? SLibSQLCueOrder::kLicensedStore : SLibSQLCueOrder::kInStore;
-        }
-        m_CueOrder.SetFlagsAt(rank, cue);
-    }
+    m_CueOrder.AssignValues(std::move(tempos), std::move(intensities));
+    std::vector<uint8_t> own(count, 0);
+    for (size_t at = 0; at + kCueOrderOwnershipWidth <= users.size(); at += kCueOrderOwnershipWidth)
+        if (const int32_t rank = m_CueOrder.RankOf(users[at]); rank >= 0)
+            own[static_cast<size_t>(rank)] = CueOrderOwnBits(&users[at]);
+    // The links of each cue by place, its libraries one after the other.
+    std::vector<uint32_t> linkStart(count + 1, 0);
+    for (size_t at = 0; at + 3 <= links.size(); at += 3)
+        if (const int32_t rank = m_CueOrder.RankOf(links[at]); rank >= 0)
+            ++linkStart[static_cast<size_t>(rank) + 1];
+    for (size_t rank = 0; rank < count; ++rank)
+        linkStart[rank + 1] += linkStart[rank];
+    std::vector<long> linked(linkStart.back());
+    std::vector<uint32_t> filled(linkStart.begin(), linkStart.end() - 1);
+    for (size_t at = 0; at + 3 <= links.size(); at += 3)
+        if (const int32_t rank = m_CueOrder.RankOf(links[at]); rank >= 0)
+            linked[filled[static_cast<size_t>(rank)]++] = links[at + 1] != 0 ? links[at + 2] : SLibSQLCueOrder::kNoLibrary;
+    std::vector<std::pair<long, uint32_t>> sets;
+    sets.reserve(libraries.size() / 2);
+    for (size_t at = 0; at + 2 <= libraries.size(); at += 2)
+        sets.emplace_back(libraries[at], static_cast<uint32_t>(libraries[at + 1]));
+    m_CueOrder.AssignOwnership(std::move(own), std::move(linkStart), std::move(linked), std::move(sets));
+    for (int32_t rank = 0; rank < static_cast<int32_t>(count); ++rank)
+        m_CueOrder.SetFlagsAt(rank, m_CueOrder.FlagsAt(rank) | m_CueOrder.ScopeFlags(rank));
     m_CueOrder.WordCues().Assign(m_CueOrder, words);
     m_CueOrder.ContributorCues().Assign(m_CueOrder, contributors);
+    if (logged)
+        m_CueOrder.SetLogPosition(position);
     return SQLITE_OK;
 }
 
@@ -856,22 +953,21 @@ long SLibSQLDatabase::QueryCuesByCode(SCueIdList& ids, const SString& upper, con
     const size_t dash = u.find(u'-');
     const long m = dash != std::u16string::npos && dash > 0 ? LeadingNumber(u, dash + 1) : n;
     std::string condition;
-    SSQLParams params{static_cast<long long>(n)};
+    SSQLParams params;
     if (code == u'T') {
-        // Whole numbers of beats: T120 finds 120 up to (not including) 121.
-        condition = " AND Cues.Tempo2 >= ?";
-        if (m > 0) {
-            condition += " AND Cues.Tempo2 < ?";
-            params.emplace_back(static_cast<long long>(m) + 1);
-        }
+        // A typed tempo is a whole number of beats: T120 finds the tempos that round to 120 (119.5 up to, not
+        // including, 120.5), T100-130 those from 99.5 below 130.5; an open end stops at 999.
+        const long high = m > 0 ? m : 999;
+        condition = " AND Cues.Tempo2 >= ? AND Cues.Tempo2 < ?";
+        params = {static_cast<double>(n) - 0.5, static_cast<double>(high) + 0.5};
     } else if (code == u'I') {
-        condition = " AND Cues.Intensity >= ?";
-        if (m > 0) {
-            condition += " AND Cues.Intensity <= ?";
-            params.emplace_back(static_cast<long long>(m));
-        }
+        // Intensities are whole numbers on the scale up to 1000: I750- stops at 1000.
+        const long high = m > 0 ? m : 1000;
+        condition = " AND Cues.Intensity >= ? AND Cues.Intensity <= ?";
+        params = {static_cast<long long>(n), static_cast<long long>(high)};
     } else {
         condition = " AND Cues.CueID = ?";
+        params = {static_cast<long long>(n)};
     }
     if (const SLibSQLCueOrder* order = CurrentCueOrder()) {
         // The condition alone reads the index of its column.
@@ -1032,47 +1128,47 @@ long SLibSQLDatabase::GetIdForSearchName(const SString& name, eQueryCueType type
 
 void SLibSQLDatabase::SetCueInfoValues(SCueInfo& cue, const SSQLRow& row)
 {
-    if (const SString* v = Column(row, u"CueID"))
+    if (const SString* v = CueColumn(row, u"CueID"))
         cue.SetID(v->GetLongValue());
-    if (const SString* v = Column(row, u"CueName"))
+    if (const SString* v = CueColumn(row, u"CueName"))
         cue.SetName(*v);
-    if (const SString* v = Column(row, u"Type"))
+    if (const SString* v = CueColumn(row, u"Type"))
         cue.SetType(*v);
-    if (const SString* v = Column(row, u"Description2"))
+    if (const SString* v = CueColumn(row, u"Description2"))
         cue.SetDescription(*v);
-    if (const SString* v = Column(row, u"Lyrics"))
+    if (const SString* v = CueColumn(row, u"Lyrics"))
         cue.SetLyrics(*v);
-    if (const SString* v = Column(row, u"Company"))
+    if (const SString* v = CueColumn(row, u"Company"))
         cue.SetCompanyName(*v);
-    if (const SString* v = Column(row, u"Tempo"))
+    if (const SString* v = CueColumn(row, u"Tempo"))
         cue.SetTempoLow(*v);
-    if (const SString* v = Column(row, u"Tempo2"))
+    if (const SString* v = CueColumn(row, u"Tempo2"))
         cue.SetTempoHigh(*v);
-    if (const SString* v = Column(row, u"Intensity"))
+    if (const SString* v = CueColumn(row, u"Intensity"))
         cue.SetIntensity(*v);
-    if (const SString* v = Column(row, u"PreviewURL"))
+    if (const SString* v = CueColumn(row, u"PreviewURL"))
         cue.SetPreviewURL(*v);
-    if (const SString* v = Column(row, u"LibID"))
+    if (const SString* v = CueColumn(row, u"LibID"))
         cue.SetLibraryID(v->GetLongValue());
-    if (const SString* v = Column(row, u"LibName"))
+    if (const SString* v = CueColumn(row, u"LibName"))
         cue.SetLibraryName(*v);
-    if (const SString* v = Column(row, u"IsMLM"))
-        cue.SetMLM(Flag(*v));
-    if (const SString* v = Column(row, u"IsFavorite"))
-        cue.SetFavoriteNoDBUpdate(Flag(*v));
-    if (const SString* v = Column(row, u"LocationID"))
+    if (const SString* v = CueColumn(row, u"IsMLM"))
+        cue.SetMLM(CueFlag(*v));
+    if (const SString* v = CueColumn(row, u"IsFavorite"))
+        cue.SetFavoriteNoDBUpdate(CueFlag(*v));
+    if (const SString* v = CueColumn(row, u"LocationID"))
         cue.SetLocationID(v->GetLongValue());
-    if (const SString* v = Column(row, u"Path"))
+    if (const SString* v = CueColumn(row, u"Path"))
         cue.SetPath(v->IsEmpty() ? SFileSpec() : SFileSpec(*v));
-    if (const SString* v = Column(row, u"UserNotes"))
+    if (const SString* v = CueColumn(row, u"UserNotes"))
         cue.SetUserNotesNoDBUpdate(*v);
-    if (const SString* v = Column(row, u"IsOnline"))
-        cue.SetOnline(Flag(*v));
-    if (const SString* v = Column(row, u"IsOwned"))
-        cue.SetOwned(Flag(*v));
-    if (const SString* v = Column(row, u"IsSingle"))
-        cue.SetPurchased(Flag(*v));
-    if (const SString* v = Column(row, u"CueLicAgree"))
+    if (const SString* v = CueColumn(row, u"IsOnline"))
+        cue.SetOnline(CueFlag(*v));
+    if (const SString* v = CueColumn(row, u"IsOwned"))
+        cue.SetOwned(CueFlag(*v));
+    if (const SString* v = CueColumn(row, u"IsSingle"))
+        cue.SetPurchased(CueFlag(*v));
+    if (const SString* v = CueColumn(row, u"CueLicAgree"))
         cue.SetLicenseCodeNoDBUpdate(*v);
 }
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -7,17 +8,53 @@
 
 namespace {
 
-// Counts rows in the attached file that do not belong to the library; each statement binds the id once.
-constexpr const char* kForeignRows[] = {
-    "SELECT COUNT(*) FROM OTHER.Libs WHERE LibID <> ?1;",
-    "SELECT COUNT(*) FROM OTHER.Links WHERE LinkLibID <> ?1;",
-    "SELECT COUNT(*) FROM OTHER.Purchase WHERE LibID <> ?1;",
-    "SELECT COUNT(*) FROM OTHER.Purchase2 WHERE LibID <> ?1;",
-    "SELECT COUNT(*) FROM OTHER.Cues WHERE CueID NOT IN (SELECT LinkCueID FROM OTHER.Links WHERE LinkLibID = ?1);",
-    "SELECT COUNT(*) FROM OTHER.Files WHERE CueID NOT IN (SELECT LinkCueID FROM OTHER.Links WHERE LinkLibID = ?1);",
-    "SELECT COUNT(*) FROM OTHER.Cues WHERE CueID IN (SELECT LinkCueID FROM main.Links WHERE LinkLibID <> ?1);",
-    "SELECT COUNT(*) FROM OTHER.Libs WHERE LibID = ?1;",
+// The rows of the attached file that do not belong to the library of the bound id (?1), table by table; a
+// table that the file lacks has none. The cues of the library are those its links name in the file.
+struct ForeignRows {
+    const char* table;
+    const char* count;
+    bool required;
 };
+const std::vector<ForeignRows>& ForeignRowChecks()
+{
+    static const std::vector<ForeignRows> checks = {
+        {"Libs", "SELECT COUNT(*) FROM OTHER.Libs WHERE LibID IS NOT ?1;", true},
+        {"Links", "SELECT COUNT(*) FROM OTHER.Links WHERE LinkLibID IS NOT ?1;", true},
+        {"Cues", "SELECT COUNT(*) FROM OTHER.Cues WHERE CueID NOT IN (SELECT LinkCueID FROM OTHER.Links WHERE "
+                 "LinkLibID = ?1);",
+         true},
+        {"Files", "SELECT COUNT(*) FROM OTHER.Files WHERE CueID IS NULL OR CueID NOT IN (SELECT LinkCueID FROM "
+                  "OTHER.Links WHERE LinkLibID = ?1);",
+         false},
+        {"OldFiles", "SELECT COUNT(*) FROM OTHER.OldFiles WHERE CueID IS NULL OR CueID NOT IN (SELECT LinkCueID FROM "
+                     "OTHER.Links WHERE LinkLibID = ?1);",
+         false},
+        {"WordLinks", "SELECT COUNT(*) FROM OTHER.WordLinks WHERE LinkCueID IS NULL OR LinkCueID NOT IN (SELECT "
+                      "LinkCueID FROM OTHER.Links WHERE LinkLibID = ?1);",
+         false},
+        {"ContribLinks", "SELECT COUNT(*) FROM OTHER.ContribLinks WHERE LinkCueID IS NULL OR LinkCueID NOT IN "
+                         "(SELECT LinkCueID FROM OTHER.Links WHERE LinkLibID = ?1);",
+         false},
+        // Offers of the library itself, or of one of its cues: never one that names another library.
+        {"Purchase", "SELECT COUNT(*) FROM OTHER.Purchase WHERE (LibID IS NOT NULL AND LibID IS NOT ?1) OR (CueID IS "
+                     "NOT NULL AND CueID NOT IN (SELECT LinkCueID FROM OTHER.Links WHERE LinkLibID = ?1)) OR (LibID "
+                     "IS NULL AND CueID IS NULL);",
+         false},
+        {"Purchase2", "SELECT COUNT(*) FROM OTHER.Purchase2 WHERE (LibID IS NOT NULL AND LibID IS NOT ?1) OR (CueID "
+                      "IS NOT NULL AND CueID NOT IN (SELECT LinkCueID FROM OTHER.Links WHERE LinkLibID = ?1)) OR "
+                      "(LibID IS NULL AND CueID IS NULL);",
+         false},
+        {"AppPurchase", "SELECT COUNT(*) FROM OTHER.AppPurchase WHERE (LibID IS NOT NULL AND LibID IS NOT ?1) OR "
+                        "(CueID IS NOT NULL AND CueID NOT IN (SELECT LinkCueID FROM OTHER.Links WHERE LinkLibID = "
+                        "?1)) OR (LibID IS NULL AND CueID IS NULL);",
+         false},
+        // No cue that the catalogue files under another library.
+        {"Cues", "SELECT COUNT(*) FROM OTHER.Cues WHERE CueID IN (SELECT LinkCueID FROM main.Links WHERE LinkLibID "
+                 "<> ?1);",
+         true},
+    };
+    return checks;
+}
 
 } // namespace
 
@@ -44,27 +81,50 @@ long SLibSQLDatabase::QueryLibInFile(SLibraryInfo& library, const SFileSpec& fil
     return result != SQLITE_OK ? result : detached;
 }
 
-long SLibSQLDatabase::ImportLibraryDatabase(const SFileSpec& file, long libraryId)
+long SLibSQLDatabase::CheckLibraryDatabase(const SFileSpec& file, long libraryId) const
 {
-    if (!IsDatabaseOpen() || m_ReadOnly || !file.Exists() || libraryId <= 0)
+    if (!IsDatabaseOpen() || !file.Exists() || libraryId <= 0)
         return SQLITE_ERROR;
     long result = Execute("ATTACH DATABASE ? AS OTHER;", {file.GetPath()});
     if (result != SQLITE_OK)
         return result;
     bool own = true;
-    const size_t last = sizeof(kForeignRows) / sizeof(kForeignRows[0]) - 1;
-    for (size_t i = 0; i <= last && result == SQLITE_OK && own; ++i) {
+    const auto hasTable = [this](const char* table) {
+        return QueryRowCount("SELECT COUNT(*) FROM OTHER.sqlite_master WHERE type = 'table' AND name = ? COLLATE "
+                             "NOCASE",
+                             {table}) > 0;
+    };
+    for (const ForeignRows& check : ForeignRowChecks()) {
+        if (result != SQLITE_OK || !own)
+            break;
+        if (!hasTable(check.table)) {
+            own = !check.required;
+            continue;
+        }
         SString count;
-        result = Execute(kForeignRows[i], {libraryId}, count, 0);
-        // Every count must be 0 but the last, which finds the library's own row.
-        own = count.GetLongValue() == (i == last ? 1 : 0);
+        result = Execute(check.count, {libraryId}, count, 0);
+        own = count.GetLongValue() == 0;
+    }
+    // The library's own row, once.
+    if (result == SQLITE_OK && own) {
+        SString count;
+        result = Execute("SELECT COUNT(*) FROM OTHER.Libs WHERE LibID = ?1;", {libraryId}, count, 0);
+        own = count.GetLongValue() == 1;
     }
     const long detached = ExecuteCallback("DETACH DATABASE OTHER;");
     if (result != SQLITE_OK)
         return result;
     if (detached != SQLITE_OK)
         return detached;
-    if (!own)
-        return SQLITE_CONSTRAINT;
+    return own ? SQLITE_OK : SQLITE_CONSTRAINT;
+}
+
+long SLibSQLDatabase::ImportLibraryDatabase(const SFileSpec& file, long libraryId)
+{
+    if (!IsDatabaseOpen() || m_ReadOnly || !file.Exists() || libraryId <= 0)
+        return SQLITE_ERROR;
+    const long checked = CheckLibraryDatabase(file, libraryId);
+    if (checked != SQLITE_OK)
+        return checked;
     return CopyDatabase(file);
 }

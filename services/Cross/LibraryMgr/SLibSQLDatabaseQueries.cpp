@@ -1,5 +1,8 @@
 // The queries of SLibSQLDatabase other than the cue search: libraries and ownership, locations, the user's
 // data per cue, purchases, contributors, value lists of sets of cues and the audio-driver blacklist.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include <sqlite3.h>
@@ -202,10 +205,30 @@ long SLibSQLDatabase::SetLibsOwnedBasedOnCuesOwned() const
 long SLibSQLDatabase::QueryLibsForCues(SNameIdList& libraries, const SCueIdList& cues) const
 {
     libraries.clear();
-    const std::string sql = "SELECT DISTINCT Libs.LibID, Libs.LibName FROM Libs JOIN Links ON Libs.LibID = "
-                            "Links.LinkLibID JOIN UserLibInfo ON UserLibInfo.LibID = Libs.LibID WHERE "
-                            "(UserLibInfo.IsOwned = 1 OR Libs.Hidden = 0) AND Links.LinkCueID IN (" +
-                            IdListClose(cues) + " ORDER BY Libs.LibName;";
+    SStDatabaseTransaction reading(this);
+    std::string sql;
+    if (const SLibSQLCueOrder* order = CurrentCueOrder(); order && IsOrderedList(*order, cues)) {
+        // The listed libraries of the cues' links, named by one look-up of each.
+        const SLibSQLCueOrder::Selection chosen = SelectionOf(*order, cues);
+        std::vector<long> ids;
+        chosen.ForEach([&](int32_t rank) {
+            for (const long library : order->LinksAt(rank))
+                if (library != SLibSQLCueOrder::kNoLibrary &&
+                    (order->LibrarySets(library) & SLibSQLCueOrder::kLibListed))
+                    ids.push_back(library);
+        });
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        if (ids.empty())
+            return SQLITE_OK;
+        sql = "SELECT Libs.LibID, Libs.LibName FROM Libs WHERE Libs.LibID IN (" + IdListClose(ids) +
+              " ORDER BY Libs.LibName, Libs.LibID;";
+    } else {
+        sql = "SELECT DISTINCT Libs.LibID, Libs.LibName FROM Libs JOIN Links ON Libs.LibID = Links.LinkLibID JOIN "
+              "UserLibInfo ON UserLibInfo.LibID = Libs.LibID WHERE (UserLibInfo.IsOwned = 1 OR Libs.Hidden = 0) AND "
+              "Links.LinkCueID IN (" +
+              IdListClose(cues) + " ORDER BY Libs.LibName, Libs.LibID;";
+    }
     SSQLRowList rows;
     const long result = Execute(sql.c_str(), rows);
     if (result != SQLITE_OK)
@@ -213,6 +236,18 @@ long SLibSQLDatabase::QueryLibsForCues(SNameIdList& libraries, const SCueIdList&
     for (const SSQLRow& row : rows)
         libraries.emplace_back(row.at(u"LibName"), row.at(u"LibID").GetLongValue());
     return result;
+}
+
+bool SLibSQLDatabase::IsOrderedList(const SLibSQLCueOrder& order, const SCueIdList& cues)
+{
+    return std::all_of(cues.begin(), cues.end(), [&](long id) { return order.RankOf(id) >= 0; });
+}
+
+SLibSQLCueOrder::Selection SLibSQLDatabase::SelectionOf(const SLibSQLCueOrder& order, const SCueIdList& cues)
+{
+    SLibSQLCueOrder::Selection chosen(order);
+    chosen.Add(cues, [](int32_t) { return true; });
+    return chosen;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -364,6 +399,23 @@ long SLibSQLDatabase::SetLicenseCode(long cueId, const SString& code) const
     if (cueId < 1)
         return SQLITE_ERROR;
     return ExecuteOutsideCueOrder("UPDATE UserCueInfo SET CueLicAgree = ? WHERE CueID = ?;", {code, cueId});
+}
+
+long SLibSQLDatabase::QueryLicenseCodes(std::unordered_map<long, SString>& codes) const
+{
+    codes.clear();
+    // Row by row: a whole catalogue of rows as maps of texts would cost more than the query.
+    const SSQLCallback onRow = [](void* context, int columnCount, char** texts, char**) -> int {
+        if (columnCount < 2 || texts[0] == nullptr)
+            return 0;
+        auto& found = *static_cast<std::unordered_map<long, SString>*>(context);
+        found[std::strtol(texts[0], nullptr, 10)] =
+            texts[1] != nullptr ? SString::FromUTF8Lenient(texts[1]) : SString();
+        return 0;
+    };
+    return ExecuteCallback("SELECT Cues.CueID, UserCueInfo.CueLicAgree FROM Cues LEFT JOIN UserCueInfo ON "
+                           "UserCueInfo.CueID = Cues.CueID;",
+                           onRow, &codes);
 }
 
 long SLibSQLDatabase::SetLocationIdAndPath(long cueId, long locationId, const SFileSpec& path, bool clearOwnership,
@@ -523,10 +575,23 @@ long SLibSQLDatabase::QueryContributorsForCues(SNameIdList& contributors, eContr
                                                const SCueIdList& cues) const
 {
     contributors.clear();
-    const std::string sql = "SELECT DISTINCT Contribs.ContribID, Contribs.LastName, Contribs.FirstName FROM Contribs "
-                            "JOIN ContribLinks ON Contribs.ContribID = ContribLinks.LinkContribID WHERE "
-                            "ContribLinks.LinkCueID IN (" +
-                            IdListClose(cues) + ContributorClause(kind) + " ORDER BY LastName,FirstName;";
+    SStDatabaseTransaction reading(this);
+    std::string sql;
+    if (const SLibSQLCueOrder* order = CurrentCueOrder(); order && IsOrderedList(*order, cues)) {
+        // The contributors linked to any of the cues, from the order's lists; then their names.
+        const SLibSQLCueOrder::Selection chosen = SelectionOf(*order, cues);
+        const std::vector<long> ids =
+            order->ContributorCues().IdsLinkedTo([&](int32_t rank) { return chosen.Has(rank); });
+        if (ids.empty())
+            return SQLITE_OK;
+        sql = "SELECT Contribs.ContribID, Contribs.LastName, Contribs.FirstName FROM Contribs WHERE Contribs.ContribID "
+              "IN (" +
+              IdListClose(ids) + ContributorClause(kind) + " ORDER BY LastName, FirstName, Contribs.ContribID;";
+    } else {
+        sql = "SELECT DISTINCT Contribs.ContribID, Contribs.LastName, Contribs.FirstName FROM Contribs JOIN "
+              "ContribLinks ON Contribs.ContribID = ContribLinks.LinkContribID WHERE ContribLinks.LinkCueID IN (" +
+              IdListClose(cues) + ContributorClause(kind) + " ORDER BY LastName, FirstName, Contribs.ContribID;";
+    }
     SSQLRowList rows;
     const long result = Execute(sql.c_str(), rows);
     if (result != SQLITE_OK)
@@ -552,9 +617,21 @@ long SLibSQLDatabase::QueryContributorsForCues(SNameIdList& contributors, eContr
 long SLibSQLDatabase::QueryWordsForCues(SNameIdList& words, eWordType kind, const SCueIdList& cues) const
 {
     words.clear();
-    const std::string sql = "SELECT DISTINCT Words.WordID, Words.Word FROM Words JOIN WordLinks ON Words.WordID = "
-                            "WordLinks.LinkWordID WHERE WordLinks.LinkCueID IN (" +
-                            IdListClose(cues) + WordClause(kind) + " ORDER BY Words.Word;";
+    SStDatabaseTransaction reading(this);
+    std::string sql;
+    if (const SLibSQLCueOrder* order = CurrentCueOrder(); order && IsOrderedList(*order, cues)) {
+        // The words linked to any of the cues, from the order's lists; then their texts.
+        const SLibSQLCueOrder::Selection chosen = SelectionOf(*order, cues);
+        const std::vector<long> ids = order->WordCues().IdsLinkedTo([&](int32_t rank) { return chosen.Has(rank); });
+        if (ids.empty())
+            return SQLITE_OK;
+        sql = "SELECT Words.WordID, Words.Word FROM Words WHERE Words.WordID IN (" + IdListClose(ids) +
+              WordClause(kind) + " ORDER BY Words.Word, Words.WordID;";
+    } else {
+        sql = "SELECT DISTINCT Words.WordID, Words.Word FROM Words JOIN WordLinks ON Words.WordID = "
+              "WordLinks.LinkWordID WHERE WordLinks.LinkCueID IN (" +
+              IdListClose(cues) + WordClause(kind) + " ORDER BY Words.Word, Words.WordID;";
+    }
     SSQLRowList rows;
     const long result = Execute(sql.c_str(), rows);
     if (result != SQLITE_OK)
@@ -567,6 +644,16 @@ long SLibSQLDatabase::QueryWordsForCues(SNameIdList& words, eWordType kind, cons
 long SLibSQLDatabase::QueryIntensityForCues(std::vector<long>& intensities, const SCueIdList& cues) const
 {
     intensities.clear();
+    SStDatabaseTransaction reading(this);
+    if (const SLibSQLCueOrder* order = CurrentCueOrder(); order && IsOrderedList(*order, cues)) {
+        for (const long cue : cues)
+            if (const long intensity = order->IntensityAt(order->RankOf(cue));
+                intensity != SLibSQLCueOrder::kNoIntensity)
+                intensities.push_back(intensity);
+        std::sort(intensities.begin(), intensities.end());
+        intensities.erase(std::unique(intensities.begin(), intensities.end()), intensities.end());
+        return SQLITE_OK;
+    }
     const std::string sql = "SELECT DISTINCT Cues.Intensity FROM Cues WHERE Cues.CueID IN (" + IdListClose(cues) +
                             " ORDER BY Cues.Intensity;";
     SLibSQLCallbackContext context{2, &intensities};
@@ -576,6 +663,15 @@ long SLibSQLDatabase::QueryIntensityForCues(std::vector<long>& intensities, cons
 long SLibSQLDatabase::QueryTemposForCues(std::vector<double>& tempos, const SCueIdList& cues) const
 {
     tempos.clear();
+    SStDatabaseTransaction reading(this);
+    if (const SLibSQLCueOrder* order = CurrentCueOrder(); order && IsOrderedList(*order, cues)) {
+        for (const long cue : cues)
+            if (const double tempo = order->TempoAt(order->RankOf(cue)); !std::isnan(tempo))
+                tempos.push_back(tempo);
+        std::sort(tempos.begin(), tempos.end());
+        tempos.erase(std::unique(tempos.begin(), tempos.end()), tempos.end());
+        return SQLITE_OK;
+    }
     const std::string sql =
         "SELECT DISTINCT Cues.Tempo2 FROM Cues WHERE Cues.CueID IN (" + IdListClose(cues) + " ORDER BY Cues.Tempo2;";
     SSQLRowList rows;

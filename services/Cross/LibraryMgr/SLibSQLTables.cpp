@@ -136,6 +136,19 @@ long SLibSQLTable::CopyTable(long otherStructure, eTablePriority priority) const
     return SSQLTable::CopyTable(otherStructure, priority);
 }
 
+long SLibSQLTable::CopyWhole() const
+{
+    if (!OtherHasTable(GetTableName()))
+        return SQLITE_OK;
+    return CopyTableBase(GetColumns(), GetColumns(), kTablePriorityNone, SString(), SString());
+}
+
+bool SLibSQLTable::HasColumn(const char* column) const
+{
+    return GetDatabase().QueryRowCount("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE",
+                                       {GetTableName(), column}) > 0;
+}
+
 long SLibSQLTable::CopyFromOlderThenOwn(const SString& selectColumns, const SString& olderSource,
                                         eTablePriority priority, bool& ownCopied) const
 {
@@ -168,12 +181,26 @@ SMiscTable::SMiscTable(const SSQLDatabase& database)
 
 long SMiscTable::CopyTable(long, eTablePriority priority) const
 {
+    return CopyDateAndLicences(priority);
+}
+
+long SMiscTable::CopyDateAndLicences(eTablePriority licences) const
+{
     if (!OtherHasTable(GetTableName()))
         return SQLITE_OK;
-    return CopyTableBase(GetColumns(), GetColumns(), priority,
-                         u"WHERE Code = (SELECT Data || '-Date' FROM OTHER.Misc WHERE Code = 'Signature' LIMIT 1) OR "
-                         u"substr(Code, 1, 4) = 'Lic-' OR substr(Code, 1, 8) = 'LicLink-'",
-                         SString());
+    const long result =
+        CopyTableBase(GetColumns(), GetColumns(), kTablePriorityReplace,
+                      u"WHERE Code = (SELECT Data || '-Date' FROM OTHER.Misc WHERE Code = 'Signature' LIMIT 1)", SString());
+    if (result != SQLITE_OK)
+        return result;
+    return CopyTableBase(GetColumns(), GetColumns(), licences,
+                         u"WHERE substr(Code, 1, 4) = 'Lic-' OR substr(Code, 1, 8) = 'LicLink-'", SString());
+}
+
+long SMiscTable::CopyStaged() const
+{
+    return CopyTableBase(GetColumns(), GetColumns(), kTablePriorityReplace,
+                         u"WHERE Code NOT IN ('DefaultLocation', 'Structure', 'MinorVersion', 'Signature')", SString());
 }
 
 long SMiscTable::CreateDefaultEntries() const
@@ -235,9 +262,15 @@ long SCuesTable::CopyTable(long, eTablePriority priority) const
     return result;
 }
 
-long SCuesTable::EnsureSearchIndexes() const
+long SCuesTable::EnsureSearchIndexes(bool* added) const
 {
-    return GetDatabase().ExecuteCallback(kCuesSearchIndex);
+    constexpr const char* kCount = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN ('CueTempo2', "
+                                   "'CueIntensity', 'WordLinksWordCue', 'ContribLinksContribCue')";
+    const unsigned long before = GetDatabase().QueryRowCount(kCount, SSQLParams{});
+    const long result = GetDatabase().ExecuteCallback(kCuesSearchIndex);
+    if (added)
+        *added = result == SQLITE_OK && GetDatabase().QueryRowCount(kCount, SSQLParams{}) > before;
+    return result;
 }
 
 SLibsTable::SLibsTable(const SSQLDatabase& database)
@@ -368,11 +401,11 @@ SUserCueInfoTable::SUserCueInfoTable(const SSQLDatabase& database)
 {
 }
 
-bool SUserCueInfoTable::AddLicenseColumn(long minorVersion) const
+long SUserCueInfoTable::AddLicenseColumn(long minorVersion) const
 {
-    if (minorVersion >= 3)
-        return false;
-    return GetDatabase().ExecuteCallback("ALTER TABLE UserCueInfo ADD COLUMN CueLicAgree TEXT;") == SQLITE_OK;
+    if (minorVersion >= 3 || HasColumn("CueLicAgree"))
+        return SQLITE_OK;
+    return GetDatabase().ExecuteCallback("ALTER TABLE UserCueInfo ADD COLUMN CueLicAgree TEXT;");
 }
 
 SUserLibInfoTable::SUserLibInfoTable(const SSQLDatabase& database)
@@ -411,7 +444,14 @@ bool SLocationsTable::UpdateTable(long structure) const
 {
     if (structure >= 11)
         return false;
-    return GetDatabase().ExecuteCallback("ALTER TABLE Locations ADD COLUMN Flags INTEGER DEFAULT 0;") == SQLITE_OK;
+    return AddFlagsColumn() == SQLITE_OK;
+}
+
+long SLocationsTable::AddFlagsColumn() const
+{
+    if (HasColumn("Flags"))
+        return SQLITE_OK;
+    return GetDatabase().ExecuteCallback("ALTER TABLE Locations ADD COLUMN Flags INTEGER DEFAULT 0;");
 }
 
 SGroupingsTable::SGroupingsTable(const SSQLDatabase& database)

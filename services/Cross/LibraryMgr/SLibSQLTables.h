@@ -18,6 +18,11 @@ public:
     SString GetCreateIndexString() const override;
     // The base copy, when OTHER has the table at all: older databases lack some tables.
     long CopyTable(long otherStructure, eTablePriority priority) const override;
+    // Every row of OTHER's table of this name, all columns, added as they are (a staged catalogue of this
+    // version into emptied tables).
+    long CopyWhole() const;
+    // Whether the table has the column.
+    bool HasColumn(const char* column) const;
 
 protected:
     // Whether the attached database OTHER holds a table (not a view) of that name.
@@ -38,6 +43,11 @@ public:
     // Copies the attached database's own date row and its licence texts ("Lic-" and "LicLink-" codes) only:
     // a merged file never brings a default location, a structure or a signature.
     long CopyTable(long otherStructure, eTablePriority priority) const override;
+    // The same with the licence texts at their own priority; the date row always replaces an older one, so
+    // that a merged file is recorded with the date it was merged at.
+    long CopyDateAndLicences(eTablePriority licences) const;
+    // A staged catalogue's rows: every code but the local file's own (default location, versions).
+    long CopyStaged() const;
     // "DefaultLocation" (when missing), "Structure" and "MinorVersion".
     long CreateDefaultEntries() const override;
     // Deletes every row but "DefaultLocation", then the default entries.
@@ -53,8 +63,8 @@ public:
     explicit SCuesTable(const SSQLDatabase& database);
     // Replacing rows are deleted and added, so that the user's rows made by the trigger stay as they are.
     long CopyTable(long otherStructure, eTablePriority priority) const override;
-    // The indexes of the tempo and intensity searches, added to files made before they existed.
-    long EnsureSearchIndexes() const;
+    // The indexes of the searches, added to files made before they existed; added tells whether any was.
+    long EnsureSearchIndexes(bool* added = nullptr) const;
 };
 
 class SLibsTable : public SLibSQLTable {
@@ -121,8 +131,9 @@ public:
 class SUserCueInfoTable : public SLibSQLTable {
 public:
     explicit SUserCueInfoTable(const SSQLDatabase& database);
-    // Below minor version 3 adds the column CueLicAgree; true when it was added.
-    bool AddLicenseColumn(long minorVersion) const;
+    // Below minor version 3 adds the column CueLicAgree unless it is there; SQLITE_OK when it is afterwards
+    // (also from 3 on, when nothing is done).
+    long AddLicenseColumn(long minorVersion) const;
 };
 
 class SUserLibInfoTable : public SLibSQLTable {
@@ -138,8 +149,9 @@ public:
     explicit SLocationsTable(const SSQLDatabase& database);
     // The common location, id 1.
     long CreateDefaultEntries() const override;
-    // Below structure 11 adds the column Flags.
+    // Below structure 11 adds the column Flags (unless an upgrade stopped half-way added it already).
     bool UpdateTable(long structure) const override;
+    long AddFlagsColumn() const;
 };
 
 class SGroupingsTable : public SLibSQLTable {

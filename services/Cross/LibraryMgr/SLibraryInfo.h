@@ -5,11 +5,18 @@
 // ids are equal; they order by id. Id 0 is no library, -1 the library that stands for cues bought online one
 // by one, above 0 a real library.
 //
-// The cue counts are caches that the library manager fills; -1 means not fetched yet. Copies carry them.
+// The cue counts are caches, fetched from the library manager on first use (-1: not fetched yet); copies carry
+// them, and only RecacheNumCuesLocal fetches again. The members that ask the library manager use the main
+// instance (SLibraryMgr::Get, user-interface thread) unless SetOwned is given another one.
 // A plain value: copy it freely, one thread at a time per copy.
 #pragma once
 
+#include <vector>
+
 #include "SString.h"
+
+class SCueInfo;
+class SLibraryMgr;
 
 class SLibraryInfo {
 public:
@@ -53,8 +60,27 @@ public:
     bool IsOwned() const { return m_Owned; }
     // The flag only; the database keeps ownership through SLibSQLDatabase::SetLibOwned.
     void SetOwnedNoDBUpdate(bool owned) { m_Owned = owned; }
+    // A record with an id takes the flag and stores it in the database through the manager (the main one when
+    // null); a record with id 0 stays as it is. True when the database took it. The counts stay as cached.
+    bool SetOwned(bool owned, SLibraryMgr* manager = nullptr);
 
-    // The count caches (kCountNotFetched until the library manager fills them).
+    // The library's cues (the cues bought one by one for id -1); their number, 0 when they cannot be read.
+    size_t GetCues(std::vector<SCueInfo>& cues) const;
+    // The number of the library's cues, and of those whose files lie in an online location; fetched once.
+    long GetNumCues() const;
+    long GetNumCuesLocal() const;
+    // Fetches the number of local cues again (after files were copied or removed).
+    void RecacheNumCuesLocal();
+    // "No" when none of the cues is local, "Partial" when some are, "Yes" when all are.
+    SString IsOnlineString() const;
+    // An owned library whose every cue lies local with all its layers.
+    bool IsFullyInstalled() const;
+    // The licence text (and the address of the licence information) that applies: the owned library's
+    // licence code, or the one shown before the library is bought; empty when the catalogue has none.
+    SString GetLicenseAgreement(bool owned) const;
+    SString GetLicenseLink(bool owned) const;
+
+    // The count caches (kCountNotFetched until fetched).
     long GetCachedNumCues() const { return m_NumCues; }
     long GetCachedNumCuesLocal() const { return m_NumCuesLocal; }
     void SetCachedNumCues(long count) { m_NumCues = count; }
@@ -70,7 +96,7 @@ private:
     SString m_Name;
     SString m_VolumeName;
     long m_ID = kNoLibrary;
-    long m_NumCues = kCountNotFetched;
-    long m_NumCuesLocal = kCountNotFetched;
+    mutable long m_NumCues = kCountNotFetched;
+    mutable long m_NumCuesLocal = kCountNotFetched;
     bool m_Owned = false;
 };

@@ -193,12 +193,14 @@ bool SLibraryMgr::SetFavorite(long cueId, bool favorite)
 // ---------------------------------------------------------------------------------------------------------
 // Cue lookups
 
+// A cue that is not in the database is no failure of the lookup: the answer is true with an empty record (id
+// 0), so callers look at the record's id.
 bool SLibraryMgr::GetCueFromID(long cueId, SCueInfo& cue) const
 {
     if (cueId == -1)
         return false;
     SCueInfo found;
-    if (m_Database.QueryCueById(found, cueId) != SQLITE_OK || !found.IsValid())
+    if (m_Database.QueryCueById(found, cueId) != SQLITE_OK)
         return false;
     cue = found;
     return true;
@@ -209,7 +211,7 @@ bool SLibraryMgr::GetCueFromCueName(const SString& name, SCueInfo& cue) const
     if (name.IsEmpty())
         return false;
     SCueInfo found;
-    if (m_Database.QueryCueByCueName(found, name) != SQLITE_OK || !found.IsValid())
+    if (m_Database.QueryCueByCueName(found, name) != SQLITE_OK)
         return false;
     cue = found;
     return true;
@@ -219,10 +221,11 @@ bool SLibraryMgr::GetCueFromFileName(const SString& fileName, SCueInfo& cue) con
 {
     if (fileName.IsEmpty())
         return false;
+    // No main file of that name is no cue: false, so that a caller can try the name another way.
     long cueId = -1;
     if (m_Database.QueryCueIdByFileName(cueId, fileName) != SQLITE_OK || cueId <= 0)
         return false;
-    return GetCueFromID(cueId, cue);
+    return GetCueFromID(cueId, cue) && cue.IsValid();
 }
 
 bool SLibraryMgr::GetCuesFromLibraryID(long libraryId, std::vector<SCueInfo>& cues) const

@@ -12,8 +12,8 @@
 // records; the two meet only in the worker's completion flag (atomic) and the keep-running flag.
 //
 // Search: scopes, categories with their value lists (the value 0 is "all"), free text and like-cue searches
-// yield lists of cue ids; the tempo and intensity buckets are half-open ranges shared by the value lists and
-// the searches, so that a cue counted in a bucket is found by it.
+// yield lists of cue ids; the tempo and intensity buckets are ranges shared by the value lists and the
+// searches, so that a cue counted in a bucket is found by it.
 #pragma once
 
 #include <atomic>
@@ -29,6 +29,7 @@
 #include "SChanges.h"
 #include "SCueFile.h"
 #include "SCueInfo.h"
+#include "SErrorCodes.h"
 #include "SLibSQLDatabase.h"
 #include "SLibraryInfo.h"
 #include "SLibraryVolumes.h"
@@ -112,8 +113,11 @@ public:
     bool SetFavorite(long cueId, bool favorite);
 
     // ---- Cue lookups
+    // False for id -1 (an empty name) or a failed query; a cue that does not exist gives true with an empty
+    // record (id 0): look at the record's id.
     bool GetCueFromID(long cueId, SCueInfo& cue) const;
     bool GetCueFromCueName(const SString& name, SCueInfo& cue) const;
+    // False also when no cue has a main file of that name.
     bool GetCueFromFileName(const SString& fileName, SCueInfo& cue) const;
     // Library id -1: the cues bought one by one.
     bool GetCueFromLibraryID(long libraryId, long cueId, SCueInfo& cue) const;
@@ -133,8 +137,9 @@ public:
     static SString TempoDisplayString(float tempo1, float tempo2, bool longForm);
 
     // ---- Search
-    // The half-open range [low, high) of a bucket as texts; the top bucket has no upper bound (empty high
-    // text). Ids outside the tables leave the texts as they were.
+    // The range of a bucket as the texts of a half-open range [low, high); the top bucket of a scale ends with
+    // the scale (a tempo of 300, an intensity of 1000, both still in it), as TempoToTempoID and
+    // IntensityToIntensityID count. Ids outside the tables leave the texts as they were.
     static void TempoIdToRange(long id, SString& low, SString& high);
     static void IntensityIdToRange(long id, SString& low, SString& high);
     // The bucket of a value, by the same ranges; 0 for none.
@@ -232,7 +237,8 @@ public:
     static bool ScopeIncludesLayers(SLibSQLDatabase::eScope scope);
     static bool ScopeIncludesMainTrack(SLibSQLDatabase::eScope scope);
     // The unstretched layer files of a multi-layer cue at its location: the cue's folder, each layer's file
-    // name, the extension of the cue's file. Empty for a cue without a path or without layers.
+    // name, the extension of the cue's file. Empty for a cue without a path or without layers; a layer whose
+    // name is no plain file name (it would lead out of the cue's folder) is left out.
     size_t GetLayerPaths(const SCueInfo& cue, std::vector<SFileSpec>& paths) const;
 
     // ---- Library lookups (SLibraryMgrLookups.cpp)
@@ -261,15 +267,24 @@ public:
     SString GetLicenseAgreementError() const;
     SString GetLicenseLinkError() const;
     bool GetOnePurchaseOption(long cueId, SPurchaseInfo& offer) const;
+    // The record that stands for the cues bought online one by one: id -1, with its localized name and
+    // description.
+    void GetSinglesLibrary(SLibraryInfo& library) const;
+    // Asks the store for the licences of all the user's music (a hidden store page), which it writes into
+    // the library; the result is not kept.
+    static void GetMusicLicenses();
 
     // ---- Copying cues (SLibraryMgrCopy.cpp)
-    static constexpr short kCopyCancelled = -128;
+    static constexpr short kCopyCancelled = kUserCanceledErr;
     // Asked when no media of a cue is mounted: true when the user mounted it (the search repeats), false to
     // cancel the whole copy.
     using SMediaRequest = std::function<bool(const SCueInfo&)>;
     short CopyCue(SCueInfo& cue, const SRunModeInfo* runMode, const SMediaRequest& askForMedia = {});
     short CopyCues(std::vector<SCueInfo>& cues, const SRunModeInfo* runMode, const SMediaRequest& askForMedia = {});
     short CopyCues(const SLibraryInfo& library, const SMediaRequest& askForMedia = {});
+    // The user's working database "Local.ovdb" (any case) or one of its journals: a file that no copy or
+    // install brings in or replaces (the synchronisation of shared locations passes over every "Local" file).
+    static bool IsWorkingDatabaseFile(const SFileSpec& file);
     // Where a file record lies on the library's own media: its disc path "Volume:folder:...:" (or a plain
     // path) on the mounted volume that carries the volume's name, followed by the record's file name when
     // the disc path names a folder. Empty when no such volume is mounted.
@@ -341,8 +356,10 @@ public:
                              SResult* result, const SRunModeInfo* runMode = nullptr);
     // Merges the library's database when the catalogue does not know it yet, copies its enabler files,
     // marks it owned and brings the shared locations' block and database files in. False for id 0 or a
-    // database that holds more than this library.
+    // database that holds more than this library (known library or not: nothing is copied or merged then).
     bool AddLibrary(SLibraryInfo& library, const SFileSpec& enablerPath);
+    // Copies (or, without copy, deletes) the library's database and block file; a database that holds more
+    // than this library is never copied (false).
     bool TransferEnablerFiles(const SLibraryInfo& library, bool copy, const SFileSpec* source,
                               const SFileSpec* target) const;
     bool IsLibraryVolume(const SLibraryVolume& volume) const;
@@ -377,6 +394,7 @@ public:
 
 protected:
     explicit SLibraryMgr(bool workerMode);
+    SLibraryInfo CreateOnlinePurchaseLibrary() const;
     bool OpenDatabase(bool plainOpen);
     void HandleChange() override;
     bool GetSearchValuesBase(const SCueIdList& cues, eQueryCueType type, long exclude, SNameIdList& values) const;

@@ -32,6 +32,13 @@ bool RenameFile(const SFileSpec& from, const SFileSpec& to)
 
 } // namespace
 
+bool SLibraryMgr::IsWorkingDatabaseFile(const SFileSpec& file)
+{
+    SString name = file.GetFileName();
+    name.MakeLower();
+    return name == u"local.ovdb" || name.View().starts_with(u"local.ovdb-");
+}
+
 SFileSpec SLibraryMgr::GetMediaPath(const SCueFile& record) const
 {
     const SString& cdPath = record.GetCDPath();
@@ -60,13 +67,14 @@ SFileSpec SLibraryMgr::GetMediaPath(const SCueFile& record) const
                 unit = u'/';
         path = root + SString(u"/") + SString(std::u16string_view(rest));
     }
+    // The record's file name is a name within the disc path's folder, never a way out of it.
     const std::u16string_view full = path.View();
-    if (full.empty() || full.back() == u'/')
-        return SLibraryMgr::FileInFolder(SFileSpec(path, true), record.GetFileName());
-    const SFileSpec spec(path);
-    if (spec.IsFolder())
-        return SLibraryMgr::FileInFolder(SFileSpec(path, true), record.GetFileName());
-    return spec;
+    const bool folder = full.empty() || full.back() == u'/' || SFileSpec(path).IsFolder();
+    if (!folder)
+        return SFileSpec(path);
+    if (!SFileSpec::IsNameWithinFolder(record.GetFileName()))
+        return SFileSpec();
+    return SLibraryMgr::FileInFolder(SFileSpec(path, true), record.GetFileName());
 }
 
 size_t SLibraryMgr::CopyFilesWithVersionChecking(const std::vector<SFileSpec>& files,
@@ -74,6 +82,9 @@ size_t SLibraryMgr::CopyFilesWithVersionChecking(const std::vector<SFileSpec>& f
 {
     size_t copied = 0;
     for (const SFileSpec& file : files) {
+        // The user's working database is the library's own: no copy ever replaces it.
+        if (IsWorkingDatabaseFile(file))
+            continue;
         const SFileSpec target = SLibraryMgr::FileInFolder(destination, file.GetFileName());
         if (target.Exists() && SFileVersioner::CompareVersions(file, target) != SFileVersioner::kAIsNewer)
             continue;
@@ -121,6 +132,8 @@ short SLibraryMgr::CopyCues(std::vector<SCueInfo>& cues, const SRunModeInfo* run
             SCueFileList layers;
             GetLayersForCue(cue.GetID(), layers);
             for (const SCueFilePtr& layer : layers) {
+                if (!layer || !SFileSpec::IsNameWithinFolder(layer->GetFileName()))
+                    continue;
                 SFileSpec path = SLibraryMgr::FileInFolder(source.GetSpecNoFileName(), layer->GetFileName());
                 path.SetFileNameExtension(source.GetFileNameExtension());
                 sources.push_back(path);

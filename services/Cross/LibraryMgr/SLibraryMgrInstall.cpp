@@ -216,6 +216,10 @@ bool SLibraryMgr::TransferEnablerFiles(const SLibraryInfo& library, bool copy, c
     const SFileSpec ovdb = LibraryDatabaseIn(from, library);
     if (ovdb.Exists()) {
         if (copy) {
+            // Whatever lies in the libraries folder is merged at the next start: a library's database gets
+            // there only when it holds that library's rows alone, known library or not.
+            if (m_Database.CheckLibraryDatabase(ovdb, library.GetID()) != SQLITE_OK)
+                return false;
             if (SFileOps(std::vector<SFileSpec>{ovdb}).CopyRenameNoUI(FileInFolder(libraries, ovdb.GetFileName())) != 0)
                 return false;
         } else if (SFileOps(std::vector<SFileSpec>{ovdb}).Delete(nullptr) != 0) {
@@ -278,6 +282,8 @@ bool SLibraryMgr::InstallOrvalonHD(const SFileSpec& driveFolder, const SInstallP
         return false;
 
     CopyFilesWithVersionChecking(FilesBelow(encoding), GetDefaultSubFolder(kFolderEncoding));
+    // The drive's catalogues join the user's; the user's working database (with the favourites, notes,
+    // locations and ownership in it) is never replaced by the drive's (CopyFilesWithVersionChecking).
     CopyFilesWithVersionChecking(FilesBelow(libraries), GetDefaultSubFolder(kFolderLibraries));
     const SFileSpec soundTarget = GetDefaultSubFolder(kFolderSoundFiles);
     bool allCopied = true;
@@ -365,7 +371,7 @@ bool SLibraryMgr::MigrateUserData(long type, const SRunModeInfo* runMode, SResul
         if (notes.IsEmpty())
             continue;
         SCueInfo cue;
-        if (GetCueFromID(cueId, cue) && cue.GetUserNotes().IsEmpty())
+        if (GetCueFromID(cueId, cue) && cue.IsValid() && cue.GetUserNotes().IsEmpty())
             SetUserNotes(cueId, notes);
     }
     (void)runMode;

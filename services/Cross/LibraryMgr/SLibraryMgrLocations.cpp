@@ -478,6 +478,9 @@ size_t SLibraryMgr::GetLayerPaths(const SCueInfo& cue, std::vector<SFileSpec>& p
         return 0;
     const SString extension = cue.GetPath().GetFileNameExtension();
     for (const SCueFilePtr& layer : layers) {
+        // A layer lies beside the cue's file: a name from the catalogue that would lead elsewhere names none.
+        if (!layer || !SFileSpec::IsNameWithinFolder(layer->GetFileName()))
+            continue;
         SFileSpec path = cue.GetPath();
         path.SetFileName(layer->GetFileName());
         path.SetFileNameExtension(extension);

@@ -5,6 +5,7 @@
 #include "SFileSpecFilter.h"
 #include "SFolder.h"
 #include "SLibraryMgr.h"
+#include "SPurchaseBrowser.h"
 #include "SVolume.h"
 
 bool SLibraryMgr::GetLibraryFromID(long libraryId, SLibraryInfo& library) const
@@ -145,4 +146,24 @@ bool SLibraryMgr::GetOnePurchaseOption(long cueId, SPurchaseInfo& offer) const
         return false;
     offer = offers.front();
     return true;
+}
+
+SLibraryInfo SLibraryMgr::CreateOnlinePurchaseLibrary() const
+{
+    SLibraryInfo library;
+    library.SetID(SLibraryInfo::kOnlinePurchaseLibrary);
+    library.SetName(Text("LIBDB_PURCHASED_ONLINE_LIB_NAME"));
+    library.SetDescription(Text("LIBDB_PURCHASED_ONLINE_LIB_DESCRIPTION"));
+    return library;
+}
+
+void SLibraryMgr::GetSinglesLibrary(SLibraryInfo& library) const
+{
+    library = CreateOnlinePurchaseLibrary();
+}
+
+void SLibraryMgr::GetMusicLicenses()
+{
+    SPurchaseBrowser browser;
+    browser.GetAllMusicLicenses();
 }

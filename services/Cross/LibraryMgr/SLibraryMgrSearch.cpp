@@ -1,8 +1,10 @@
 // The music search of SLibraryMgr: scopes, categories and their value lists, the category, free-text and
 // like-cue searches, and the search state.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -12,16 +14,18 @@
 
 namespace {
 
-// Half-open ranges [low, high) of the buckets; the last has no upper bound. The value lists count a value
-// into the bucket whose range holds it and the searches ask for the same range, so both agree at every edge.
+// Half-open ranges [low, high) of the buckets; the top bucket of each scale also takes its top (a tempo of
+// 300, an intensity of 1000), as TempoToTempoID and IntensityToIntensityID do, and nothing above it. The value
+// lists count a value into the bucket whose range holds it and the searches ask for the same range, so both
+// agree at every edge.
 struct Range {
     double low;
     double high;
+    bool withHigh = false; // the range holds its high end too
 };
-constexpr double kOpen = std::numeric_limits<double>::infinity();
-constexpr Range kTempoRanges[] = {{0, 40},    {40, 60},   {60, 80},   {80, 100},  {100, 110}, {110, 120},
-                                  {120, 130}, {130, 140}, {140, 160}, {160, 180}, {180, 200}, {200, kOpen}};
-constexpr Range kIntensityRanges[] = {{1, 430}, {430, 600}, {600, 675}, {675, 750}, {750, kOpen}};
+constexpr Range kTempoRanges[] = {{0, 40},    {40, 60},   {60, 80},   {80, 100},  {100, 110},       {110, 120},
+                                  {120, 130}, {130, 140}, {140, 160}, {160, 180}, {180, 200}, {200, 300, true}};
+constexpr Range kIntensityRanges[] = {{1, 430}, {430, 600}, {600, 675}, {675, 750}, {750, 1000, true}};
 constexpr const char16_t* kTempoTexts[] = {nullptr,      u"40 - 59",   u"60 - 79",   u"80 - 99",
                                            u"100 - 109", u"110 - 119", u"120 - 129", u"130 - 139",
                                            u"140 - 159", u"160 - 179", u"180 - 199", u"> 200"};
@@ -30,9 +34,17 @@ constexpr const char16_t* kIntensityTexts[] = {u"+", u"++", u"+++", u"++++", u"+
 template <size_t N> long BucketOf(const Range (&ranges)[N], double value)
 {
     for (size_t i = 0; i < N; ++i)
-        if (value >= ranges[i].low && value < ranges[i].high)
+        if (value >= ranges[i].low && (value < ranges[i].high || (ranges[i].withHigh && value == ranges[i].high)))
             return static_cast<long>(i + 1);
     return 0;
+}
+
+// A number as the shortest text that reads back as the same double.
+SString ExactText(double value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof(text), value);
+    return SString::FromUTF8(std::string_view(text, static_cast<size_t>(written.ptr - text)));
 }
 
 template <size_t N> void RangeTexts(const Range (&ranges)[N], long id, SString& low, SString& high)
@@ -40,8 +52,10 @@ template <size_t N> void RangeTexts(const Range (&ranges)[N], long id, SString& 
     if (id < 1 || id > static_cast<long>(N))
         return;
     const Range& range = ranges[id - 1];
-    low = SString::Formatted(u"%g", range.low);
-    high = std::isinf(range.high) ? SString() : SString::Formatted(u"%g", range.high);
+    low = ExactText(range.low);
+    // The searches take the range as low <= value < high: a range that holds its high end asks for values
+    // below the next number after it.
+    high = ExactText(range.withHigh ? std::nextafter(range.high, std::numeric_limits<double>::infinity()) : range.high);
 }
 
 struct Category {

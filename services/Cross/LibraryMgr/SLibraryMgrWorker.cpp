@@ -259,7 +259,9 @@ void SLibraryMgr::RunWorker(const std::atomic<bool>& keepRunning)
         std::lock_guard<std::mutex> lock(s_ResultMutex);
         s_WorkerResult = result;
     }
-    worker.UpdatePathsForAllCues(keepRunning);
+    // A database this version may not change (a newer version's file, a read-only volume) is left as it is.
+    if (!worker.m_Database.IsReadOnly())
+        worker.UpdatePathsForAllCues(keepRunning);
     if (keepRunning.load(std::memory_order_acquire))
         ThreadWorkCompleted(true);
 }

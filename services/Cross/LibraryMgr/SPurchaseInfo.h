@@ -27,6 +27,9 @@ public:
     // The stored price for display: "$" and two decimals; empty when no price is stored (a text that is no
     // number counts as 0).
     SString GetPrice() const;
+    // The licence text of the offered music: the cue's for a cue purchase, else the library's for the
+    // library's own ownership; empty when the catalogue has none (asks the main library manager).
+    SString GetLicenseAgreement() const;
 
 protected:
     friend class SLibSQLDatabase;

@@ -17,12 +17,10 @@ bool FlagOf(const char* text)
     return !Missing(text) && std::strtol(text, nullptr, 10) > 0;
 }
 
+// The database hands out its texts as UTF-8; a byte that begins no valid sequence shows as U+FFFD.
 SString TextOf(const char* text)
 {
-    SString value;
-    if (!Missing(text))
-        value.AssignCString(text);
-    return value;
+    return Missing(text) ? SString() : SString::FromUTF8Lenient(text);
 }
 
 } // namespace

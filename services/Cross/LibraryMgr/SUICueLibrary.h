@@ -16,7 +16,7 @@
 
 class SUICueInfo {
 public:
-    // Texts as the database delivers them; null counts as missing.
+    // Texts as the database delivers them (UTF-8); null counts as missing.
     SUICueInfo(const char* id, const char* name, const char* intensity, const char* libraryId, const char* libraryName,
                const char* tempo, const char* tempo2, const char* mlm, const char* online, const char* owned,
                const char* favorite);

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr uint32_t kGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
+constexpr uint32_t kCommandGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
 constexpr uint32_t kEndingFlag = 32;
 
-SSeqTrack* AsSequence(SSeqTrackBase* track)
+SSeqTrack* CommandAsSequence(SSeqTrackBase* track)
 {
     return dynamic_cast<SSeqTrack*>(track);
 }
@@ -133,7 +133,7 @@ void SCommandController::SelectAll(bool selected)
     if (m_pProject == nullptr)
         return;
     SSeqTrackBaseVector tracks;
-    m_pProject->GetTracks(tracks, kGroupOrAudio | SSeqTrackBase::kUsageMix);
+    m_pProject->GetTracks(tracks, kCommandGroupOrAudio | SSeqTrackBase::kUsageMix);
     SelectTracks(tracks, selected, true, selected, true);
 }
 
@@ -154,7 +154,7 @@ SSeqTrack* SCommandController::FindGroupTrackForFile(const SSoundFile* file, con
         SSeqTrackBaseVector tracks;
         m_pProject->GetTracks(tracks, SSeqTrackBase::kUsageGroup, criteria);
         for (const SSeqTrackBasePtr& candidate : tracks) {
-            SSeqTrack* track = AsSequence(candidate.get());
+            SSeqTrack* track = CommandAsSequence(candidate.get());
             if (track == nullptr || track->IsLocked() || track->GetTrackExclusiveSoundFile() != file)
                 continue;
             SElementVector present;
@@ -227,7 +227,7 @@ SSeqTrack* SCommandController::LocateTrackForInsert(bool multiLayer, SSoundFile*
         range = element->GetRange();
         flags = element->GetFlags().GetFlags();
         replaced = true;
-        SSeqTrack* track = AsSequence(element->GetTrack());
+        SSeqTrack* track = CommandAsSequence(element->GetTrack());
         if (track == nullptr || track->IsLocked())
             continue;
         track->DetachElement(element);
@@ -240,7 +240,7 @@ SSeqTrack* SCommandController::LocateTrackForInsert(bool multiLayer, SSoundFile*
     SSeqTrackBaseVector tracks;
     m_pProject->GetTracks(tracks, SSeqTrackBase::kUsageAudio, SSeqTrackBase::kSelectedTrack);
     for (const SSeqTrackBasePtr& candidate : tracks) {
-        SSeqTrack* track = AsSequence(candidate.get());
+        SSeqTrack* track = CommandAsSequence(candidate.get());
         if (track != nullptr && !track->IsLocked() && !track->IsLayerTrack() && !track->GetElementAtTime(time))
             return track;
     }
@@ -270,7 +270,7 @@ SSeqTrack* SCommandController::CreateTrack(SSeqTrack* parent, uint32_t usage, ui
 {
     if (parent == nullptr)
         return nullptr;
-    return AsSequence(parent->CreateChildTrack(SSeqTrackBase::kSequenceTrack, usage, index).get());
+    return CommandAsSequence(parent->CreateChildTrack(SSeqTrackBase::kSequenceTrack, usage, index).get());
 }
 
 SSeqTrack* SCommandController::CreateAudioTrack(uint32_t index)
@@ -307,7 +307,7 @@ SString SCommandController::GetNextHitTrackName() const
     const SString stem(u"Hit Track");
     SSeqTrackBaseVector tracks;
     if (m_pProject != nullptr)
-        m_pProject->GetTracks(tracks, kGroupOrAudio | SSeqTrackBase::kUsageMix);
+        m_pProject->GetTracks(tracks, kCommandGroupOrAudio | SSeqTrackBase::kUsageMix);
     const auto taken = [&](const SString& name) {
         return std::any_of(tracks.begin(), tracks.end(), [&](const SSeqTrackBasePtr& track) {
             return track->GetName().CompareIgnoreCase(name) == 0;
@@ -340,7 +340,7 @@ void SCommandController::DeleteAllAudioTracks()
         return;
     const SSeqTrackBaseVector children = master->GetChildTracks();
     for (const SSeqTrackBasePtr& child : children) {
-        if (child->IsUsage(kGroupOrAudio))
+        if (child->IsUsage(kCommandGroupOrAudio))
             master->DetachChildTrack(child);
     }
 }
@@ -353,7 +353,7 @@ void SCommandController::DeletePreviewTrack()
 
 bool SCommandController::DeleteTrack(const boost::shared_ptr<SSeqTrackBase>& track)
 {
-    SSeqTrack* parent = track ? AsSequence(track->GetParentTrack()) : nullptr;
+    SSeqTrack* parent = track ? CommandAsSequence(track->GetParentTrack()) : nullptr;
     return parent != nullptr && parent->DetachChildTrack(track);
 }
 
@@ -536,7 +536,7 @@ bool SCommandController::InsertTrack(SSeqTrack* source, SSeqTrack* target, bool 
                 if (track->GetTrackExclusiveSoundFile() != sourceFile)
                     track = nullptr;
             } else if (track->IsUsage(SSeqTrackBase::kUsageAudio)) {
-                const SSeqTrack* parent = AsSequence(track->GetParentTrack());
+                const SSeqTrack* parent = CommandAsSequence(track->GetParentTrack());
                 if (parent == nullptr || parent->GetTrackExclusiveSoundFile() != sourceFile)
                     track = nullptr;
             }
@@ -569,7 +569,10 @@ bool SCommandController::InsertTrack(SSeqTrack* source, SSeqTrack* target, bool 
     // A selected placeholder found on the way gives the start; its flags are
     // not carried over.
     const STime start = range.GetStart();
+    std::vector<SSoundFile*> files;
+    SProjectData::CollectSoundFiles(*source, files);
     track->Insert(source, start, nullptr, move, insertFlag);
+    TakeUpSoundFiles(files);
     SelectAll(false);
     track->SetSelected(true);
     SElementVector inserted;
@@ -655,6 +658,17 @@ bool SCommandController::InsertTrackForPreview(SSeqTrack* source)
 
 // ---- Use of a sound file -------------------------------------------------------------------
 
+void SCommandController::TakeUpSoundFiles(const std::vector<SSoundFile*>& files) const
+{
+    const uint32_t usage = m_pProject != nullptr ? m_pProject->GetSoundFileFlags() & SSoundFileFlags::kStoredMask : 0;
+    if (usage == 0 || files.empty())
+        return;
+    SSoundFileMgr* manager = SSoundFileMgr::Get();
+    for (SSoundFile* file : files)
+        if (SSoundFile* registered = manager->GetRegisteredFile(file))
+            manager->SetSoundFileUsage(*registered, SSoundFileFlags(usage));
+}
+
 bool SCommandController::OnIsSoundFileUsed(SSoundFile* file, uint32_t* used)
 {
     bool inUse = false;
@@ -662,7 +676,7 @@ bool SCommandController::OnIsSoundFileUsed(SSoundFile* file, uint32_t* used)
         SSeqTrackBaseVector groups;
         m_pProject->GetTracks(groups, SSeqTrackBase::kUsageGroup);
         inUse = std::any_of(groups.begin(), groups.end(), [&](const SSeqTrackBasePtr& track) {
-            const SSeqTrack* sequence = AsSequence(track.get());
+            const SSeqTrack* sequence = CommandAsSequence(track.get());
             return sequence != nullptr && sequence->GetTrackExclusiveSoundFile() == file;
         });
         if (!inUse) {

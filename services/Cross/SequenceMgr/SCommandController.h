@@ -74,6 +74,9 @@ public:
                                   const STime& time, const STime& length, bool forceNewTrack, SSeqTrack* hintTrack);
     // The source's elements onto the target (or a track searched for or
     // created); move takes them out of the source. insertFlag is passed on.
+    // The files the inserted material plays take this project's usage, as
+    // an inserted cue's file does (a track dragged from the music search
+    // keeps its files when the search opens its next cue).
     virtual bool InsertTrack(SSeqTrack* source, SSeqTrack* target, bool move, const STime& time,
                              bool fitFirstFileElement, bool forceNewTrack, SSeqTrack* hintTrack, bool insertFlag);
     // The source's selected elements, copied or (cut) moved, onto the target.
@@ -89,13 +92,15 @@ public:
     // ---- Element edits: each false when it cannot act or changed nothing
     // The element's start or end moves by the signed delta (0 is refused);
     // the track fixes overlaps and carries the change into its layer tracks.
+    // No edit moves an element before time 0.
     virtual bool ElementExtendLeft(const SElementPtr& element, const STime& delta);
     virtual bool ElementExtendRight(const SElementPtr& element, const STime& delta);
     // The track's selected audio elements, together; false for a delta of 0
     // (within the time tolerance) and for a track that is no sequence track.
     virtual bool SlideElements(SSeqTrackBase* track, const STime& delta);
-    // The selected audio elements of every track that holds some; true when
-    // one track slid.
+    // The selected audio elements of every track that holds some, as one: a
+    // slide to the left stops when the earliest of them reaches time 0. True
+    // when one track slid.
     virtual bool SlideSelectedElements(const STime& delta);
     // Stops playback, then moves the element's end: the track's answer. A
     // null element, a length not above 0 and a cue preview are refused
@@ -252,6 +257,8 @@ private:
     static void MarkCutEnding(SElementBase& element);
     // The selected tracks of the usage, depth first.
     SSeqTrackBaseVector SelectedTracks(uint32_t usage) const;
+    // Adds the project's usage to the registered files (a layer: its cue).
+    void TakeUpSoundFiles(const std::vector<SSoundFile*>& files) const;
 
     SProjectController* m_pProjectController = nullptr;
     SProjectData* m_pProject = nullptr;

@@ -13,6 +13,10 @@
 #include "SSoundController.h"
 #include "SSoundFile.h"
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 namespace {
 
 constexpr uint32_t kFlagBeginning = SVantrelArrangement::kFlagBeginning;
@@ -93,16 +97,27 @@ bool SCommandController::SlideSelectedElements(const STime& delta)
         return false;
     // A copy: the slides make the project's selection summary stale.
     const std::vector<SSeqTrackBase*> tracks = m_pProject->GetSelectionTracks();
-    bool slid = false;
+    std::vector<std::pair<SSeqTrackEdit*, SElementVector>> selections;
+    double earliest = delta.GetDoubleValue() < 0.0 ? std::numeric_limits<double>::max() : 0.0;
     for (SSeqTrackBase* track : tracks) {
         auto* edit = dynamic_cast<SSeqTrackEdit*>(track);
         if (edit == nullptr)
             continue;
         SElementVector selected;
         edit->GetElements(selected, SElementBase::kAudioElements, SElementBase::kSelectedElement);
-        if (edit->SlideElementGroup(selected, delta))
-            slid = true;
+        for (const SElementPtr& element : selected)
+            earliest = std::min(earliest, element->GetStart().GetDoubleValue());
+        selections.emplace_back(edit, std::move(selected));
     }
+    // The selection moves as one: a slide to the left stops for every track
+    // when its earliest element reaches time 0.
+    const STime slide = earliest + delta.GetDoubleValue() < 0.0 ? STime(-earliest) : delta;
+    if (slide.GetDoubleValue() == 0.0)
+        return false;
+    bool slid = false;
+    for (const auto& [edit, selected] : selections)
+        if (edit->SlideElementGroup(selected, slide))
+            slid = true;
     return slid;
 }
 

@@ -4,9 +4,12 @@
 #include "SProjectData.h"
 #include "SProjectTreePrinter.h"
 #include "SSoundController.h"
+#include "SSoundFileMgr.h"
 #include "SUndoManager.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -90,6 +93,17 @@ bool SCommandUndoStep::IsUnchanged() const
     return live && SProjectTreePrinter::PrintTrack(*live) == SProjectTreePrinter::PrintTrack(*m_Snapshot);
 }
 
+bool SCommandUndoStep::HoldsClosedSoundFile() const
+{
+    if (!m_Snapshot)
+        return false;
+    std::vector<SSoundFile*> files;
+    SProjectData::CollectSoundFiles(*m_Snapshot, files, true);
+    const SSoundFileMgr* manager = SSoundFileMgr::Get();
+    return std::any_of(files.begin(), files.end(),
+                       [manager](const SSoundFile* file) { return !manager->IsFileInUse(file); });
+}
+
 void SCommandUndoStep::Revert()
 {
     Swap();
@@ -110,6 +124,17 @@ bool SCommandUndo::Run(const SString& name, const std::function<bool()>& command
     else if (!step->IsUnchanged())
         step->Revert();
     return done;
+}
+
+bool SCommandUndo::OnClearDocumentUndos(SProjectController* /*controller*/)
+{
+    const auto holdsClosedFile = [](const SAction& action) {
+        const auto* step = dynamic_cast<const SCommandUndoStep*>(&action);
+        return step != nullptr && step->HoldsClosedSoundFile();
+    };
+    m_Manager.DropStepsFrom(SUndoManager::kUndoStack, holdsClosedFile);
+    m_Manager.DropStepsFrom(SUndoManager::kRedoStack, holdsClosedFile);
+    return true;
 }
 
 bool SCommandUndo::Undo()

@@ -14,10 +14,18 @@
 //
 // Tracks are found again by their index in the project's tree: after an
 // undo or redo the tracks below the swapped one are new objects.
+//
+// The copies hold the sound files of their elements. When a file of the bin
+// window loses its last usage, the sound-file manager sends message 32
+// before it lets the file go: SCommandUndo then drops every step whose copy
+// holds a file that nobody uses any more, with the steps recorded before it
+// (undo) or after it (redo), so that no step can bring back an element of a
+// closed file.
 // Threads: the interface thread.
 #pragma once
 
 #include "SAction.h"
+#include "SProjectMessageListener.h"
 #include "SSeqTrack.h"
 #include "STime.h"
 
@@ -39,6 +47,9 @@ public:
     void Redo() override;
     // Whether the live track still equals the copy (nothing was changed).
     bool IsUnchanged() const;
+    // Whether the copy holds a sound file that is closed (registered
+    // without usage, or not registered at all).
+    bool HoldsClosedSoundFile() const;
     // Puts the track back as the step found it; the step is spent.
     void Revert();
 
@@ -53,10 +64,12 @@ private:
     STime m_Time;
 };
 
-class SCommandUndo {
+class SCommandUndo : public SProjectMessageListener {
 public:
     // Neither is owned; both must outlive this object.
     SCommandUndo(SCommandController& commands, SUndoManager& manager);
+    SCommandUndo(const SCommandUndo&) = delete;
+    SCommandUndo& operator=(const SCommandUndo&) = delete;
 
     // Runs the command as one step named name over the track that it
     // changes (the master track when none is given); the command's result.
@@ -65,6 +78,10 @@ public:
     // One step back or forward; false when there is none.
     bool Undo();
     bool Redo();
+
+protected:
+    // A bin-window file is about to close: the steps that hold a closed file go.
+    bool OnClearDocumentUndos(SProjectController* controller) override;
 
 private:
     SCommandController& m_Commands;

@@ -302,14 +302,29 @@ void SElementBase::GetEnvelope(SEnvelope& envelope)
 
 bool SElementBase::ExtendLeft(const STime& delta)
 {
-    if (delta.GetDoubleValue() == 0.0 || !std::isfinite(delta.GetDoubleValue()))
+    if (!std::isfinite(delta.GetDoubleValue()))
+        return false;
+    // The left edge stops at time 0, as the timeline stops it: a project
+    // holds no element before its start.
+    const STime start = GetStart();
+    const STime moved = (start + delta).GetDoubleValue() < 0.0 ? -start : delta;
+    if (moved.GetDoubleValue() == 0.0)
         return false;
     // Never shorter than one sample (the mirror of ExtendRight's refusal).
-    if ((GetDuration() - delta).GetDoubleValue() < kMinLength)
+    const STime duration = GetDuration();
+    if ((duration - moved).GetDoubleValue() < kMinLength)
         return false;
-    SetStart(GetStart() + delta);
-    if (!SetDuration(GetDuration() - delta))
+    // The duration first: a subclass may refuse or limit it (a file element
+    // spans at most its file). The start then moves by what the duration
+    // took, so that the right edge stays where it was, and not at all when
+    // the duration was refused.
+    if (!SetDuration(duration - moved))
         return false;
+    const bool asAsked = GetDuration().GetDoubleValue() == (duration - moved).GetDoubleValue();
+    STime newStart = start + (asAsked ? moved : duration - GetDuration());
+    if (!(newStart.GetDoubleValue() > 0.0))
+        newStart = STime(0.0);
+    SetStart(newStart);
     m_bParticlesStale = true;
     return true;
 }
@@ -531,8 +546,13 @@ bool SElementBase::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, S
             ok = xml->SetValueDouble(GetLength().GetDoubleValue(), SString(u"length")) &&
                  xml->SetValueDouble(GetDuration().GetDoubleValue(), SString(u"duration")) &&
                  xml->SetValueLong(static_cast<int32_t>(m_Flags.GetFlags()), SString(u"flags"));
-            if (ok && m_pSoundFile != nullptr)
-                ok = xml->SetValueString(SoundFileKey(files), SString(u"SoundFileIndex"));
+            // A file that the given table does not name cannot be written:
+            // the element would come back as a place holder. The elements of
+            // a sound file's own track name no file.
+            if (ok && m_pSoundFile != nullptr && m_pTrack != m_pSoundFile->GetTrack()) {
+                const SString key = SoundFileKey(files);
+                ok = (files == nullptr || !key.IsEmpty()) && xml->SetValueString(key, SString(u"SoundFileIndex"));
+            }
         }
         return ok;
     }

@@ -12,7 +12,7 @@ SElementPtr MakeSElementMarker()
     return SElementPtr(new SElementMarker());
 }
 // The factory makes this kind from the start of the program.
-[[maybe_unused]] const bool s_bRegistered =
+[[maybe_unused]] const bool s_bMarkerRegistered =
     (SElementFactory::Register(SElementBase::kMarkerElement, &MakeSElementMarker), true);
 } // namespace
 

@@ -12,7 +12,7 @@ SElementPtr MakeSElementMixLegacy()
     return SElementPtr(new SElementMixLegacy());
 }
 // The factory makes this kind from the start of the program.
-[[maybe_unused]] const bool s_bRegistered =
+[[maybe_unused]] const bool s_bMixLegacyRegistered =
     (SElementFactory::Register(SElementBase::kMoodMarkerElement, &MakeSElementMixLegacy), true);
 } // namespace
 

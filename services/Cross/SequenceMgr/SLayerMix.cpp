@@ -122,6 +122,17 @@ float SLayerMix::RateThisMixForCopying() const
     return 0.75f * mainMean + 0.25f * restMean;
 }
 
+void SLayerMix::RoundToStoredLevels()
+{
+    for (uint32_t layer = 1; layer <= m_LayersUsed && layer <= kMaxLayers; ++layer)
+        m_Levels[layer] = static_cast<float>(StoredLevelText(layer).GetDoubleValue());
+}
+
+SString SLayerMix::StoredLevelText(uint32_t layer) const
+{
+    return SString::Formatted(u"%.2f", static_cast<double>(LevelOfLayer(layer)));
+}
+
 bool SLayerMix::SaveMixToXML(REVOBase* xml, xercesc::DOMNode* parent) const
 {
     if (xml == nullptr)
@@ -132,8 +143,7 @@ bool SLayerMix::SaveMixToXML(REVOBase* xml, xercesc::DOMNode* parent) const
     for (uint32_t layer = 1; layer <= m_LayersUsed; ++layer) {
         // Rounded to the nearest hundredth, so that a level read from the file
         // is written back as it was read.
-        const SString text = SString::Formatted(u"%.2f", static_cast<double>(LevelOfLayer(layer)));
-        if (xml->CreateNodeWithValue(SString(u"V"), text, mix) == nullptr)
+        if (xml->CreateNodeWithValue(SString(u"V"), StoredLevelText(layer), mix) == nullptr)
             return false;
     }
     return true;

@@ -65,6 +65,9 @@ public:
 
     // Levels and layer count, and the name when asked.
     void CopyMix(const SLayerMix& other, bool withName);
+    // The levels of layers 1 ... layer count as the XML form keeps them (to
+    // the hundredth), so that a mix read back equals the mix written.
+    void RoundToStoredLevels();
     // For layers 1 ... 10: result = from + (to - from) * t. The result takes
     // from's layer count; its name and index 0 stay as they are.
     static void CalcMix_static(float t, const SLayerMix& from, const SLayerMix& to, SLayerMix& result);
@@ -95,6 +98,8 @@ public:
 
 private:
     float LevelOfLayer(uint32_t layer) const { return layer <= kMaxLayers ? m_Levels[layer] : 0.0f; }
+    // The level as the XML form writes it.
+    SString StoredLevelText(uint32_t layer) const;
 
     std::array<float, kNumLevels> m_Levels;
     SString m_Name;

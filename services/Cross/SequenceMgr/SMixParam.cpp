@@ -59,7 +59,7 @@ bool SMixParam::Initialize(SMixTrack* track, uint32_t mixNumber)
     if (!Attach(track))
         return false;
     SetToMixNumber(mixNumber);
-    m_LayerMix.SetLayersUsed(static_cast<uint32_t>(track->GetSourceFile()->NumberOfChildLayers()));
+    SetLayersUsed(static_cast<uint32_t>(track->GetSourceFile()->NumberOfChildLayers()));
     m_TransitionDuration = STime(kDefaultTransition);
     return true;
 }
@@ -97,8 +97,11 @@ bool SMixParam::SetToMixNumber(uint32_t mixNumber)
     return SetLayerInfo(mixes[mixNumber], mixNumber, false);
 }
 
-bool SMixParam::SetLayerInfo(const SLayerMix& mix, uint32_t mixNumber, bool custom)
+bool SMixParam::SetLayerInfo(const SLayerMix& wanted, uint32_t mixNumber, bool custom)
 {
+    // Held as the project file keeps it.
+    SLayerMix mix(wanted);
+    mix.RoundToStoredLevels();
     bool changed = false;
     if (custom != m_bCustomMix) {
         m_bCustomMix = custom;

@@ -60,7 +60,11 @@ public:
     // Takes what differs (never kNoMixNumber); names the point after the mix
     // ("*" added for a custom mix). False when nothing changed.
     bool SetLayerInfo(const SLayerMix& mix, uint32_t mixNumber, bool custom);
-    void SetLayersUsed(uint32_t count) { m_LayerMix.SetLayersUsed(count); }
+    void SetLayersUsed(uint32_t count)
+    {
+        m_LayerMix.SetLayersUsed(count);
+        m_LayerMix.RoundToStoredLevels();
+    }
 
     // The stored transition when the point has a next point further away
     // than it; 0 otherwise.

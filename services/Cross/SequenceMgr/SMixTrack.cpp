@@ -238,7 +238,9 @@ bool SMixTrack::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, SSou
                 }
             }
         }
-        ok = xml->SetValueString(key, SString(u"SoundFileIndex"));
+        // A file that the table does not name would be lost.
+        ok = (files == nullptr || m_pSourceFile == nullptr || !key.IsEmpty()) &&
+             xml->SetValueString(key, SString(u"SoundFileIndex"));
     }
     return ok;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace {
-const STime kLargestTime(std::numeric_limits<double>::max());
+const STime kTrackLargestTime(std::numeric_limits<double>::max());
 } // namespace
 
 SParamTrackBase::SParamTrackBase(uint32_t usage) : SSeqTrackBase(usage) {}
@@ -264,7 +264,7 @@ STime SParamTrackBase::GetLastParamEnd() const
         return m_pParentElement->GetLength();
     if (const SProjectData* project = GetParentProject())
         return project->GetProjectEnd();
-    return kLargestTime;
+    return kTrackLargestTime;
 }
 
 STime SParamTrackBase::GetTrackPos(const STime& time, bool raw) const

@@ -58,12 +58,7 @@ bool SProjectController::OnDocumentOpened(SProjectController* controller)
 {
     if (controller != this || m_pProject == nullptr)
         return true;
-    SSeqTrackBaseVector tracks;
-    m_pProject->GetTracks(tracks, SSeqTrackBase::kUsageAudio);
-    for (const SSeqTrackBasePtr& track : tracks) {
-        if (auto* edit = dynamic_cast<SSeqTrackEdit*>(track.get()))
-            edit->BuildSoundClipVector();
-    }
+    m_pProject->BuildSoundClips();
     return true;
 }
 

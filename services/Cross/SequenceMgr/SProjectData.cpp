@@ -20,14 +20,14 @@
 #include <limits>
 
 namespace {
-constexpr uint32_t kGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
-constexpr uint32_t kGroupAudioOrMix = kGroupOrAudio | SSeqTrackBase::kUsageMix;
+constexpr uint32_t kProjectGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
+constexpr uint32_t kGroupAudioOrMix = kProjectGroupOrAudio | SSeqTrackBase::kUsageMix;
 constexpr uint32_t kEveryElementKind = 0x1F;
 constexpr uint32_t kNoTrackIndex = 0xFFFFFFFFu;
 // Beat times closer than this to an earlier one get no click of their own.
 constexpr double kClickTolerance = 0.1;
 
-SSeqTrack* AsSequence(const SSeqTrackBasePtr& track)
+SSeqTrack* ProjectAsSequence(const SSeqTrackBasePtr& track)
 {
     return dynamic_cast<SSeqTrack*>(track.get());
 }
@@ -54,7 +54,7 @@ bool IsVolumeAcceptable(float volume)
 // for other tracks.
 const SParamTrack* VolumeTrackOf(const SSeqTrackBasePtr& track)
 {
-    const SSeqTrack* sequence = AsSequence(track);
+    const SSeqTrack* sequence = ProjectAsSequence(track);
     if (sequence == nullptr)
         return nullptr;
     for (const SSeqTrackBasePtr& child : sequence->GetChildTracks()) {
@@ -292,7 +292,7 @@ SSeqTrackBasePtr SProjectData::GetHitTrack() const
     if (!m_pRootTrack)
         return SSeqTrackBasePtr();
     for (const SSeqTrackBasePtr& child : m_pRootTrack->GetChildTracks()) {
-        const SSeqTrack* sequence = AsSequence(child);
+        const SSeqTrack* sequence = ProjectAsSequence(child);
         if (child->IsUsage(SSeqTrackBase::kUsageAudio) && sequence != nullptr && sequence->IsHitTrack())
             return child;
     }
@@ -337,8 +337,46 @@ void SProjectData::GetElements(const SSeqTrackBaseVector& tracks, SElementVector
 void SProjectData::GetAllAudioElementsInProject(SElementVector& out) const
 {
     SSeqTrackBaseVector tracks;
-    GetTracks(tracks, kGroupOrAudio);
+    GetTracks(tracks, kProjectGroupOrAudio);
     GetElements(tracks, out, SElementBase::kAudioElements, SElementBase::kAnyElement);
+}
+
+void SProjectData::BuildSoundClips()
+{
+    SSeqTrackBaseVector tracks;
+    GetTracks(tracks, SSeqTrackBase::kUsageAudio);
+    for (const SSeqTrackBasePtr& track : tracks)
+        if (auto* edit = dynamic_cast<SSeqTrackEdit*>(track.get()))
+            edit->BuildSoundClipVector();
+}
+
+void SProjectData::CollectSoundFiles(const SSeqTrackBase& track, std::vector<SSoundFile*>& files, bool all)
+{
+    const auto add = [&files](SSoundFile* file) {
+        if (file != nullptr && std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+    };
+    const auto* sequence = dynamic_cast<const SSeqTrack*>(&track);
+    if (sequence != nullptr && !sequence->IsWrittenToFile() && !all)
+        return;
+    if (const auto* mixes = dynamic_cast<const SMixTrack*>(&track))
+        add(mixes->GetSourceFile());
+    if (sequence != nullptr)
+        add(sequence->GetTrackExclusiveSoundFile());
+    if (const auto* edit = dynamic_cast<const SSeqTrackEdit*>(&track)) {
+        for (const SElementPtr& element : edit->GetElements()) {
+            if (element->GetRunOnly() && !all)
+                continue;
+            add(element->GetSourceFile());
+            if (const auto* group = dynamic_cast<const SElementGroup*>(element.get()))
+                if (group->GetMixTrackSPtr())
+                    add(group->GetMixTrackSPtr()->GetSourceFile());
+        }
+    }
+    if (sequence != nullptr)
+        for (const SSeqTrackBasePtr& child : sequence->GetChildTracks())
+            if (child)
+                CollectSoundFiles(*child, files, all);
 }
 
 SElementPtr SProjectData::GetFirstElement() const
@@ -352,7 +390,7 @@ SString SProjectData::NextDefaultTrackName()
 {
     SSeqTrackBaseVector children;
     if (m_pRootTrack)
-        m_pRootTrack->GetChildTracks(children, kGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
+        m_pRootTrack->GetChildTracks(children, kProjectGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
     for (;;) {
         ++m_ulLastDefaultTrackNum;
         const SString name = SString::Formatted(u"Track %d (Stereo)", m_ulLastDefaultTrackNum);
@@ -472,8 +510,21 @@ bool SProjectData::SetRefVideo(const SFileSpec& video)
     return true;
 }
 
-bool SProjectData::SetRefVideoRange(const SRangeTime& range)
+bool SProjectData::SetRefVideoRange(const SRangeTime& wanted)
 {
+    // The range is kept in the form the project file gives back: it lies on
+    // the timeline, which starts at 0 (its markers would go where the file
+    // cannot keep them); a range without length ends at 0; an open end (-1)
+    // means no range, [-1, -1].
+    const double from = wanted.GetStart().GetDoubleValue();
+    const double to = wanted.GetEnd().GetDoubleValue();
+    SRangeTime range(STime(-1.0), STime(-1.0));
+    if (from != -1.0 && to != -1.0) {
+        const double start = std::isfinite(from) && from > 0.0 ? from : 0.0;
+        // Shorter than the times' tolerance is no length.
+        const double end = std::isfinite(to) && to - start > 1e-5 ? to : 0.0;
+        range = SRangeTime(STime(start), STime(end));
+    }
     const bool changed = range.GetStart() != m_RefVideoRange.GetStart() || range.GetEnd() != m_RefVideoRange.GetEnd();
     m_RefVideoRange = SRangeTime(range.GetStart(), range.GetEnd());
     if (changed)
@@ -681,7 +732,7 @@ void SProjectData::GenerateSummary() const
 
     for (const SSeqTrackBasePtr& track : tracks) {
         const auto* edit = dynamic_cast<const SSeqTrackEdit*>(track.get());
-        if (edit == nullptr || !track->IsUsage(kGroupOrAudio) || edit->GetNumElements() == 0)
+        if (edit == nullptr || !track->IsUsage(kProjectGroupOrAudio) || edit->GetNumElements() == 0)
             continue;
         TakeEarlier(m_tEarliestElementStart, edit->GetElement(0)->GetStart());
         TakeLater(m_tLatestElementEnd, edit->GetElement(edit->GetNumElements() - 1)->GetEnd());
@@ -691,7 +742,7 @@ void SProjectData::GenerateSummary() const
         markers->GetElements(m_SelectedMarkers, kEveryElementKind, SElementBase::kSelectedElement);
 
     for (const SSeqTrackBasePtr& track : tracks) {
-        if (!track->IsUsage(kGroupOrAudio))
+        if (!track->IsUsage(kProjectGroupOrAudio))
             continue;
         if (const SParamTrack* volume = VolumeTrackOf(track)) {
             SParamTrackBase::ParamSet selected;
@@ -848,7 +899,7 @@ bool SProjectData::IsComplex() const
     if (!m_pRootTrack)
         return true;
     SSeqTrackBaseVector tracks;
-    m_pRootTrack->GetChildTracks(tracks, kGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
+    m_pRootTrack->GetChildTracks(tracks, kProjectGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
     if (tracks.size() != 1)
         return true;
     const SSeqTrackBasePtr& track = tracks.front();
@@ -884,7 +935,7 @@ bool SProjectData::IsComplex() const
     // The layers of a group: all on, one solo state, each at a steady level
     // (one point at unity or two of one value).
     SSeqTrackBaseVector layers;
-    AsSequence(track)->GetChildTracks(layers, kGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
+    ProjectAsSequence(track)->GetChildTracks(layers, kProjectGroupOrAudio, SSeqTrackBase::kAnyTrack, false);
     for (const SSeqTrackBasePtr& layer : layers) {
         if (!layer->IsEnabled() || layer->IsSolo() != layers.front()->IsSolo())
             return true;
@@ -922,7 +973,7 @@ SFileSpec SProjectData::GetFileFromTrackAndGUID(const SFileSpec& folder) const
     if (m_pRootTrack) {
         for (const SSeqTrackBasePtr& child : m_pRootTrack->GetChildTracks()) {
             const auto* edit = dynamic_cast<const SSeqTrackEdit*>(child.get());
-            if (edit == nullptr || !child->IsUsage(kGroupOrAudio) || edit->GetNumElements() == 0 ||
+            if (edit == nullptr || !child->IsUsage(kProjectGroupOrAudio) || edit->GetNumElements() == 0 ||
                 child->IsUsingDefaultName() || child->GetName().IsEmpty())
                 continue;
             baseName = child->GetName();

@@ -127,6 +127,15 @@ public:
     // the tree, in track order.
     void GetAllAudioElementsInProject(SElementVector& out) const;
     SElementPtr GetFirstElement() const;
+    // Builds the sound clips of every audio track afresh (after an open, or
+    // when a document opens).
+    void BuildSoundClips();
+    // Adds (once each, in tree order) every sound file that the project file
+    // refers to from the track and everything below it: the files of its
+    // elements (run-only elements aside) and of their mix tracks, and the
+    // files that tracks are bound to. The preview track and run-only
+    // elements are left out, as the file leaves them out, unless all is set.
+    static void CollectSoundFiles(const SSeqTrackBase& track, std::vector<SSoundFile*>& files, bool all = false);
     // Appends each track's elements of the types in the mask that meet the
     // criteria (within the range when given).
     static void GetElements(const SSeqTrackBaseVector& tracks, SElementVector& out, uint32_t typeMask, int32_t criteria,
@@ -158,6 +167,9 @@ public:
     // A spec that is not valid is stored empty.
     bool SetRefVideo(const SFileSpec& video);
     const SFileSpec& GetRefVideo() const { return m_RefVideo; }
+    // Kept in the form the project file gives back: a start before time 0
+    // becomes 0, a range without length ends at 0, and an open end (-1)
+    // gives no range ([-1, -1]).
     bool SetRefVideoRange(const SRangeTime& range);
     const SRangeTime& GetRefVideoRange() const { return m_RefVideoRange; }
     // Refused outside 0.0 ... 2.0, for a value that is not a number, and for
@@ -306,9 +318,12 @@ protected:
 
 public:
 private:
-    int16_t PostProjectOpen(REVODatabase& document, const SRunModeInfo* runMode);
+    // source is the file the document came from (the project file, or the
+    // audio file of an embedded project): files that moved with it are
+    // looked for beside it.
+    int16_t PostProjectOpen(REVODatabase& document, const SRunModeInfo* runMode, const SFileSpec& source);
     int16_t PrepareProjectForSave(REVODatabase& document);
-    bool LoadFileList(REVOBase& xml, SSoundFileTable& files, bool& relocated, int32_t version,
+    bool LoadFileList(REVOBase& xml, SSoundFileTable& files, bool& relocated, int32_t version, const SFileSpec& source,
                       const SRunModeInfo* runMode);
     bool LoadSeqTracks(REVOBase& xml, SSoundFileTable& files, int32_t version);
     int16_t LoadSequenceFromMovie(const SMovieEdit& movie, const SFileSpec& file, const SRunModeInfo* runMode);

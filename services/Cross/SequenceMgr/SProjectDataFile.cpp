@@ -9,10 +9,12 @@
 #include "SEmbedProjectData.h"
 #include "SErrorCodes.h"
 #include "SExternalSourceInfo.h"
+#include "SLocator.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
 #include "SSoundFileFlags.h"
 #include "SSoundFileMgr.h"
+#include "SXMLTextEscapes.h"
 
 #include <cmath>
 
@@ -112,7 +114,6 @@ int16_t SProjectData::OpenRegProj(const SFileSpec& file, const SBitFlags& openFl
         SetFileExclusive();
         return kFileNotFoundErr;
     }
-    SetFile(file);
     REVODatabase document;
     document.SetShowLoadErrors(false);
     const bool isXML = document.Open(&file);
@@ -138,9 +139,16 @@ int16_t SProjectData::OpenRegProj(const SFileSpec& file, const SBitFlags& openFl
         }
         return opened;
     }
-    const int16_t opened = PostProjectOpen(document, runMode);
-    if (opened == 0)
+    // The file becomes the project's own only when it opened: after a
+    // failure the project holds what was half read, and a save must not put
+    // that in place of the user's file.
+    const int16_t opened = PostProjectOpen(document, runMode, file);
+    if (opened == 0) {
+        SetFile(file);
         SetFileExclusive();
+    } else {
+        SetFile(SFileSpec());
+    }
     saveType = kSaveTypeProject;
     return opened;
 }
@@ -161,24 +169,28 @@ int16_t SProjectData::OpenEmbeddedProj(const SFileSpec& file, eProjectSaveType& 
         return kProjectNoEmbedded;
     SetFile(SFileSpec());
     saveType = kSaveTypeEmbedded;
-    return PostProjectOpen(document, runMode);
+    // Files that moved with the audio file are looked for beside it.
+    return PostProjectOpen(document, runMode, file);
 }
 
 int16_t SProjectData::OpenXMLProject(REVODatabase& document, eProjectSaveType& saveType, const SRunModeInfo* runMode)
 {
-    const int16_t opened = PostProjectOpen(document, runMode);
+    const SFileSpec source = m_File;
+    const int16_t opened = PostProjectOpen(document, runMode, source);
     if (opened == 0)
         saveType = kSaveTypeProject;
     return opened;
 }
 
-int16_t SProjectData::PostProjectOpen(REVODatabase& document, const SRunModeInfo* runMode)
+int16_t SProjectData::PostProjectOpen(REVODatabase& document, const SRunModeInfo* runMode, const SFileSpec& source)
 {
     xercesc::DOMElement* root = document.GetDocumentRootNode();
     if (root == nullptr || SString(root->getTagName()) != u"Project") {
         SetFile(SFileSpec());
         return kProjectNoRoot;
     }
+    // Texts that XML cannot carry were written escaped.
+    SXMLTextEscapes::Unescape(*root);
     bool tracksRead = false;
     bool relocated = false;
     {
@@ -189,10 +201,15 @@ int16_t SProjectData::PostProjectOpen(REVODatabase& document, const SRunModeInfo
         m_ulLastDefaultTrackNum = static_cast<uint32_t>(xml.GetAttributeUnsignedLong(SString(u"LastDefaultTrackNum")));
 
         const SString videoPath = xml.GetValueString(SString(u"VideoFile"));
-        if (!videoPath.IsEmpty()) {
-            const SFileSpec video(videoPath, false);
-            if (video.IsValid() && video.Exists())
+        SFileSpec video(videoPath, false);
+        if (!videoPath.IsEmpty() && video.IsValid()) {
+            // A video moved together with the project is found beside it.
+            SLocator locator;
+            bool moved = false;
+            if (locator.LocateFile(video, source, &moved, runMode, nullptr) == kNoErr) {
                 SetRefVideo(video);
+                relocated = relocated || moved;
+            }
             double volume = 0.0;
             if (ReadSetting(xml, u"VideoVolume", volume))
                 SetRefVideoVolume(static_cast<float>(volume));
@@ -222,21 +239,25 @@ int16_t SProjectData::PostProjectOpen(REVODatabase& document, const SRunModeInfo
             GetExternalSourceInfo()->Serialize(true, &xml, source, version);
 
         SSoundFileTable files;
-        LoadFileList(xml, files, relocated, version, runMode);
+        LoadFileList(xml, files, relocated, version, source, runMode);
         tracksRead = LoadSeqTracks(xml, files, version);
     }
     if (!tracksRead)
         return kProjectReadTracksFailed;
+    // The tracks were read with changes suspended, so no change event built
+    // their sound clips: without them the project would play and export
+    // nothing until its next edit.
+    BuildSoundClips();
     if (relocated)
         Changed(kSettingsChanged, true);
     return 0;
 }
 
 bool SProjectData::LoadFileList(REVOBase& xml, SSoundFileTable& files, bool& relocated, int32_t version,
-                                const SRunModeInfo* runMode)
+                                const SFileSpec& source, const SRunModeInfo* runMode)
 {
     bool changed = false;
-    const bool read = SSoundFileMgr::Get()->LoadFilesFromXML(&xml, xml.GetDefaultNode(), m_File, files, &changed,
+    const bool read = SSoundFileMgr::Get()->LoadFilesFromXML(&xml, xml.GetDefaultNode(), source, files, &changed,
                                                              static_cast<unsigned long>(version),
                                                              SSoundFileFlags(GetSoundFileFlags()), runMode, nullptr);
     relocated = relocated || changed;
@@ -346,14 +367,23 @@ int16_t SProjectData::PrepareProjectForSave(REVODatabase& document)
         result = kProjectWriteValueFailed;
     if (!SaveTrackGroup(xml, files))
         result = kProjectWriteTracksFailed;
+    // A file name or a text holding characters that XML cannot carry would
+    // make the document unwritable: such documents are written escaped.
+    SXMLTextEscapes::EscapeIfNeeded(*root);
     return result;
 }
 
 bool SProjectData::SaveFileList(REVOBase& xml, SSoundFileTable& files)
 {
+    // Every file that the tracks and elements below refer to is listed,
+    // whatever its usage: an element whose file were missing from the list
+    // would come back as a place holder.
+    std::vector<SSoundFile*> played;
+    if (m_pRootTrack)
+        CollectSoundFiles(*m_pRootTrack, played);
     return SSoundFileMgr::Get()->SaveFilesToXML(&xml, xml.GetDefaultNode(), files, false,
                                                 static_cast<unsigned long>(kFileVersion),
-                                                SSoundFileFlags(GetSoundFileFlags()));
+                                                SSoundFileFlags(GetSoundFileFlags()), played);
 }
 
 bool SProjectData::SaveTrackGroup(REVOBase& xml, SSoundFileTable& files)

@@ -19,6 +19,7 @@
 #include "SSeqTrackEdit.h"
 #include "SSoundFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -52,7 +53,8 @@ std::string FileName(const SSoundFile* file)
 std::string Mix(const SLayerMix& mix)
 {
     std::string text = Quoted(mix.GetName()) + " layers=" + std::to_string(mix.GetLayersUsed()) + " levels=";
-    for (uint32_t layer = 1; layer <= SLayerMix::kMaxLayers; ++layer)
+    // The levels of the layers the mix describes: the file keeps no others.
+    for (uint32_t layer = 1; layer <= std::min(mix.GetLayersUsed(), SLayerMix::kMaxLayers); ++layer)
         text += (layer > 1 ? "," : "") + Number(mix.GetLayerValue(layer));
     return text;
 }
@@ -106,9 +108,12 @@ std::string SProjectTreePrinter::PrintElement(const SElementBase& element, int d
             << " anchor=" << Number(block->GetAnchor().GetDoubleValue());
     }
     if (const auto* vantrel = dynamic_cast<const SSeqElementVantrel*>(&element)) {
-        out << " version=" << vantrel->GetVersionIndex() << " custom=" << vantrel->IsCustomVariation()
-            << " timingControl=" << vantrel->IsTimingControlEnabled() << " focus=" << vantrel->GetFocusedSlot()
-            << " slots=";
+        // Timing control is an editing mode, and the focus is kept only with
+        // a custom variation: the file keeps neither otherwise.
+        out << " version=" << vantrel->GetVersionIndex() << " custom=" << vantrel->IsCustomVariation();
+        if (vantrel->IsCustomVariation())
+            out << " focus=" << vantrel->GetFocusedSlot();
+        out << " slots=";
         // Each slot: block, place on the element, range of the cue's audio, and "S" on a section start.
         if (const KIRU_New* slots = vantrel->GetKiru()) {
             for (int32_t i = 0; i < slots->GetSlotsUsed(); ++i) {

@@ -4,7 +4,9 @@
 // after a save.
 //
 // Every value that the project file stores is printed (times and levels to
-// six decimals, names quoted); sound files by their display name or path.
+// six decimals, names quoted), and nothing that it does not keep (a cue's
+// timing control is an editing mode); sound files by their display name or
+// path.
 // The text is UTF-8 with line feeds.
 #pragma once
 

@@ -189,7 +189,7 @@ void SReportControllerBase::AddXMLElementDescription(REVODatabase& xml, xercesc:
     SCueInfo cue;
     const long cueId = file->GetCueID();
     SLibraryMgr* library = SLibraryMgr::Get();
-    if (library == nullptr || !library->GetCueFromID(cueId, cue))
+    if (library == nullptr || !library->GetCueFromID(cueId, cue) || !cue.IsValid())
         return;
     const std::pair<eContributorType, const char16_t*> kinds[] = {{kContributorComposer, u"Composer"},
                                                                   {kContributorPublisher, u"Publisher"}};

@@ -147,9 +147,13 @@ bool SSeqElementBlock::ExtendLeft(const STime& delta)
     if (!std::isfinite(delta.GetDoubleValue()))
         return false;
     const STime oldStart = m_BlockRange.GetStart();
-    // Never shorter than one sample, never before the file's start.
+    // Never shorter than one sample, never before the file's start, and the
+    // element never before time 0.
     const STime latest = m_BlockRange.GetEnd() - STime(kMinLength);
+    const STime earliest = oldStart - GetStart();
     STime newStart = oldStart + delta;
+    if ((GetStart() + delta).GetDoubleValue() < 0.0)
+        newStart = earliest;
     if (newStart > latest)
         newStart = latest;
     if (newStart < STime(0.0))
@@ -160,7 +164,8 @@ bool SSeqElementBlock::ExtendLeft(const STime& delta)
     if (m_Anchor != STime(0.0))
         m_Anchor = m_Anchor - moved;
     m_BlockRange.SetStart(newStart);
-    SetStart(GetStart() + moved);
+    const STime start = GetStart() + moved;
+    SetStart(start.GetDoubleValue() > 0.0 ? start : STime(0.0));
     SetDuration(GetDuration());
     SetParticlesDirty();
     return true;

@@ -14,7 +14,7 @@ SElementPtr MakeFileElement()
     return SElementPtr(new SSeqElementFile());
 }
 // The factory makes this kind from the start of the program.
-[[maybe_unused]] const bool s_bRegistered =
+[[maybe_unused]] const bool s_bFileRegistered =
     (SElementFactory::Register(SElementBase::kFileElement, &MakeFileElement), true);
 
 STime Min(const STime& a, const STime& b)

@@ -10,7 +10,7 @@
 #include <memory>
 
 namespace {
-const bool s_bRegistered =
+const bool s_bVantrelRegistered =
     (SElementFactory::Register(SElementBase::kVantrelElement, &SSeqElementVantrel::Create), true);
 } // namespace
 
@@ -169,5 +169,5 @@ bool SSeqElementVantrel::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* n
         return false;
     if (!read)
         return SerializeArrangement(false, xml, WrittenElementNode(node));
-    return SerializeArrangement(true, xml, node);
+    return SerializeArrangement(true, xml, node, version);
 }

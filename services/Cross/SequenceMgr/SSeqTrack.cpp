@@ -5,6 +5,7 @@
 #include "SElementMixLegacy.h"
 #include "SLayerMix.h"
 #include "SMixTrack.h"
+#include "SOrvalonCore.h"
 #include "SParamTrack.h"
 #include "SSoundFile.h"
 
@@ -41,9 +42,10 @@ SSeqTrack::SSeqTrack() : SSeqTrackEdit()
     GetVolumeTrackSP();
 }
 
-SSeqTrack::SSeqTrack(uint32_t usage, SSoundFile* exclusiveFile) : SSeqTrackEdit(usage), m_pExclusiveFile(exclusiveFile)
+SSeqTrack::SSeqTrack(uint32_t usage, SSoundFile* exclusiveFile) : SSeqTrackEdit(usage)
 {
     SetClass(kSequenceTrack);
+    SetTrackExclusiveSoundFile(exclusiveFile);
     GetVolumeTrackSP();
 }
 
@@ -54,8 +56,9 @@ SSeqTrack::SSeqTrack(const SSeqTrackEdit& other) : SSeqTrackEdit(other)
     GetVolumeTrackSP();
 }
 
-SSeqTrack::SSeqTrack(const SSeqTrack& other) : SSeqTrackEdit(other), m_pExclusiveFile(other.m_pExclusiveFile)
+SSeqTrack::SSeqTrack(const SSeqTrack& other) : SSeqTrackEdit(other)
 {
+    SetTrackExclusiveSoundFile(other.m_pExclusiveFile);
     SetClass(kSequenceTrack);
     SetUsage(other.GetUsage());
     for (const SSeqTrackBasePtr& child : other.m_ChildTracks)
@@ -65,6 +68,20 @@ SSeqTrack::SSeqTrack(const SSeqTrack& other) : SSeqTrackEdit(other), m_pExclusiv
 SSeqTrack::~SSeqTrack()
 {
     ClearChildTracks();
+    // At shutdown the files may be gone already: counts are left alone.
+    if (m_pExclusiveFile != nullptr && !SOrvalonCore::DestructionInProgress())
+        m_pExclusiveFile->DecrementRefCount();
+}
+
+void SSeqTrack::SetTrackExclusiveSoundFile(SSoundFile* file)
+{
+    if (file == m_pExclusiveFile)
+        return;
+    if (m_pExclusiveFile != nullptr)
+        m_pExclusiveFile->DecrementRefCount();
+    m_pExclusiveFile = file;
+    if (m_pExclusiveFile != nullptr)
+        m_pExclusiveFile->IncrementRefCount();
 }
 
 boost::shared_ptr<SSeqTrackBase> SSeqTrack::MakeCopy()
@@ -82,6 +99,11 @@ void SSeqTrack::CopyInternally(const SSeqTrackBase* source)
         for (const SSeqTrackBasePtr& child : other->m_ChildTracks)
             AddChildTrack(child->MakeCopy());
     }
+}
+
+bool SSeqTrack::IsWrittenToFile() const
+{
+    return GetUsage() != kPreviewGroup && GetUsage() != kPreviewAudio;
 }
 
 bool SSeqTrack::IsPlainAudio() const
@@ -504,7 +526,7 @@ bool SSeqTrack::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, SSou
 {
     if (xml == nullptr || node == nullptr)
         return false;
-    if (GetUsage() == kPreviewGroup || GetUsage() == kPreviewAudio)
+    if (!IsWrittenToFile())
         return true;
     std::optional<SStDefaultNode> onTrack;
     if (!keepDefaultNode)
@@ -516,14 +538,14 @@ bool SSeqTrack::ReadTrack(REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable
 {
     // The file first, so that the elements of a layer track are bound to it
     // as they are added.
-    m_pExclusiveFile = nullptr;
+    SetTrackExclusiveSoundFile(nullptr);
     {
         SStDefaultNode onTrack(xml, node);
         const SString key = xml->GetValueString(SString(u"SoundFileIndex"));
         if (files != nullptr && !key.IsEmpty()) {
             auto found = files->find(key);
             if (found != files->end())
-                m_pExclusiveFile = found->second;
+                SetTrackExclusiveSoundFile(found->second);
         }
     }
     {
@@ -556,7 +578,7 @@ bool SSeqTrack::ReadTrack(REVOBase* xml, xercesc::DOMNode* node, SSoundFileTable
     if (GetUsage() == kUsageGroup && m_pExclusiveFile == nullptr && cueId > 0 && files != nullptr) {
         for (const auto& [key, file] : *files) {
             if (file != nullptr && file->GetCueID() == cueId) {
-                m_pExclusiveFile = file;
+                SetTrackExclusiveSoundFile(file);
                 break;
             }
         }
@@ -620,7 +642,8 @@ bool SSeqTrack::WriteTrack(REVOBase* xml, xercesc::DOMNode* node, SSoundFileTabl
                 }
             }
         }
-        if (!xml->SetValueString(key, SString(u"SoundFileIndex")))
+        // A binding that the table does not name would be lost.
+        if ((files != nullptr && key.IsEmpty()) || !xml->SetValueString(key, SString(u"SoundFileIndex")))
             return false;
     }
     for (const SSeqTrackBasePtr& child : m_ChildTracks) {

@@ -114,8 +114,13 @@ public:
     bool GetLayerUsageUsageAtTime(SBitFlags& flags, const STime& t);
     uint32_t GetLayerVolumeMixAtTime(SLayerMix& mix, const STime& t);
 
+    // The file the track is bound to (a group track's cue, a layer track's
+    // layer); the binding counts as one reference on the file, as an
+    // element's does, so that the file is not closed under the track.
     SSoundFile* GetTrackExclusiveSoundFile() const { return m_pExclusiveFile; }
-    void SetTrackExclusiveSoundFile(SSoundFile* file) { m_pExclusiveFile = file; }
+    void SetTrackExclusiveSoundFile(SSoundFile* file);
+    // False for the project's preview track, which the project file leaves out.
+    bool IsWrittenToFile() const;
     bool IsHitTrack() const { return m_bHitTrack; }
     void SetHitTrack(bool hit) { m_bHitTrack = hit; }
 

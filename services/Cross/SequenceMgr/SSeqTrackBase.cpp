@@ -18,7 +18,7 @@ const std::array<std::pair<const char16_t*, uint32_t>, 7> kUsageWords{{{u"Group"
                                                                        {u"Volume", SSeqTrackBase::kUsageVolume},
                                                                        {u"Pan", SSeqTrackBase::kUsagePan}}};
 
-const char16_t* BoolText(bool value)
+const char16_t* TrackBoolText(bool value)
 {
     return value ? u"true" : u"false";
 }
@@ -329,9 +329,9 @@ bool SSeqTrackBase::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, 
             return false;
         xml->SetDefaultNode(element);
         if (!SerializeUsage(false, xml, version) || !xml->SetAttributeString(SString(u"name"), m_Name) ||
-            !xml->SetAttributeString(SString(u"enabled"), SString(BoolText(m_bEnabled))) ||
-            !xml->SetAttributeString(SString(u"selected"), SString(BoolText(m_bSelected))) ||
-            !xml->SetAttributeString(SString(u"locked"), SString(BoolText(m_bLocked))))
+            !xml->SetAttributeString(SString(u"enabled"), SString(TrackBoolText(m_bEnabled))) ||
+            !xml->SetAttributeString(SString(u"selected"), SString(TrackBoolText(m_bSelected))) ||
+            !xml->SetAttributeString(SString(u"locked"), SString(TrackBoolText(m_bLocked))))
             return false;
         if (m_pViewExtras && !m_pViewExtras->Serialize(false, xml, element, version))
             return false;

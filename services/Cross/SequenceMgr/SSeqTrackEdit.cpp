@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 const SRangeTime kEverything(STime(0.0), STime(std::numeric_limits<double>::max()));
@@ -262,13 +263,14 @@ void SSeqTrackEdit::AddElement(const SElementPtr& element, const STime& start)
 {
     if (!element)
         return;
-    element->SetStart(start);
+    element->SetStart(start.GetDoubleValue() > 0.0 ? start : STime(0.0));
     element->SetLength(element->GetDuration());
     element->SetTrack(this);
     element->Changed(SElementBase::kChangePlaceHolder, true);
     element->Changed(SElementBase::kChangeRange, true);
     const auto at = std::partition_point(m_Elements.begin(), m_Elements.end(), [&](const SElementPtr& other) {
-        return other->GetStart() < element->GetStart();
+        return m_bAddAfterEqualStarts ? !(element->GetStart() < other->GetStart())
+                                      : other->GetStart() < element->GetStart();
     });
     m_Elements.insert(at, element);
     FixElementOverlap(0);
@@ -521,7 +523,7 @@ bool SSeqTrackEdit::ElementExists(const STime& t, const SString& name) const
 void SSeqTrackEdit::MoveElement(SElementBase& element, const STime& start)
 {
     const STime length = element.GetLength();
-    element.SetStart(start);
+    element.SetStart(start.GetDoubleValue() > 0.0 ? start : STime(0.0));
     element.SetLength(length);
 }
 
@@ -647,9 +649,18 @@ STime SSeqTrackEdit::SlideElementsToStart()
     return SlideElements(start, -start);
 }
 
-bool SSeqTrackEdit::SlideElement(const SElementPtr& element, const STime& delta)
+STime SSeqTrackEdit::LimitSlideToStart(const STime& earliestStart, const STime& delta)
 {
-    if (delta.GetDoubleValue() == 0.0 || !element || element->GetTrack() != this)
+    return (earliestStart + delta).GetDoubleValue() < 0.0 ? -earliestStart : delta;
+}
+
+bool SSeqTrackEdit::SlideElement(const SElementPtr& element, const STime& slide)
+{
+    if (!element || element->GetTrack() != this)
+        return false;
+    // An element stops at time 0, as the timeline stops it.
+    const STime delta = LimitSlideToStart(element->GetStart(), slide);
+    if (delta.GetDoubleValue() == 0.0)
         return false;
     PropagateLayeredTracks(*element);
     MoveElement(*element, element->GetStart() + delta);
@@ -658,9 +669,19 @@ bool SSeqTrackEdit::SlideElement(const SElementPtr& element, const STime& delta)
     return true;
 }
 
-bool SSeqTrackEdit::SlideElementGroup(const SElementVector& elements, const STime& delta)
+bool SSeqTrackEdit::SlideElementGroup(const SElementVector& elements, const STime& slide)
 {
-    if (delta.GetDoubleValue() == 0.0 || elements.empty())
+    // The group keeps its shape: it stops when its earliest element of this
+    // track reaches time 0.
+    std::optional<STime> earliest;
+    for (const SElementPtr& element : elements)
+        if (element && element->GetTrack() == this &&
+            (!earliest || element->GetStart().GetDoubleValue() < earliest->GetDoubleValue()))
+            earliest = element->GetStart();
+    if (!earliest)
+        return false;
+    const STime delta = LimitSlideToStart(*earliest, slide);
+    if (delta.GetDoubleValue() == 0.0)
         return false;
     bool moved = false;
     for (const SElementPtr& element : elements) {
@@ -768,6 +789,12 @@ bool SSeqTrackEdit::Serialize(bool read, REVOBase* xml, xercesc::DOMNode* node, 
         xml->Query(SString(u"Element"));
         std::vector<xercesc::DOMNode*> nodes;
         xml->GetQueryResults(nodes);
+        // Elements that start together come back in the order written.
+        m_bAddAfterEqualStarts = true;
+        struct StReading {
+            bool& flag;
+            ~StReading() { flag = false; }
+        } reading{m_bAddAfterEqualStarts};
         for (xercesc::DOMNode* elementNode : nodes) {
             const uint32_t type =
                 SElementBase::StringToElementType(xml->GetAttributeString(SString(u"type"), elementNode));

@@ -72,6 +72,8 @@ public:
     // when one is given) at t, moving this track's material there to the end
     // of the inserted material. With move the source loses them.
     virtual void Insert(SSeqTrackEdit* source, const STime& t, const SRangeTime* range, bool move, bool ignored);
+    // Adds the element at start (time 0 for a start before it), pushing
+    // later elements that it overlaps.
     virtual void AddElement(const SElementPtr& element, const STime& start);
     // Takes ownership of a heap element.
     virtual void AddElement(SElementBase* element, const STime& start);
@@ -82,6 +84,9 @@ public:
     // made by the factory (type 1), and returns the text of every failed
     // check (empty when all hold). The track is empty afterwards.
     virtual std::vector<SString> DoTest();
+    // Moves this track's elements of the vector by delta together, keeping
+    // their distances; a slide to the left stops when the earliest of them
+    // reaches time 0. False when none of them moved.
     virtual bool SlideElementGroup(const SElementVector& elements, const STime& delta);
 
     // Layer tracks: a sequence track that plays one layer of a cue answers
@@ -144,6 +149,7 @@ public:
     bool DeleteAndSlideElements(const SRangeTime& range);
     void TrimRange(const SRangeTime& kept);
     bool RazorElements(const STime& t);
+    // Moves one element by delta; a slide to the left stops at time 0.
     bool SlideElement(const SElementPtr& element, const STime& delta);
     STime SlideElements(const SRangeTime& range, STime delta);
     STime SlideElements(const STime& from, const STime& delta);
@@ -184,12 +190,17 @@ private:
     void AppendCopiesOf(const SSeqTrackEdit& source, bool markPlaceHolder);
     // Back into start order after elements moved.
     void SortByStart();
-    // Moves an element keeping its length.
+    // Moves an element keeping its length (never before time 0).
     static void MoveElement(SElementBase& element, const STime& start);
+    // The delta limited so that a start of earliestStart does not pass time 0.
+    static STime LimitSlideToStart(const STime& earliestStart, const STime& delta);
 
     SElementVector m_Elements;
     SSoundClipVector m_SoundClips;
     bool m_bAllowEdits = true;
     bool m_bSolo = false;
     SRangeTime m_TargetRange;
+    // Set while the track reads its elements: an element then goes after
+    // those that start at the same time, so that a read keeps their order.
+    bool m_bAddAfterEqualStarts = false;
 };

@@ -902,7 +902,7 @@ bool SVantrelArrangement::IsPlayableArrangement(const KIRU_New& slots)
     return true;
 }
 
-bool SVantrelArrangement::SerializeArrangement(bool read, REVOBase* xml, xercesc::DOMNode* elementNode)
+bool SVantrelArrangement::SerializeArrangement(bool read, REVOBase* xml, xercesc::DOMNode* elementNode, int32_t version)
 {
     if (!xml || !elementNode)
         return false;
@@ -926,7 +926,8 @@ bool SVantrelArrangement::SerializeArrangement(bool read, REVOBase* xml, xercesc
     xercesc::DOMNode* arrayNode = xml->FindOneOf(kKiruSlotArray, elementNode);
     const int32_t focus = xml->GetValueLong(kFocusSlot);
 
-    SetArrangementFlag(kFlagBeginning, true);
+    if (version < kFlagsKeptVersion)
+        SetArrangementFlag(kFlagBeginning, true);
     ChooseVersion(stored);
     PerformArrangementChangedTasks();
     if (!arrayNode) {

@@ -53,6 +53,8 @@ public:
 
     // The shortest duration of a vantrel element.
     static constexpr double kMinDuration = 1.6;
+    // The first project file version whose cues keep their beginning flag.
+    static constexpr int32_t kFlagsKeptVersion = 101;
     // The name shown when no version fits the duration.
     static const char16_t* const kNoVariationsName;
 
@@ -216,7 +218,10 @@ protected:
     // Writes "VersionIndex" (and, for a custom variation, "KiruSlotArray" and
     // "FocusSlot") into the element node, or reads them and instantiates
     // the element's arrangement. The element node is xml's default node.
-    bool SerializeArrangement(bool read, REVOBase* xml, xercesc::DOMNode* elementNode);
+    // Files older than version 101 did not keep the beginning flag: their
+    // cues are read as beginning; newer files keep the flag as written.
+    bool SerializeArrangement(bool read, REVOBase* xml, xercesc::DOMNode* elementNode,
+                              int32_t version = kFlagsKeptVersion);
 
 private:
     // Releases the current arrangement; a custom variation that is it goes

@@ -5,6 +5,7 @@
 #include "CAudioSession.h"
 #include "CAudioTrack.h"
 #include "CDeviceManager.h"
+#include "CReaderPool.h"
 #include "CSoundEngineUtil.h"
 #include "CVideoPlayer.h"
 #include "CVolumePoint.h"
@@ -19,7 +20,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 bool SJuceSoundEngine::m_editSmoothingEnabled = true;
@@ -54,12 +54,16 @@ void AppendPoint(CVolumeCurve& curve, int64_t position, float gain)
 
 } // namespace
 
-SJuceSoundEngine::SJuceSoundEngine(SSeqTrack* root)
+SJuceSoundEngine::SJuceSoundEngine(SSeqTrack* root, eEngineUse use)
     : SSoundEngineBase(kMediaControllerSoundEngine, STime(-1.0)), m_pRootTrack(root)
 {
     Log("Sound engine create...");
     Log("Sound engine mixer create");
     m_mixer.deviceManager().SetBlacklistDrivers(&m_blacklist);
+    // An export adapter leaves the device to the documents: listing the
+    // devices alone would close the one a document plays on.
+    if (use == kExportEngine)
+        m_mixer.setExportOnly();
     m_mixer.init(true);
     Log("Sound engine session create");
     auto* session = new CAudioSession();
@@ -90,6 +94,17 @@ void SJuceSoundEngine::Destroy()
 {
     CDeviceManager::Destroy();
     CSoundEngineUtil::closeApp();
+}
+
+void SJuceSoundEngine::ShowConfigureDialog()
+{
+    CDeviceManager::ShowConfigureDialog();
+    SMediaMgr* manager = SMediaMgr::Get();
+    for (size_t i = 0; i < manager->NumberControllers(); ++i)
+        if (auto* engine = dynamic_cast<SJuceSoundEngine*>(manager->GetSubController(i))) {
+            int error = 0;
+            engine->m_mixer.showDeviceSetup(error);
+        }
 }
 
 void SJuceSoundEngine::destroySessions()
@@ -208,8 +223,22 @@ void SJuceSoundEngine::OnTrackElementsChanged(SSeqTrack* track, bool rebuild)
         return;
     if (rebuild)
         clearEngineOnce(false);
-    const juce::ScopedLock lock(first->sessionMutex());
-    copyTrack(track, engineTrack, first);
+    {
+        const juce::ScopedLock lock(first->sessionMutex());
+        copyTrack(track, engineTrack, first);
+        // A layer's width is its group's when it is the widest.
+        for (CAudioTrack* each : first->tracks())
+            if (auto* group = dynamic_cast<CAudioGroupTrack*>(each))
+                if (group->tracks().contains(engineTrack))
+                    group->setNumChannels();
+    }
+    // The mixer's rings and threads have the width the tracks had when they
+    // were made: a track that became wider or narrower (an element of another
+    // channel count enabled, say) plays only once the mixer was stopped, set
+    // up again and started where it was. Threads that are down are set up by
+    // the next play.
+    if (!m_bEngineCleared && m_mixer.isReadyToPlay() && m_mixer.channelLayoutChanged())
+        m_mixer.reinit(true);
 }
 
 void SJuceSoundEngine::OnTrackPropChanged(SSeqTrack* track, bool soloing)
@@ -445,10 +474,28 @@ void SJuceSoundEngine::applyEditSmoothing(CAudioTrack* audioTrack)
 
 // ---- transport ------------------------------------------------------------------
 
+bool SJuceSoundEngine::Play()
+{
+    if (IsPlaying())
+        return true;
+    return SSoundEngineBase::Play() && IsPlaying();
+}
+
 void SJuceSoundEngine::PlayEngine(SMediaController* except)
 {
+    m_playError = 0;
+    // A structural change (or another document becoming current) stopped the
+    // mixer's threads until a re-initialisation; the session is complete, so
+    // play sets the mixer up now.
+    if (m_bEngineCleared || !m_mixer.isReadyToPlay())
+        ReinitSoundEngine();
     m_mixer.setStartPosition(SessionSamples(m_currentTime), true);
-    m_mixer.setPlayState(1, false, true);
+    int error = 0;
+    if (!m_mixer.setPlayState(1, false, true, &error)) {
+        // Nothing else starts without the sound.
+        m_playError = error != 0 ? error : 4;
+        return;
+    }
     SSoundEngineBase::PlayEngine(except);
 }
 
@@ -527,25 +574,11 @@ bool SJuceSoundEngine::canReadAudioFile(const SFileSpec& file, uint32_t& sampleR
         error = 1;
         return false;
     }
-    char head[4] = {};
-    if (input->read(head, 4) == 4 && std::memcmp(head, "KDSS", 4) == 0) {
-        // A library file: its header becomes a plain RIFF header, in place.
-        input.reset();
-        juce::FileOutputStream output(target, 32);
-        if (output.openedOk()) {
-            output.setPosition(0);
-            output.write("RIFF", 4);
-            output.flush();
-        }
-        input.reset(target.createInputStream().release());
-        if (input == nullptr) {
-            error = 1;
-            return false;
-        }
-    }
-    input->setPosition(0);
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        CSoundEngineUtil::audioFormatManager().createReaderFor(std::unique_ptr<juce::InputStream>(input.release())));
+    input.reset();
+    // The engine's own readers: a library file ("KDSS" in place of "RIFF")
+    // is read through a view that shows "RIFF", and no file is written to.
+    CReaderPool pool;
+    const juce::AudioFormatReader* reader = pool.readerForFile(target.getFullPathName());
     if (reader == nullptr) {
         error = 1;
         return false;

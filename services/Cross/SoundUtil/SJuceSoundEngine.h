@@ -26,18 +26,29 @@ class CAudioGroupTrack;
 class CAudioSession;
 class CAudioTrack;
 class SExportSettings;
+class SProgressBoxBase;
 class SSeqTrack;
 class SSoundFile;
 
 class SJuceSoundEngine : public SSoundEngineBase {
 public:
-    explicit SJuceSoundEngine(SSeqTrack* root);
+    // What an adapter is made for. A playback adapter opens the process's
+    // audio device; an export adapter only renders and never touches the
+    // device, so a document goes on playing while another one exports.
+    enum eEngineUse { kPlaybackEngine, kExportEngine };
+
+    explicit SJuceSoundEngine(SSeqTrack* root, eEngineUse use = kPlaybackEngine);
     ~SJuceSoundEngine() override;
     SJuceSoundEngine(const SJuceSoundEngine&) = delete;
     SJuceSoundEngine& operator=(const SJuceSoundEngine&) = delete;
 
     // At program shutdown: the device manager and the engine settings.
     static void Destroy();
+    // The audio settings dialog (CDeviceManager::ShowConfigureDialog). The
+    // choice is saved in the engine settings, and afterwards the sound engine
+    // of every document under the media manager is rebuilt on it
+    // (CMixer::showDeviceSetup), so that its next play uses it.
+    static void ShowConfigureDialog();
     static void EnableEditSmoothing(bool enable) { m_editSmoothingEnabled = enable; }
     static bool IsEditSmoothingEnabled() { return m_editSmoothingEnabled; }
     static void Enable32bitFloatOutput(bool enable) { s_bEnable32bitFloatOutput = enable; }
@@ -66,6 +77,15 @@ public:
     using SSoundEngineBase::PlayEngine;
     using SSoundEngineBase::SetTimeEngine;
     using SSoundEngineBase::StopEngine;
+    // True when the engine plays: false when its device would not open or
+    // start (GetPlayError tells why). A play while the mixer's threads are
+    // down (a structural change of the tracks waits for its
+    // re-initialisation, another document was current) sets them up first.
+    bool Play() override;
+    // The engine's code of the last play that failed (CEngineError: 4 the
+    // device will not play at the session's rate, 5 no device), 0 after a
+    // play that started.
+    int GetPlayError() const { return m_playError; }
     void PlayEngine(SMediaController* except) override;
     void SetTimeEngine(const STime& t, SMediaController* except, bool force) override;
     void StopEngine(SMediaController* except) override;
@@ -76,8 +96,8 @@ public:
 
     // Whether the engine can read the file: its rate, length in samples and
     // channel count. Error 2 for an empty path, 1 for a file that cannot be
-    // opened or read. A library file starting with "KDSS" is rewritten to
-    // "RIFF" in place first.
+    // opened or read. The file is only read: a library file starting with
+    // "KDSS" is read as the RIFF file it is and stays as it was.
     static bool canReadAudioFile(const SFileSpec& file, uint32_t& sampleRate, uint64_t& length, uint16_t& channels,
                                  uint16_t& unused, int32_t& error);
 
@@ -105,25 +125,32 @@ public:
     // render is the first stage) and its cancel stops it; without one the
     // render runs unseen. The adapter's mixer stays export-only.
     //
-    // Results: 0 rendered; -47 a file at the destination that cannot be
-    // deleted; -50 an export type outside the five, or a render that could
-    // not start (empty range, missing folder, ...; nothing written); -128
-    // cancelled; otherwise the render's own error (2: a file could not be
-    // written). Whatever the result other than 0, no file of the export is
-    // left. Interface thread; blocks until the render ends.
+    // Every file is rendered under a temporary name beside it and replaces
+    // an earlier file of its name only once it is complete: a cancelled or
+    // failed render leaves the folder as it was, an earlier file included.
+    //
+    // Results: 0 rendered; -47 something at the destination that may not be
+    // replaced (a folder, a read-only file); -50 an export type outside the
+    // five, or a render that could not start (empty range, missing folder,
+    // ...; nothing written); -128 cancelled; -34 the disk is full, -61 the
+    // folder may not be written, -46 the volume is read-only, -20 any other
+    // failure to write. Interface thread; blocks until the render ends.
     int16_t ExportFile(const SFileSpec& destination, SExportSettings& settings);
     // The files the last ExportFile wrote (empty after a failure).
     std::vector<SFileSpec> GetExportedFiles() const;
     // Writes the sound of the video into destination as a 16-bit stereo WAV
-    // at 48000 Hz. False when a file at the destination cannot be deleted or
-    // the extraction fails (no file left then).
-    static bool ExtractAudioFromVideo(const SFileSpec& video, const SFileSpec& destination);
+    // at 48000 Hz, showing its progress in the box (when one is given) whose
+    // Cancel stops it. False when something at the destination may not be
+    // replaced, or the extraction fails or is cancelled: the destination is
+    // then as it was.
+    static bool ExtractAudioFromVideo(const SFileSpec& video, const SFileSpec& destination,
+                                      SProgressBoxBase* progress = nullptr);
     // Writes a movie at destination: the picture of video with the sound of
     // audio (a file the engine can read), through SSoundtrackVideoMux. The
     // settings' progress box, when set, shows "Prepare Sound for Video...".
-    // True when the movie was made; false when a file at the destination
-    // cannot be deleted, the audio cannot be read or the muxing fails (no
-    // movie is left then).
+    // True when the movie was made; false when something at the destination
+    // may not be replaced, the audio cannot be read or the muxing fails (the
+    // destination is then as it was).
     static bool ExportMuxedVideoAndAudio(const SFileSpec& video, const SFileSpec& audio, const SFileSpec& destination,
                                          SExportSettings& settings);
 
@@ -169,7 +196,9 @@ private:
     void destroySessions();
     void clearEngineOnce(bool stopControllers);
     int64_t SessionSamples(const STime& t) const;
-    static bool DeleteExisting(const SFileSpec& file);
+    // Whether a render may write file: nothing is there, or a file that is
+    // not read-only (it is replaced only once the new one is complete).
+    static bool MayReplace(const SFileSpec& file);
     // Stops the controllers and the mixer's threads for a change of the
     // video, and afterwards sets the mixer up again.
     void StopForVideo();
@@ -189,6 +218,7 @@ private:
     CMixer m_mixer;
     std::vector<CAudioSession*> m_sessions;
     std::vector<SFileSpec> m_exportedFiles;
+    int m_playError = 0;
 
     static bool m_editSmoothingEnabled;
     static bool s_bEnable32bitFloatOutput;

@@ -1,7 +1,9 @@
 // The engine adapter's exports: offline renders of its session into WAV or
 // AIFF files, and the sound of a video into a WAV file.
 #include "CAudioRenderInfo.h"
+#include "CEngineErrors.h"
 #include "SAppInfo.h"
+#include "SErrorCodes.h"
 #include "SExportSettings.h"
 #include "SFileOps.h"
 #include "SJuceSoundEngine.h"
@@ -12,12 +14,16 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace {
 
-constexpr int16_t kDeleteFailed = -47;
-constexpr int16_t kBadParameter = -50;
-constexpr int16_t kUserCanceled = -128;
+constexpr int16_t kDeleteFailed = kFileBusyErr;
+constexpr int16_t kBadParameter = kParamErr;
+constexpr int16_t kUserCanceled = kUserCanceledErr;
 constexpr int kPollMilliseconds = 10;
 
 // How each export kind renders.
@@ -41,14 +47,34 @@ const ExportKind* FindKind(int32_t kind)
     return nullptr;
 }
 
+// The system's code of a render that failed or did not start with the
+// engine's code `error`: what the user is told names the reason.
+int16_t RenderFailureCode(int error, int16_t otherwise)
+{
+    switch (error) {
+    case CEngineError::kDiskFull:
+        return kDiskFullErr;
+    case CEngineError::kNoPermission:
+        return kWritePermissionErr;
+    case CEngineError::kReadOnlyVolume:
+        return kVolumeLockedErr;
+    default:
+        return otherwise;
+    }
+}
+
 } // namespace
 
-bool SJuceSoundEngine::DeleteExisting(const SFileSpec& file)
+bool SJuceSoundEngine::MayReplace(const SFileSpec& file)
 {
-    if (!file.Exists())
+    const std::filesystem::path path(file.GetPath().ToUTF8());
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec || !std::filesystem::exists(status))
         return true;
-    SFileOps(file).Delete(nullptr);
-    return !file.Exists();
+    // A folder, a device or a file the user made read-only is never written over.
+    return std::filesystem::is_regular_file(std::filesystem::status(path, ec)) && !ec &&
+           ::access(path.c_str(), W_OK) == 0;
 }
 
 std::vector<SFileSpec> SJuceSoundEngine::GetExportedFiles() const
@@ -60,7 +86,8 @@ int16_t SJuceSoundEngine::ExportFile(const SFileSpec& destination, SExportSettin
 {
     m_exportedFiles.clear();
     m_mixer.setExportOnly();
-    if (!DeleteExisting(destination))
+    // The render replaces the destination only once the new file is complete.
+    if (!MayReplace(destination))
         return kDeleteFailed;
     const ExportKind* kind = FindKind(settings.GetExportType());
     if (kind == nullptr)
@@ -105,7 +132,7 @@ int16_t SJuceSoundEngine::ExportFile(const SFileSpec& destination, SExportSettin
 
     int error = 0;
     if (!m_mixer.renderAudio(info, error))
-        return finish(kBadParameter);
+        return finish(RenderFailureCode(error, kBadParameter));
     while (m_mixer.isRendering()) {
         if (progress != nullptr) {
             progress->SetCurrentValue(long(m_mixer.renderProgress()));
@@ -117,24 +144,29 @@ int16_t SJuceSoundEngine::ExportFile(const SFileSpec& destination, SExportSettin
         juce::Thread::sleep(kPollMilliseconds);
     }
     if (!m_mixer.renderResult(error))
-        return finish(error == kUserCanceled ? kUserCanceled : int16_t(error != 0 ? error : kBadParameter));
+        return finish(error == kUserCanceled ? kUserCanceled : RenderFailureCode(error, kWriteErr));
     for (const juce::String& path : m_mixer.renderedFiles())
         m_exportedFiles.emplace_back(SString(path));
     return finish(0);
 }
 
-bool SJuceSoundEngine::ExtractAudioFromVideo(const SFileSpec& video, const SFileSpec& destination)
+bool SJuceSoundEngine::ExtractAudioFromVideo(const SFileSpec& video, const SFileSpec& destination,
+                                             SProgressBoxBase* progress)
 {
-    if (!DeleteExisting(destination))
+    // The extractor saves through the safe writer: an earlier file stays
+    // until the new one is whole.
+    if (!MayReplace(destination))
         return false;
     VideoSoundExtractor extractor;
-    return extractor.Run(video.GetPath().ToUTF8(), destination.GetPath().ToUTF8(), 48000, nullptr) == 0;
+    return extractor.Run(video.GetPath().ToUTF8(), destination.GetPath().ToUTF8(), 48000, progress) == 0;
 }
 
 bool SJuceSoundEngine::ExportMuxedVideoAndAudio(const SFileSpec& video, const SFileSpec& audio,
                                                 const SFileSpec& destination, SExportSettings& settings)
 {
-    if (!DeleteExisting(destination))
+    // The movie is written beside its place and replaces an earlier file
+    // only once it is whole.
+    if (!MayReplace(destination))
         return false;
     uint32_t rate = 0;
     uint64_t length = 0;

@@ -91,7 +91,9 @@ void SJuceSoundEngine::ResetVideoWindow()
 {
     CVideoPlayer& player = m_mixer.videoPlayer();
     if (s_pVideoComponent != nullptr) {
-        if (!player.isOpen())
+        // Without a video there is nothing to reopen, and the engine is left
+        // running as it is.
+        if (!player.isOpen() && !m_videoFile.GetPath().IsEmpty())
             SetVideo(m_videoFile);
     } else {
         player.setState(CVideoPlayer::kStop, true);

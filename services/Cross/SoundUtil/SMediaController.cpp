@@ -13,7 +13,7 @@ SMediaController::~SMediaController()
     SMediaGroup* former = m_pSuperController;
     m_pSuperController = nullptr;
     if (former != nullptr)
-        former->RemoveSubController(this);
+        former->RemoveDyingSubController(this);
 }
 
 void SMediaController::SetSuperController(SMediaGroup* group, bool notify)
@@ -253,6 +253,19 @@ void SMediaGroup::RemoveSubController(SMediaController* controller)
     // The manager keeps duplicates; every entry goes.
     m_subControllers.erase(std::remove(m_subControllers.begin(), m_subControllers.end(), controller),
                            m_subControllers.end());
+}
+
+void SMediaGroup::RemoveDyingSubController(SMediaController* controller)
+{
+    // The member leaves the list before the group stops: stopping asks every
+    // member for its state and time, which a half-destroyed one cannot tell.
+    const auto found = std::find(m_subControllers.begin(), m_subControllers.end(), controller);
+    if (found == m_subControllers.end())
+        return;
+    m_subControllers.erase(std::remove(m_subControllers.begin(), m_subControllers.end(), controller),
+                           m_subControllers.end());
+    if (IsPlaying())
+        Stop();
 }
 
 void SMediaGroup::RemoveAllSubControllers()

@@ -109,6 +109,12 @@ public:
 
 protected:
     std::vector<SMediaController*> m_subControllers;
+
+private:
+    friend class SMediaController;
+    // A member in its destructor leaves: taken out of the list first, then
+    // the group stops when it plays.
+    void RemoveDyingSubController(SMediaController* controller);
 };
 
 class SMediaMgr : public SMediaGroup {

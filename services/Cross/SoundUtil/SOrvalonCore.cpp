@@ -1,11 +1,15 @@
 #include "SOrvalonCore.h"
 
+#include <sqlite3.h>
+
 #include "CSoundEngineUtil.h"
 #include "CVideoExport.h"
+#include "SAccountMgr.h"
 #include "SAppDefaults.h"
 #include "SAppInfo.h"
 #include "SAppPrefs.h"
 #include "SBroadcast.h"
+#include "SBrowserCookie.h"
 #include "SColorScheme.h"
 #include "SCrossThreadRequestBase.h"
 #include "SDebugOptions.h"
@@ -18,6 +22,7 @@
 #include "SMediaController.h"
 #include "SMessageDialogBase.h"
 #include "SMovieEdit.h"
+#include "SPurchaseBrowserBase.h"
 #include "SQTExportSettingsDlg.h"
 #include "SQuickTime.h"
 #include "SResult.h"
@@ -25,6 +30,7 @@
 #include "SSoundFileMgr.h"
 #include "STimeParser.h"
 #include "SUserPrefs.h"
+#include "WStoreCookieJar.h"
 #include "WSystemUtilities.h"
 
 SOrvalonCore* SOrvalonCore::s_pInstance = nullptr;
@@ -94,7 +100,9 @@ long SOrvalonCore::InitializeStartup(bool initMovieEngine, const SRunModeInfo*, 
     CSoundEngineUtil::startApp();
     // The engine reaches the video sound extraction and the muxing of a video export through these.
     CVideoExport::RegisterWithEngine();
-    // The store login cookie is the online services' (not built): nothing to delete here.
+    // A store login the user did not ask to keep does not outlive a run.
+    if (!SAccountMgr::GetRememberPassword() && SBrowserCookie::IsCookiePresent())
+        SBrowserCookie::DeleteLoginCookie();
     return answer;
 }
 
@@ -110,13 +118,28 @@ void SOrvalonCore::InitializeJuce()
 
 bool SOrvalonCore::InitializeFull(const SRunModeInfo* runMode, SResult* result)
 {
+    const bool quiet = SuspendsBlockingUI(runMode);
     if (!InitializeLibraryDatabase(runMode, result)) {
+        const bool diskFull = (SLibraryMgr::Get()->GetDatabase().GetLastFailure() & 0xff) == SQLITE_FULL;
         SResult::Set(result, kResultNoLibraryDatabase,
-                     SuspendsBlockingUI(runMode) ? nullptr : "LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE");
+                     quiet ? nullptr : (diskFull ? "LIBMGR_DISK_FULL" : "LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE"));
         return false;
     }
+    // The library opened, but not as it should have: the user is told, and the program goes on.
+    const SLibSQLDatabase& database = SLibraryMgr::Get()->GetDatabase();
+    if ((database.GetLastFailure() & 0xff) == SQLITE_FULL)
+        SResult::Set(result, kResultLibraryNotUpdated, quiet ? nullptr : "LIBMGR_LIBRARY_NOT_UPDATED_DISK_FULL");
+    else if (database.GetOpenStatus() == kLibDBOpenReadOnly)
+        SResult::Set(result, kResultLibraryReadOnly, quiet ? nullptr : "LIBMGR_LIBRARY_READ_ONLY");
     STimeParser::SetActualFrameRate(SUserPrefs::Get()->GetFrameRate());
     SMessageDialogBase::ClearOncePerRunFlags();
+    // The library marks the cues in the store cart.
+    SLibraryMgr::Get()->SetCartSource([] {
+        std::list<long> ids;
+        if (const SAccountMgr* account = SAccountMgr::GetExisting())
+            account->GetCart().GetCueIDs(ids);
+        return ids;
+    });
     return true;
 }
 
@@ -166,6 +189,12 @@ void SOrvalonCore::SetAppFrameRate(long framesPerSecond)
 
 void SOrvalonCore::Shutdown()
 {
+    // The store: no page loads any more, and a login the user did not ask to keep ends with the run.
+    SPurchaseBrowserBase::DestroyListener();
+    if (const SAccountMgr* account = SAccountMgr::GetExisting();
+        m_bStarted && account != nullptr && account->IsLoggedIn() && !SAccountMgr::GetRememberPassword())
+        SBrowserCookie::DeleteLoginCookie();
+    WStoreCookieJar::Destroy();
     if (m_bStarted) {
         // What runs threads or holds the device goes first, while everything it uses is still there.
         s_bLibraryDatabaseOpen.store(false, std::memory_order_release);

@@ -7,16 +7,21 @@
 //                      queue, debug options, application defaults, the movie
 //                      engine (only when asked for) with the application's
 //                      export box and the export settings box, the sound
-//                      engine's process-wide part (formats, engine settings);
+//                      engine's process-wide part (formats, engine settings),
+//                      and the store's login cookie dropped unless the user
+//                      chose to remember the password;
 //   InitializeJuce     JUCE's interface layer, the look and feel, its colours;
 //   (the program starts its 100 ms timer here)
 //   InitializeFull     the library database (the library manager retries a
 //                      failed open once and never deletes a file), the older
-//                      version's user data, the frame rate convention;
+//                      version's user data, the frame rate convention, the
+//                      store cart as the library's cart;
 //   UpdatePathsAndCreateUILibrary
 //                      the library locations, the display records and the
 //                      library worker.
-// Shutdown stops what runs threads or holds devices (the library worker and
+// Shutdown first stops the store's page loads (and drops its login cookie when
+// the user is logged in without remembering the password), then stops what runs
+// threads or holds devices (the library worker and
 // database, the sound-file loader, the transport tree and the audio device),
 // stores the version last used, marks the destruction (DestructionInProgress
 // stays true for the rest of the process: change objects stop purging the
@@ -48,6 +53,10 @@ public:
     // Result codes.
     static constexpr int32_t kResultNoMovieEngine = 2;
     static constexpr int32_t kResultNoLibraryDatabase = 6;
+    // InitializeFull succeeded, with a message for the user: the library could not be brought up to date
+    // (a full disk), or it can only be read.
+    static constexpr int32_t kResultLibraryNotUpdated = 7;
+    static constexpr int32_t kResultLibraryReadOnly = 8;
     // The movie engine's minimum versions (packed major, minor, micro).
     static constexpr long kMovieEngineVersion = 0x7200000;
     static constexpr long kMovieEngineVersionOldSystem = 0x6020000;
@@ -69,9 +78,12 @@ public:
     void InitializeJuce();
     // False when the library database cannot be opened: result code
     // kResultNoLibraryDatabase with the message key
-    // "LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE", unless the run mode suspends
-    // blocking interface (then no key: nothing is to be shown). The program
-    // then quits.
+    // "LIBMGR_CANNOT_OPEN_LIBRARY_DATABASE" ("LIBMGR_DISK_FULL" when the disk
+    // is full), unless the run mode suspends blocking interface (then no key:
+    // nothing is to be shown). The program then quits. True with
+    // kResultLibraryNotUpdated ("LIBMGR_LIBRARY_NOT_UPDATED_DISK_FULL") or
+    // kResultLibraryReadOnly ("LIBMGR_LIBRARY_READ_ONLY") when the library
+    // opened as it was; the program shows the message and goes on.
     bool InitializeFull(const SRunModeInfo* runMode, SResult* result);
     void UpdatePathsAndCreateUILibrary(const SRunModeInfo* runMode, SResult* result);
     // Stores a changed frame rate, makes it the process-wide convention and

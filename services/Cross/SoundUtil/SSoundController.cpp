@@ -135,6 +135,64 @@ void SSoundController::SetProjectOffset(const STime& offset)
         m_pSoundEngine->SetProjectOffset(offset);
 }
 
+// ---- reference video ----------------------------------------------------------
+
+bool SSoundController::SetVideoFile(const SFileSpec& file)
+{
+    m_videoFile = file;
+    return m_pSoundEngine == nullptr || m_pSoundEngine->SetVideo(m_videoFile);
+}
+
+STime SSoundController::GetVideoLength()
+{
+    return m_pSoundEngine != nullptr ? m_pSoundEngine->GetVideoLength() : STime(0.0);
+}
+
+void SSoundController::SetVideoVolume(float volume)
+{
+    if (m_pSoundEngine != nullptr)
+        m_pSoundEngine->SetVideoVolume(volume);
+}
+
+void SSoundController::SetVideoWindowVisible(bool show)
+{
+    if (m_pSoundEngine != nullptr)
+        m_pSoundEngine->SetVideoWindowVisible(show);
+}
+
+void SSoundController::SetVideoVisorVisible(bool visible)
+{
+    if (m_pSoundEngine != nullptr)
+        m_pSoundEngine->SetVideoVisorVisible(visible);
+}
+
+void SSoundController::setVideoVisorAlwaysOnTop(bool onTop)
+{
+    if (m_pSoundEngine != nullptr)
+        m_pSoundEngine->setVideoVisorAlwaysOnTop(onTop);
+}
+
+void SSoundController::ResetVideoWindow()
+{
+    if (m_pSoundEngine != nullptr)
+        m_pSoundEngine->ResetVideoWindow();
+}
+
+juce::Component* SSoundController::GetVlcComp()
+{
+    return m_pSoundEngine != nullptr ? m_pSoundEngine->getVlcComp() : nullptr;
+}
+
+void SSoundController::SetVideoComponent(juce::Component* component)
+{
+    SJuceSoundEngine::SetVideoComponent(component);
+}
+
+void SSoundController::SetVideoWindow(void* window)
+{
+    SJuceSoundEngine::SetVideoWindow(window);
+}
+
 // ---- messages -----------------------------------------------------------------
 
 bool SSoundController::OnFileClosed(SSoundFile* file)
@@ -243,8 +301,12 @@ bool SSoundController::OnUndoRedoStatus(SProjectController* controller, uint32_t
     SetTime(m_startTime, true);
     m_startTime = STime(0.0);
     m_bLoopPlayback = s_bSavedLoopPlayback;
-    if (m_pSoundEngine != nullptr)
+    if (m_pSoundEngine != nullptr) {
         m_pSoundEngine->SetLoopPlayback(m_bLoopPlayback);
+        // The rebuild closed the reference video: open it again, at the
+        // restored time.
+        m_pSoundEngine->ResetVideoWindow();
+    }
     if (m_bWasPlaying)
         Play(false);
     return true;

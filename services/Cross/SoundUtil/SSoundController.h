@@ -15,6 +15,10 @@
 
 #include <cstdint>
 
+namespace juce {
+class Component;
+}
+
 class SJuceSoundEngine;
 class SProjectController;
 class SProjectData;
@@ -59,6 +63,27 @@ public:
     void SetPlaybackMode(eMediaPlaybackMode mode);
     eMediaPlaybackMode GetPlaybackMode() const { return m_playbackMode; }
     void SetProjectOffset(const STime& offset);
+
+    // The document's reference video, played by the adapter's video player
+    // (see SJuceSoundEngine). The file is kept here too, so that it survives
+    // the adapter; without an adapter the operations answer neutral values.
+    // SetVideoFile: true when the adapter opened it (an empty spec closes
+    // the video and answers false), true without an adapter.
+    bool SetVideoFile(const SFileSpec& file);
+    const SFileSpec& GetVideoFile() const { return m_videoFile; }
+    STime GetVideoLength();
+    void SetVideoVolume(float volume);
+    void SetVideoWindowVisible(bool show);
+    void SetVideoVisorVisible(bool visible);
+    void setVideoVisorAlwaysOnTop(bool onTop);
+    // Re-attaches the player to the registered video component and reopens a
+    // set video that is not open.
+    void ResetVideoWindow();
+    // The player's picture component, or null.
+    juce::Component* GetVlcComp();
+    // The one component inside which every document's video shows.
+    static void SetVideoComponent(juce::Component* component);
+    static void SetVideoWindow(void* window);
 
 private:
     bool IsThisDocument(const SProjectController* controller) const

@@ -208,6 +208,38 @@ SSoundFilePtr SSoundFileMgr::GetSPtrSoundFile(const SSoundFile* file) const
     return position < m_Files.size() ? m_Files[position] : SSoundFilePtr();
 }
 
+SSoundFile* SSoundFileMgr::GetRegisteredFile(const SSoundFile* file) const
+{
+    if (file == nullptr)
+        return nullptr;
+    for (const SSoundFilePtr& entry : m_Files) {
+        if (entry.get() == file)
+            return entry.get();
+        if (const SSoundFileVector* layers = entry->GetFileVector())
+            for (const SSoundFilePtr& layer : *layers)
+                if (layer.get() == file)
+                    return entry.get();
+    }
+    return nullptr;
+}
+
+bool SSoundFileMgr::IsFileInUse(const SSoundFile* file) const
+{
+    const SSoundFile* registered = GetRegisteredFile(file);
+    return registered != nullptr && registered->IsFileUsed();
+}
+
+bool SSoundFileMgr::IsReferenced(const SSoundFile& file)
+{
+    if (file.RefCount() > 0)
+        return true;
+    if (const SSoundFileVector* layers = file.GetFileVector())
+        for (const SSoundFilePtr& layer : *layers)
+            if (layer->RefCount() > 0)
+                return true;
+    return false;
+}
+
 size_t SSoundFileMgr::PositionOf(const SSoundFile* file) const
 {
     for (size_t i = 0; i < m_Files.size(); ++i)
@@ -274,7 +306,7 @@ short SSoundFileMgr::OpenCue(long cueId, SSoundFile** out, eLayerMode layers, co
                              const SStretchSettings& stretch, const SRunModeInfo* runMode, SResult* result)
 {
     SCueInfo cue;
-    if (SLibraryMgr::Get()->GetCueFromID(cueId, cue))
+    if (SLibraryMgr::Get()->GetCueFromID(cueId, cue) && cue.IsValid())
         return OpenCue(cue, out, layers, flags, stretch, runMode, result);
     SCueInfo none;
     OpenCue(none, out, layers, flags, stretch, runMode, result);
@@ -552,6 +584,17 @@ bool SSoundFileMgr::CloseSoundFile(const SSoundFileFlags& flags, size_t position
     if (file->IsFileUsed())
         return true;
 
+    SBroadcast* broadcast = SBroadcast::Get();
+    // A bin-window file that no document uses any more: the documents first
+    // drop the undo steps that still hold it.
+    if (binFile)
+        broadcast->BroadcastGlobal(kMsgClearDocumentUndos, nullptr, nullptr);
+    // What an element or a track still holds is never destroyed: the file
+    // stays registered, without usage, until nothing holds it
+    // (CloseFilesNoLongerReferenced), and a new user takes it up again.
+    if (IsReferenced(*file))
+        return true;
+
     // A summary under way stops at its next segment; the lock below waits
     // for the loader to let go of the file. The closed file and its layers
     // are then neither summarised nor announced.
@@ -569,12 +612,9 @@ bool SSoundFileMgr::CloseSoundFile(const SSoundFileFlags& flags, size_t position
             for (const SSoundFilePtr& layer : *layers)
                 loader->WithdrawFile(layer.get());
     }
-    SBroadcast* broadcast = SBroadcast::Get();
     broadcast->DeleteGlobal(kMsgFileImported, file.get(), nullptr);
     broadcast->DeleteGlobal(kMsgWaveDataLoaded, file.get(), nullptr);
     broadcast->BroadcastGlobal(kMsgFileClosed, file.get(), nullptr);
-    if (binFile)
-        broadcast->BroadcastGlobal(kMsgClearDocumentUndos, nullptr, nullptr);
     // A listener may have closed other files meanwhile.
     const size_t at = PositionOf(file.get());
     if (at < m_Files.size())
@@ -637,7 +677,10 @@ void SSoundFileMgr::CloseFilesNoLongerReferenced()
     for (size_t i = 0; i < m_Files.size();) {
         bool erased = false;
         const SSoundFile& file = *m_Files[i];
-        if (file.IsAnyFlagSet(SSoundFileFlags::kHitFile | SSoundFileFlags::kReservedUsage) && file.RefCount() <= 0)
+        // Hit files, and files kept without usage while something held them.
+        const bool sweep =
+            file.IsAnyFlagSet(SSoundFileFlags::kHitFile | SSoundFileFlags::kReservedUsage) || !file.IsFileUsed();
+        if (sweep && !IsReferenced(file))
             CloseSoundFile(all, i, erased, false, false);
         if (!erased)
             ++i;

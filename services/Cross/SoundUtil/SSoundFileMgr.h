@@ -26,8 +26,8 @@
 //
 // Broadcasts: 8 (queued) when a document starts using a file, 9 (at once) when
 // a file has left the registry, 29 (at once) to ask whether any document still
-// uses a file, 32 (at once) when a closed file was a bin-window file. Queued
-// messages 8 naming a closed file are withdrawn.
+// uses a file, 32 (at once) when a bin-window file loses its last usage,
+// before it goes. Queued messages 8 naming a closed file are withdrawn.
 //
 // Singleton of the interface thread (Get creates it, Destroy deletes it). A
 // close takes the manager's recursive lock before the file leaves the
@@ -109,6 +109,15 @@ public:
     void GetDisplaySoundFilesVector(SSoundFileVector& files) const;
     // Asks every listener with message 29 whether the file is in use.
     bool IsSoundFileUsed(SSoundFile* file) const;
+    // The registered file that is the file or holds it as one of its
+    // layers; null when the file is not registered.
+    SSoundFile* GetRegisteredFile(const SSoundFile* file) const;
+    // Whether the file (or the cue whose layer it is) is registered and
+    // still has a user; false for a closed file that something still holds.
+    bool IsFileInUse(const SSoundFile* file) const;
+    // Whether a timeline element or a track still holds the file or one of
+    // its layers (their reference counts).
+    static bool IsReferenced(const SSoundFile& file);
 
     // ---- Opening
     short OpenCue(SCueInfo& cue, SSoundFile** out, eLayerMode layers, const SSoundFileFlags& flags,
@@ -137,19 +146,30 @@ public:
     // registered, or a document still uses it (asked with message 29 unless
     // forced, for document and hit-file usage; askUser reports
     // "SM_CANT_CLOSE_FILE"). True when the file stays for other users or left
-    // the registry.
+    // the registry. A file left without usage that an element or a track
+    // still holds (IsReferenced) stays registered, so that it is never
+    // destroyed under them; a bin-window file is announced with message 32
+    // first, so that the documents drop the undo steps that hold it.
     bool CloseSoundFile(const SSoundFileFlags& flags, SSoundFile* file, bool askUser, bool force);
     void CloseSoundFilesHavingFlag(const SSoundFileFlags& flags);
     void CloseAllSoundFiles(const SSoundFileFlags& flags, bool askUser, bool force);
     void CloseTempProjFiles();
-    // Closes hit files (and files of usage 0x4) that no timeline element
-    // refers to, unless a listener says they are used.
+    // Closes hit files (and files of usage 0x4), and files kept without
+    // usage, that no timeline element or track refers to, unless a listener
+    // says they are used.
     void CloseFilesNoLongerReferenced();
 
     // ---- Project file list (SSoundFileMgrFileList.cpp)
-    // Writes "FileList" under parent; false without document or parent.
+    // Writes "FileList" under parent; false without document or parent, or
+    // when an entry cannot be written.
     bool SaveFilesToXML(REVOBase* xml, xercesc::DOMNode* parent, SSoundFileIndexMap& map, bool onlyUsed,
                         unsigned long version, const SSoundFileFlags& flags);
+    // The same, and every file of required (what a project's elements and
+    // tracks play; a layer stands for its cue) is listed whatever its usage
+    // says. False as well when one of them cannot be listed (a layer whose
+    // cue is not known), since the project would come back without it.
+    bool SaveFilesToXML(REVOBase* xml, xercesc::DOMNode* parent, SSoundFileIndexMap& map, bool onlyUsed,
+                        unsigned long version, const SSoundFileFlags& flags, const std::vector<SSoundFile*>& required);
     // Reads "FileList" under parent and opens every file it lists (missing
     // ones as placeholders of their saved length). False without the list.
     bool LoadFilesFromXML(REVOBase* xml, xercesc::DOMNode* parent, const SFileSpec& projectFile,

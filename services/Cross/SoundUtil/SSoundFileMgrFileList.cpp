@@ -25,8 +25,10 @@
 #include "SMessageDialogBase.h"
 #include "SRunModeInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace {
@@ -116,6 +118,13 @@ void SSoundFileMgr::MapSoundFile(SSoundFileIndexMap& map, SSoundFile* file, long
 bool SSoundFileMgr::SaveFilesToXML(REVOBase* xml, xercesc::DOMNode* parent, SSoundFileIndexMap& map, bool onlyUsed,
                                    unsigned long version, const SSoundFileFlags& flags)
 {
+    return SaveFilesToXML(xml, parent, map, onlyUsed, version, flags, {});
+}
+
+bool SSoundFileMgr::SaveFilesToXML(REVOBase* xml, xercesc::DOMNode* parent, SSoundFileIndexMap& map, bool onlyUsed,
+                                   unsigned long version, const SSoundFileFlags& flags,
+                                   const std::vector<SSoundFile*>& required)
+{
     if (!xml || !parent || !xml->GetDatabase())
         return false;
     const DefaultNodeKeeper keeper(xml);
@@ -123,42 +132,71 @@ bool SSoundFileMgr::SaveFilesToXML(REVOBase* xml, xercesc::DOMNode* parent, SSou
     if (!list)
         return false;
 
-    const bool tempesto = flags.IsExclusiveFileUsageFlag();
-    long position = 0;
-    for (const SSoundFilePtr& file : m_Files) {
-        bool belongs = false;
-        if (tempesto) {
-            belongs = file->IsExclusiveFileUsageFlag();
-        } else if (file->IsAnyFlagSet(SSoundFileFlags::kDocumentUsage | SSoundFileFlags::kTemporaryProject |
-                                      SSoundFileFlags::kHitFile)) {
-            // One question answers both: a hit file, and any file when only used ones are wanted.
-            belongs = !(file->IsHitFile() || onlyUsed) || IsSoundFileUsed(file.get());
-        }
-        if (!belongs)
+    // What the project plays is listed whatever its usage says: a layer by
+    // its cue, a file that is not registered after the registered ones.
+    std::set<const SSoundFile*> needed;
+    std::vector<SSoundFile*> unregistered;
+    for (SSoundFile* file : required) {
+        if (file == nullptr)
             continue;
+        if (const SSoundFile* registered = GetRegisteredFile(file))
+            needed.insert(registered);
+        else if (!file->IsLayerFile() &&
+                 std::find(unregistered.begin(), unregistered.end(), file) == unregistered.end())
+            unregistered.push_back(file);
+    }
 
+    long position = 0;
+    const auto write = [&](SSoundFile* file) {
         xercesc::DOMNode* node = xml->CreateNode(kFile, list);
         if (!node)
             return false;
         xml->SetDefaultNode(node);
-        MapSoundFile(map, file.get(), ++position, version);
+        MapSoundFile(map, file, ++position, version);
         const SCueBlockingInfo* blocking = file->HasBlocking() ? file->GetBlocking() : nullptr;
         // A missing cue read from a project stays a cue, so that saving again does not lose it.
         const bool missingCue = !blocking && !file->IsFileOpen() && file->GetCueID() > 0;
+        bool ok = true;
         if (blocking || missingCue) {
-            xml->SetValueString(blocking ? blocking->GetID() : SString(file->GetCueID()), kCueID);
-            xml->SetValueString(blocking ? blocking->GetName() : file->GetName(), kCueName);
-            if (file->IsStretchedOrPitched()) {
-                xml->SetValueLong(int32_t((double(file->GetTempoChange()) + 0.00001) * 1000.0), kStretchRatio);
-                xml->SetValueLong(file->GetPitchChange(), kPitchShift);
-            }
-            if (file->IsMultiLayerParentFile())
-                xml->SetValueBool(true, kRequireLayers);
+            ok = xml->SetValueString(blocking ? blocking->GetID() : SString(file->GetCueID()), kCueID) &&
+                 xml->SetValueString(blocking ? blocking->GetName() : file->GetName(), kCueName);
+            if (ok && file->IsStretchedOrPitched())
+                ok = xml->SetValueLong(int32_t((double(file->GetTempoChange()) + 0.00001) * 1000.0), kStretchRatio) &&
+                     xml->SetValueLong(file->GetPitchChange(), kPitchShift);
+            if (ok && file->IsMultiLayerParentFile())
+                ok = xml->SetValueBool(true, kRequireLayers);
         } else {
-            xml->SetValueString(file->GetFile().GetPath(), kURL);
-            xml->SetValueString(file->GetFile().GetFileName(), kFilename);
+            ok = xml->SetValueString(file->GetFile().GetPath(), kURL) &&
+                 xml->SetValueString(file->GetFile().GetFileName(), kFilename);
         }
-        xml->SetValueDouble(file->GetFileLength().GetDoubleValue(), kLength);
+        return ok && xml->SetValueDouble(file->GetFileLength().GetDoubleValue(), kLength);
+    };
+
+    const bool tempesto = flags.IsExclusiveFileUsageFlag();
+    for (const SSoundFilePtr& file : m_Files) {
+        bool belongs = needed.count(file.get()) != 0;
+        if (!belongs && tempesto) {
+            belongs = file->IsExclusiveFileUsageFlag();
+        } else if (!belongs && file->IsAnyFlagSet(SSoundFileFlags::kDocumentUsage | SSoundFileFlags::kTemporaryProject |
+                                                  SSoundFileFlags::kHitFile)) {
+            // One question answers both: a hit file, and any file when only used ones are wanted.
+            belongs = !(file->IsHitFile() || onlyUsed) || IsSoundFileUsed(file.get());
+        }
+        if (belongs && !write(file.get()))
+            return false;
+    }
+    for (SSoundFile* file : unregistered)
+        if (!write(file))
+            return false;
+
+    // Every file the project plays must now have its index name.
+    for (SSoundFile* file : required) {
+        if (file == nullptr)
+            continue;
+        const bool listed =
+            std::any_of(map.begin(), map.end(), [file](const auto& entry) { return entry.second == file; });
+        if (!listed)
+            return false;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "SFileSpecFilter.h"
 #include "SFolder.h"
 #include "SLocation.h"
+#include "SMediaController.h"
 #include "SMessageDialogBase.h"
 
 namespace {
@@ -101,6 +102,11 @@ short SSoundFileMgr::ImportSpec(const SFileSpec& file, bool /*flag*/)
 
 bool SSoundFileMgr::ImportWithDialog(void* parent)
 {
+    // Nothing plays while the chooser is open. The media manager never plays
+    // itself (its Stop would answer at once), so each member is stopped.
+    SMediaMgr* media = SMediaMgr::Get();
+    for (size_t i = 0; i < media->NumberControllers(); ++i)
+        media->GetSubController(i)->Stop();
     std::vector<SFileSpec> files;
     if (!m_pFileChooser || !m_pFileChooser->ChooseMultipleAudioFiles(parent, files, SString()))
         return false;

@@ -23,9 +23,9 @@ namespace {
 constexpr double kDifferenceEpsilon = 1e-7;
 constexpr long kCompareFramesPerSecond = 882;
 
-void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void CompareLogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-void LogLine(const char* format, ...)
+void CompareLogLine(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -45,9 +45,9 @@ void LogAmplitudeSpan(double start, double end)
     const double e = std::ceil(end);
     const double level = SWaveDataSummary::GetAmplitudeDifferenceWarning();
     if (e == s)
-        LogLine("WARNING: WARNING: Amplitude difference greater than %0.4f near %0.0f seconds.", level, s);
+        CompareLogLine("WARNING: WARNING: Amplitude difference greater than %0.4f near %0.0f seconds.", level, s);
     else
-        LogLine("WARNING: Amplitude difference greater than %0.4f, starting near %0.0f seconds, ending near %0.0f "
+        CompareLogLine("WARNING: Amplitude difference greater than %0.4f, starting near %0.0f seconds, ending near %0.0f "
                 "seconds.",
                 level, s, e);
 }
@@ -84,39 +84,39 @@ bool SWaveDataSummary::Compare(const SFileSpec& first, const SFileSpec& second, 
     firstSummary.BuildWaveSummarySettings(3);
     secondSummary.BuildWaveSummarySettings(3);
     if (!firstSummary.LoadDataSummary(&firstLoader, SRangeTime(), keepRunning)) {
-        LogLine("Error: Left file did not load correctly.");
+        CompareLogLine("Error: Left file did not load correctly.");
         return true;
     }
     if (!secondSummary.LoadDataSummary(&secondLoader, SRangeTime(), keepRunning)) {
-        LogLine("Error: Right file did not load correctly.");
+        CompareLogLine("Error: Right file did not load correctly.");
         return true;
     }
 
-    LogLine(" ");
-    LogLine(" ");
-    LogLine("Comparing file \"%s\" with file \"%s\".", first.GetFileName().ToUTF8().c_str(),
+    CompareLogLine(" ");
+    CompareLogLine(" ");
+    CompareLogLine("Comparing file \"%s\" with file \"%s\".", first.GetFileName().ToUTF8().c_str(),
             second.GetFileName().ToUTF8().c_str());
-    LogLine(" ");
-    LogLine("== SWaveDataSummary::Compare ==");
+    CompareLogLine(" ");
+    CompareLogLine("== SWaveDataSummary::Compare ==");
 
     bool problem = false;
     const double firstLength = firstLoader.GetLength().GetDoubleValue();
     const double secondLength = secondLoader.GetLength().GetDoubleValue();
     const double difference = std::fabs(firstLength - secondLength);
-    LogLine("Length:  First File = %0.4f seconds, Second file = %0.4f seconds, difference = %0.4f seconds", firstLength,
+    CompareLogLine("Length:  First File = %0.4f seconds, Second file = %0.4f seconds, difference = %0.4f seconds", firstLength,
             secondLength, difference);
     const double tolerance = double(s_lFileLengthDifferenceWarning) / 44100.0;
     if (difference > tolerance) {
-        LogLine("WARNING: file length difference exceeds tolerance of %0.5f seconds!", tolerance);
+        CompareLogLine("WARNING: file length difference exceeds tolerance of %0.5f seconds!", tolerance);
         problem = true;
     }
 
     if (Compare(firstSummary, secondSummary))
         problem = true;
 
-    LogLine("--------------------------------------");
-    LogLine(problem ? " STATUS: Problems located and detailed above." : " STATUS: Passed regular tests.");
-    LogLine("--------------------------------------");
+    CompareLogLine("--------------------------------------");
+    CompareLogLine(problem ? " STATUS: Problems located and detailed above." : " STATUS: Passed regular tests.");
+    CompareLogLine("--------------------------------------");
     return problem;
 }
 
@@ -229,7 +229,7 @@ void SWaveDataSummary::ReportVolume(const char* direction, const STime& start, c
         s = lastReported.GetDoubleValue();
     lastReported = STime(e);
     if ((end - start).GetDoubleValue() < 1.0)
-        LogLine("WARNING: %s volume near %0.0f seconds.", direction, s);
+        CompareLogLine("WARNING: %s volume near %0.0f seconds.", direction, s);
     else
-        LogLine("WARNING: %s volume, starting near %0.0f seconds, ending near %0.0f seconds.", direction, s, e);
+        CompareLogLine("WARNING: %s volume, starting near %0.0f seconds, ending near %0.0f seconds.", direction, s, e);
 }

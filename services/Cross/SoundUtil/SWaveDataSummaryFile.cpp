@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kSummaryVersion = 1;
 constexpr uint32_t kInfoOffset = 20;
 constexpr uint32_t kDirectoryOffset = 76;
 constexpr uint32_t kDataOffset = 108;
@@ -139,7 +139,7 @@ bool SWaveDataSummary::SaveToFile(const SFileSpec& file) const
         return false; // the directory's offsets are 32-bit
     ByteWriter out;
     out.Reserve(size_t(total));
-    out.U32(kVersion);
+    out.U32(kSummaryVersion);
     out.U32(0);
     out.U32(0);
     out.U32(kInfoOffset);

@@ -1,4 +1,5 @@
 #include "SXPathEvaluator.h"
+#include "SXMLChars.h"
 
 #include "SString.h"
 #include "SXPathExpression.h"
@@ -20,11 +21,6 @@ using xercesc::DOMNode;
 namespace {
 
 using NodeList = std::vector<DOMNode*>;
-
-std::u16string_view View(const XMLCh* s)
-{
-    return s ? std::u16string_view(s) : std::u16string_view();
-}
 
 bool IsXmlSpace(char16_t c)
 {
@@ -443,12 +439,12 @@ NodeList Engine::NodesOf(const SXPathNode& arg, const Context& c)
 bool NodeStringEquals(const DOMNode* n, std::u16string_view text)
 {
     if (!HasChildrenInModel(n))
-        return View(n->getNodeValue()) == text;
+        return XMLCharsView(n->getNodeValue()) == text;
     const DOMNode* first = n->getFirstChild();
     if (!first)
         return text.empty();
     if (!first->getNextSibling() && first->getNodeType() == DOMNode::TEXT_NODE)
-        return View(first->getNodeValue()) == text;
+        return XMLCharsView(first->getNodeValue()) == text;
     return SXPathEvaluator::StringValue(n) == text;
 }
 
@@ -595,7 +591,7 @@ std::u16string NodeName(const DOMNode* n)
     case DOMNode::ELEMENT_NODE:
     case DOMNode::ATTRIBUTE_NODE:
     case DOMNode::PROCESSING_INSTRUCTION_NODE:
-        return std::u16string(View(n->getNodeName()));
+        return std::u16string(XMLCharsView(n->getNodeName()));
     default:
         return {};
     }
@@ -722,7 +718,7 @@ SXPathValue Engine::EvalFunction(const SXPathNode& n, const Context& c)
             const DOMNode* attr = e->getAttributes() ? e->getAttributes()->getNamedItem(u"xml:lang") : nullptr;
             if (!attr)
                 continue;
-            std::u16string have(View(attr->getNodeValue()));
+            std::u16string have(XMLCharsView(attr->getNodeValue()));
             auto lower = [](std::u16string& s) {
                 for (auto& ch : s)
                     if (ch >= u'A' && ch <= u'Z')
@@ -803,13 +799,13 @@ std::u16string SXPathEvaluator::StringValue(const DOMNode* node)
     if (!node)
         return {};
     if (!HasChildrenInModel(node))
-        return std::u16string(View(node->getNodeValue()));
+        return std::u16string(XMLCharsView(node->getNodeValue()));
     std::u16string out;
     DOMNode* root = const_cast<DOMNode*>(node);
     for (DOMNode* n = NextInSubtree(root, root); n; n = NextInSubtree(n, root)) {
         const auto t = n->getNodeType();
         if (t == DOMNode::TEXT_NODE || t == DOMNode::CDATA_SECTION_NODE)
-            out += View(n->getNodeValue());
+            out += XMLCharsView(n->getNodeValue());
     }
     return out;
 }
