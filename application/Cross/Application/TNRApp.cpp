@@ -3,8 +3,11 @@
 #include "SAppDefaults.h"
 #include "SAppInfo.h"
 #include "SAppPrefs.h"
+#include "SBlockingMgr.h"
 #include "SBroadcast.h"
 #include "SDebugOptions.h"
+#include "SDocumentImportController.h"
+#include "SHelp.h"
 #include "SLanguageTypes.h"
 #include "SLibraryMgr.h"
 #include "SLocation.h"
@@ -21,6 +24,7 @@
 #include "SStarterLibrary.h"
 #include "STNRApplicationController.h"
 #include "SText.h"
+#include "SUpdateMgr.h"
 #include "SUserPrefs.h"
 
 #include <atomic>
@@ -52,19 +56,23 @@ TNRApp::~TNRApp()
 {
     TNRAppLog("TNR App shutting down");
     SApplicationController::Destroy();
+    SUpdateMgr::Destroy();
     SLibraryMgr::Destroy();
     SSoundFileMgr::Destroy();
     SUserPrefs::Destroy();
     SAppPrefs::Destroy();
     SAppInfo::Destroy();
     SAppDefaults::Destroy();
+    SHelp::Destroy();
     SLocation::Destroy();
+    SBlockingMgr::Destroy();
     SMediaMgr::Destroy();
     SOrvalonCore::Destroy();
     SBroadcast::Destroy();
     SText::Destroy();
     SLogFile::DestroyBridge();
     SLog::Destroy();
+    SDocumentImportController::Destroy();
     SSoundController::Destroy();
     SDebugOptions::Destroy();
     SLogFile::Destroy();
@@ -204,6 +212,8 @@ bool TNRApp::Start(const juce::String& /*commandLine*/)
         juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, ApplicationTitle(), text);
         SAppPrefs::Get()->SetBlacklistedDriver(false);
     }
+
+    SAppInfo::Get()->SetAppHandle(m_pMainWindow->getWindowHandle());
     return true;
 }
 
