@@ -1,5 +1,5 @@
-// The program's 100 ms tick: what each tick does, in which order, and that the
-// timer runs it on the message thread.
+// The program's 100 ms tick: what the application controller does each tick, in
+// which order, and that the timer runs it on the message thread.
 #include "SBroadcast.h"
 #include "SLibraryMgr.h"
 #include "SLog.h"
@@ -8,6 +8,7 @@
 #include "SMediaController.h"
 #include "SMessageListener.h"
 #include "SSoundEngineBase.h"
+#include "STNRApplicationController.h"
 #include "SText.h"
 #include "TNRAppTimer.h"
 #include "TestSupport.h"
@@ -59,9 +60,14 @@ public:
 
 class AppTimerTest : public ::testing::Test {
 protected:
-    void SetUp() override { juce::MessageManager::getInstance(); }
+    void SetUp() override
+    {
+        juce::MessageManager::getInstance();
+        SApplicationController::SetInstance(new STNRApplicationController());
+    }
     void TearDown() override
     {
+        SApplicationController::Destroy();
         SMediaMgr::Destroy();
         SLibraryMgr::Destroy();
         SLibraryMgr::ThreadWorkCompleted(false);
@@ -69,14 +75,15 @@ protected:
         SText::Destroy();
         SLog::Destroy();
     }
-    static void Tick() { TNRAppTimer::OnPeriodicalAction(); }
+    static void Tick() { SApplicationController::Get()->OnPeriodicalAction(); }
 
     ScopedHome m_Home;
 };
 
-TEST_F(AppTimerTest, EachTickDeliversTheQueueThenPollsTheEnginesThenHandsOnTheLog)
+TEST_F(AppTimerTest, EachTickDeliversTheQueueThenTheLibraryThenHandsOnTheLog)
 {
     Recorder recorder;
+    // An engine in the transport tree, but no active document: nothing polls it.
     SteeredEngine engine;
     SMediaMgr::Get()->AddSubController(&engine);
     Tick();
@@ -89,25 +96,17 @@ TEST_F(AppTimerTest, EachTickDeliversTheQueueThenPollsTheEnginesThenHandsOnTheLo
     engine.time = STime(2.0);
     SLog::Get()->Log("from a worker");
     Tick();
-    // The queue first; the playhead as the engine is polled; the play state and the library's change are
-    // queued by this tick and wait for the next; the log last.
-    EXPECT_EQ(recorder.seen, (std::vector<std::string>{"13", "19", "log:from a worker"}));
+    // The queue first; the library's change is queued by this tick and waits for the next; the log last.
+    EXPECT_EQ(recorder.seen, (std::vector<std::string>{"13", "log:from a worker"}));
     EXPECT_FALSE(SLibraryMgr::IsThreadWorkComplete());
 
     recorder.seen.clear();
     Tick();
-    EXPECT_EQ(recorder.Count("18"), 1);
     EXPECT_EQ(recorder.Count("12"), 1);
-    // Nothing moved: no playhead message.
+    // The engine was never polled: neither its playhead nor its play state was announced.
     EXPECT_EQ(recorder.Count("19"), 0);
-
-    // A tick sees each change once; an engine that left the tree is not polled.
-    recorder.seen.clear();
-    engine.time = STime(2.5);
+    EXPECT_EQ(recorder.Count("18"), 0);
     SMediaMgr::Get()->RemoveSubController(&engine);
-    Tick();
-    Tick();
-    EXPECT_TRUE(recorder.seen.empty());
 }
 
 TEST_F(AppTimerTest, TheLogHandsOnAtMostFiveMessagesATick)
@@ -129,17 +128,15 @@ TEST_F(AppTimerTest, TheTimerTicksOnTheMessageThread)
     timer.Start();
     EXPECT_EQ(timer.getTimerInterval(), 100);
     SBroadcast::Get()->BroadcastGlobal(kMsgFramerateChanged, true, nullptr, nullptr);
-    SteeredEngine engine;
-    SMediaMgr::Get()->AddSubController(&engine);
-    engine.playing = true;
-    // Delivered by the timer alone: the queued message, then the play state one tick after the poll saw it.
+    SLibraryMgr::ThreadWorkCompleted(true);
+    // Delivered by the timer alone: the queued message, then the library's change one tick later.
     const auto until = juce::Time::getMillisecondCounter() + 20000;
-    while (recorder.Count("18") == 0 && juce::Time::getMillisecondCounter() < until)
+    while (recorder.Count("12") == 0 && juce::Time::getMillisecondCounter() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     timer.stopTimer();
     EXPECT_EQ(recorder.Count("13"), 1);
-    EXPECT_EQ(recorder.Count("18"), 1);
-    EXPECT_LT(recorder.Position("13"), recorder.Position("18"));
+    EXPECT_EQ(recorder.Count("12"), 1);
+    EXPECT_LT(recorder.Position("13"), recorder.Position("12"));
 }
 
 } // namespace

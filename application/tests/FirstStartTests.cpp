@@ -1,75 +1,20 @@
 // The program's first start for a new user: it is started as scripts/run.sh starts it, with a home folder
 // of its own, and must come up with the starter library installed (catalogue, block file, audio, owned).
+#include "ProgramTestSupport.h"
 #include "SSQLDatabase.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <thread>
-#include <vector>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
+using tf::test::RunningProgram;
 
 namespace {
-
-// The program, started with the test's home folders; stopped (and waited for) when the object goes.
-class RunningProgram {
-public:
-    explicit RunningProgram(const fs::path& home)
-    {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0)
-                env.push_back(entry);
-        }
-        env.push_back("HOME=" + home.string());
-        env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
-        env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-        env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string program = std::string(TF_BINARY_DIR) + "bin/TenorfieldPro6";
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&m_Pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-            m_Pid = -1;
-    }
-    ~RunningProgram()
-    {
-        if (m_Pid <= 0)
-            return;
-        kill(m_Pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100 && waitpid(m_Pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (waitpid(m_Pid, &status, WNOHANG) == 0) {
-            kill(m_Pid, SIGKILL);
-            waitpid(m_Pid, &status, 0);
-        }
-    }
-    bool Started() const { return m_Pid > 0; }
-    bool StillRunning() const
-    {
-        int status = 0;
-        return m_Pid > 0 && waitpid(m_Pid, &status, WNOHANG) == 0;
-    }
-
-private:
-    pid_t m_Pid = -1;
-};
 
 size_t CountOwnedStarterCues(const fs::path& database)
 {

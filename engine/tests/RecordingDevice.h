@@ -78,6 +78,7 @@ public:
         m_Outputs = outputs;
         clearRecording(); // each opening records afresh
         m_Open = true;
+        ++m_Opens;
         return {};
     }
     void close() override
@@ -139,6 +140,8 @@ public:
     // The rates the device opens at from now on.
     void setRates(std::vector<double> rates) { m_Spec.rates = std::move(rates); }
     long callbacks() const { return m_Callbacks.load(); }
+    // Successful openings so far.
+    int opens() const { return m_Opens; }
 
 private:
     int bufferSize() const { return m_Spec.panelBufferSize != nullptr ? *m_Spec.panelBufferSize : m_Spec.bufferSize; }
@@ -183,6 +186,7 @@ private:
     double m_Rate = 48000.0;
     juce::BigInteger m_Outputs;
     bool m_Open = false;
+    int m_Opens = 0;
     juce::AudioIODeviceCallback* m_Callback = nullptr;
     juce::CriticalSection m_Lock;
     std::function<bool(std::int64_t)> m_Gate;

@@ -382,6 +382,8 @@ TEST_F(LibraryMgrTest, FreeTextCodesAndFields)
         {u"T120", [](const GeneratedCue& c) { return c.tempo >= 119.5 && c.tempo < 120.5; }},
         {u"t100-130", [](const GeneratedCue& c) { return c.tempo >= 99.5 && c.tempo < 130.5; }},
         {u"T200-", [](const GeneratedCue& c) { return c.tempo >= 199.5 && c.tempo < 999.5; }},
+        // The search panel's tap text: the number apart from its letter.
+        {u"T 115-125, Tap = 120", [](const GeneratedCue& c) { return c.tempo >= 114.5 && c.tempo < 125.5; }},
         {u"I5", [](const GeneratedCue& c) { return c.intensity == 5; }},
         {u"I750-", [](const GeneratedCue& c) { return c.intensity >= 750 && c.intensity <= 1000; }},
         {u"I100-140", [](const GeneratedCue& c) { return c.intensity >= 100 && c.intensity <= 140; }},

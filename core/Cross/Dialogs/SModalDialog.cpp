@@ -34,13 +34,14 @@ void SModalDialog::FillOptions(juce::DialogWindow::LaunchOptions& options, juce:
 }
 
 int SModalDialog::Run(juce::Component& content, const juce::String& title, juce::Component* centreAround,
-                      juce::Component* focus)
+                      juce::Component* focus, bool escapeCloses)
 {
     if (auto& responder = TheResponder())
         return responder(content, title);
 
     juce::DialogWindow::LaunchOptions options;
     FillOptions(options, content, title, centreAround);
+    options.escapeKeyTriggersCloseButton = escapeCloses;
     const int width = content.getWidth();
     const int height = content.getHeight();
     std::unique_ptr<juce::DialogWindow> window(options.create());

@@ -27,10 +27,11 @@ public:
 
     // Shows content modally in a window titled title, centred around
     // centreAround (the screen's centre when null), with the shared background
-    // colour, the native title bar, no resizing and no closing by Escape.
+    // colour, the native title bar, no resizing and no closing by Escape
+    // unless escapeCloses (Escape then answers as the close button does).
     // focus, when given, gets the keyboard focus. Returns the modal loop's result.
     static int Run(juce::Component& content, const juce::String& title, juce::Component* centreAround,
-                   juce::Component* focus = nullptr);
+                   juce::Component* focus = nullptr, bool escapeCloses = false);
 
     // The settings every dialog window of the system is made with.
     static void FillOptions(juce::DialogWindow::LaunchOptions& options, juce::Component& content,

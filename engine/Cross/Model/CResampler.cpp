@@ -4,6 +4,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// libresample designs its filter (tens of thousands of windowed-sinc
+// coefficients) in every resample_open; an engine opens a converter per
+// channel of every region it builds. One fresh handle per conversion factor
+// is kept for the life of the process, and new handles are copies of it
+// (resample_dup copies the filter tables): a copy of a handle that has
+// converted nothing starts exactly as a newly opened one.
+class CResamplerPrototypes {
+public:
+    static CResamplerPrototypes& instance()
+    {
+        static CResamplerPrototypes prototypes;
+        return prototypes;
+    }
+    // A new handle for the factor at standard quality; null when libresample refuses it.
+    void* open(double factor)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        void*& prototype = m_Prototypes[factor];
+        if (prototype == nullptr)
+            prototype = resample_open(0, factor, factor);
+        return prototype != nullptr ? resample_dup(prototype) : nullptr;
+    }
+    ~CResamplerPrototypes()
+    {
+        for (auto& [factor, prototype] : m_Prototypes)
+            if (prototype != nullptr)
+                resample_close(prototype);
+    }
+
+private:
+    CResamplerPrototypes() = default;
+    std::mutex m_Lock;
+    std::map<double, void*> m_Prototypes;
+};
+
+} // namespace
 
 CResampler::~CResampler()
 {
@@ -24,7 +65,7 @@ bool CResampler::openHandles()
         if (h)
             resample_close(h);
         // Standard quality: libresample's fast filter.
-        h = resample_open(0, m_Factor, m_Factor);
+        h = CResamplerPrototypes::instance().open(m_Factor);
         if (!h) {
             closeHandles();
             return false;

@@ -9,7 +9,10 @@
 // prepare() allocates everything; pull() allocates nothing. restart() drops
 // the stream state; libresample can only do that by reopening its handles,
 // which allocates, so a restart belongs to a seek, not to steady reading.
-// One thread at a time.
+// Handles are copies of one fresh handle per conversion factor, kept for the
+// process (libresample designs its filter on every open), so that building
+// many regions does not design the same filter again. One thread at a time
+// per converter; the shared handles are guarded.
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -169,7 +169,7 @@ void CMixer::clearBuffers()
         buffer.resetForWriting();
 }
 
-bool CMixer::setDeviceSampleRate(int rate)
+bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
 {
     if (getPlayState() != kStop)
         setPlayState(kStop, false, true);
@@ -182,6 +182,19 @@ bool CMixer::setDeviceSampleRate(int rate)
     int buffer = setup.bufferSize;
     if (auto* current = m_DeviceManager.currentDevice())
         buffer = current->userPreferenceBufferSize();
+    if (keepOpen) {
+        // Open as asked already: reopening would only cost a device round
+        // trip (for JACK a client's deactivation and activation). A buffer
+        // size the device does not offer (a JACK server fixes its own) is
+        // not had by reopening either.
+        const bool bufferAsAsked =
+            device->getCurrentBufferSizeSamples() == buffer || !device->getAvailableBufferSizes().contains(buffer);
+        if (device->isOpen() && juce::roundToInt(device->getCurrentSampleRate()) == rate && bufferAsAsked &&
+            device->getActiveOutputChannels() == setup.outputChannels) {
+            m_DeviceRate.store(rate);
+            return true;
+        }
+    }
     for (int tryRate : {rate, 44100, 48000}) {
         if (device->open(setup.inputChannels, setup.outputChannels, tryRate, buffer).isEmpty()) {
             m_DeviceRate.store(tryRate);
@@ -196,6 +209,15 @@ bool CMixer::setDeviceSampleRate(int rate)
 }
 
 bool CMixer::setSession(CAudioSession* session, int& error)
+{
+    if (!prepareSession(session, error, false))
+        return false;
+    if (!m_Sessions.empty() && !m_ExportOnly)
+        setPosition(0, true);
+    return true;
+}
+
+bool CMixer::prepareSession(CAudioSession* session, int& error, bool keepDevice)
 {
     if (getPlayState() != kStop)
         setPlayState(kStop, false, true);
@@ -214,10 +236,19 @@ bool CMixer::setSession(CAudioSession* session, int& error)
     for (auto* s : m_Sessions)
         for (auto* track : s->tracks())
             m_ChannelTracks.emplace_back(track, int(track->numChannels()));
-    return openSessions(error);
+    return openSessions(error, keepDevice);
 }
 
 bool CMixer::setSessions(const std::vector<CAudioSession*>& sessions, int& error)
+{
+    if (!prepareSessions(sessions, error, false))
+        return false;
+    if (!m_Sessions.empty() && !m_ExportOnly)
+        setPosition(0, true);
+    return true;
+}
+
+bool CMixer::prepareSessions(const std::vector<CAudioSession*>& sessions, int& error, bool keepDevice)
 {
     if (getPlayState() != kStop)
         setPlayState(kStop, false, true);
@@ -252,10 +283,10 @@ bool CMixer::setSessions(const std::vector<CAudioSession*>& sessions, int& error
     for (auto* s : m_Sessions)
         for (auto* track : s->tracks())
             m_ChannelTracks.emplace_back(track, int(track->numChannels()));
-    return openSessions(error);
+    return openSessions(error, keepDevice);
 }
 
-bool CMixer::openSessions(int& error)
+bool CMixer::openSessions(int& error, bool keepDevice)
 {
     if (m_ExportOnly) // a render sets up its own threads
         return true;
@@ -265,7 +296,7 @@ bool CMixer::openSessions(int& error)
         error = CEngineError::kNoOutputDevice;
         return false;
     }
-    if (!setDeviceSampleRate(session->sampleRate()) || m_TotalChannels == 0) {
+    if (!setDeviceSampleRate(session->sampleRate(), keepDevice) || m_TotalChannels == 0) {
         error = CEngineError::kBadSampleRate;
         return false;
     }
@@ -290,7 +321,6 @@ bool CMixer::openSessions(int& error)
         m_ReadThread->AllocateBuffers(m_TotalChannels, int(m_InputRings[0]->capacity()));
     }
     m_MixerThread = std::make_unique<CMixerThread>("MixerThread", this, false);
-    setPosition(0, true);
     return true;
 }
 
@@ -305,6 +335,11 @@ void CMixer::startMixerThread()
 
 void CMixer::stopThreads()
 {
+    // Both are told first, so that they leave their loops side by side.
+    if (m_MixerThread != nullptr)
+        m_MixerThread->signalStop();
+    if (m_ReadThread != nullptr)
+        m_ReadThread->signalStop();
     if (m_MixerThread != nullptr)
         m_MixerThread->stop();
     if (m_ReadThread != nullptr)
@@ -347,6 +382,10 @@ void CMixer::setPosition(std::int64_t position, bool force)
     auto* device = sharedDevice();
     if (playing && device != nullptr)
         device->stop();
+    if (m_MixerThread != nullptr)
+        m_MixerThread->signalStop();
+    if (m_ReadThread != nullptr)
+        m_ReadThread->signalStop();
     if (m_MixerThread != nullptr)
         m_MixerThread->stop();
     if (m_ReadThread != nullptr)
@@ -582,9 +621,12 @@ bool CMixer::reinit(bool stopRender)
     closeSession(stopRender);
     init(false);
     int error = 0;
-    const bool ok = setSessions(sessions, error);
+    // The sessions changed, not the device: it stays open when it already
+    // runs at the sessions' rate.
+    const bool ok = prepareSessions(sessions, error, true);
     if (!ok)
         return false;
+    // The threads start once, at the position playback had.
     setStartPosition(position, true);
     if (state != kStop)
         setPlayState(state, false, true);

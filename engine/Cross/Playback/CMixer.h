@@ -226,13 +226,19 @@ private:
     juce::AudioIODevice* sharedDevice() const;
     // Sets up the device, the rings and the threads for the sessions already
     // in m_Sessions (m_EndPosition, m_SessionRate and m_ChannelTracks set).
-    bool openSessions(int& error);
+    bool openSessions(int& error, bool keepDevice);
     bool hasReadThread() const { return m_ReadThread != nullptr || m_ReadThread2 != nullptr; }
     void seekReadThread(std::uint64_t position, bool force);
     bool allocateDeviceBuffers();
     void allocateMixerInputBuffers(bool individualTracks);
     void clearBuffers();
-    bool setDeviceSampleRate(int rate);
+    // Opens the device at rate (or 44100 or 48000 when it refuses rate);
+    // keepOpen leaves a device that is open at rate as it is.
+    bool setDeviceSampleRate(int rate, bool keepOpen);
+    // setSession and setSessions without the seek that starts the threads;
+    // keepDevice as setDeviceSampleRate's keepOpen.
+    bool prepareSession(CAudioSession* session, int& error, bool keepDevice);
+    bool prepareSessions(const std::vector<CAudioSession*>& sessions, int& error, bool keepDevice);
     void setPosition(std::int64_t position, bool force);
     void stopThreads();
     void startMixerThread();

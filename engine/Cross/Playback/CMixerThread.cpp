@@ -1,5 +1,7 @@
 #include "CMixerThread.h"
 
+#include "CSoundEngineUtil.h"
+
 #include "CAudioSession.h"
 #include "CMixer.h"
 
@@ -23,11 +25,16 @@ CMixerThread::~CMixerThread()
     stop();
 }
 
-void CMixerThread::stop()
+void CMixerThread::signalStop()
 {
     signalThreadShouldExit();
     m_Mixer->m_DeviceEvent.signal();
-    stopThread(-1);
+}
+
+void CMixerThread::stop()
+{
+    signalStop();
+    CSoundEngineUtil::stopSignalledThread(*this);
 }
 
 void CMixerThread::announceEndIfPassed()

@@ -26,6 +26,8 @@ public:
     CMixerThread(const juce::String& name, CMixer* mixer, bool render);
     ~CMixerThread() override;
 
+    // Asks the thread to end and wakes it, without waiting.
+    void signalStop();
     // Asks the thread to end, wakes it and waits for it.
     void stop();
     void run() override;

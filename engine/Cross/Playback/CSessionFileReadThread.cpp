@@ -1,5 +1,7 @@
 #include "CSessionFileReadThread.h"
 
+#include "CSoundEngineUtil.h"
+
 #include "CAudioSession.h"
 
 #include <algorithm>
@@ -37,11 +39,16 @@ bool CSessionFileReadThread::DestroyBuffers()
     return true;
 }
 
-void CSessionFileReadThread::stop()
+void CSessionFileReadThread::signalStop()
 {
     signalThreadShouldExit();
     m_Event.signal();
-    stopThread(-1);
+}
+
+void CSessionFileReadThread::stop()
+{
+    signalStop();
+    CSoundEngineUtil::stopSignalledThread(*this);
 }
 
 bool CSessionFileReadThread::setCurrentSamplePosition(std::uint64_t p, bool force)

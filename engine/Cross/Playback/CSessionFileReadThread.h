@@ -30,6 +30,8 @@ public:
     // Restarts the thread at p (rings emptied); an unchanged position is kept
     // unless force is set. Returns whether the thread was restarted.
     bool setCurrentSamplePosition(std::uint64_t p, bool force);
+    // Asks the thread to end and wakes it, without waiting.
+    void signalStop();
     // Asks the thread to end and waits for it.
     void stop();
 

@@ -1,5 +1,8 @@
 #include "CSoundEngineUtil.h"
 
+#include <chrono>
+#include <thread>
+
 juce::AudioFormatManager& CSoundEngineUtil::audioFormatManager()
 {
     // Made once and kept until the process ends, so that no reader outlives it
@@ -62,4 +65,12 @@ juce::PropertiesFile& CSoundEngineUtil::settings()
     // The user's own file: the all-users one would be a system folder here,
     // and the device choice is the user's.
     return *applicationProperties().getUserSettings();
+}
+
+void CSoundEngineUtil::stopSignalledThread(juce::Thread& thread)
+{
+    // Told to exit and woken: it leaves its loop within its current step.
+    while (thread.isThreadRunning())
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    thread.stopThread(-1);
 }

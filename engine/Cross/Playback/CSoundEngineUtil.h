@@ -22,4 +22,9 @@ public:
 
     // The sample rates a session, track or region accepts.
     static bool isSupportedSampleRate(int rate);
+
+    // Ends a thread that has been told to exit (and woken), waiting for it as
+    // JUCE's stopThread(-1) does but looking every 0.1 ms: JUCE looks every
+    // 2 ms, which a session rebuild would pay for each of its threads.
+    static void stopSignalledThread(juce::Thread& thread);
 };

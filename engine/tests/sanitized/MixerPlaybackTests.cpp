@@ -207,6 +207,61 @@ TEST(MixerPlaybackTest, StopKeepsThePositionAndALocateWhilePlayingPlaysFromThere
     rig.mixer->removeChangeListener(&counter);
 }
 
+TEST(MixerPlaybackTest, ASessionChangeKeepsTheDeviceOpenAtItsRateAndPlaysOnWithTheNewTracks)
+{
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
+    MixerRig rig(devices());
+    auto* device = rig.open("Recorder");
+    ASSERT_NE(device, nullptr);
+    int error = 0;
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
+    const int opens = device->opens();
+    rig.playBuffers(*device, 1000, 4);
+    const std::int64_t position = rig.mixer->getPosition();
+    ASSERT_EQ(position, 1000 + 4 * kBuffer);
+
+    // An edit rebuilds the third track: it now starts at 2500 with 9000
+    // frames of its file from 500. The device waits meanwhile.
+    device->setGate([](std::int64_t) { return false; });
+    s.tracks[2].regions = {{s.tracks[2].regions[0].file, 2500, 500, 9000}};
+    {
+        const juce::ScopedLock lock(s.session.sessionMutex());
+        s.session.tracks()[2]->destroyRegions();
+        s.f.build(*s.session.tracks()[2], s.tracks[2]);
+    }
+    s.session.sendSynchronousChangeMessage();
+    EXPECT_EQ(device->opens(), opens);
+    EXPECT_EQ(rig.mixer->deviceSampleRate(), 48000);
+    EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPlay);
+    EXPECT_EQ(rig.mixer->getPosition(), position);
+
+    // Playback goes on from where it was, with the new track.
+    device->clearRecording();
+    rig.gateBuffers(*device, 8);
+    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 8 * kBuffer; }));
+    const auto recorded = device->recording();
+    const auto mix = offlineMix(s.f, s.tracks, ThreeTracks::kFrames, 1.0);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 8 * kBuffer; ++i)
+            ASSERT_NEAR(recorded[size_t(c)][size_t(i)], mix[size_t(c)][size_t(position + i)], 1e-6)
+                << "channel " << c << " frame " << i;
+
+    // A session at another rate opens the device again at that rate; so
+    // does a change after the device was closed. (The rate changes while
+    // nothing reads the session, as the engine's owner changes it.)
+    rig.mixer->clearEngine(true);
+    ASSERT_TRUE(s.session.setSampleRate(44100, error));
+    s.session.sendSynchronousChangeMessage();
+    EXPECT_EQ(device->opens(), opens + 1);
+    EXPECT_EQ(rig.mixer->deviceSampleRate(), 44100);
+    EXPECT_EQ(device->getCurrentSampleRate(), 44100.0);
+    device->close();
+    s.session.sendSynchronousChangeMessage();
+    EXPECT_EQ(device->opens(), opens + 2);
+    EXPECT_TRUE(device->isOpen());
+}
+
 TEST(MixerPlaybackTest, LoopPlaybackStartsAgainAtZeroAfterTheEnd)
 {
     // Declared before the mixer, which must not outlive what it plays.

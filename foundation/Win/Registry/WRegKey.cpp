@@ -728,6 +728,9 @@ int32_t WRegKey::EnumKey(uint32_t index, char16_t* name, uint32_t* chars) const
     } else {
         std::error_code ec;
         for (fs::directory_iterator it(m_hKey->folder, ec), end; !ec && it != end; it.increment(ec)) {
+            // The machine-wide folder may lie inside the per-user tree; it is no per-user key.
+            if (m_hKey->root == 0 && it->path().lexically_normal() == MachineFolder().lexically_normal())
+                continue;
             if (it->is_directory(ec))
                 names.push_back(SString::FromUTF8(it->path().filename().string()).Str());
         }

@@ -438,3 +438,33 @@ TEST(SPrefsTest, PermissionsTakeWriteAccessFromOtherUsers)
         EXPECT_EQ(perms & (fs::perms::group_write | fs::perms::others_write), fs::perms::none) << p;
     }
 }
+
+// The machine-wide tree lies inside the per-user one unless it is placed elsewhere: making the per-user tree
+// private neither fails on it nor takes it for a per-user key, and a read-only machine-wide tree stays as it is.
+TEST(SPrefsTest, PerUserPermissionsLeaveTheMachineTreeInsideAlone)
+{
+    ScopedHome home;
+    TestPrefs machine(kPrefDomainLocalMachine);
+    ASSERT_TRUE(machine.SetIntegerValue(u"is_first_run", 0));
+    TestPrefs user(kPrefDomainCurrentUser, SString(kProductKey) + SString(u"\\Sub"));
+    ASSERT_TRUE(user.SetIntegerValue(u"x", 1));
+    const fs::path machineFolder = UserFolder(home) / "machine";
+    ASSERT_TRUE(fs::is_directory(machineFolder));
+    fs::permissions(machineFolder / "values.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(UserFolder(home) / "Sub", fs::perms::all);
+
+    for (int run = 0; run < 2; ++run)
+        ASSERT_TRUE(SPrefs::RecurseSetRegistryPermissions(kPrefDomainCurrentUser, SString(kProductKey),
+                                                          WReg::kKeyAllAccess, 0x2001F, false));
+    EXPECT_EQ(fs::status(UserFolder(home) / "Sub").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(machineFolder / "values.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    WRegKey key = OpenProductKey();
+    char16_t name[64];
+    uint32_t chars = 64;
+    ASSERT_EQ(key.EnumKey(0, name, &chars), WReg::kSuccess);
+    EXPECT_EQ(std::u16string(name), u"Sub");
+    chars = 64;
+    EXPECT_EQ(key.EnumKey(1, name, &chars), WReg::kNoMoreItems);
+}

@@ -937,7 +937,12 @@ long SLibSQLDatabase::QueryCuesByCode(SCueIdList& ids, const SString& upper, con
     isCode = false;
     if (u.empty())
         return SQLITE_OK;
-    const long n = LeadingNumber(u, 1);
+    // The number may stand apart from its letter: the search panel's tap
+    // text reads "T 115-125, Tap = 120".
+    size_t first = 1;
+    while (first < u.size() && u[first] == u' ')
+        ++first;
+    const long n = LeadingNumber(u, first);
     const char16_t code = u[0];
     if (n <= 0 || (code != u'T' && code != u'I' && code != u'L' && code != u'C' && code != u'Q'))
         return SQLITE_OK;

@@ -97,6 +97,10 @@ bool SMessageListener::OnMessage(int32_t message, SMessageId* /*id*/, void* para
         return OnSendToVegas();
     case kMsgSendCancelToVegas:
         return OnSendCancelToVegas();
+    case kMsgAppModeChange:
+        return OnAppModeChange();
+    case kMsgPluginActivated:
+        return OnPluginActivated(static_cast<long>(ValueOf(param1)));
     default:
         return true;
     }

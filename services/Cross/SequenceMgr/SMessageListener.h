@@ -83,6 +83,8 @@ protected:
     virtual bool OnSendCancelToAdobe() { return true; }
     virtual bool OnSendToVegas() { return true; }
     virtual bool OnSendCancelToVegas() { return true; }
+    virtual bool OnAppModeChange() { return true; }
+    virtual bool OnPluginActivated(long) { return true; }
 
     // Parameters that carry a value rather than a pointer.
     static uint32_t ValueOf(void* param) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(param)); }

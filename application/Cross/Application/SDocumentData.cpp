@@ -1,0 +1,8 @@
+#include "SDocumentData.h"
+
+#include "SViewExtras.h"
+
+SViewExtrasBase* SDocumentData::CreateViewExtras()
+{
+    return new SViewExtras();
+}

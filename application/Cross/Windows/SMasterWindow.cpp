@@ -1,0 +1,177 @@
+#include "SMasterWindow.h"
+
+#include "SBroadcast.h"
+#include "SColorScheme.h"
+#include "SControlBar.h"
+#include "SHorizontalWindowStrip.h"
+#include "SLogFile.h"
+#include "STNRApplicationController.h"
+#include "SUserPrefs.h"
+#include "SVerticalStripContainer.h"
+#include "SWindowPanel.h"
+
+#include <algorithm>
+
+namespace {
+
+void MasterWindowLog(const char* text)
+{
+    SLogFile::Get()->Log(text);
+}
+
+struct MasterWindowPlace {
+    const char* title;
+    int panelId;
+};
+
+// The panel of each place of the strips.
+MasterWindowPlace MasterWindowPanelAt(int column, int strip, int count)
+{
+    if (strip == 0) {
+        if (column == 0)
+            return {"Store & Bin", 0};
+        if (column == 1 && count == 3)
+            return {"Video", 2};
+        if ((column == 1 && count == 2) || column == 2)
+            return {"Inspector", 3};
+        return {"Inspector", 9};
+    }
+    if (column == 0)
+        return {"Store Preview & Timeline", strip == 1 ? 8 : 9};
+    return {"VU Meter", 9};
+}
+
+} // namespace
+
+SMasterWindow::SMasterWindow()
+    : juce::DocumentWindow("Tenorfield Pro", kControlBarColor, juce::DocumentWindow::allButtons, true)
+{
+    MasterWindowLog("Main window create...");
+    s_pMainWindow = this;
+    s_bInitializing = true;
+    s_bShuttingDown = false;
+
+    if (SUserPrefs::Get()->GetFirstRunUI() != 1) {
+        m_bFirstUIRun = true;
+        SUserPrefs::Get()->SetFirstRunUI(1);
+    }
+
+    MasterWindowLog("Main window set title bar");
+    setUsingNativeTitleBar(true);
+
+    MasterWindowLog("Main window init position");
+    m_Layout.Initialize(m_bFirstUIRun);
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    m_Layout.GetMasterWindowMinMax(minWidth, minHeight, maxWidth, maxHeight);
+    // A stored size outside the limits is brought within them before it is used.
+    const int width = std::clamp(m_Layout.GetMasterWindowWidth(), minWidth, maxWidth);
+    const int height = std::clamp(m_Layout.GetMasterWindowHeight(), minHeight, maxHeight);
+    m_Layout.SaveMasterWindowBounds(m_Layout.GetMasterWindowX(), m_Layout.GetMasterWindowY(), width, height);
+    SLogFile::Get()->Log(SString::Formatted(u"Main window set bounds: %d %d %d %d", m_Layout.GetMasterWindowX(),
+                                            m_Layout.GetMasterWindowY(), width, height));
+    setBounds(m_Layout.GetMasterWindowX(), m_Layout.GetMasterWindowY(), width, height);
+    setResizable(true, false);
+    SLogFile::Get()->Log(
+        SString::Formatted(u"Main window set max bounds: %d %d %d %d", minWidth, minHeight, maxWidth, maxHeight));
+    setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+
+    MasterWindowLog("Main window create vertical strip");
+    m_pContent = std::make_unique<SVerticalStripContainer>(getWidth(), getHeight());
+    setContentNonOwned(m_pContent.get(), false);
+
+    if (STNRApplicationController* controller = STNRApplicationController::GetTNR())
+        controller->SetMainWindow(this, nullptr);
+    else
+        MasterWindowLog("Main window app controller pointer invalid");
+
+    MasterWindowLog("Main window create done");
+}
+
+SMasterWindow::~SMasterWindow()
+{
+    if (STNRApplicationController* controller = STNRApplicationController::GetTNR())
+        if (controller->GetMainWindow() == this)
+            controller->SetMainWindow(nullptr, nullptr);
+    // The strips store their layout as they go, so the content goes while the
+    // window and its layout still exist; the layout is stored after that.
+    clearContentComponent();
+    m_pContent.reset();
+    if (s_bShuttingDown)
+        m_Layout.Shutdown();
+    s_pMainWindow = nullptr;
+    s_bInitializing = false;
+    s_bShuttingDown = false;
+}
+
+void SMasterWindow::Init()
+{
+    MasterWindowLog("Main window init...");
+    if (m_bInitialized)
+        return;
+    MasterWindowLog("Main window set props");
+    setVisible(true);
+    toFront(true);
+
+    MasterWindowLog("Main window set recently used files");
+    m_RecentFiles.setMaxNumberOfItems(kMaxRecentFiles);
+    m_RecentFiles.restoreFromString(SUserPrefs::Get()->GetRecentlyUsedFiles().GetJuceString());
+
+    MasterWindowLog("Main window register commands");
+    addKeyListener(m_CommandManager.getKeyMappings());
+
+    MasterWindowLog("Main window init control bar");
+    if (SControlBar* bar = GetControlBar())
+        bar->SyncPanelButtons();
+
+    for (int i = 0; i < 10 && SBroadcast::Get()->BroadcastAllWaiting(); ++i) {
+    }
+    s_bInitializing = false;
+    m_bInitialized = true;
+    MasterWindowLog("Main window init done");
+}
+
+SWindowPanel* SMasterWindow::CreatePanel(SHorizontalWindowStrip* strip, int column, int stripNumber, int panelCount)
+{
+    const MasterWindowPlace place = MasterWindowPanelAt(column, stripNumber, panelCount);
+    // Each panel is shown in one frame only: a layout that names a panel's
+    // place twice gets no second frame for it.
+    m_Frames.erase(std::remove_if(m_Frames.begin(), m_Frames.end(), [](const auto& f) { return f == nullptr; }),
+                   m_Frames.end());
+    for (const auto& frame : m_Frames)
+        if (frame->getName() == place.title)
+            return nullptr;
+    auto* frame = new SWindowPanel(strip, place.title, kBackgroundColor, false, place.panelId);
+    m_Frames.emplace_back(frame);
+    return frame;
+}
+
+void SMasterWindow::SaveStateForShutdown()
+{
+    const auto bounds = getBounds();
+    m_Layout.SaveMasterWindowBounds(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+    SUserPrefs::Get()->SetRecentlyUsedFiles(SString(m_RecentFiles.toString()));
+    s_bShuttingDown = true;
+}
+
+void SMasterWindow::OnPeriodicalAction()
+{
+    // The level meter, the bin and the control bar's edit buttons join here
+    // with those panels.
+    ++m_PeriodicActions;
+}
+
+void SMasterWindow::FocusPanel(int id)
+{
+    m_FocusedPanelId = id;
+}
+
+SControlBar* SMasterWindow::GetControlBar() const
+{
+    return m_pContent ? m_pContent->GetControlBar() : nullptr;
+}
+
+void SMasterWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}

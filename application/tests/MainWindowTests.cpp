@@ -1,0 +1,281 @@
+// The main window's frame: the panel frames by place, the strips and the control bar between them, the layout
+// kept from one run to the next, a damaged stored layout, and the window's share of the periodic work.
+#include "GuiTestSupport.h"
+#include "SAppPrefs.h"
+#include "SBroadcast.h"
+#include "SControlBar.h"
+#include "SHorizontalWindowStrip.h"
+#include "SLibraryMgr.h"
+#include "SLog.h"
+#include "SMasterWindow.h"
+#include "STNRApplicationController.h"
+#include "SText.h"
+#include "SUserPrefs.h"
+#include "SVerticalStripContainer.h"
+#include "SWindowPanel.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tf::test {
+namespace {
+
+const char16_t* const kMainWindowTestKey = u"SOFTWARE\\Orvalon Software\\Tenorfield6.1";
+
+// The program runs with JUCE's own X error handler, which lets a request fail without ending the process
+// (asking for window-manager hints that no window manager defined, say); the test process gets the same.
+int MainWindowTestIgnoreXError(Display*, void*)
+{
+    return 0;
+}
+
+class MainWindowOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TF_REQUIRE_DISPLAY();
+        juce::MessageManager::getInstance();
+        m_PreviousXHandler = XSetErrorHandler(MainWindowTestIgnoreXError);
+        SUserPrefs::Get()->SetPath(SString(kMainWindowTestKey));
+        SAppPrefs::Get()->SetPath(SString(kMainWindowTestKey));
+        SApplicationController::SetInstance(new STNRApplicationController());
+    }
+    void TearDown() override
+    {
+        if (m_Window && HasFailure())
+            SaveScreenshot(*m_Window, juce::String("MainWindow_") +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_Window.reset();
+        SApplicationController::Destroy();
+        SLibraryMgr::Destroy();
+        SUserPrefs::Destroy();
+        SAppPrefs::Destroy();
+        SBroadcast::Destroy();
+        SText::Destroy();
+        SLog::Destroy();
+        if (m_PreviousXHandler != nullptr)
+            XSetErrorHandler(m_PreviousXHandler);
+    }
+
+    SMasterWindow& Open()
+    {
+        m_Window = std::make_unique<SMasterWindow>();
+        m_Window->Init();
+        PumpUntil([this] { return m_Window->isShowing(); });
+        return *m_Window;
+    }
+    // As the program closes: the state saved, then the window deleted.
+    void Close()
+    {
+        m_Window->SaveStateForShutdown();
+        m_Window.reset();
+    }
+
+    static std::vector<std::string> Titles(const SHorizontalWindowStrip& strip)
+    {
+        std::vector<std::string> titles;
+        for (int i = 0; i < strip.GetNumPanels(); ++i)
+            titles.push_back(strip.GetPanel(i)->getName().toStdString());
+        return titles;
+    }
+
+    ScopedHome m_Home;
+    XErrorHandlerFunction m_PreviousXHandler = nullptr;
+    std::unique_ptr<SMasterWindow> m_Window;
+};
+
+TEST_F(MainWindowOnScreen, PanelFramesByPlace)
+{
+    SMasterWindow& window = Open();
+    struct Place {
+        int strip, column, count;
+        const char* title;
+        int id;
+    };
+    const Place places[] = {
+        {0, 0, 1, "Store & Bin", 0}, {0, 1, 3, "Video", 2},
+        {0, 1, 2, "Inspector", 3},   {0, 2, 3, "Inspector", 3},
+        {0, 1, 4, "Inspector", 9},   {1, 0, 2, "Store Preview & Timeline", 8},
+        {1, 1, 2, "VU Meter", 9},    {2, 0, 2, "Store Preview & Timeline", 9},
+        {2, 3, 4, "VU Meter", 9},
+    };
+    // The window's own frames hold its panels; each place is asked for with those gone.
+    window.SaveStateForShutdown();
+    m_Window.reset();
+    SUserPrefs::Get()->SetJuceWindowPositions(SString(u"100 100 1200 800 2 1 0 0 1 330 0"));
+    SMasterWindow& second = Open();
+    SWindowPanel* lower = second.GetContainer()->GetStrip(1)->GetPanel(0);
+    second.GetContainer()->GetStrip(1)->DetachPanel(lower);
+    delete lower;
+    SWindowPanel* upper = second.GetContainer()->GetStrip(0)->GetPanel(0);
+    second.GetContainer()->GetStrip(0)->DetachPanel(upper);
+    delete upper;
+    for (const Place& place : places) {
+        std::unique_ptr<SWindowPanel> frame(second.CreatePanel(nullptr, place.column, place.strip, place.count));
+        ASSERT_NE(frame, nullptr) << place.strip << "/" << place.column << "/" << place.count;
+        EXPECT_EQ(frame->getName(), juce::String(place.title)) << place.strip << "/" << place.column;
+        EXPECT_EQ(frame->GetPanelId(), place.id) << place.strip << "/" << place.column << "/" << place.count;
+    }
+    // A panel already framed gets no second frame.
+    std::unique_ptr<SWindowPanel> store(second.CreatePanel(nullptr, 0, 0, 2));
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(second.CreatePanel(nullptr, 0, 0, 3), nullptr);
+}
+
+TEST_F(MainWindowOnScreen, FirstRunIsCentredWithTheStripsAndTheBarBetweenThem)
+{
+    SMasterWindow& window = Open();
+    EXPECT_TRUE(window.IsFirstUIRun());
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_EQ(window.getWidth(), 1100);
+    EXPECT_EQ(window.getHeight(), 700);
+    EXPECT_EQ(window.getBounds().getCentre().x, area.getCentre().x);
+    EXPECT_NEAR(window.getBounds().getCentre().y, area.getCentre().y, 1);
+
+    SVerticalStripContainer* content = window.GetContainer();
+    ASSERT_NE(content, nullptr);
+    SHorizontalWindowStrip* upper = content->GetStrip(0);
+    SHorizontalWindowStrip* lower = content->GetStrip(1);
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(content->GetStrip(2), nullptr);
+    EXPECT_EQ(content->GetStrip(-1), nullptr);
+    EXPECT_EQ(Titles(*upper), (std::vector<std::string>{"Store & Bin"}));
+    EXPECT_EQ(Titles(*lower), (std::vector<std::string>{"Store Preview & Timeline", "VU Meter"}));
+    SControlBar* bar = window.GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getHeight(), 44);
+    EXPECT_EQ(upper->getBottom(), bar->getY());
+    EXPECT_EQ(bar->getBottom(), lower->getY());
+    EXPECT_EQ(lower->getBottom(), content->getHeight());
+    // A single panel fills its strip; two share it with a 4-pixel bar.
+    EXPECT_EQ(upper->GetPanel(0)->getWidth(), upper->getWidth());
+    EXPECT_EQ(lower->GetPanel(0)->getWidth() + 4 + lower->GetPanel(1)->getWidth(), lower->getWidth());
+}
+
+TEST_F(MainWindowOnScreen, DraggingTheBarAndTheLayoutSurviveTwoRestarts)
+{
+    SMasterWindow& window = Open();
+    window.setBounds(60, 40, 1400, 900);
+    PumpUntil([&] { return window.GetContainer()->getHeight() > 800; });
+    SControlBar* bar = window.GetControlBar();
+    const int upperBefore = window.GetContainer()->GetStrip(0)->getHeight();
+
+    FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    input.Aim(window);
+    ASSERT_TRUE(PumpUntil([&] { return input.CanReach(*bar); }));
+    input.MoveTo(*bar);
+    input.Button(true);
+    input.MoveTo(*bar, bar->getLocalBounds().getCentre().translated(0, 60));
+    input.Button(false);
+    ASSERT_TRUE(PumpUntil([&] { return window.GetContainer()->GetStrip(0)->getHeight() != upperBefore; }));
+    input.AimNowhere();
+    const int upper = window.GetContainer()->GetStrip(0)->getHeight();
+    EXPECT_EQ(upper, upperBefore + 60);
+    EXPECT_EQ(bar->getHeight(), 44);
+    const int lowerLeft = window.GetContainer()->GetStrip(1)->GetPanel(0)->getWidth();
+    Close();
+
+    for (int run = 0; run < 2; ++run) {
+        SMasterWindow& again = Open();
+        EXPECT_FALSE(again.IsFirstUIRun());
+        EXPECT_EQ(again.getBounds(), juce::Rectangle<int>(60, 40, 1400, 900)) << "run " << run;
+        EXPECT_EQ(again.GetContainer()->GetStrip(0)->getHeight(), upper) << "run " << run;
+        EXPECT_EQ(again.GetContainer()->GetStrip(1)->GetPanel(0)->getWidth(), lowerLeft) << "run " << run;
+        Close();
+    }
+}
+
+TEST_F(MainWindowOnScreen, ADamagedStoredLayoutStartsWithEveryFrameAndNoNegativeWidth)
+{
+    struct Case {
+        const char* layout;
+        std::vector<std::string> upper, lower;
+    };
+    const Case cases[] = {
+        // An extra panel index in each strip: each panel is framed once.
+        {"100 50 1300 800 2 4 0 0 720 1100 1200 3 400 0 700 900",
+         {"Store & Bin", "Inspector"},
+         {"Store Preview & Timeline", "VU Meter"}},
+        // Positions out of order, a strip boundary above the window.
+        {"100 50 1300 800 2 2 0 900 100 2 -500 800 20",
+         {"Store & Bin", "Inspector"},
+         {"Store Preview & Timeline", "VU Meter"}},
+        // Too big a window and no panels counted.
+        {"0 0 9000 9000 2 0 0 0 0", {"Store & Bin"}, {"Store Preview & Timeline"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        SUserPrefs::Get()->SetFirstRunUI(1);
+        SUserPrefs::Get()->SetJuceWindowPositions(SString::FromUTF8(c.layout));
+        SMasterWindow& window = Open();
+        EXPECT_LE(window.getWidth(), 5000);
+        EXPECT_LE(window.getHeight(), 3000);
+        for (int s = 0; s < 2; ++s) {
+            SHorizontalWindowStrip* strip = window.GetContainer()->GetStrip(s);
+            ASSERT_NE(strip, nullptr);
+            EXPECT_EQ(Titles(*strip), s == 0 ? c.upper : c.lower);
+            EXPECT_GE(strip->getHeight(), s == 0 ? 330 : 200);
+            for (int i = 0; i < strip->GetNumPanels(); ++i) {
+                EXPECT_GT(strip->GetPanel(i)->getWidth(), 0) << "strip " << s << " panel " << i;
+                EXPECT_GE(strip->GetPanel(i)->getX(), 0);
+            }
+        }
+        Close();
+    }
+}
+
+TEST_F(MainWindowOnScreen, TheWindowsPeriodicWorkRunsOnlyBetweenInitAndShutdown)
+{
+    SApplicationController* controller = SApplicationController::Get();
+    controller->OnPeriodicalAction(); // no window yet: nothing to reach
+    m_Window = std::make_unique<SMasterWindow>();
+    EXPECT_TRUE(SMasterWindow::IsInitializing());
+    controller->OnPeriodicalAction();
+    EXPECT_EQ(m_Window->GetPeriodicActionCount(), 0);
+    m_Window->Init();
+    EXPECT_FALSE(SMasterWindow::IsInitializing());
+    controller->OnPeriodicalAction();
+    controller->OnPeriodicalAction();
+    EXPECT_EQ(m_Window->GetPeriodicActionCount(), 2);
+    m_Window->SaveStateForShutdown();
+    EXPECT_TRUE(SMasterWindow::IsShuttingDown());
+    controller->OnPeriodicalAction();
+    EXPECT_EQ(m_Window->GetPeriodicActionCount(), 2);
+    m_Window.reset();
+    EXPECT_EQ(SMasterWindow::GetMainWindow(), nullptr);
+    EXPECT_FALSE(SMasterWindow::IsShuttingDown());
+    controller->OnPeriodicalAction();
+}
+
+TEST_F(MainWindowOnScreen, TheLastActiveFrameIsOutlinedAndFocused)
+{
+    SMasterWindow& window = Open();
+    SHorizontalWindowStrip* lower = window.GetContainer()->GetStrip(1);
+    SWindowPanel* meter = lower->GetPanel(1);
+    FakeInput input;
+    input.Aim(window);
+    ASSERT_TRUE(PumpUntil([&] { return input.CanReach(*meter); }));
+    input.MoveTo(*meter);
+    input.Button(true);
+    input.Button(false);
+    ASSERT_TRUE(PumpUntil([&] { return SWindowPanel::GetLastActivePanel() == meter; }));
+    input.AimNowhere();
+    EXPECT_EQ(window.GetFocusedPanelId(), 9);
+    // The control bar's panel mode stands for the inspector's frame.
+    SWindowPanel* timeline = lower->GetPanel(0);
+    timeline->Activate();
+    EXPECT_EQ(window.GetFocusedPanelId(), 10);
+    lower->RemovePanel(timeline);
+    EXPECT_EQ(SWindowPanel::GetLastActivePanel(), nullptr);
+    EXPECT_EQ(lower->GetNumPanels(), 1);
+    EXPECT_EQ(lower->GetPanel(0)->getWidth(), lower->getWidth());
+}
+
+} // namespace
+} // namespace tf::test

@@ -1,0 +1,159 @@
+// The program run as a person runs it, for the tests that start it: its own home and XDG folders, the debug log
+// switched on, ended by its process id (a termination request, as a session's end sends it).
+#pragma once
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tf::test {
+
+// The folder of the program's data, log file and debug options below a home folder.
+inline std::filesystem::path ProgramDataFolder(const std::filesystem::path& home)
+{
+    return home / ".local/share" / "Orvalon Software Inc";
+}
+
+// Switches the debug log on for the program started with that home.
+inline void EnableProgramLog(const std::filesystem::path& home)
+{
+    std::filesystem::create_directories(ProgramDataFolder(home));
+    std::ofstream(ProgramDataFolder(home) / "debugoptions.txt") << "logging = on\n";
+}
+
+// The lines of the program's log file, without empty lines.
+inline std::vector<std::string> ProgramLogLines(const std::filesystem::path& home)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(ProgramDataFolder(home) / "logfile.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The program, started with the test's home folders (and any further variables); stopped and waited for when
+// the object goes.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::filesystem::path& home,
+                            const std::vector<std::pair<std::string, std::string>>& extra = {})
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            bool replaced = entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0;
+            for (const auto& [name, value] : extra)
+                replaced = replaced || entry.rfind(name + "=", 0) == 0;
+            if (!replaced)
+                env.push_back(entry);
+        }
+        env.push_back("HOME=" + home.string());
+        env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
+        env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+        env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+        for (const auto& [name, value] : extra)
+            env.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = std::string(TF_BINARY_DIR) + "bin/TenorfieldPro6";
+        char* argv[] = {program.data(), nullptr};
+        if (posix_spawn(&m_Pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            m_Pid = -1;
+    }
+    ~RunningProgram() { Terminate(); }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool Started() const { return m_Pid > 0; }
+    bool StillRunning()
+    {
+        Reap(false);
+        return m_Pid > 0 && !m_bEnded;
+    }
+    // Asks the program to quit and waits for it (killing it after 20 s); its exit status, or -1 when it did not
+    // end by itself.
+    int Terminate()
+    {
+        if (m_Pid <= 0)
+            return -1;
+        if (!m_bEnded)
+            kill(m_Pid, SIGTERM);
+        return WaitForExit(std::chrono::seconds(20));
+    }
+    // Waits for the program to end by itself; its exit status, or -1 when it was still running.
+    int WaitForExit(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!m_bEnded && std::chrono::steady_clock::now() < deadline) {
+            Reap(false);
+            if (!m_bEnded)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!m_bEnded) {
+            kill(m_Pid, SIGKILL);
+            Reap(true);
+            return -1;
+        }
+        return WIFEXITED(m_Status) ? WEXITSTATUS(m_Status) : -1;
+    }
+
+private:
+    void Reap(bool block)
+    {
+        if (m_Pid <= 0 || m_bEnded)
+            return;
+        if (waitpid(m_Pid, &m_Status, block ? 0 : WNOHANG) == m_Pid)
+            m_bEnded = true;
+    }
+
+    pid_t m_Pid = -1;
+    int m_Status = 0;
+    bool m_bEnded = false;
+};
+
+// Polls until done or the program ends or the time-out passes; true when done.
+inline bool WaitForProgram(RunningProgram& program, const std::function<bool()>& done,
+                           std::chrono::seconds timeout = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done())
+            return true;
+        if (!program.StillRunning())
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+inline bool ProgramLogHas(const std::filesystem::path& home, const std::string& text)
+{
+    for (const std::string& line : ProgramLogLines(home))
+        if (line == text)
+            return true;
+    return false;
+}
+
+} // namespace tf::test
