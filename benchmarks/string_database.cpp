@@ -37,7 +37,7 @@ std::filesystem::path FullSizeDatabase()
         const auto folder =
             std::filesystem::temp_directory_path() / ("tf-bench-strings-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder);
-        std::ifstream shipped(std::string(TF_SOURCE_DIR) + "localization/Resources/TenorfieldPro.kxl");
+        std::ifstream shipped(TF_SOURCE_DIR "localization/Resources/TenorfieldPro.kxl");
         std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
         std::string generated;
         for (int p = 0; p < kPackages; ++p) {

@@ -30,7 +30,8 @@ public:
     OnlinePeer()
     {
         std::filesystem::create_directories(Root());
-        const std::string program = std::string(TF_BINARY_DIR) + "bin/online_peer";
+        // One literal: the path is known when the test is compiled.
+        const std::string program = TF_BINARY_DIR "bin/online_peer";
         int output[2];
         int input[2];
         if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(input, O_CLOEXEC) != 0)

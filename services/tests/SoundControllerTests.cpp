@@ -20,9 +20,9 @@
 #include <cstdlib>
 #include <memory>
 
-using namespace tf::test;
+namespace soundcontrollertest {
 
-namespace {
+using namespace tf::test;
 
 // A project with one element on its audio track, the document's controller
 // and its sound controller (no device: the engine stands stopped).
@@ -63,7 +63,10 @@ protected:
 
     ScopedHome m_Home;
     ScopedTempDir m_Dir;
+    // The files outlive the project, whose elements hold counted references
+    // to them until it goes.
     SSoundFile m_File;
+    SSoundFile m_Stereo;
     SProjectData m_Project;
     SProjectController m_Controller{&m_Project};
     SProjectData m_OtherProject;
@@ -263,10 +266,9 @@ TEST_F(SoundControllerTest, AMonoTrackTakesAStereoElementWhilePlayingOnJack)
     const JackDocument jack(server);
     const auto path = m_Dir.path() / "stereo.wav";
     writeAudioFile(path, makeNoise(2, 44100 * 2, 44100, 16, 6), "wav");
-    SSoundFile stereo;
-    ASSERT_EQ(stereo.Open(SFileSpec(SString::FromUTF8(path.string()))), 0);
+    ASSERT_EQ(m_Stereo.Open(SFileSpec(SString::FromUTF8(path.string()))), 0);
     auto element = TestElement::Make(0, 2.0);
-    element->SetSourceFile(&stereo);
+    element->SetSourceFile(&m_Stereo);
     element->SetClips(1, 0.0);
     element->SetEnabled(false);
     m_pTrack->AddElement(element, STime(2.0));
@@ -288,7 +290,12 @@ TEST_F(SoundControllerTest, AMonoTrackTakesAStereoElementWhilePlayingOnJack)
             ASSERT_FALSE(m_pSound->GetSoundEngine()->mixer().channelLayoutChanged()) << i;
         }
     }
-    EXPECT_TRUE(JackDocument::TimeMovesOn(*m_pSound));
+    // On failure, the mixer's state says where the play stands.
+    const CMixer& mixer = m_pSound->GetSoundEngine()->mixer();
+    EXPECT_TRUE(JackDocument::TimeMovesOn(*m_pSound))
+        << "play state " << mixer.getPlayState() << ", position " << mixer.getPosition() << ", start "
+        << mixer.getStartPosition() << ", end " << mixer.getEndPosition() << ", play error "
+        << m_pSound->GetSoundEngine()->GetPlayError();
     EXPECT_TRUE(m_pSound->Stop());
     m_pSound.reset();
 }
@@ -338,4 +345,4 @@ TEST_F(SoundControllerTest, AnExportLeavesThePlayingDocumentPlayingOnJack)
     m_pSound.reset();
 }
 
-} // namespace
+} // namespace soundcontrollertest

@@ -98,7 +98,7 @@ class ScriptedBrowser : public SPurchaseBrowserBase {
 public:
     struct Page {
         std::string response;
-        std::map<std::string, std::string> metas;
+        std::map<std::string, std::string> metas{}; // none unless a page names them
         bool navigationError = false;
     };
 

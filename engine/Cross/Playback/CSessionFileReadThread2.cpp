@@ -67,8 +67,12 @@ void CSessionFileReadThread2::run()
 {
     juce::ScopedNoDenormals noDenormals;
     std::uint64_t total = 0;
-    for (auto* session : m_Sessions)
+    // The length walks the tracks' regions, which the message thread may
+    // make again (an element changed while playing): under the session's lock.
+    for (auto* session : m_Sessions) {
+        const juce::ScopedLock lock(session->sessionMutex());
         total = std::max(total, session->numSamples());
+    }
 
     int index = 0;
     while (!threadShouldExit() && m_Position < total && m_BlockFrames > 0) {
