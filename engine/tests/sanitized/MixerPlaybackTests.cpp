@@ -219,7 +219,7 @@ TEST(MixerPlaybackTest, ASessionChangeKeepsTheDeviceOpenAtItsRateAndPlaysOnWithT
     const int opens = device->opens();
     rig.playBuffers(*device, 1000, 4);
     const std::int64_t position = rig.mixer->getPosition();
-    ASSERT_EQ(position, 1000 + 4 * kBuffer);
+    ASSERT_EQ(position, 1000 + 4 * kMixerBuffer);
 
     // An edit rebuilds the third track: it now starts at 2500 with 9000
     // frames of its file from 500. The device waits meanwhile.
@@ -239,11 +239,11 @@ TEST(MixerPlaybackTest, ASessionChangeKeepsTheDeviceOpenAtItsRateAndPlaysOnWithT
     // Playback goes on from where it was, with the new track.
     device->clearRecording();
     rig.gateBuffers(*device, 8);
-    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 8 * kBuffer; }));
+    ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() == 8 * kMixerBuffer; }));
     const auto recorded = device->recording();
     const auto mix = offlineMix(s.f, s.tracks, ThreeTracks::kFrames, 1.0);
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 8 * kBuffer; ++i)
+        for (int i = 0; i < 8 * kMixerBuffer; ++i)
             ASSERT_NEAR(recorded[size_t(c)][size_t(i)], mix[size_t(c)][size_t(position + i)], 1e-6)
                 << "channel " << c << " frame " << i;
 
