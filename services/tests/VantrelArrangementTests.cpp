@@ -596,6 +596,54 @@ TEST_F(VantrelStoredFormTest, GeneratedVersionReopensByItsIndex)
     EXPECT_EQ(Blocks(*b), Blocks(a));
 }
 
+TEST_F(VantrelStoredFormTest, EveryFlagSetReopensAtTheLengthItSettledAt)
+{
+    // Versions are 29 + 8k s long. An element keeps the generated version's
+    // length unless it is cut at its duration (no ending, no loop); what it
+    // settles at, the search of the stored duration must find again.
+    constexpr uint32_t kBeg = SVantrelArrangement::kFlagBeginning;
+    constexpr uint32_t kEnd = SVantrelArrangement::kFlagEnding;
+    constexpr uint32_t kLoop = SVantrelArrangement::kFlagLoopable;
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        double length;
+        double settles; // 0: none fits, the element keeps the length
+    };
+    const Case cases[] = {
+        {"both, exact", kBeg | kEnd, 37.0, 37.0},
+        {"both, second try", kBeg | kEnd, 27.0, 29.0},
+        {"no beginning, exact", kEnd, 37.0, 37.0},
+        {"no beginning, second try", kEnd, 27.0, 29.0},
+        {"no beginning, ten below the shortest", kEnd, 19.0, 0.0},
+        {"no ending, cut", kBeg, 43.0, 43.0},
+        {"neither, cut", 0, 19.0, 19.0},
+        {"no ending, nothing 10 s longer", kBeg, 20.0, 0.0},
+        {"loop", kBeg | kLoop, 45.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestArrangement a(m_Cue.get());
+        a.m_Flags = c.flags;
+        a.Fit(c.length);
+        if (c.settles > 0.0) {
+            ASSERT_TRUE(a.HasKiru());
+            EXPECT_EQ(a.m_Duration, STime(c.settles));
+            EXPECT_EQ(a.GetKiru()->GetCurrLength(), STime(c.settles));
+        } else if (c.settles == 0.0) {
+            EXPECT_FALSE(a.HasKiru());
+            EXPECT_EQ(a.m_Duration, STime(c.length));
+        }
+
+        auto b = Read(a, Write(a));
+        EXPECT_EQ(b->m_Flags, a.m_Flags);
+        EXPECT_EQ(b->m_Duration, a.m_Duration);
+        EXPECT_EQ(b->m_Name.ToUTF8(), a.m_Name.ToUTF8());
+        EXPECT_EQ(b->GetVersionIndex(), a.GetVersionIndex());
+        EXPECT_EQ(Blocks(*b), Blocks(a));
+    }
+}
+
 TEST_F(VantrelStoredFormTest, DamagedSlotsLeaveTheGeneratedVersion)
 {
     auto a = Timed(45.0);

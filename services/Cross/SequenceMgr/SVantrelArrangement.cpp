@@ -112,7 +112,12 @@ int32_t SVantrelArrangement::GenerateVersions()
     m_Versions.SetLoopMode(loop);
     STime wanted = ArrangementDuration();
     STime upper(0.0);
-    if (!(ArrangementIsFlagSet(kFlagBeginning) && ArrangementIsFlagSet(kFlagEnding)) && !loop)
+    // Only an arrangement that is cut at the duration (no ending, no loop)
+    // is searched longer. One that keeps its ending sets the duration to its
+    // own length: searched 10 s longer, a cue without its beginning would grow
+    // by 10 s, and a project that holds it would reopen at a length the search
+    // of the stored duration no longer finds.
+    if (IsCutAtDuration())
         wanted += kOpenEndExtra;
     if (loop)
         upper = wanted + kLoopUpper;
@@ -126,6 +131,11 @@ int32_t SVantrelArrangement::GenerateVersions()
     if (n == 0)
         m_bNoVersions = true;
     return n;
+}
+
+bool SVantrelArrangement::IsCutAtDuration() const
+{
+    return !ArrangementIsFlagSet(kFlagEnding) && !ArrangementIsFlagSet(kFlagLoopable);
 }
 
 void SVantrelArrangement::ResetVersionsIfStale()
@@ -329,7 +339,7 @@ void SVantrelArrangement::PerformArrangementChangedTasks()
             m_pKiru = std::make_shared<KIRU_New>(*m_Versions.ReturnVersion(index));
             ArrangementSetName(m_pKiru->GetName());
             m_bCustomVariation = false;
-            if (!ArrangementIsFlagSet(kFlagEnding) && !ArrangementIsFlagSet(kFlagLoopable))
+            if (IsCutAtDuration())
                 m_pKiru->TrimSlotsAfterTime(ArrangementDuration(), true, true);
         }
     }

@@ -230,6 +230,8 @@ private:
     // Resets the versions as NeedToReGenerateVersions when an arrangement
     // exists and none are held.
     void ResetVersionsIfStale();
+    // A generated version without ending and loop is cut at the duration.
+    bool IsCutAtDuration() const;
     bool HasBeatData() const;
     const SBlockInfo* SlotBlock(int32_t index) const;
     SString SlotBlockName(int32_t index) const;

@@ -26,8 +26,7 @@
 #include <filesystem>
 #include <string>
 
-using namespace tf::test;
-
+namespace tf::test {
 namespace {
 
 class SearchDragRoadTest : public ProjectRoadFixture {
@@ -147,3 +146,4 @@ TEST_F(SearchDragRoadTest, ACueDraggedFromTheSearchOutlivesTheSearchsNextCues)
 }
 
 } // namespace
+} // namespace tf::test
