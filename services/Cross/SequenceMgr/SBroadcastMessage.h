@@ -47,6 +47,7 @@ enum eBroadcastMessage : int32_t {
     kMsgWaveLoadStatusChange = 30,    // busy state as a value / 0
     kMsgUndoRedoStatus = 31,          // 1 running, 0 ended, as a value / 0; id: project controller
     kMsgClearDocumentUndos = 32,      // 0 / 0
+    kMsgAppModeChanged = 33,          // 0 / 0
     kMsgCartChanged = 34,             // 0 / 0
     kMsgLoginChanged = 35,            // 0 / 0
     kMsgStorePrefsChanged = 36,       // 0 / 0
@@ -58,6 +59,7 @@ enum eBroadcastMessage : int32_t {
     kMsgSendCancelToAdobe = 42,       // 0 / 0
     kMsgSendToVegas = 43,             // 0 / 0
     kMsgSendCancelToVegas = 44,       // 0 / 0
+    kMsgPluginActivated = 45,         // the host plug-in's type as a value / 0
     kMsgClearSoundEngine = 46,        // 0 / 0; id: project controller
     kMsgReinitSoundEngine = 47        // 0 / 0
 };

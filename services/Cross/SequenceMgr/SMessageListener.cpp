@@ -75,6 +75,8 @@ bool SMessageListener::OnMessage(int32_t message, SMessageId* /*id*/, void* para
         static const STempestoShowStruct kNoShow;
         return OnShowInTempesto(param1 ? *static_cast<const STempestoShowStruct*>(param1) : kNoShow);
     }
+    case kMsgAppModeChanged:
+        return OnAppModeChange();
     case kMsgCartChanged:
         return OnCartChanged();
     case kMsgLoginChanged:
@@ -97,6 +99,8 @@ bool SMessageListener::OnMessage(int32_t message, SMessageId* /*id*/, void* para
         return OnSendToVegas();
     case kMsgSendCancelToVegas:
         return OnSendCancelToVegas();
+    case kMsgPluginActivated:
+        return OnPluginActivated(static_cast<long>(ValueOf(param1)));
     default:
         return true;
     }

@@ -72,6 +72,7 @@ protected:
     virtual bool OnPlayStateChanged() { return true; }
     virtual bool OnTempestoStartAndLength(const STime&, const STime&) { return true; }
     virtual bool OnShowInTempesto(const STempestoShowStruct&) { return true; }
+    virtual bool OnAppModeChange() { return true; }
     virtual bool OnCartChanged() { return true; }
     virtual bool OnLoginChanged() { return true; }
     virtual bool OnStorePrefsChanged() { return true; }
@@ -83,6 +84,7 @@ protected:
     virtual bool OnSendCancelToAdobe() { return true; }
     virtual bool OnSendToVegas() { return true; }
     virtual bool OnSendCancelToVegas() { return true; }
+    virtual bool OnPluginActivated(long) { return true; }
 
     // Parameters that carry a value rather than a pointer.
     static uint32_t ValueOf(void* param) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(param)); }
