@@ -15,6 +15,7 @@
 #include "SLocation.h"
 #include "SMessageDialog.h"
 #include "SModalDialog.h"
+#include "SOrvalonCore.h"
 #include "SText.h"
 #include "SUserPrefs.h"
 #include "TestSupport.h"
@@ -91,6 +92,7 @@ protected:
         SModalDialog::SetResponder({});
         SFileChooser::SetResponder({});
         SMessageDialog::Destroy();
+        SOrvalonCore::Destroy();
         SLibraryMgr::Destroy();
         SLibraryMgr::ThreadWorkCompleted(false);
         SDatabaseLock::Destroy();
