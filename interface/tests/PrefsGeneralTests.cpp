@@ -100,10 +100,6 @@ protected:
         TF_REQUIRE_DISPLAY();
         PrefsTestBase::SetUp();
     }
-    static bool Run(UiScript& script, int ms = 10000)
-    {
-        return PumpUntil([&] { return script.Done(); }, ms);
-    }
     static int ItemIdOf(const juce::ComboBox& box, const juce::String& text)
     {
         for (int i = 0; i < box.getNumItems(); ++i)

@@ -29,11 +29,6 @@ protected:
         TF_REQUIRE_DISPLAY();
         PrefsTestBase::SetUp();
     }
-    // Runs the script's steps until they are done (or the time is up).
-    static bool Run(UiScript& script, int ms = 10000)
-    {
-        return PumpUntil([&] { return script.Done(); }, ms);
-    }
     static std::vector<std::string> Names(const std::vector<SLibraryInfo>& libraries)
     {
         std::vector<std::string> names;

@@ -107,6 +107,12 @@ protected:
     {
         return m_Home.path() / ".config" / "Orvalon Software" / "Tenorfield6.1" / "values.txt";
     }
+    // Runs the script's steps on the message loop until they are done (or the time is up).
+    static bool Run(UiScript& script, int ms = 10000)
+    {
+        return PumpUntil([&] { return script.Done(); }, ms);
+    }
+
     std::filesystem::path LibraryFile() const { return m_Common / "Libraries" / "Local.ovdb"; }
 
     // Writes the generated catalogue into a new library database, runs the
