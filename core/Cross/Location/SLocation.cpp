@@ -271,6 +271,8 @@ SString SLocation::GetURL(eUrlLocation id)
         return MainWebsite();
     case kUrlProductSite:
         return BuildLink(u"/tenorfield");
+    case kUrlBackendTracking:
+        return BuildHttpLink(u"/backend/proc.php?page,%s&platform,%s&app,%s&version,%s&company,%s");
     case kUrlUpdateSystemPackage:
         // Over https only: the list decides what the program installs.
         return SString(u"https://") + Hosts().backendDownload + SString(u"/updatesystem5.zip");

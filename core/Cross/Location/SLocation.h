@@ -47,6 +47,7 @@ enum eFolderLocation : int32_t {
 enum eUrlLocation : int32_t {
     kUrlMainWebsite = 0,
     kUrlProductSite = 1,
+    kUrlBackendTracking = 2, // five %s fields: page id, platform tag, application tag, version, company
     kUrlUpdateSystemPackage = 3,
     kUrlSalesAddress = 4,
     kUrlSalesMail = 5,
