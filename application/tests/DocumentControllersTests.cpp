@@ -56,6 +56,12 @@ public:
     STime time{0.0};
 };
 
+// A library cue's description, single or multi-layer.
+class DocCtlCue : public SCueInfo {
+public:
+    using SCueInfo::SetMLM;
+};
+
 // The program's document controller with the recording transport.
 class DocCtlDocument : public STNRProjectController {
 public:
@@ -365,7 +371,7 @@ TEST_F(DocumentControllersTest, DropMatrix)
     SSeqTrackBase* audio = m_Tracks[0].get();
     SSeqTrackBase* markers = m_pProject->GetMasterMarkerTrack().get();
 
-    SCueInfo single, multi;
+    DocCtlCue single, multi;
     multi.SetMLM(true);
     struct Case {
         const char* name;
@@ -386,7 +392,7 @@ TEST_F(DocumentControllersTest, DropMatrix)
         {"own file group", STNRCommandController::CanDropFileOnTrack(&parent, group.get()), true},
         {"other file group", STNRCommandController::CanDropFileOnTrack(&plain, group.get()), false},
         {"file markers", STNRCommandController::CanDropFileOnTrack(&plain, markers), false},
-        {"track none", STNRCommandController::CanDropTrackOnTrack(audio, nullptr), true},
+        {"track none", STNRCommandController::CanDropTrackOnTrack(audio, nullptr, false), true},
         {"no track", STNRCommandController::CanDropTrackOnTrack(nullptr, audio, false), false},
         {"audio on audio", STNRCommandController::CanDropTrackOnTrack(m_Tracks[1].get(), audio, false), true},
         {"group on its group", STNRCommandController::CanDropTrackOnTrack(group.get(), group.get(), false), true},
@@ -422,7 +428,7 @@ TEST_F(DocumentControllersTest, PlaceholderCases)
     ASSERT_NE(added, nullptr);
     ASSERT_EQ(added->GetNumElements(), 1u);
     const SElementPtr element = added->GetElements()[0];
-    EXPECT_EQ(element->GetName(), SString(u"Placeholder"));
+    EXPECT_EQ(element->GetName(false), SString(u"Placeholder"));
     EXPECT_TRUE(element->IsSelected());
     EXPECT_NEAR(element->GetStart().GetDoubleValue(), 20.0, 1e-6);
     EXPECT_NEAR(element->GetDuration().GetDoubleValue(), 30.0, 1e-6);

@@ -25,6 +25,12 @@ bool TNRCommandIsUsage(const SSeqTrackBase* track, uint32_t usage)
     return track != nullptr && track->GetUsage() == usage;
 }
 
+bool TNRCommandIsLayer(const SSeqTrackBase* track)
+{
+    const auto* edit = dynamic_cast<const SSeqTrackEdit*>(track);
+    return edit != nullptr && edit->IsLayerTrack();
+}
+
 SSoundFile* TNRCommandOwnFile(const SSeqTrackBase* track)
 {
     const auto* seq = dynamic_cast<const SSeqTrack*>(track);
@@ -316,7 +322,7 @@ bool STNRCommandController::CanDropCueOnTrack(SCueInfo* cue, SSeqTrackBase* trac
         return file != nullptr && TNRCommandOwnFile(track) == file;
     }
     if (TNRCommandIsUsage(track, SSeqTrackBase::kUsageAudio))
-        return !track->IsLayerTrack() && !cue->IsMLM();
+        return !TNRCommandIsLayer(track) && !cue->IsMLM();
     return false;
 }
 
@@ -332,11 +338,11 @@ bool STNRCommandController::CanDropTrackOnTrack(SSeqTrackBase* dragged, SSeqTrac
                TNRCommandOwnFile(target) == draggedFile;
     if (!TNRCommandIsUsage(target, SSeqTrackBase::kUsageAudio))
         return false;
-    if (!target->IsLayerTrack() && !dragged->IsLayerTrack() && !TNRCommandIsUsage(dragged, SSeqTrackBase::kUsageGroup))
+    if (!TNRCommandIsLayer(target) && !TNRCommandIsLayer(dragged) && !TNRCommandIsUsage(dragged, SSeqTrackBase::kUsageGroup))
         return true;
     if (sameFile)
         return draggedFile != nullptr && TNRCommandOwnFile(target) == draggedFile;
-    if (!target->IsLayerTrack())
+    if (!TNRCommandIsLayer(target))
         return false;
     return draggedFile != nullptr && TNRCommandOwnFile(target->GetParentTrack()) == draggedFile;
 }
@@ -350,7 +356,7 @@ bool STNRCommandController::CanDropFileOnTrack(SSoundFile* file, SSeqTrackBase* 
     if (TNRCommandIsUsage(track, SSeqTrackBase::kUsageGroup))
         return TNRCommandOwnFile(track) == file;
     if (TNRCommandIsUsage(track, SSeqTrackBase::kUsageAudio))
-        return !track->IsLayerTrack() && !file->IsMultiLayerParentFile();
+        return !TNRCommandIsLayer(track) && !file->IsMultiLayerParentFile();
     return false;
 }
 

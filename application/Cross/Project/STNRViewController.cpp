@@ -162,7 +162,7 @@ bool STNRViewController::FindMarkerToRename(SString& name) const
     const SElementVector& markers = edit->GetElements();
     for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
         if ((*it)->IsSelected()) {
-            name = (*it)->GetName();
+            name = (*it)->GetName(false);
             return true;
         }
     }
