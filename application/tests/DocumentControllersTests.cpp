@@ -472,10 +472,10 @@ TEST_F(DocumentControllersTest, ZoomSteps)
                                                 m_pProject->GetLeftEdgeOffset() + length);
     ASSERT_NE(fit, SDrawingScale::kNoFittingZoom);
     ASSERT_GT(fit % 10, 0u) << "choose a project whose fit is not a multiple of ten";
-    const uint32_t below = fit - 1, above = fit + 1;
-    EXPECT_EQ(view.CalcZoomIn(below), below / 10 == fit / 10 ? fit : (below / 10 + 1) * 10);
-    EXPECT_EQ(view.CalcZoomIn(fit), (fit / 10 + 1) * 10);
-    EXPECT_EQ(view.CalcZoomOut(above), above / 10 == fit / 10 ? fit : (above / 10) * 10);
+    EXPECT_EQ(view.CalcZoomIn(fit - 1), fit);
+    EXPECT_EQ(view.CalcZoomIn(fit), (fit / 10 + 1) * 10) << "at the fit: the next step";
+    EXPECT_EQ(view.CalcZoomOut(fit + 1), fit);
+    EXPECT_EQ(view.CalcZoomOut(fit), (fit / 10) * 10) << "at the fit: the step below";
     view.SetElementsScale(nullptr);
 }
 

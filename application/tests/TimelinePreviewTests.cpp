@@ -6,6 +6,9 @@
 #include "SApplicationController.h"
 #include "SBroadcast.h"
 #include "SDocumentData.h"
+#include "SProjectTreePrinter.h"
+#include "SStretchSettings.h"
+#include "STNRCommandController.h"
 #include "SSeqElementVantrel.h"
 #include "STNRProjectController.h"
 #include "STNRTempestoController.h"
@@ -138,6 +141,26 @@ TEST_F(TempestoTimelinePreviewTest, DocumentSwitchMovesThePreview)
     SApplicationController::Get()->SetActiveProject(&m_pOther->controller);
     SBroadcast::Get()->BroadcastAllWaiting();
     EXPECT_TRUE(PreviewElement(m_pOther->data)) << "the new current document previews the cue";
+}
+
+// Not a preview: a library cue inserted into the document is one step, and
+// one undo takes it away with the track that it made.
+TEST_F(TempestoTimelinePreviewTest, OneUndoRemovesAnInsertedCueWithItsTrack)
+{
+    const std::string before = SProjectTreePrinter::PrintProject(m_pDoc->data);
+    const size_t tracks = m_pDoc->data.GetTrack()->GetChildTracks().size();
+    SCueInfo cue = Cue("Signal Fire");
+    STNRCommandController& commands = *m_pDoc->controller.GetTNRCommandController();
+    ASSERT_TRUE(commands.InsertCue(cue, SStretchSettings(), true, nullptr, STime(2.0), STime(20.0), false, nullptr,
+                                   SSoundFileFlags()));
+    EXPECT_EQ(m_pDoc->data.GetTrack()->GetChildTracks().size(), tracks + 1);
+    EXPECT_TRUE(m_pDoc->controller.HasUnsavedChanges());
+    SString label;
+    EXPECT_TRUE(m_pDoc->controller.GetUndoController().GetUndoLabel(label));
+    EXPECT_EQ(label, SString(u"Undo ") + commands.GetStepName("UNDO_BLOCK_ADD"));
+    ASSERT_TRUE(m_pDoc->controller.GetUndoController().Undo());
+    EXPECT_EQ(SProjectTreePrinter::PrintProject(m_pDoc->data), before);
+    EXPECT_FALSE(m_pDoc->controller.HasUnsavedChanges());
 }
 
 } // namespace
