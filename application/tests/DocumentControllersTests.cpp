@@ -15,6 +15,8 @@
 #include "SSoundFile.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
+#include "SLanguageTypes.h"
+#include "SText.h"
 #include "SUserPrefs.h"
 #include "TestSupport.h"
 
@@ -83,6 +85,8 @@ class DocumentControllersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
         m_pProject = std::make_unique<SDocumentData>();
         m_pDoc = std::make_unique<DocCtlDocument>(m_pProject.get());
         m_pDoc->Initialize();
@@ -99,19 +103,35 @@ protected:
         }
         SUserPrefs::Get()->SetAutoAudition(true);
     }
-    void TearDown() override { SUserPrefs::Get()->SetAutoAudition(false); }
+    void TearDown() override
+    {
+        m_pDoc.reset();
+        m_pProject.reset();
+        SUserPrefs::Get()->Purge();
+        SUserPrefs::Destroy();
+    }
 
     STNRCommandController& Commands() { return *m_pDoc->GetTNRCommandController(); }
     STNRUndoController& Undo() { return m_pDoc->GetUndoController(); }
     std::string Tree() const { return SProjectTreePrinter::PrintProject(*m_pProject); }
-    SElementPtr Element(int track, int n) const { return m_Tracks[track]->GetElements()[n]; }
-    // Slides element n of the track by delta as one named step.
-    bool Slide(int track, int n, double delta)
+    // Track t as the project holds it now (undo and redo make new tracks).
+    boost::shared_ptr<SSeqTrack> Track(int t) const
+    {
+        const SString name = SString::FromUTF8("Track " + std::to_string(t));
+        for (const SSeqTrackBasePtr& child : m_pProject->GetTrack()->GetChildTracks())
+            if (child->GetName() == name)
+                return boost::dynamic_pointer_cast<SSeqTrack>(child);
+        return boost::shared_ptr<SSeqTrack>();
+    }
+    SElementPtr Element(int track, int n) const { return Track(track)->GetElements()[n]; }
+    // Selects element n of the track alone.
+    void Select(int track, int n)
     {
         Commands().SelectAllElements(false);
         Element(track, n)->SetSelected(true);
-        return Commands().SlideElements(m_Tracks[track].get(), STime(delta));
     }
+    // Slides the selected elements of the track by delta as one named step.
+    bool Slide(int track, double delta) { return Commands().SlideElements(Track(track).get(), STime(delta)); }
     SString UndoLabel()
     {
         SString text;
@@ -119,6 +139,7 @@ protected:
         return text;
     }
 
+    tf::test::ScopedHome m_Home;
     tf::test::ScopedTempDir m_Dir;
     std::unique_ptr<SDocumentData> m_pProject;
     std::unique_ptr<DocCtlDocument> m_pDoc;
@@ -132,7 +153,8 @@ TEST_F(DocumentControllersTest, UndoLabelsNameTheTopStep)
     EXPECT_EQ(text, SString(u"Undo"));
     EXPECT_FALSE(Undo().GetRedoLabel(text));
     EXPECT_EQ(text, SString(u"Redo"));
-    ASSERT_TRUE(Slide(0, 1, 0.5));
+    Select(0, 1);
+    ASSERT_TRUE(Slide(0, 0.5));
     EXPECT_TRUE(Undo().GetUndoLabel(text));
     EXPECT_EQ(text, SString(u"Undo ") + Commands().GetStepName("UNDO_BLOCK_MOVE"));
     EXPECT_NE(Commands().GetStepName("UNDO_BLOCK_MOVE"), SString(u"UNDO_BLOCK_MOVE"));
@@ -144,8 +166,9 @@ TEST_F(DocumentControllersTest, UndoLabelsNameTheTopStep)
 TEST_F(DocumentControllersTest, UndoAndRedoRestoreTreeAndPlayhead)
 {
     m_pDoc->m_pSound->time = STime(4.0);
+    Select(1, 2);
     const std::string before = Tree();
-    ASSERT_TRUE(Slide(1, 2, 0.5));
+    ASSERT_TRUE(Slide(1, 0.5));
     const std::string after = Tree();
     ASSERT_NE(before, after);
     m_pDoc->m_pSound->time = STime(20.0);
@@ -160,10 +183,11 @@ TEST_F(DocumentControllersTest, UndoAndRedoRestoreTreeAndPlayhead)
 
 TEST_F(DocumentControllersTest, TwentyFirstStepDropsTheOldest)
 {
-    std::vector<std::string> trees{Tree()};
+    std::vector<std::string> trees; // before each step
     for (int i = 0; i < 21; ++i) {
-        ASSERT_TRUE(Slide(i % 3, 3, 0.25)) << i;
+        Select(i % 3, 3);
         trees.push_back(Tree());
+        ASSERT_TRUE(Slide(i % 3, 0.25)) << i;
     }
     EXPECT_EQ(Undo().GetUndoManager().GetStackSize(SUndoManager::kUndoStack), STNRUndoController::kCapacity);
     int undone = 0;
@@ -195,7 +219,8 @@ TEST_F(DocumentControllersTest, NoOpEditsLeaveStackAndSavedStateAlone)
 
 TEST_F(DocumentControllersTest, SavedStateFollowsUndoPosition)
 {
-    ASSERT_TRUE(Slide(0, 0, 0.5));
+    Select(0, 0);
+    ASSERT_TRUE(Slide(0, 0.5));
     EXPECT_TRUE(m_pDoc->HasUnsavedChanges());
     m_pDoc->DocumentSaved();
     EXPECT_FALSE(m_pDoc->HasUnsavedChanges());
@@ -208,7 +233,8 @@ TEST_F(DocumentControllersTest, SavedStateFollowsUndoPosition)
     EXPECT_FALSE(Undo().Undo()); // nothing left: nothing changes
     EXPECT_EQ(Tree(), tree);
     EXPECT_TRUE(m_pDoc->HasUnsavedChanges());
-    ASSERT_TRUE(Slide(2, 0, 0.5)); // a new edit makes the saved state unreachable
+    Select(2, 0);
+    ASSERT_TRUE(Slide(2, 0.5)); // a new edit makes the saved state unreachable
     ASSERT_TRUE(Undo().Undo());
     EXPECT_TRUE(m_pDoc->HasUnsavedChanges());
 }
@@ -216,16 +242,15 @@ TEST_F(DocumentControllersTest, SavedStateFollowsUndoPosition)
 TEST_F(DocumentControllersTest, TrackSwitchesAreStepsThatUndo)
 {
     const std::string before = Tree();
-    ASSERT_TRUE(Commands().SetTrackEnabled(m_Tracks[0], false));
-    ASSERT_TRUE(Commands().SetTrackSolo(m_Tracks[1], true));
+    ASSERT_TRUE(Commands().SetTrackEnabled(Track(0), false));
+    ASSERT_TRUE(Commands().SetTrackSolo(Track(1), true));
     Element(2, 0)->SetSelected(true);
-    ASSERT_TRUE(Commands().SetTrackLocked(m_Tracks[2], true));
+    ASSERT_TRUE(Commands().SetTrackLocked(Track(2), true));
     EXPECT_FALSE(Element(2, 0)->IsSelected()); // a locked track keeps nothing selected
-    ASSERT_TRUE(Commands().MoveTrack(m_Tracks[0], m_Tracks[2], true));
+    ASSERT_TRUE(Commands().MoveTrack(Track(0), Track(2), true));
     EXPECT_EQ(Undo().GetUndoManager().GetStackSize(SUndoManager::kUndoStack), 4);
     while (Undo().Undo()) {
     }
-    Element(2, 0)->SetSelected(true); // as it was before the lock
     EXPECT_EQ(Tree(), before);
 }
 
@@ -416,6 +441,7 @@ TEST_F(DocumentControllersTest, DropMatrix)
 
 TEST_F(DocumentControllersTest, PlaceholderCases)
 {
+    Commands().DeselectSelectedTracks();
     const std::string before = Tree();
     const size_t tracks = m_pProject->GetTrack()->GetChildTracks().size();
     m_pDoc->m_pSound->time = STime(20.0);
@@ -441,11 +467,11 @@ TEST_F(DocumentControllersTest, PlaceholderCases)
     SElementPtr out =
         dynamic_cast<SSeqTrackEdit&>(*markerTrack).CreateElement(SElementBase::kMarkerElement, STime(30.0));
     dynamic_cast<SElementMarker&>(*out).SetMarkerType(SElementMarker::kMarkerMusicOut);
-    m_Tracks[1]->SetSelected(true);
+    Track(1)->SetSelected(true);
     ASSERT_TRUE(Commands().AddPlaceholder());
     EXPECT_EQ(m_pProject->GetTrack()->GetChildTracks().size(), tracks);
-    ASSERT_EQ(m_Tracks[1]->GetNumElements(), 5u);
-    EXPECT_NEAR(m_Tracks[1]->GetElements().back()->GetDuration().GetDoubleValue(), 10.0, 1e-6);
+    ASSERT_EQ(Track(1)->GetNumElements(), 5u);
+    EXPECT_NEAR(Track(1)->GetElements().back()->GetDuration().GetDoubleValue(), 10.0, 1e-6);
 }
 
 // ---- Zoom and view settings
@@ -529,6 +555,8 @@ public:
 
 TEST(DocumentControllersLastDocumentTest, CleanUpRunsWhenTheLastDocumentCloses)
 {
+    tf::test::ScopedHome home;
+    SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
     SUserPrefs::Get()->SetZVDefaultLength(25.0);
     DocCtlStartAndLength listener;
     const uint32_t live = STNRProjectController::GetLiveCount();
@@ -547,7 +575,8 @@ TEST(DocumentControllersLastDocumentTest, CleanUpRunsWhenTheLastDocumentCloses)
         EXPECT_DOUBLE_EQ(listener.heard[0].first, 0.0);
         EXPECT_DOUBLE_EQ(listener.heard[0].second, 25.0);
     }
-    SUserPrefs::Get()->SetZVDefaultLength(30.0);
+    SUserPrefs::Get()->Purge();
+    SUserPrefs::Destroy();
 }
 
 } // namespace

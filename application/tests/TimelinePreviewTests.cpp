@@ -151,7 +151,7 @@ TEST_F(TempestoTimelinePreviewTest, OneUndoRemovesAnInsertedCueWithItsTrack)
     const size_t tracks = m_pDoc->data.GetTrack()->GetChildTracks().size();
     SCueInfo cue = Cue("Signal Fire");
     STNRCommandController& commands = *m_pDoc->controller.GetTNRCommandController();
-    ASSERT_TRUE(commands.InsertCue(cue, SStretchSettings(), true, nullptr, STime(2.0), STime(20.0), false, nullptr,
+    ASSERT_TRUE(commands.InsertCue(cue, SStretchSettings(), true, nullptr, STime(2.0), STime(20.0), true, nullptr,
                                    SSoundFileFlags()));
     EXPECT_EQ(m_pDoc->data.GetTrack()->GetChildTracks().size(), tracks + 1);
     EXPECT_TRUE(m_pDoc->controller.HasUnsavedChanges());

@@ -84,8 +84,21 @@ bool STNRCommandController::FinishUndoStep(const std::shared_ptr<SUndoTrackActio
 
 bool STNRCommandController::RunStep(const char* key, const std::function<bool()>& edit, bool keepAlways)
 {
+    // A command that the services' command runs through the virtual table
+    // (an inserted cue goes in as its sound file) belongs to the step
+    // already open: one user action, one step.
+    if (m_StepDepth > 0)
+        return edit();
     const std::shared_ptr<SUndoTrackAction> step = BeginUndoStep(GetStepName(key));
-    const bool result = edit();
+    ++m_StepDepth;
+    bool result = false;
+    try {
+        result = edit();
+    } catch (...) {
+        --m_StepDepth;
+        throw;
+    }
+    --m_StepDepth;
     if (!step)
         return result;
     // A tree equal to its copy made no change: no step, whatever the edit
@@ -443,10 +456,15 @@ void STNRCommandController::DeselectAllElements()
 
 void STNRCommandController::DeselectMarkers()
 {
-    if (SProjectData* project = GetProjectData()) {
-        const SElementVector markers = project->GetSelectedMarkers();
+    // The markers live on the master marker track; walking it needs no
+    // summary of the selection, which may be waiting to be rebuilt.
+    SProjectData* project = GetProjectData();
+    const SSeqTrackBasePtr track = project != nullptr ? project->GetMasterMarkerTrack() : SSeqTrackBasePtr();
+    if (const auto* edit = dynamic_cast<const SSeqTrackEdit*>(track.get())) {
+        const SElementVector markers = edit->GetElements();
         for (const SElementPtr& marker : markers)
-            marker->SetSelected(false);
+            if (marker->IsSelected())
+                marker->SetSelected(false);
     }
 }
 

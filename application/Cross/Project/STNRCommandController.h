@@ -42,7 +42,8 @@ public:
     std::shared_ptr<SUndoTrackAction> BeginUndoStep(const SString& name);
     bool FinishUndoStep(const std::shared_ptr<SUndoTrackAction>& step);
     // Runs edit as the step named by key (see the class comment). With
-    // keepAlways a changed tree keeps its step whatever edit answers.
+    // keepAlways a changed tree keeps its step whatever edit answers. Inside
+    // an open step edit runs as part of it.
     bool RunStep(const char* key, const std::function<bool()>& edit, bool keepAlways = false);
 
     // ---- Audition
@@ -129,4 +130,5 @@ private:
     void SelectParam(const SParamPtr& point, bool volume);
 
     std::unique_ptr<SStringPak> m_pStrings;
+    int m_StepDepth = 0;
 };

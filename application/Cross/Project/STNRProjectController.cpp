@@ -47,13 +47,6 @@ STNRCommandController* STNRProjectController::GetTNRCommandController() const
     return dynamic_cast<STNRCommandController*>(GetCommandController());
 }
 
-bool STNRProjectController::OnDocumentChanged(SProjectController* controller, const SBitFlags& flags)
-{
-    if (controller == this && flags.IsAnyFlagSet(SProjectData::kSettingsChanged))
-        m_UndoController.NoteChangeWithoutStep();
-    return true;
-}
-
 bool STNRProjectController::OnPlayheadPosChanged(SProjectController* controller, const STime& time)
 {
     if (controller != this)

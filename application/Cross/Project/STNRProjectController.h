@@ -3,8 +3,7 @@
 // It owns the document's snap manager, view controller and undo controller,
 // and Initialize makes the program's command controller, its sound
 // controller and the services' export controller. It answers four project
-// notifications of its own document: settings changes count as unsaved
-// changes, playhead moves broadcast the recommended length at the playhead
+// notifications of its own document: playhead moves broadcast the recommended length at the playhead
 // (message 21), the engine's playback actions move the drawn playhead or
 // stop, and a request to clear the undos empties the document's stacks.
 //
@@ -56,7 +55,6 @@ public:
     static constexpr int kLastDocumentPauseMs = 1000;
 
 protected:
-    bool OnDocumentChanged(SProjectController* controller, const SBitFlags& flags) override;
     bool OnPlayheadPosChanged(SProjectController* controller, const STime& time) override;
     bool OnSequencePlaybackAction(SProjectController* controller, eSequencePlaybackAction action,
                                   const STime& time) override;

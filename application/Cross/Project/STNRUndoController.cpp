@@ -30,7 +30,27 @@ void SUndoTrackAction::Redo()
         GetUndoTarget()->StateReached(m_Serial);
 }
 
-STNRUndoController::STNRUndoController(SProjectData* project) : m_pProject(project) {}
+STNRUndoController::STNRUndoController(SProjectData* project) : m_pProject(project)
+{
+    m_SavedSettings = SettingsKey();
+}
+
+std::string STNRUndoController::SettingsKey() const
+{
+    if (m_pProject == nullptr)
+        return std::string();
+    const SRangeTime& range = m_pProject->GetRefVideoRange();
+    return std::to_string(m_pProject->GetLeftEdgeOffset().GetDoubleValue()) + "|" +
+           std::to_string(m_pProject->GetSoundTrackVolume()) + "|" + std::to_string(m_pProject->GetRefVideoVolume()) +
+           "|" + std::to_string(range.GetStart().GetDoubleValue()) + "|" +
+           std::to_string(range.GetEnd().GetDoubleValue()) + "|" + m_pProject->GetAdditionalInfo1().ToUTF8() + "|" +
+           m_pProject->GetExportSpec().GetPath().ToUTF8();
+}
+
+bool STNRUndoController::HasUnsavedChanges() const
+{
+    return m_CurrentState != m_SavedState || m_ChangesWithoutStep > 0 || SettingsKey() != m_SavedSettings;
+}
 
 std::shared_ptr<SUndoTrackAction> STNRUndoController::BeginAction(const SSeqTrackBasePtr& track, const SString& name)
 {
@@ -101,5 +121,6 @@ void STNRUndoController::MarkSaved()
 {
     m_SavedState = m_CurrentState;
     m_ChangesWithoutStep = 0;
+    m_SavedSettings = SettingsKey();
     m_Manager.TargetCleaned();
 }

@@ -9,8 +9,10 @@
 // Whether the document differs from its file is answered from a saved-state
 // marker, not from a count of edits: every step has its own serial, the
 // document's state is the serial of the last step applied (or of the step
-// before the last one undone), and saving records that state. Changes that
-// make no step (project settings) count until the next save. So undoing
+// before the last one undone), and saving records that state together with
+// the project's own settings (left edge, volumes, reference video range,
+// notes, export place), which change without a step and are compared by
+// value. So undoing
 // back to the saved state reads as saved, undoing past it reads as modified,
 // and an undo with nothing to undo changes nothing.
 //
@@ -24,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class SProjectData;
 class STNRProjectController;
@@ -95,7 +98,7 @@ public:
     void MarkSaved();
     // A change that makes no undo step.
     void NoteChangeWithoutStep() { ++m_ChangesWithoutStep; }
-    bool HasUnsavedChanges() const { return m_CurrentState != m_SavedState || m_ChangesWithoutStep > 0; }
+    bool HasUnsavedChanges() const;
 
     SUndoManager& GetUndoManager() { return m_Manager; }
     const SUndoManager& GetUndoManager() const { return m_Manager; }
@@ -103,6 +106,7 @@ public:
 private:
     friend class SUndoTrackAction;
     void StateReached(uint64_t state) { m_CurrentState = state; }
+    std::string SettingsKey() const;
 
     STNRProjectController* m_pProjectController = nullptr;
     SProjectData* m_pProject;
@@ -111,4 +115,5 @@ private:
     uint64_t m_CurrentState = 0;
     uint64_t m_SavedState = 0;
     uint32_t m_ChangesWithoutStep = 0;
+    std::string m_SavedSettings;
 };
