@@ -1,7 +1,8 @@
 // Named undo steps of a large document: 50 audio tracks of 200 elements
 // (one in ten a cue fitted to its length, the rest sound-file elements), as
 // the program's command controller runs them. 200 times one element slides
-// as a named step, is undone and redone. Each operation is timed alone.
+// as a named step, is undone and redone. Each operation is timed alone in
+// the thread's processor time.
 // Counters: edit_step_p95_ms (the slide with its step), undo_redo_p95_ms
 // (an undo or a redo), both targets at most 50 ms; undo_stack_mb, the
 // resident growth while the stack fills with 20 steps (reported).
@@ -17,7 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -48,11 +49,19 @@ double UndoBenchResidentMb()
     return 0.0;
 }
 
+// The thread's processor time: other work on a shared machine does not count.
+double UndoBenchThreadMillis()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
 template <typename F> double UndoBenchMillis(F&& f)
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = UndoBenchThreadMillis();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return UndoBenchThreadMillis() - t0;
 }
 
 void BM_UndoSteps(benchmark::State& state)

@@ -194,7 +194,15 @@ TEST_F(DocumentControllersTest, TwentyFirstStepDropsTheOldest)
     while (Undo().Undo())
         ++undone;
     EXPECT_EQ(undone, 20);
-    EXPECT_EQ(Tree(), trees[1]); // the first step can no longer be undone
+    // The first step can no longer be undone. Each step keeps the track it
+    // slid, so the other tracks keep the selection of later steps.
+    const auto unselected = [](std::string tree) {
+        for (const char* mark : {" selected=1", " selected=0"})
+            for (size_t at = tree.find(mark); at != std::string::npos; at = tree.find(mark))
+                tree.erase(at, std::string(mark).size());
+        return tree;
+    };
+    EXPECT_EQ(unselected(Tree()), unselected(trees[1]));
     EXPECT_TRUE(m_pDoc->HasUnsavedChanges());
 }
 

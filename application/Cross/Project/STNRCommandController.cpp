@@ -65,12 +65,27 @@ SString STNRCommandController::GetStepName(const char* key) const
     return m_pStrings ? m_pStrings->GetString(key) : SString::FromUTF8(key);
 }
 
-std::shared_ptr<SUndoTrackAction> STNRCommandController::BeginUndoStep(const SString& name)
+std::shared_ptr<SUndoTrackAction> STNRCommandController::BeginUndoStep(const SString& name,
+                                                                     const SSeqTrackBase* track)
 {
     STNRUndoController* undo = Undo();
-    if (undo == nullptr || GetProjectData() == nullptr)
+    SProjectData* project = GetProjectData();
+    if (undo == nullptr || project == nullptr)
         return nullptr;
-    return undo->BeginAction(GetProjectData()->GetTrack(), name);
+    // An edit of one track changes that track and the layer tracks under
+    // its main track: copying that main track is enough, and much cheaper
+    // than the whole tree of a large project.
+    SSeqTrackBasePtr target = project->GetTrack();
+    const SSeqTrackBase* root = target.get();
+    const SSeqTrackBase* main = track;
+    while (main != nullptr && main->GetParentTrack() != nullptr && main->GetParentTrack() != root)
+        main = main->GetParentTrack();
+    if (main != nullptr && main->GetParentTrack() == root) {
+        const SSeqTrackBasePtr found = project->FindTrack(project->FindTrackIndex(main));
+        if (found)
+            target = found;
+    }
+    return undo->BeginAction(target, name);
 }
 
 bool STNRCommandController::FinishUndoStep(const std::shared_ptr<SUndoTrackAction>& step)
@@ -82,14 +97,15 @@ bool STNRCommandController::FinishUndoStep(const std::shared_ptr<SUndoTrackActio
     return added;
 }
 
-bool STNRCommandController::RunStep(const char* key, const std::function<bool()>& edit, bool keepAlways)
+bool STNRCommandController::RunStep(const char* key, const std::function<bool()>& edit, bool keepAlways,
+                                    const SSeqTrackBase* track)
 {
     // A command that the services' command runs through the virtual table
     // (an inserted cue goes in as its sound file) belongs to the step
     // already open: one user action, one step.
     if (m_StepDepth > 0)
         return edit();
-    const std::shared_ptr<SUndoTrackAction> step = BeginUndoStep(GetStepName(key));
+    const std::shared_ptr<SUndoTrackAction> step = BeginUndoStep(GetStepName(key), track);
     ++m_StepDepth;
     bool result = false;
     try {
@@ -377,7 +393,8 @@ bool STNRCommandController::CanDropFileOnTrack(SSoundFile* file, SSeqTrackBase* 
 
 bool STNRCommandController::SlideElements(SSeqTrackBase* track, const STime& delta)
 {
-    return RunStep("UNDO_BLOCK_MOVE", [&] { return SCommandController::SlideElements(track, delta); });
+    return RunStep("UNDO_BLOCK_MOVE", [&] { return SCommandController::SlideElements(track, delta); }, false,
+                   track);
 }
 
 bool STNRCommandController::SlideSelectedElements(const STime& delta)
@@ -387,12 +404,14 @@ bool STNRCommandController::SlideSelectedElements(const STime& delta)
 
 bool STNRCommandController::ElementExtendLeft(const SElementPtr& element, const STime& delta)
 {
-    return RunStep("UNDO_BLOCK_EXTEND", [&] { return SCommandController::ElementExtendLeft(element, delta); });
+    return RunStep("UNDO_BLOCK_EXTEND", [&] { return SCommandController::ElementExtendLeft(element, delta); }, false,
+                   element ? element->GetTrack() : nullptr);
 }
 
 bool STNRCommandController::ElementExtendRight(const SElementPtr& element, const STime& delta)
 {
-    return RunStep("UNDO_BLOCK_EXTEND", [&] { return SCommandController::ElementExtendRight(element, delta); });
+    return RunStep("UNDO_BLOCK_EXTEND", [&] { return SCommandController::ElementExtendRight(element, delta); },
+                   false, element ? element->GetTrack() : nullptr);
 }
 
 // ---- Tracks -----------------------------------------------------------------------

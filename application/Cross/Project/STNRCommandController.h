@@ -38,13 +38,16 @@ public:
     // ---- Undo steps
     // The text of a step key of the string package.
     SString GetStepName(const char* key) const;
-    // A step over the root track; empty before the project controller is set.
-    std::shared_ptr<SUndoTrackAction> BeginUndoStep(const SString& name);
+    // A step over the main track that holds track (the root track, and so
+    // the whole tree, without one); empty before the project controller is set.
+    std::shared_ptr<SUndoTrackAction> BeginUndoStep(const SString& name, const SSeqTrackBase* track = nullptr);
     bool FinishUndoStep(const std::shared_ptr<SUndoTrackAction>& step);
     // Runs edit as the step named by key (see the class comment). With
     // keepAlways a changed tree keeps its step whatever edit answers. Inside
     // an open step edit runs as part of it.
-    bool RunStep(const char* key, const std::function<bool()>& edit, bool keepAlways = false);
+    // With a track, the step copies only the main track that holds it.
+    bool RunStep(const char* key, const std::function<bool()>& edit, bool keepAlways = false,
+                 const SSeqTrackBase* track = nullptr);
 
     // ---- Audition
     // Plays from t1 - 2 s (0 when t1 is below 2 s), to t2 + 2 s when t2 is
