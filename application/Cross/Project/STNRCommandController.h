@@ -1,0 +1,137 @@
+// STNRCommandController: the program's edit-command controller of a document.
+//
+// It runs the services' commands as named undo steps of the document: the
+// step copies the track tree before the edit; a command that changed the
+// tree goes onto the undo stack (and the document reads as modified); one
+// that left the tree as it was leaves no step, even where the command
+// reports success; one that failed after changing the tree on its way puts
+// the tree back. Step names are the texts of the keys of this class's
+// string package ("UNDO_BLOCK_ADD", ...).
+//
+// It adds the program's side of the edits: the inserted sound files are
+// marked used, the other kinds of selection are cleared, the timeline
+// scrolls to the new selection, edits are auditioned when the user asked for
+// it, new elements get a recommended length (the next "Music Out" marker,
+// else the next snap point at least half a second on), and the drop tests
+// tell the timeline where a dragged cue, file or track may land.
+//
+// Ownership: the string package is owned; project and project controller
+// are not. Threads: the interface thread.
+#pragma once
+
+#include "SCommandController.h"
+#include "SParamBase.h"
+#include "SSnapMgr.h"
+#include "SStringPak.h"
+#include "STNRUndoController.h"
+
+#include <functional>
+#include <memory>
+
+class STNRProjectController;
+
+class STNRCommandController : public SCommandController {
+public:
+    explicit STNRCommandController(SProjectData* project);
+    ~STNRCommandController() override;
+
+    // ---- Undo steps
+    // The text of a step key of the string package.
+    SString GetStepName(const char* key) const;
+    // A step over the main track that holds track (the root track, and so
+    // the whole tree, without one); empty before the project controller is set.
+    std::shared_ptr<SUndoTrackAction> BeginUndoStep(const SString& name, const SSeqTrackBase* track = nullptr);
+    bool FinishUndoStep(const std::shared_ptr<SUndoTrackAction>& step);
+    // Runs edit as the step named by key (see the class comment). With
+    // keepAlways a changed tree keeps its step whatever edit answers. Inside
+    // an open step edit runs as part of it.
+    // With a track, the step copies only the main track that holds it.
+    bool RunStep(const char* key, const std::function<bool()>& edit, bool keepAlways = false,
+                 const SSeqTrackBase* track = nullptr);
+
+    // ---- Audition
+    // Plays from t1 - 2 s (0 when t1 is below 2 s), to t2 + 2 s when t2 is
+    // above 0 and the document was stopped; nothing when the user setting
+    // is off or (onlyWhenStopped) the document plays. True when it started.
+    bool AutoAudition(const STime& t1, const STime& t2, bool onlyWhenStopped);
+
+    // ---- Recommended length of a new element
+    using SCommandController::GetRecommendedElementLength;
+    STime GetRecommendedElementLength(const STime& t, const STime& fallback) override;
+    // The first global snap point at least 0.5 s after from, or the track's
+    // own next one when that is earlier (a tie goes to the track's point);
+    // null when there is neither.
+    SSnapItem* FindNextSnapForLength(const STime& from, const SSeqTrackBase* track);
+
+    // ---- Inserts (one "UNDO_BLOCK_ADD" step each)
+    bool InsertCue(SCueInfo& cue, const SStretchSettings& stretch, bool playheadToStart, SSeqTrack* track,
+                   const STime& time, const STime& length, bool forceNewTrack, SSeqTrack* hintTrack,
+                   SSoundFileFlags flags) override;
+    bool InsertSoundFile(SSoundFile& file, bool playheadToStart, SSeqTrack** ioTrack, const STime& time,
+                         const STime& length, bool forceNewTrack, SSeqTrack* hintTrack) override;
+    bool InsertSoundFiles(std::vector<SSoundFile*>& files, bool playheadToStart, SSeqTrack* track, const STime& time,
+                          const STime& length, bool forceNewTrack, SSeqTrack* hintTrack) override;
+    bool InsertTrack(SSeqTrack* source, SSeqTrack* target, bool move, const STime& time, bool fitFirstFileElement,
+                     bool forceNewTrack, SSeqTrack* hintTrack, bool insertFlag) override;
+    bool InsertAndCutTrackElemIntoTrack(SSeqTrack* source, SSeqTrack* target, SSeqTrack* hintTrack,
+                                        const STime& time, bool cut) override;
+    // An empty element named "Placeholder" at the playhead, of the
+    // recommended length, on the selected main audio track or a new one.
+    bool AddPlaceholder();
+    bool InsertSoundFileOnTrack(SSoundFile* file, SSeqTrack* track, const STime& time);
+    void MarkTrackFilesUsed(SSeqTrack* track);
+
+    // ---- Drop tests (no track: an empty part of the timeline)
+    static bool CanDropCueOnTrack(SCueInfo* cue, SSeqTrackBase* track);
+    static bool CanDropTrackOnTrack(SSeqTrackBase* dragged, SSeqTrackBase* target, bool sameFile);
+    static bool CanDropFileOnTrack(SSoundFile* file, SSeqTrackBase* track);
+
+    // ---- Element edits dragged on the timeline
+    bool SlideElements(SSeqTrackBase* track, const STime& delta) override;
+    bool SlideSelectedElements(const STime& delta) override;
+    bool ElementExtendLeft(const SElementPtr& element, const STime& delta) override;
+    bool ElementExtendRight(const SElementPtr& element, const STime& delta) override;
+
+    // ---- Single-track switches
+    bool SetTrackEnabled(const SSeqTrackBasePtr& track, bool state);
+    bool SetTrackLocked(const SSeqTrackBasePtr& track, bool state);
+    bool SetTrackSolo(const SSeqTrackBasePtr& track, bool state);
+    bool SetTrackLockedAndUpdateSelection(const SSeqTrackBasePtr& track, bool state);
+    // The result of the parent's move.
+    bool MoveTrack(const SSeqTrackBasePtr& track, const SSeqTrackBasePtr& reference, bool after);
+
+    // ---- Selection by kind: each operation clears the other kinds
+    void SelectElementOnly(const SElementPtr& element, bool state);
+    void SelectMarkerOnly(const SElementPtr& marker, bool state);
+    void SelectElementExclusive(const SElementPtr& element, bool state);
+    void SelectMarkerExclusive(const SElementPtr& marker, bool state);
+    void SelectParamExclusive(const SParamPtr& point, bool state);
+    void SelectParamOnly(const SParamPtr& point, bool state);
+    void ToggleElementSelection(const SElementPtr& element);
+    void ToggleMarkerSelection(const SElementPtr& marker);
+    void SelectTrackElements(const SSeqTrackBasePtr& track);
+    void SelectTrackElementsInRange(const SSeqTrackBasePtr& track);
+    void SelectAllElementsOnly();
+    void DeselectAllElements();
+    void DeselectMarkers();
+    void DeselectMixes();
+    void DeselectVolumePoints();
+    void SelectToEnd();
+    void SelectTrack(const SSeqTrackBasePtr& track, bool state);
+    void SelectTrackOnly(const SSeqTrackBasePtr& track);
+    void DeselectAllTracks(const SSeqTrackBasePtr& except);
+    void DeselectSelectedTracks();
+
+protected:
+    void BringPtIntoView(const STime& t) const override;
+
+private:
+    STNRProjectController* TNRProject() const;
+    STNRUndoController* Undo() const;
+    // The tail of every insert that succeeded.
+    void AfterInsert();
+    void SelectParam(const SParamPtr& point, bool volume);
+
+    std::unique_ptr<SStringPak> m_pStrings;
+    int m_StepDepth = 0;
+};

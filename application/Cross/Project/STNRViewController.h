@@ -1,0 +1,132 @@
+// STNRViewController: the document's link between its model and its timeline.
+//
+// It moves the playhead (pausing playback while the playhead is dragged and
+// resuming at the end of the drag), scrubs, computes zoom steps and keeps
+// the project's zoom in the root track's view settings, answers selection
+// questions for the context menus, and forwards every edit that the
+// timeline starts to the document's command controller, where it becomes a
+// named undo step. The drawing views bind their time scale here when they
+// are built; until then zoom steps fit nothing and go by tens.
+//
+// Ownership: nothing is owned; the project controller, the command
+// controller and the bound scale must outlive their use here.
+// Threads: the interface thread.
+#pragma once
+
+#include "SElementBase.h"
+#include "SParamBase.h"
+#include "SProjectMessageListener.h"
+#include "SSeqTrack.h"
+#include "SString.h"
+#include "STime.h"
+
+#include <cstdint>
+
+class SCueInfo;
+class SDocumentData;
+class SDrawingScale;
+class SProjectData;
+class SSoundFile;
+class STNRCommandController;
+class STNRProjectController;
+
+class STNRViewController : public SProjectMessageListener {
+public:
+    // The zoom of a project whose root track has no view settings.
+    static constexpr uint32_t kDefaultProjectZoom = 75;
+
+    explicit STNRViewController(SProjectData* project);
+
+    void Initialize(STNRProjectController* project, STNRCommandController* commands);
+    // The elements view's time scale (null: none yet).
+    void SetElementsScale(SDrawingScale* scale) { m_pElementsScale = scale; }
+
+    // ---- Playhead and time
+    // A missing or negative time is drawn at 0; the drawn position.
+    STime SetPlayheadPosition(const STime* time);
+    STime GetPlayTime() const;
+    // While playing, a move with keepPlaying false pauses playback; the next
+    // move with keepPlaying true resumes it. A move while stopped never
+    // starts playback.
+    void SetPlayTime(const STime& time, bool keepPlaying);
+    // Nothing while playing; otherwise the playhead follows without playing.
+    void ScrubToTime(const STime& time);
+    void EndMarkerHighlight() { m_bGhostPlayhead = false; }
+    bool IsGhostPlayheadActive() const { return m_bGhostPlayhead; }
+    void StartPlaying(bool toRangeEnd);
+    // The project's selection start, or -1 s while playing (no scroll).
+    STime ScrollToSelectionStart();
+    STime GetViewStartTime() const;
+
+    // ---- Zoom (whole zoom values 0 ... 100)
+    uint32_t CalcZoomIn(uint32_t zoom) const;
+    uint32_t CalcZoomOut(uint32_t zoom) const;
+    uint32_t GetRootTrackViewValue() const;
+    void SetRootTrackViewValue(uint32_t zoom);
+
+    // ---- Selection questions
+    bool IsNoMarkerSelected() const;
+    bool IsNoVolumePointSelected() const;
+    bool HasSelectedMarkers() const { return !IsNoMarkerSelected(); }
+    bool HasSelectedVolumePoints() const { return !IsNoVolumePointSelected(); }
+    bool IsSingleMarkerSelected() const;
+    // The last selected marker of the master marker track names the text.
+    bool FindMarkerToRename(SString& name) const;
+
+    // ---- Selection changes: each its own kind; with all, the other three too
+    void ClearElementSelection(bool all);
+    void ClearMarkerSelection(bool all);
+    void ClearMixSelection(bool all);
+    void ClearVolumeSelection(bool all);
+
+    // ---- Edits of the timeline, each one command of the command controller
+    bool InsertCue(SCueInfo* cue, SSeqTrackBase* track, const STime& time, const STime& length, bool forceNewTrack,
+                   SSeqTrackBase* hintTrack);
+    bool InsertSoundFile(SSoundFile* file, SSeqTrackBase* track, const STime& time, const STime& length,
+                         bool forceNewTrack, SSeqTrackBase* hintTrack);
+    bool InsertTrack(SSeqTrackBase* source, SSeqTrackBase* target, bool move, const STime& time, bool fit,
+                     bool forceNewTrack, SSeqTrackBase* hintTrack, bool insertFlag);
+    bool MoveTrackElements(SSeqTrackBase* source, SSeqTrackBase* target, SSeqTrackBase* hintTrack,
+                           const STime& time, bool cut);
+    bool SlideElements(SSeqTrackBase* track, const STime& delta);
+    bool SlideSelectedElements(const STime& delta);
+    bool ElementExtendLeft(const SElementPtr& element, const STime& delta);
+    bool ElementExtendRight(const SElementPtr& element, const STime& delta);
+    bool CanDropCueOnTrack(SCueInfo* cue, SSeqTrackBase* track) const;
+    bool CanDropTrackOnTrack(SSeqTrackBase* dragged, SSeqTrackBase* target, bool sameFile) const;
+    bool CanDropFileOnTrack(SSoundFile* file, SSeqTrackBase* track) const;
+    bool MoveTrack(const SSeqTrackBasePtr& track, const SSeqTrackBasePtr& reference, bool after);
+    bool SetTrackEnabled(const SSeqTrackBasePtr& track, bool state);
+    bool SetTrackLocked(const SSeqTrackBasePtr& track, bool state);
+    bool SetTrackSolo(const SSeqTrackBasePtr& track, bool state);
+    void SelectTrack(const SSeqTrackBasePtr& track, bool state);
+    void SelectTrackOnly(const SSeqTrackBasePtr& track);
+    void DeselectAllTracks(const SSeqTrackBasePtr& track);
+    void SelectElementOnly(const SElementPtr& element, bool state);
+    void SelectMarkerOnly(const SElementPtr& marker, bool state);
+    void SelectParamOnly(const SParamPtr& point, bool state);
+    void SelectElementExclusive(const SElementPtr& element, bool state);
+    void SelectMarkerExclusive(const SElementPtr& marker, bool state);
+    void SelectParamExclusive(const SParamPtr& point, bool state);
+    void ToggleElementSelection(const SElementPtr& element);
+    void ToggleMarkerSelection(const SElementPtr& marker);
+    void SelectTrackElements(const SSeqTrackBasePtr& track);
+    void SelectTrackElementsInRange(const SSeqTrackBasePtr& track);
+
+protected:
+    bool OnPlayheadPosChanged(SProjectController* controller, const STime& time) override;
+
+private:
+    bool IsPlaying() const;
+    // The zoom at which the project fills the elements view; none without
+    // the view or when the project fits at no zoom.
+    bool FitZoom(uint32_t& zoom) const;
+
+    STNRProjectController* m_pProjectController = nullptr;
+    STNRCommandController* m_pCommands = nullptr;
+    SProjectData* m_pProject;
+    SDrawingScale* m_pElementsScale = nullptr;
+    STime m_DrawnPlayhead;
+    bool m_bGhostPlayhead = false;
+    bool m_bPlaybackInterrupted = false;
+};
