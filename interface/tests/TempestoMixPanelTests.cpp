@@ -115,7 +115,10 @@ TEST_F(TempestoMixPanelOnScreen, PanelFitsTheLayersAndASliderSetsTheMix)
     EXPECT_LT(level, 1.0f);
     EXPECT_FLOAT_EQ(panel->GetMix().GetLayerValue(3), level);
     ASSERT_NE(m_pController->GetMixParam(), nullptr);
-    EXPECT_FLOAT_EQ(m_pController->GetMixParam()->GetLayerMix().GetLayerValue(3), level);
+    // The project holds the mix at the levels its file keeps.
+    SLayerMix stored = panel->GetMix();
+    stored.RoundToStoredLevels();
+    EXPECT_FLOAT_EQ(m_pController->GetMixParam()->GetLayerMix().GetLayerValue(3), stored.GetLayerValue(3));
     EXPECT_FLOAT_EQ(m_pController->GetMixParam()->GetLayerMix().GetLayerValue(2), 1.0f);
 
     // A move that stays at the same level after conversion (near unity) hands nothing over.
