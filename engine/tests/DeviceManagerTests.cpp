@@ -301,6 +301,31 @@ TEST(MixerSessionTest, SessionsOfOneRatePlaySideBySideAndOneOfAnotherRateIsRefus
     EXPECT_TRUE(rig.mixer->sessions().empty());
 }
 
+// A pair chosen in the settings dialog (saved with the device's state) is
+// the one the mixer opens the device on when a session sets it up again.
+TEST(MixerSessionTest, ASessionReopensTheDeviceOnThePairChosenInTheSettings)
+{
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
+    MixerRig rig({spec("Four", 4)});
+    rig.mixer->init(true);
+    auto& manager = CDeviceManager::audioDeviceManager();
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = "Four";
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels.clear();
+    setup.outputChannels.setRange(2, 2, true);
+    ASSERT_TRUE(manager.setAudioDeviceSetup(setup, true).isEmpty());
+    CSoundEngineUtil::settings().setValue("audioDeviceState", manager.createStateXml().get());
+    int error = 0;
+    EXPECT_TRUE(rig.mixer->showDeviceSetup(error));
+    EXPECT_EQ(rig.mixer->deviceManager().chosenOutputChannels().toInteger(), 0b1100);
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error)) << error;
+    auto* device = dynamic_cast<RecordingDevice*>(manager.getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->getActiveOutputChannels().toInteger(), 0b1100);
+}
+
 TEST(MixerSessionTest, TheDeviceSetUpGivesTheOutputChannelsAndARebuildTakesUpANewSetUp)
 {
     // Declared before the mixer, which must not outlive what it plays.

@@ -219,7 +219,14 @@ bool CDeviceManager::init(int& error)
     }
     // The set-up just opened is the user's choice (saved by the settings
     // dialog or by setCurrentDevice): its device wants that buffer size and
-    // rate, so that setting a session reopens it as chosen.
+    // rate, so that setting a session reopens it as chosen, on the outputs
+    // saved (read from the saved state: the set-up may already have lost
+    // outputs whose connections were not made yet).
+    m_ChosenOutputs = {};
+    if (saved != nullptr && saved->getStringAttribute("audioDeviceOutChans").isNotEmpty())
+        m_ChosenOutputs.parseString(saved->getStringAttribute("audioDeviceOutChans"), 2);
+    if (auto* open = manager.getCurrentAudioDevice(); open != nullptr && m_ChosenOutputs.isZero())
+        m_ChosenOutputs.setRange(0, std::min(2, open->getOutputChannelNames().size()), true);
     if (auto* open = manager.getCurrentAudioDevice())
         for (const auto& device : m_Devices)
             if (device->name() == open->getName() && device->type() == open->getTypeName()) {
@@ -272,6 +279,7 @@ bool CDeviceManager::setCurrentDevice(CDevice* device, int& error, juce::String&
     setup.useDefaultInputChannels = false;
     setup.inputChannels.clear();
     setChannels(device->userPreferenceOutputChannelId(), setup);
+    m_ChosenOutputs = setup.outputChannels;
     errorText = manager.setAudioDeviceSetup(setup, true);
     if (errorText.isEmpty() && manager.getCurrentAudioDevice() == nullptr)
         errorText = "The audio device could not be opened.";

@@ -233,6 +233,9 @@ private:
     void allocateMixerInputBuffers(bool individualTracks);
     void clearBuffers();
     bool setDeviceSampleRate(int rate);
+    // The outputs the mixer opens the device with: the pair chosen for the
+    // current device, as far as the device has them.
+    juce::BigInteger chosenOutputChannels(juce::AudioIODevice& device) const;
     void setPosition(std::int64_t position, bool force);
     void stopThreads();
     void startMixerThread();
