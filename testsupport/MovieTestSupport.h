@@ -2,6 +2,8 @@
 // into MOV and MP4 files by the ffmpeg command.
 #pragma once
 
+#include "FixtureCache.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,6 +81,17 @@ inline bool Ffmpeg(const std::vector<std::string>& arguments)
     return Run(args);
 }
 
+// Runs ffmpeg as Ffmpeg does, where the last argument is the file it writes,
+// for a fixture: the file is made once per build for the same arguments and
+// inputs, and copied to the place named from then on.
+inline bool FfmpegOnce(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args{"ffmpeg", "-nostdin", "-y", "-v", "error"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    return tf::test::SharedCommandOutput(args, args.size() - 1,
+                                         [](const std::vector<std::string>& line) { return Run(line); });
+}
+
 // Converts a sound file with ffmpeg, the extra arguments placed before the output.
 inline bool Convert(const std::filesystem::path& in, const std::filesystem::path& out,
                     const std::vector<std::string>& options)
@@ -86,7 +99,7 @@ inline bool Convert(const std::filesystem::path& in, const std::filesystem::path
     std::vector<std::string> args{"-i", in.string()};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(out.string());
-    return Ffmpeg(args);
+    return FfmpegOnce(args);
 }
 
 // A movie of a sine tone made by ffmpeg's own generator.
@@ -98,7 +111,7 @@ inline bool MakeTone(const std::filesystem::path& out, double frequency, double 
                                       ":sample_rate=44100:duration=" + std::to_string(seconds)};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(out.string());
-    return Ffmpeg(args);
+    return FfmpegOnce(args);
 }
 
 // What ffprobe says of one stream of a file.
@@ -160,7 +173,7 @@ inline bool MakeColourMovie(const std::filesystem::path& out, const std::vector<
     chain += "concat=n=" + std::to_string(colours.size()) + ":v=1:a=0,format=yuv420p[v]";
     args.insert(args.end(), {"-filter_complex", chain, "-map", "[v]", "-map", std::to_string(colours.size()) + ":a",
                              "-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le", "-f", "mov", out.string()});
-    return Ffmpeg(args);
+    return FfmpegOnce(args);
 }
 
 // The colours a movie's pictures show, as ffmpeg's own colour names, and

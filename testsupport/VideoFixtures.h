@@ -2,6 +2,8 @@
 // and, optionally, a sine tone on chosen channels.
 #pragma once
 
+#include "FixtureCache.h"
+
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,7 +43,8 @@ struct TestVideo {
     double frequency = 440.0;
 };
 
-// Writes the video to path (the container follows the extension).
+// Writes the video to path (the container follows the extension): a copy of
+// the one ffmpeg made for these settings earlier in this build, if any.
 inline bool MakeTestVideo(const std::string& path, const TestVideo& v)
 {
     const std::string duration = std::to_string(v.seconds);
@@ -57,7 +60,7 @@ inline bool MakeTestVideo(const std::string& path, const TestVideo& v)
         args.insert(args.end(), {"-c:a", v.audioCodec});
     }
     args.insert(args.end(), {"-c:v", v.videoCodec, "-pix_fmt", "yuv420p", path});
-    return RunProgram(args);
+    return SharedCommandOutput(args, args.size() - 1, RunProgram);
 }
 
 } // namespace tf::test

@@ -54,7 +54,7 @@ protected:
                                     {"-c:a", "pcm_s16le", "-movflags", "+faststart", "-f", "mov"}) &&
                  movietest::Convert(wav, Path("ramp.mp4"), {"-c:a", "alac", "-f", "mp4"}) && MakeRamp48k() &&
                  movietest::MakeTone(Path("tone.mp4"), 1000.0, 2.0, {"-ac", "2", "-c:a", "aac", "-b:a", "192k"}) &&
-                 movietest::Ffmpeg({"-i", wav.string(), "-i", wav.string(), "-map", "0", "-map", "1", "-c:a",
+                 movietest::FfmpegOnce({"-i", wav.string(), "-i", wav.string(), "-map", "0", "-map", "1", "-c:a",
                                     "pcm_s16le", "-f", "mov", Path("twotracks.mov").string()});
     }
     static void TearDownTestSuite() { s_Dir.reset(); }

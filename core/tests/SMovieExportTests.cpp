@@ -76,7 +76,7 @@ protected:
         s_ExportDir = std::make_unique<tf::test::ScopedTempDir>();
         const fs::path wav = s_ExportDir->path() / "ramp.wav";
         movietest::WriteRampWav(wav, kSeconds * kRate, 2, int(kRate));
-        s_ExportMade = movietest::Ffmpeg(
+        s_ExportMade = movietest::FfmpegOnce(
             {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=" + std::to_string(kSeconds), "-i",
              wav.string(), "-c:v", "mpeg4", "-pix_fmt", "yuv420p", "-c:a", "alac", "-f", "mp4", Source().string()});
         movietest::WriteRampWav(Second(), 3 * kRate, 2, int(kRate));

@@ -301,6 +301,62 @@ TEST(MixerSessionTest, SessionsOfOneRatePlaySideBySideAndOneOfAnotherRateIsRefus
     EXPECT_TRUE(rig.mixer->sessions().empty());
 }
 
+// A device that reports fewer active outputs than it was opened on (as JACK's
+// does while the connections of its outputs are being made) is opened again
+// on the pair chosen for it: by the mixer, and by the next start.
+TEST(MixerSessionTest, ADeviceReportingFewerActiveOutputsIsReopenedOnTheChosenPair)
+{
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
+    auto lagging = spec("Four", 4);
+    lagging.reportsOneActiveOutput = true;
+    MixerRig rig({lagging});
+    rig.mixer->init(true);
+    CDevice* four = rig.mixer->deviceManager().devices()[0].get();
+    four->setOutputChannelId(1);
+    int error = 0;
+    juce::String text;
+    ASSERT_TRUE(rig.mixer->deviceManager().setCurrentDevice(four, error, text)) << text;
+    auto& manager = CDeviceManager::audioDeviceManager();
+    EXPECT_EQ(manager.getAudioDeviceSetup().outputChannels.toInteger(), 0b100) << "as the device reports it";
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error)) << error;
+    auto* device = dynamic_cast<RecordingDevice*>(manager.getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->openedOutputs().toInteger(), 0b1100);
+
+    // Set up again from the saved state, as at the next start.
+    EXPECT_TRUE(rig.mixer->showDeviceSetup(error)) << error;
+    device = dynamic_cast<RecordingDevice*>(manager.getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->openedOutputs().toInteger(), 0b1100);
+    EXPECT_EQ(rig.mixer->deviceManager().chosenOutputChannels().toInteger(), 0b1100);
+}
+
+// A pair chosen in the settings dialog (saved with the device's state) is
+// the one the mixer opens the device on when a session sets it up again.
+TEST(MixerSessionTest, ASessionReopensTheDeviceOnThePairChosenInTheSettings)
+{
+    // Declared before the mixer, which must not outlive what it plays.
+    ThreeTracks s;
+    MixerRig rig({spec("Four", 4)});
+    rig.mixer->init(true);
+    auto& manager = CDeviceManager::audioDeviceManager();
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = "Four";
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels.clear();
+    setup.outputChannels.setRange(2, 2, true);
+    ASSERT_TRUE(manager.setAudioDeviceSetup(setup, true).isEmpty());
+    CSoundEngineUtil::settings().setValue("audioDeviceState", manager.createStateXml().get());
+    int error = 0;
+    EXPECT_TRUE(rig.mixer->showDeviceSetup(error));
+    EXPECT_EQ(rig.mixer->deviceManager().chosenOutputChannels().toInteger(), 0b1100);
+    ASSERT_TRUE(rig.mixer->setSession(&s.session, error)) << error;
+    auto* device = dynamic_cast<RecordingDevice*>(manager.getCurrentAudioDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->getActiveOutputChannels().toInteger(), 0b1100);
+}
+
 TEST(MixerSessionTest, TheDeviceSetUpGivesTheOutputChannelsAndARebuildTakesUpANewSetUp)
 {
     // Declared before the mixer, which must not outlive what it plays.

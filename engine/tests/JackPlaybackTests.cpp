@@ -159,4 +159,62 @@ TEST(JackPlaybackTest, ASessionReadThroughTheMixerAudioBuffersPlaysItsOfflineMix
     CDeviceManager::Destroy();
 }
 
+// The device opened again by the mixer feeds both playback ports of the pair
+// chosen for it, even when the device manager's set-up was last read while
+// one of its ports was unplugged (as it is, for a moment, each time JACK's
+// device opens and connects its ports one after the other).
+TEST(JackPlaybackTest, TheMixerReopensTheDeviceOnTheChosenPairWhateverIsConnectedMeanwhile)
+{
+    const char* shared = std::getenv("TF_JACK_SERVER");
+    if (shared == nullptr || *shared == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    // The playback ports' connections are counted: a server of the test's own
+    // keeps other tests' clients off them.
+    const OwnJackServer own;
+    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", own.Name().c_str());
+    ScopedHome home;
+    juce::MessageManager::getInstance();
+    CDeviceManager::Destroy();
+    ThreeTracks s;
+    auto mixer = std::make_unique<CMixer>();
+    ASSERT_TRUE(mixer->init(true));
+    ASSERT_TRUE(openJack(*mixer));
+
+    jack_status_t status{};
+    const std::unique_ptr<jack_client_t, int (*)(jack_client_t*)> client(
+        jack_client_open("tf-patchbay", JackNoStartServer, &status), jack_client_close);
+    ASSERT_NE(client, nullptr);
+    jack_client_t* patch = client.get();
+    // The ports feeding system:playback_<n>.
+    const auto sources = [&](int n) {
+        std::vector<std::string> names;
+        jack_port_t* sink = jack_port_by_name(patch, ("system:playback_" + std::to_string(n)).c_str());
+        const char** found = sink != nullptr ? jack_port_get_all_connections(patch, sink) : nullptr;
+        for (const char** name = found; name != nullptr && *name != nullptr; ++name)
+            names.emplace_back(*name);
+        jack_free(found);
+        return names;
+    };
+    const auto bothFed = [&] { return sources(1).size() == 1 && sources(2).size() == 1; };
+    EXPECT_TRUE(pumpUntil(bothFed, 30000)) << "the device's first open feeds both playback ports";
+
+    // The second output unplugged: the device, and with it the manager's set-up, reports one output.
+    const std::vector<std::string> second = sources(2);
+    ASSERT_EQ(second.size(), 1u);
+    ASSERT_EQ(jack_disconnect(patch, second.front().c_str(), "system:playback_2"), 0);
+    auto& manager = CDeviceManager::audioDeviceManager();
+    ASSERT_TRUE(pumpUntil([&] { return manager.getAudioDeviceSetup().outputChannels.countNumberOfSetBits() == 1; },
+                          30000));
+
+    // Setting a session opens the device again, on both outputs of the chosen pair.
+    int error = 0;
+    ASSERT_TRUE(mixer->setSession(&s.session, error)) << error;
+    EXPECT_TRUE(pumpUntil(bothFed, 30000)) << "playback_1 fed by " << sources(1).size() << " ports, playback_2 by "
+                                           << sources(2).size();
+    EXPECT_EQ(manager.getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    mixer.reset();
+    CDeviceManager::Destroy();
+}
+
 } // namespace

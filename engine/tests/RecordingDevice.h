@@ -26,6 +26,9 @@ struct RecordingSpec {
     int latency = 0;
     bool failOpen = false;     // open() always reports an error
     bool crashOnProbe = false; // the process dies while the device is probed
+    // Reports only the first output it was opened on as active, as JACK's
+    // device does while the connections of its other outputs are not made.
+    bool reportsOneActiveOutput = false;
     // A driver with a control panel: showing it sets this buffer size for
     // every object of the device (1024 frames, as a person would choose).
     std::shared_ptr<int> panelBufferSize = nullptr;
@@ -110,7 +113,16 @@ public:
     int getCurrentBufferSizeSamples() override { return bufferSize(); }
     double getCurrentSampleRate() override { return m_Rate; }
     int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return m_Outputs; }
+    juce::BigInteger getActiveOutputChannels() const override
+    {
+        if (!m_Spec.reportsOneActiveOutput || m_Outputs.isZero())
+            return m_Outputs;
+        juce::BigInteger first;
+        first.setBit(m_Outputs.findNextSetBit(0));
+        return first;
+    }
+    // The outputs the device was last opened on.
+    const juce::BigInteger& openedOutputs() const { return m_Outputs; }
     juce::BigInteger getActiveInputChannels() const override { return {}; }
     int getOutputLatencyInSamples() override { return m_Spec.latency; }
     int getInputLatencyInSamples() override { return 0; }

@@ -33,7 +33,7 @@ std::set<std::string> FolderNames(const fs::path& folder)
 // A stereo sine WAV (ffmpeg's generator, amplitude 1/8) of the length and rate.
 bool MakeSine(const fs::path& path, double seconds, int rate)
 {
-    return movietest::Ffmpeg(
+    return movietest::FfmpegOnce(
         {"-f", "lavfi", "-i",
          "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=" + std::to_string(seconds), "-ac", "2",
          "-c:a", "pcm_s16le", path.string()});

@@ -219,7 +219,14 @@ bool CDeviceManager::init(int& error)
     }
     // The set-up just opened is the user's choice (saved by the settings
     // dialog or by setCurrentDevice): its device wants that buffer size and
-    // rate, so that setting a session reopens it as chosen.
+    // rate, so that setting a session reopens it as chosen, on the outputs
+    // saved (read from the saved state: the set-up may already have lost
+    // outputs whose connections were not made yet).
+    m_ChosenOutputs = {};
+    if (saved != nullptr && saved->getStringAttribute("audioDeviceOutChans").isNotEmpty())
+        m_ChosenOutputs.parseString(saved->getStringAttribute("audioDeviceOutChans"), 2);
+    if (auto* open = manager.getCurrentAudioDevice(); open != nullptr && m_ChosenOutputs.isZero())
+        m_ChosenOutputs.setRange(0, std::min(2, open->getOutputChannelNames().size()), true);
     if (auto* open = manager.getCurrentAudioDevice())
         for (const auto& device : m_Devices)
             if (device->name() == open->getName() && device->type() == open->getTypeName()) {
@@ -255,6 +262,20 @@ void CDeviceManager::setChannels(int pair, juce::AudioDeviceManager::AudioDevice
     setup.outputChannels.setRange(2 * pair, 2, true);
 }
 
+// The state the audio device manager saves names the outputs the device
+// reported active after opening, which for JACK's device can be fewer than
+// those it was opened on; the next start must open the chosen ones.
+static void CDeviceManagerSaveChosenOutputs(const juce::BigInteger& chosen)
+{
+    auto& settings = CSoundEngineUtil::settings();
+    auto state = juce::parseXML(settings.getValue("audioDeviceState"));
+    if (state == nullptr || chosen.isZero() || !state->hasAttribute("audioDeviceOutChans"))
+        return;
+    state->setAttribute("audioDeviceOutChans", chosen.toString(2));
+    settings.setValue("audioDeviceState", state.get());
+    settings.saveIfNeeded();
+}
+
 bool CDeviceManager::setCurrentDevice(CDevice* device, int& error, juce::String& errorText)
 {
     m_Current = device;
@@ -272,6 +293,7 @@ bool CDeviceManager::setCurrentDevice(CDevice* device, int& error, juce::String&
     setup.useDefaultInputChannels = false;
     setup.inputChannels.clear();
     setChannels(device->userPreferenceOutputChannelId(), setup);
+    m_ChosenOutputs = setup.outputChannels;
     errorText = manager.setAudioDeviceSetup(setup, true);
     if (errorText.isEmpty() && manager.getCurrentAudioDevice() == nullptr)
         errorText = "The audio device could not be opened.";
@@ -281,6 +303,7 @@ bool CDeviceManager::setCurrentDevice(CDevice* device, int& error, juce::String&
         return false;
     }
     saveState();
+    CDeviceManagerSaveChosenOutputs(m_ChosenOutputs);
     if (m_Mixer == nullptr)
         return true;
     m_Mixer->setMixerBufferSizeMultiplier(device->mixerBufferSizeMultiplier());

@@ -95,6 +95,13 @@ public:
     // Opens device (on its output pair, at its wanted buffer size) and
     // rebuilds the mixer. False with JUCE's error text when it will not open.
     bool setCurrentDevice(CDevice* device, int& error, juce::String& errorText);
+    // The outputs chosen for the open device: its output pair when opened by
+    // setCurrentDevice, else the saved choice (the dialog's), else the
+    // device's first two. Empty before a device is open. Kept apart from the
+    // audio device manager's set-up, which follows the outputs the device
+    // reports active: JACK's device reports only the ports connected at that
+    // moment, fewer while the connections of an open are being made.
+    const juce::BigInteger& chosenOutputChannels() const { return m_ChosenOutputs; }
     void SetBlacklistDrivers(SBlacklistDriverBase* blacklist) { m_Blacklist = blacklist; }
 
     static juce::AudioDeviceManager& audioDeviceManager();
@@ -123,4 +130,5 @@ private:
     std::vector<std::unique_ptr<CDevice>> m_Devices;
     CDevice* m_Current = nullptr;
     SBlacklistDriverBase* m_Blacklist = nullptr;
+    juce::BigInteger m_ChosenOutputs;
 };

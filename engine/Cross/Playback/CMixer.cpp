@@ -169,6 +169,20 @@ void CMixer::clearBuffers()
         buffer.resetForWriting();
 }
 
+juce::BigInteger CMixer::chosenOutputChannels(juce::AudioIODevice& device) const
+{
+    // Not the device manager's set-up: it follows the outputs the device
+    // reports active, and JACK's device reports only the ports connected at
+    // that moment. Read while the connections of an open are still being
+    // made, it names one output or none, and a device opened on it again
+    // would feed too few playback ports for as long as it stays open.
+    juce::BigInteger channels = m_DeviceManager.chosenOutputChannels();
+    const int outputs = device.getOutputChannelNames().size();
+    if (channels.getHighestBit() >= outputs)
+        channels.setRange(outputs, channels.getHighestBit() + 1 - outputs, false);
+    return channels.isZero() ? CDeviceManager::audioDeviceManager().getAudioDeviceSetup().outputChannels : channels;
+}
+
 bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
 {
     if (getPlayState() != kStop)
@@ -179,6 +193,7 @@ bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
         return false;
     device->stop();
     const auto setup = manager.getAudioDeviceSetup();
+    const juce::BigInteger outputs = chosenOutputChannels(*device);
     int buffer = setup.bufferSize;
     if (auto* current = m_DeviceManager.currentDevice())
         buffer = current->userPreferenceBufferSize();
@@ -190,18 +205,18 @@ bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
         const bool bufferAsAsked =
             device->getCurrentBufferSizeSamples() == buffer || !device->getAvailableBufferSizes().contains(buffer);
         if (device->isOpen() && juce::roundToInt(device->getCurrentSampleRate()) == rate && bufferAsAsked &&
-            device->getActiveOutputChannels() == setup.outputChannels) {
+            device->getActiveOutputChannels() == outputs) {
             m_DeviceRate.store(rate);
             return true;
         }
     }
     for (int tryRate : {rate, 44100, 48000}) {
-        if (device->open(setup.inputChannels, setup.outputChannels, tryRate, buffer).isEmpty()) {
+        if (device->open(setup.inputChannels, outputs, tryRate, buffer).isEmpty()) {
             m_DeviceRate.store(tryRate);
             return true;
         }
     }
-    if (device->open(setup.inputChannels, setup.outputChannels, rate, setup.bufferSize).isEmpty()) {
+    if (device->open(setup.inputChannels, outputs, rate, setup.bufferSize).isEmpty()) {
         m_DeviceRate.store(rate);
         return true;
     }
@@ -498,7 +513,8 @@ bool CMixer::startDevice(int& error)
         const int buffer = device->isOpen() ? device->getCurrentBufferSizeSamples() : setup.bufferSize;
         if (device->isOpen())
             device->close();
-        if (rate <= 0 || device->open(setup.inputChannels, setup.outputChannels, rate, buffer).isNotEmpty()) {
+        if (rate <= 0 ||
+            device->open(setup.inputChannels, chosenOutputChannels(*device), rate, buffer).isNotEmpty()) {
             error = CEngineError::kBadSampleRate;
             return false;
         }

@@ -239,6 +239,9 @@ private:
     // keepDevice as setDeviceSampleRate's keepOpen.
     bool prepareSession(CAudioSession* session, int& error, bool keepDevice);
     bool prepareSessions(const std::vector<CAudioSession*>& sessions, int& error, bool keepDevice);
+    // The outputs the mixer opens the device with: the pair chosen for the
+    // current device, as far as the device has them.
+    juce::BigInteger chosenOutputChannels(juce::AudioIODevice& device) const;
     void setPosition(std::int64_t position, bool force);
     void stopThreads();
     void startMixerThread();
