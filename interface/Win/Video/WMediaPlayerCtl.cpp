@@ -1,0 +1,469 @@
+#include "WMediaPlayerCtl.h"
+
+#include <vlc/vlc.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+// The link between libVLC's threads and the control: events and pictures are
+// posted with it, and it forgets the control when the control goes.
+struct WMediaPlayerCtl::Bridge {
+    WMediaPlayerCtl* owner = nullptr; // message thread only
+    std::atomic<bool> repaintPosted{false};
+};
+
+// The picture libVLC decodes into, 32-bit BGRX rows (JUCE's ARGB layout).
+struct WMediaPlayerCtl::Frame {
+    std::mutex lock;
+    std::vector<uint8_t> pixels;
+    unsigned width = 0;
+    unsigned height = 0;
+    std::shared_ptr<Bridge> bridge;
+};
+
+unsigned WMediaPlayerCtl::SetupFormat(void** opaque, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
+                                      unsigned* lines)
+{
+    auto* frame = static_cast<Frame*>(*opaque);
+    std::memcpy(chroma, "RV32", 4);
+    std::lock_guard<std::mutex> hold(frame->lock);
+    frame->width = *width;
+    frame->height = *height;
+    frame->pixels.assign(size_t(*width) * *height * 4, 0);
+    pitches[0] = *width * 4;
+    lines[0] = *height;
+    return 1;
+}
+
+void* WMediaPlayerCtl::LockFrame(void* opaque, void** planes)
+{
+    auto* frame = static_cast<Frame*>(opaque);
+    frame->lock.lock();
+    planes[0] = frame->pixels.data();
+    return nullptr;
+}
+
+void WMediaPlayerCtl::UnlockFrame(void* opaque, void*, void* const*)
+{
+    static_cast<Frame*>(opaque)->lock.unlock();
+}
+
+void WMediaPlayerCtl::DisplayFrame(void* opaque, void*)
+{
+    auto bridge = static_cast<Frame*>(opaque)->bridge;
+    if (bridge->repaintPosted.exchange(true))
+        return;
+    juce::MessageManager::callAsync([bridge] {
+        bridge->repaintPosted = false;
+        if (bridge->owner != nullptr)
+            bridge->owner->repaint();
+    });
+}
+
+void WMediaPlayerCtl::OnPlayerEvent(const libvlc_event_t* event, void* opaque)
+{
+    int kind = -1;
+    switch (event->type) {
+    case libvlc_MediaPlayerPlaying:
+        kind = kEventPlaying;
+        break;
+    case libvlc_MediaPlayerPaused:
+        kind = kEventPaused;
+        break;
+    case libvlc_MediaPlayerStopped:
+        kind = kEventStopped;
+        break;
+    case libvlc_MediaPlayerEndReached:
+        kind = kEventEnded;
+        break;
+    case libvlc_MediaPlayerEncounteredError:
+        kind = kEventError;
+        break;
+    default:
+        return;
+    }
+    auto bridge = *static_cast<std::shared_ptr<Bridge>*>(opaque);
+    juce::MessageManager::callAsync([bridge, kind] {
+        if (bridge->owner != nullptr)
+            bridge->owner->Handle(kind);
+    });
+}
+
+WMediaPlayerCtl::WMediaPlayerCtl() : m_Bridge(std::make_shared<Bridge>()), m_Frame(std::make_unique<Frame>())
+{
+    m_Bridge->owner = this;
+    m_Frame->bridge = m_Bridge;
+    setOpaque(true);
+    // The picture lets clicks through to the window; the bar takes its own.
+    setInterceptsMouseClicks(false, true);
+    m_PlayButton.setButtonText(">");
+    m_PlayButton.onClick = [this] {
+        if (m_PlayState == kPlayStatePlaying || m_PlayState == kPlayStateScanForward)
+            Pause();
+        else
+            Play();
+    };
+    m_PositionBar.setSliderStyle(juce::Slider::LinearBar);
+    m_PositionBar.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
+    m_PositionBar.setRange(0.0, 1.0);
+    m_PositionBar.onValueChange = [this] {
+        if (m_PositionBar.isMouseButtonDown())
+            SetCurrentPosition(m_PositionBar.getValue());
+    };
+    addAndMakeVisible(m_PlayButton);
+    addAndMakeVisible(m_PositionBar);
+    startTimer(250);
+}
+
+WMediaPlayerCtl::~WMediaPlayerCtl()
+{
+    stopTimer();
+    m_Bridge->owner = nullptr;
+    ReleasePlayer();
+    if (m_Instance != nullptr)
+        libvlc_release(m_Instance);
+}
+
+void WMediaPlayerCtl::ReleasePlayer()
+{
+    if (m_Player != nullptr) {
+        libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_Player);
+        for (const libvlc_event_type_t type :
+             {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped,
+              libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError})
+            libvlc_event_detach(events, type, &WMediaPlayerCtl::OnPlayerEvent, &m_Bridge);
+        // Stopping joins libVLC's decoder threads: no picture arrives after it.
+        libvlc_media_player_stop(m_Player);
+        libvlc_media_player_release(m_Player);
+        m_Player = nullptr;
+    }
+    if (m_Media != nullptr) {
+        libvlc_media_release(m_Media);
+        m_Media = nullptr;
+    }
+    m_OpenState = kOpenStateUndefined;
+    m_PendingPosition = -1.0;
+    m_StillPosition = 0.0;
+}
+
+bool WMediaPlayerCtl::SetURL(const juce::String& path)
+{
+    ReleasePlayer();
+    m_URL = path;
+    if (path.isEmpty())
+        return false;
+    if (m_Instance == nullptr) {
+        const char* options[] = {"--no-xlib", "--quiet",           "--no-video-title-show", "--no-osd",
+                                 "--no-lua",  "--no-mouse-events", "--no-keyboard-events",  "--no-stats"};
+        m_Instance = libvlc_new(int(sizeof(options) / sizeof(options[0])), options);
+        if (m_Instance == nullptr)
+            return false;
+    }
+    m_Media = libvlc_media_new_path(m_Instance, path.toRawUTF8());
+    if (m_Media == nullptr)
+        return false;
+    m_Player = libvlc_media_player_new_from_media(m_Media);
+    if (m_Player == nullptr) {
+        ReleasePlayer();
+        return false;
+    }
+    libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_Player);
+    for (const libvlc_event_type_t type :
+         {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped, libvlc_MediaPlayerEndReached,
+          libvlc_MediaPlayerEncounteredError})
+        libvlc_event_attach(events, type, &WMediaPlayerCtl::OnPlayerEvent, &m_Bridge);
+    libvlc_video_set_callbacks(m_Player, &WMediaPlayerCtl::LockFrame, &WMediaPlayerCtl::UnlockFrame,
+                               &WMediaPlayerCtl::DisplayFrame, m_Frame.get());
+    libvlc_video_set_format_callbacks(m_Player, &WMediaPlayerCtl::SetupFormat, nullptr);
+    m_OpenState = kOpenStateOpening;
+    if (m_pListener != nullptr)
+        m_pListener->OpenStateChange(m_OpenState);
+    // libVLC opens a media by playing it; without auto start the first
+    // picture is shown and the player paused once it has opened.
+    m_Wanted = m_AutoStart ? kPlayStatePlaying : kPlayStatePaused;
+    SetPlayState(kPlayStateTransitioning);
+    if (libvlc_media_player_play(m_Player) != 0) {
+        Handle(kEventError);
+        return false;
+    }
+    return true;
+}
+
+void WMediaPlayerCtl::Close()
+{
+    ReleasePlayer();
+    m_URL.clear();
+    SetPlayState(kPlayStateUndefined);
+    repaint();
+}
+
+double WMediaPlayerCtl::GetDuration() const
+{
+    if (m_Media == nullptr)
+        return 0.0;
+    const libvlc_time_t ms = libvlc_media_get_duration(m_Media);
+    return ms > 0 ? double(ms) / 1000.0 : 0.0;
+}
+
+void WMediaPlayerCtl::Play()
+{
+    if (m_Player == nullptr || !m_Enabled)
+        return;
+    m_Wanted = kPlayStatePlaying;
+    if (m_OpenState != kOpenStateMediaOpen)
+        return; // starts once it has opened
+    if (m_PlayState == kPlayStateMediaEnded || m_PlayState == kPlayStateStopped) {
+        // A stopped or ended player starts again from its position.
+        const double from = m_PlayState == kPlayStateMediaEnded && m_AutoRewind ? 0.0 : m_StillPosition;
+        libvlc_media_player_play(m_Player);
+        libvlc_media_player_set_time(m_Player, libvlc_time_t(from * 1000.0));
+    } else {
+        libvlc_media_player_set_pause(m_Player, 0);
+    }
+    libvlc_media_player_set_rate(m_Player, float(m_Rate));
+    SetPlayState(kPlayStatePlaying);
+}
+
+void WMediaPlayerCtl::Pause()
+{
+    if (m_Player == nullptr)
+        return;
+    m_Wanted = kPlayStatePaused;
+    if (m_OpenState != kOpenStateMediaOpen)
+        return;
+    if (m_PlayState == kPlayStatePlaying || m_PlayState == kPlayStateScanForward)
+        m_StillPosition = GetCurrentPosition();
+    libvlc_media_player_set_pause(m_Player, 1);
+    SetPlayState(kPlayStatePaused);
+}
+
+void WMediaPlayerCtl::Stop()
+{
+    if (m_Player == nullptr)
+        return;
+    m_Wanted = kPlayStateStopped;
+    if (m_OpenState != kOpenStateMediaOpen)
+        return;
+    // The control's stop keeps the media: pause and go back to the start.
+    libvlc_media_player_set_pause(m_Player, 1);
+    libvlc_media_player_set_time(m_Player, 0);
+    m_StillPosition = 0.0;
+    SetPlayState(kPlayStateStopped);
+}
+
+double WMediaPlayerCtl::GetCurrentPosition() const
+{
+    if (m_Player == nullptr)
+        return 0.0;
+    if (m_PendingPosition >= 0.0)
+        return m_PendingPosition;
+    if (m_PlayState != kPlayStatePlaying && m_PlayState != kPlayStateScanForward)
+        return m_StillPosition;
+    const libvlc_time_t ms = libvlc_media_player_get_time(m_Player);
+    return ms > 0 ? double(ms) / 1000.0 : 0.0;
+}
+
+void WMediaPlayerCtl::SetCurrentPosition(double seconds)
+{
+    if (m_Player == nullptr)
+        return;
+    const double old = GetCurrentPosition();
+    if (seconds < 0.0)
+        seconds = 0.0;
+    if (m_OpenState != kOpenStateMediaOpen) {
+        m_PendingPosition = seconds;
+    } else {
+        m_StillPosition = seconds;
+        libvlc_media_player_set_time(m_Player, libvlc_time_t(seconds * 1000.0));
+    }
+    if (m_pListener != nullptr)
+        m_pListener->PositionChange(old, seconds);
+}
+
+void WMediaPlayerCtl::FastForward()
+{
+    if (m_Player == nullptr || m_OpenState != kOpenStateMediaOpen)
+        return;
+    m_Wanted = kPlayStatePlaying;
+    libvlc_media_player_set_rate(m_Player, 4.0f);
+    libvlc_media_player_set_pause(m_Player, 0);
+    SetPlayState(kPlayStateScanForward);
+}
+
+void WMediaPlayerCtl::FastReverse()
+{
+    // libVLC does not play backwards: the reverse scan steps back 5 s and stops there.
+    if (m_Player == nullptr || m_OpenState != kOpenStateMediaOpen)
+        return;
+    const double to = std::max(0.0, GetCurrentPosition() - 5.0);
+    m_Wanted = kPlayStatePaused;
+    libvlc_media_player_set_pause(m_Player, 1);
+    m_StillPosition = to;
+    libvlc_media_player_set_time(m_Player, libvlc_time_t(to * 1000.0));
+    SetPlayState(kPlayStateScanReverse);
+}
+
+void WMediaPlayerCtl::SetRate(double rate)
+{
+    m_Rate = rate;
+    if (m_Player != nullptr && m_PlayState != kPlayStateScanForward)
+        libvlc_media_player_set_rate(m_Player, float(rate));
+}
+
+void WMediaPlayerCtl::SetVolume(int percent)
+{
+    m_Volume = juce::jlimit(0, 100, percent);
+    if (m_Player != nullptr)
+        libvlc_audio_set_volume(m_Player, m_Volume);
+}
+
+void WMediaPlayerCtl::SetUIMode(const juce::String& mode)
+{
+    m_UIMode = mode;
+    resized();
+    repaint();
+}
+
+juce::Rectangle<int> WMediaPlayerCtl::GetPictureArea() const
+{
+    auto area = getLocalBounds();
+    if (m_UIMode == "full" && area.getHeight() > kBarHeight)
+        area.removeFromBottom(kBarHeight);
+    return area;
+}
+
+void WMediaPlayerCtl::resized()
+{
+    const bool bar = m_UIMode == "full" && getHeight() > kBarHeight;
+    m_PlayButton.setVisible(bar);
+    m_PositionBar.setVisible(bar);
+    if (!bar)
+        return;
+    auto area = getLocalBounds().removeFromBottom(kBarHeight);
+    m_PlayButton.setBounds(area.removeFromLeft(kBarHeight * 2));
+    m_PositionBar.setBounds(area);
+}
+
+void WMediaPlayerCtl::timerCallback()
+{
+    UpdateBar();
+}
+
+void WMediaPlayerCtl::UpdateBar()
+{
+    const bool playing = m_PlayState == kPlayStatePlaying || m_PlayState == kPlayStateScanForward;
+    m_PlayButton.setButtonText(playing ? "||" : ">");
+    const double length = GetDuration();
+    if (length > 0.0 && m_PositionBar.getMaximum() != length)
+        m_PositionBar.setRange(0.0, length);
+    if (!m_PositionBar.isMouseButtonDown())
+        m_PositionBar.setValue(GetCurrentPosition(), juce::dontSendNotification);
+}
+
+void WMediaPlayerCtl::SetMode(const juce::String& name, bool on)
+{
+    if (name == "autoRewind")
+        m_AutoRewind = on;
+    else if (name == "showFrame")
+        m_ShowFrame = on;
+}
+
+bool WMediaPlayerCtl::GetMode(const juce::String& name) const
+{
+    if (name == "autoRewind")
+        return m_AutoRewind;
+    if (name == "showFrame")
+        return m_ShowFrame;
+    return false;
+}
+
+juce::String WMediaPlayerCtl::GetVersionInfo() const
+{
+    return juce::String::fromUTF8(libvlc_get_version());
+}
+
+void WMediaPlayerCtl::SetPlayState(int state)
+{
+    if (state == m_PlayState)
+        return;
+    m_PlayState = state;
+    UpdateBar();
+    if (m_pListener != nullptr)
+        m_pListener->PlayStateChange(state);
+}
+
+void WMediaPlayerCtl::Handle(int kind)
+{
+    if (m_Player == nullptr)
+        return;
+    switch (kind) {
+    case kEventPlaying:
+        if (m_OpenState != kOpenStateMediaOpen) {
+            m_OpenState = kOpenStateMediaOpen;
+            libvlc_audio_set_volume(m_Player, m_Volume);
+            if (m_PendingPosition >= 0.0) {
+                m_StillPosition = m_PendingPosition;
+                libvlc_media_player_set_time(m_Player, libvlc_time_t(m_PendingPosition * 1000.0));
+                m_PendingPosition = -1.0;
+            }
+            if (m_pListener != nullptr)
+                m_pListener->OpenStateChange(m_OpenState);
+            if (m_Player == nullptr)
+                return;
+        }
+        if (m_Wanted != kPlayStatePlaying) {
+            // A pause or stop asked for while it started: hold it still.
+            libvlc_media_player_set_pause(m_Player, 1);
+            if (m_Wanted == kPlayStateStopped)
+                SetPlayState(kPlayStateStopped);
+            return;
+        }
+        SetPlayState(m_PlayState == kPlayStateScanForward ? kPlayStateScanForward : kPlayStatePlaying);
+        break;
+    case kEventPaused:
+        if (m_Wanted == kPlayStatePlaying)
+            return; // a late report: it plays again already
+        SetPlayState(m_Wanted == kPlayStateStopped ? kPlayStateStopped : kPlayStatePaused);
+        break;
+    case kEventStopped:
+        m_StillPosition = 0.0;
+        SetPlayState(kPlayStateStopped);
+        break;
+    case kEventEnded:
+        // libVLC's player ends stopped; the control keeps the media at its end.
+        m_StillPosition = GetDuration();
+        m_Wanted = kPlayStateStopped;
+        SetPlayState(kPlayStateMediaEnded);
+        break;
+    case kEventError:
+        m_OpenState = kOpenStateUndefined;
+        if (m_pListener != nullptr)
+            m_pListener->MediaError();
+        break;
+    default:
+        break;
+    }
+}
+
+void WMediaPlayerCtl::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black);
+    if (m_Player == nullptr || !m_ShowFrame)
+        return;
+    std::lock_guard<std::mutex> hold(m_Frame->lock);
+    if (m_Frame->width == 0 || m_Frame->height == 0)
+        return;
+    juce::Image picture(juce::Image::RGB, int(m_Frame->width), int(m_Frame->height), false);
+    {
+        juce::Image::BitmapData data(picture, juce::Image::BitmapData::writeOnly);
+        for (unsigned y = 0; y < m_Frame->height; ++y) {
+            const uint8_t* row = m_Frame->pixels.data() + size_t(y) * m_Frame->width * 4;
+            for (unsigned x = 0; x < m_Frame->width; ++x) {
+                const uint8_t* p = row + x * 4; // B, G, R, X
+                data.setPixelColour(int(x), int(y), juce::Colour(p[2], p[1], p[0]));
+            }
+        }
+    }
+    g.drawImage(picture, GetPictureArea().toFloat(), juce::RectanglePlacement::centred);
+}
