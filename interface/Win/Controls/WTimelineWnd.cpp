@@ -173,7 +173,10 @@ bool WTimelineWnd::SetZoom(long zoom)
 
 void WTimelineWnd::ZoomToRange(const SRangeTime& range)
 {
-    m_View.SetViewableRange(range.GetStart(), range.GetEnd());
+    // The range across the window's width (the drawing scale's own view
+    // dimension is not this window's), then one zoom step further out.
+    const int width = std::max(1, m_Viewport.getMaximumVisibleWidth());
+    m_View.SetScale((range.GetEnd() - range.GetStart()) / STime(double(width)));
     m_View.DecrementZoomValue(1);
     UpdateContent();
 }

@@ -55,6 +55,7 @@ public:
     bool SetScale(const STime& scale);
     long GetZoom() const { return long(m_View.GetZoomValue()); }
     bool SetZoom(long zoom);
+    // The range fills the window's width, then the zoom steps out by one.
     void ZoomToRange(const SRangeTime& range);
     void ZoomToAll();
     void Refresh();

@@ -2,6 +2,7 @@
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -57,7 +58,7 @@ void WMediaPlayerCtl::DisplayFrame(void* opaque, void*)
     juce::MessageManager::callAsync([bridge] {
         bridge->repaintPosted = false;
         if (bridge->owner != nullptr)
-            bridge->owner->repaint();
+            bridge->owner->Handle(kEventFrame);
     });
 }
 
@@ -145,6 +146,9 @@ void WMediaPlayerCtl::ReleasePlayer()
     m_OpenState = kOpenStateUndefined;
     m_PendingPosition = -1.0;
     m_StillPosition = 0.0;
+    m_bStarted = false;
+    m_bFirstFrame = false;
+    m_bSeekReady = false;
 }
 
 bool WMediaPlayerCtl::SetURL(const juce::String& path)
@@ -234,6 +238,8 @@ void WMediaPlayerCtl::Pause()
         return;
     if (m_PlayState == kPlayStatePlaying || m_PlayState == kPlayStateScanForward)
         m_StillPosition = GetCurrentPosition();
+    if (m_PlayState != kPlayStatePaused)
+        m_bSeekReady = false;
     libvlc_media_player_set_pause(m_Player, 1);
     SetPlayState(kPlayStatePaused);
 }
@@ -271,14 +277,34 @@ void WMediaPlayerCtl::SetCurrentPosition(double seconds)
     const double old = GetCurrentPosition();
     if (seconds < 0.0)
         seconds = 0.0;
-    if (m_OpenState != kOpenStateMediaOpen) {
+    if (m_OpenState != kOpenStateMediaOpen || !m_bSeekReady) {
+        // libVLC drops a seek given while it starts or has not yet come to a
+        // stand: it is given once libVLC reports the state asked for.
         m_PendingPosition = seconds;
     } else {
         m_StillPosition = seconds;
-        libvlc_media_player_set_time(m_Player, libvlc_time_t(seconds * 1000.0));
+        if (m_PlayState == kPlayStateMediaEnded) {
+            // libVLC's player has let go of an ended media: open it again, held still.
+            m_Wanted = kPlayStatePaused;
+            libvlc_media_player_play(m_Player);
+            SetPlayState(kPlayStatePaused);
+        }
+        SeekPlayer(seconds);
     }
     if (m_pListener != nullptr)
         m_pListener->PositionChange(old, seconds);
+}
+
+void WMediaPlayerCtl::SeekPlayer(double seconds)
+{
+    // A seek to the very end would end the media: the last picture is shown instead.
+    const double length = GetDuration();
+    if (length > 0.0)
+        seconds = std::min(seconds, std::max(0.0, length - kLastPictureMargin));
+    libvlc_media_player_set_time(m_Player, libvlc_time_t(seconds * 1000.0));
+    // A player that stands still shows the picture at the new place.
+    if (m_PlayState != kPlayStatePlaying && m_PlayState != kPlayStateScanForward)
+        libvlc_media_player_next_frame(m_Player);
 }
 
 void WMediaPlayerCtl::FastForward()
@@ -347,6 +373,9 @@ void WMediaPlayerCtl::resized()
 
 void WMediaPlayerCtl::timerCallback()
 {
+    if (m_Player != nullptr && m_bStarted && m_OpenState != kOpenStateMediaOpen &&
+        juce::Time::getMillisecondCounter() - m_StartedAt > kNoPictureOpenMs)
+        DeclareOpen();
     UpdateBar();
 }
 
@@ -398,19 +427,21 @@ void WMediaPlayerCtl::Handle(int kind)
     if (m_Player == nullptr)
         return;
     switch (kind) {
+    case kEventFrame:
+        m_bFirstFrame = true;
+        repaint();
+        if (m_bStarted && m_OpenState != kOpenStateMediaOpen)
+            DeclareOpen();
+        break;
     case kEventPlaying:
         if (m_OpenState != kOpenStateMediaOpen) {
-            m_OpenState = kOpenStateMediaOpen;
-            libvlc_audio_set_volume(m_Player, m_Volume);
-            if (m_PendingPosition >= 0.0) {
-                m_StillPosition = m_PendingPosition;
-                libvlc_media_player_set_time(m_Player, libvlc_time_t(m_PendingPosition * 1000.0));
-                m_PendingPosition = -1.0;
-            }
-            if (m_pListener != nullptr)
-                m_pListener->OpenStateChange(m_OpenState);
-            if (m_Player == nullptr)
-                return;
+            // Open once its first picture has been shown (or, for a media
+            // without pictures, a moment later: the control's timer).
+            m_bStarted = true;
+            m_StartedAt = juce::Time::getMillisecondCounter();
+            if (m_bFirstFrame)
+                DeclareOpen();
+            return;
         }
         if (m_Wanted != kPlayStatePlaying) {
             // A pause or stop asked for while it started: hold it still.
@@ -419,11 +450,13 @@ void WMediaPlayerCtl::Handle(int kind)
                 SetPlayState(kPlayStateStopped);
             return;
         }
+        SeekReady();
         SetPlayState(m_PlayState == kPlayStateScanForward ? kPlayStateScanForward : kPlayStatePlaying);
         break;
     case kEventPaused:
-        if (m_Wanted == kPlayStatePlaying)
+        if (m_Wanted == kPlayStatePlaying || m_OpenState != kOpenStateMediaOpen)
             return; // a late report: it plays again already
+        SeekReady();
         SetPlayState(m_Wanted == kPlayStateStopped ? kPlayStateStopped : kPlayStatePaused);
         break;
     case kEventStopped:
@@ -444,6 +477,33 @@ void WMediaPlayerCtl::Handle(int kind)
     default:
         break;
     }
+}
+
+void WMediaPlayerCtl::DeclareOpen()
+{
+    m_OpenState = kOpenStateMediaOpen;
+    libvlc_audio_set_volume(m_Player, m_Volume);
+    if (m_pListener != nullptr)
+        m_pListener->OpenStateChange(m_OpenState);
+    if (m_Player == nullptr)
+        return;
+    if (m_Wanted != kPlayStatePlaying) {
+        libvlc_media_player_set_pause(m_Player, 1);
+        return; // seeks wait for libVLC's report that it stands still
+    }
+    SetPlayState(kPlayStatePlaying);
+    SeekReady();
+}
+
+void WMediaPlayerCtl::SeekReady()
+{
+    m_bSeekReady = true;
+    if (m_PendingPosition < 0.0)
+        return;
+    m_StillPosition = m_PendingPosition;
+    const double to = m_PendingPosition;
+    m_PendingPosition = -1.0;
+    SeekPlayer(to);
 }
 
 void WMediaPlayerCtl::paint(juce::Graphics& g)

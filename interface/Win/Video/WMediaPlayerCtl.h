@@ -43,6 +43,10 @@ public:
         kPlayStateReady = 10
     };
     static constexpr int kBarHeight = 22;
+    // Seconds before the end where a seek to the end stops (the last picture).
+    static constexpr double kLastPictureMargin = 0.05;
+    // A media that shows no picture counts as open this long after it started.
+    static constexpr juce::uint32 kNoPictureOpenMs = 600;
 
     enum eOpenState : int { kOpenStateUndefined = 0, kOpenStateOpening = 9, kOpenStateMediaOpen = 13 };
 
@@ -116,7 +120,7 @@ public:
 private:
     struct Bridge;
     struct Frame;
-    enum eEventKind { kEventPlaying, kEventPaused, kEventStopped, kEventEnded, kEventError, kEventOpened };
+    enum eEventKind { kEventFrame, kEventPlaying, kEventPaused, kEventStopped, kEventEnded, kEventError, kEventOpened };
 
     static void OnPlayerEvent(const libvlc_event_t* event, void* opaque);
     static void* LockFrame(void* opaque, void** planes);
@@ -127,6 +131,10 @@ private:
     void Handle(int kind);
     void SetPlayState(int state);
     void ReleasePlayer();
+    void SeekPlayer(double seconds);
+    void DeclareOpen();
+    // libVLC stands as asked: a pending seek is given now.
+    void SeekReady();
     void timerCallback() override;
     void UpdateBar();
 
@@ -151,6 +159,10 @@ private:
     double m_PendingPosition = -1.0;
     double m_Rate = 1.0;
     int m_Volume = 100;
+    bool m_bStarted = false;
+    bool m_bFirstFrame = false;
+    bool m_bSeekReady = false;
+    juce::uint32 m_StartedAt = 0;
     bool m_AutoStart = true;
     bool m_AutoRewind = false;
     bool m_ShowFrame = true;
