@@ -121,8 +121,7 @@ bool LegacyVideoOnScreen::s_bMade = false;
 
 } // namespace
 
-// Off until the paused seek of the libVLC control shows its picture every time (it does not yet).
-TEST_F(LegacyVideoOnScreen, DISABLED_MediaPlayerWindowOpensSeeksPlaysAndFollowsItsGroup)
+TEST_F(LegacyVideoOnScreen, MediaPlayerWindowOpensSeeksPlaysAndFollowsItsGroup)
 {
     LegacyVideoParent parent;
     tf::test::TestWindow window(parent, 30, 30, "legacy_directshow_window");
@@ -227,6 +226,9 @@ TEST_F(LegacyVideoOnScreen, MediaPlayerWindowSeekWhileOpeningAndMissingFile)
     EXPECT_TRUE(seenOpening);
     EXPECT_FALSE(video.IsFirstSeek());
     EXPECT_NEAR(video.GetMediaTime().GetDoubleValue(), 2.4, 0.05);
+    const auto picture = video.DxController()->GetPictureArea();
+    EXPECT_TRUE(tf::test::PumpUntil(
+        [&] { return LegacyVideoDominant(LegacyVideoCentreColour(*video.DxController(), picture)) == 'g'; }, 5000));
 }
 
 TEST_F(LegacyVideoOnScreen, MovieControllerWindowFollowsItsGroupAndReportsItsBar)

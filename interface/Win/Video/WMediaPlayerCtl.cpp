@@ -12,6 +12,8 @@
 struct WMediaPlayerCtl::Bridge {
     WMediaPlayerCtl* owner = nullptr; // message thread only
     std::atomic<bool> repaintPosted{false};
+    // Times libVLC has filled its buffers (after a start or a seek).
+    std::atomic<uint32_t> filled{0};
 };
 
 // The picture libVLC decodes into, 32-bit BGRX rows (JUCE's ARGB layout).
@@ -20,6 +22,31 @@ struct WMediaPlayerCtl::Frame {
     std::vector<uint8_t> pixels;
     unsigned width = 0;
     unsigned height = 0;
+    // A running show (see the header): the bridge's count of fills when its
+    // seek was given, a digest of the picture then, and the pictures shown
+    // since libVLC filled its buffers again (under the lock). libVLC shows
+    // its last picture again from time to time, also after the seek, so a
+    // picture counts as from the new place when it differs from the old one,
+    // or, where both look alike, after kShowSamePictures of them.
+    bool showArmed = false;
+    uint32_t showFilled = 0;
+    uint64_t showDigest = 0;
+    int showPicturesAfterFill = 0;
+    std::atomic<bool> showSeen{false};
+
+    // A digest of the picture, from about 4096 of its pixels (lock held).
+    uint64_t Digest() const
+    {
+        const size_t count = pixels.size() / 4;
+        const size_t step = std::max<size_t>(1, count / 4096);
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < count; i += step) {
+            uint32_t v;
+            std::memcpy(&v, pixels.data() + i * 4, 4);
+            h = (h ^ (v & 0xFFFFFFu)) * 1099511628211ull;
+        }
+        return h;
+    }
     std::shared_ptr<Bridge> bridge;
 };
 
@@ -52,7 +79,16 @@ void WMediaPlayerCtl::UnlockFrame(void* opaque, void*, void* const*)
 
 void WMediaPlayerCtl::DisplayFrame(void* opaque, void*)
 {
-    auto bridge = static_cast<Frame*>(opaque)->bridge;
+    auto* frame = static_cast<Frame*>(opaque);
+    {
+        std::lock_guard<std::mutex> hold(frame->lock);
+        if (frame->showArmed && int32_t(frame->bridge->filled.load() - frame->showFilled) > 0 &&
+            (frame->Digest() != frame->showDigest || ++frame->showPicturesAfterFill >= kShowSamePictures)) {
+            frame->showArmed = false;
+            frame->showSeen = true;
+        }
+    }
+    auto bridge = frame->bridge;
     if (bridge->repaintPosted.exchange(true))
         return;
     juce::MessageManager::callAsync([bridge] {
@@ -81,6 +117,13 @@ void WMediaPlayerCtl::OnPlayerEvent(const libvlc_event_t* event, void* opaque)
     case libvlc_MediaPlayerEncounteredError:
         kind = kEventError;
         break;
+    case libvlc_MediaPlayerBuffering: {
+        // Counted where it happens: a picture shown after a fill that
+        // followed a seek comes from the new place (the seek dropped the old ones).
+        if (event->u.media_player_buffering.new_cache >= 100.0f)
+            (*static_cast<std::shared_ptr<Bridge>*>(opaque))->filled.fetch_add(1);
+        return;
+    }
     default:
         return;
     }
@@ -132,7 +175,7 @@ void WMediaPlayerCtl::ReleasePlayer()
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_Player);
         for (const libvlc_event_type_t type :
              {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped,
-              libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError})
+              libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerBuffering})
             libvlc_event_detach(events, type, &WMediaPlayerCtl::OnPlayerEvent, &m_Bridge);
         // Stopping joins libVLC's decoder threads: no picture arrives after it.
         libvlc_media_player_stop(m_Player);
@@ -149,6 +192,7 @@ void WMediaPlayerCtl::ReleasePlayer()
     m_bStarted = false;
     m_bFirstFrame = false;
     m_bSeekReady = false;
+    m_bShowing = false;
 }
 
 bool WMediaPlayerCtl::SetURL(const juce::String& path)
@@ -175,7 +219,7 @@ bool WMediaPlayerCtl::SetURL(const juce::String& path)
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_Player);
     for (const libvlc_event_type_t type :
          {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped, libvlc_MediaPlayerEndReached,
-          libvlc_MediaPlayerEncounteredError})
+          libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerBuffering})
         libvlc_event_attach(events, type, &WMediaPlayerCtl::OnPlayerEvent, &m_Bridge);
     libvlc_video_set_callbacks(m_Player, &WMediaPlayerCtl::LockFrame, &WMediaPlayerCtl::UnlockFrame,
                                &WMediaPlayerCtl::DisplayFrame, m_Frame.get());
@@ -216,7 +260,8 @@ void WMediaPlayerCtl::Play()
         return;
     m_Wanted = kPlayStatePlaying;
     if (m_OpenState != kOpenStateMediaOpen)
-        return; // starts once it has opened
+        return;     // starts once it has opened
+    EndShow(false); // it runs already: it goes on from the new place
     if (m_PlayState == kPlayStateMediaEnded || m_PlayState == kPlayStateStopped) {
         // A stopped or ended player starts again from its position.
         const double from = m_PlayState == kPlayStateMediaEnded && m_AutoRewind ? 0.0 : m_StillPosition;
@@ -238,8 +283,9 @@ void WMediaPlayerCtl::Pause()
         return;
     if (m_PlayState == kPlayStatePlaying || m_PlayState == kPlayStateScanForward)
         m_StillPosition = GetCurrentPosition();
-    if (m_PlayState != kPlayStatePaused)
+    if (m_PlayState != kPlayStatePaused || m_bShowing)
         m_bSeekReady = false;
+    EndShow(false);
     libvlc_media_player_set_pause(m_Player, 1);
     SetPlayState(kPlayStatePaused);
 }
@@ -252,10 +298,16 @@ void WMediaPlayerCtl::Stop()
     if (m_OpenState != kOpenStateMediaOpen)
         return;
     // The control's stop keeps the media: pause and go back to the start.
-    libvlc_media_player_set_pause(m_Player, 1);
-    libvlc_media_player_set_time(m_Player, 0);
+    EndShow(false);
     m_StillPosition = 0.0;
+    if (m_PlayState == kPlayStateMediaEnded) {
+        ReopenAt(0.0);
+        SetPlayState(kPlayStateStopped);
+        return;
+    }
+    libvlc_media_player_set_pause(m_Player, 1);
     SetPlayState(kPlayStateStopped);
+    BeginShow(0.0);
 }
 
 double WMediaPlayerCtl::GetCurrentPosition() const
@@ -284,12 +336,12 @@ void WMediaPlayerCtl::SetCurrentPosition(double seconds)
     } else {
         m_StillPosition = seconds;
         if (m_PlayState == kPlayStateMediaEnded) {
-            // libVLC's player has let go of an ended media: open it again, held still.
             m_Wanted = kPlayStatePaused;
-            libvlc_media_player_play(m_Player);
+            ReopenAt(seconds);
             SetPlayState(kPlayStatePaused);
+        } else {
+            SeekPlayer(seconds);
         }
-        SeekPlayer(seconds);
     }
     if (m_pListener != nullptr)
         m_pListener->PositionChange(old, seconds);
@@ -301,10 +353,58 @@ void WMediaPlayerCtl::SeekPlayer(double seconds)
     const double length = GetDuration();
     if (length > 0.0)
         seconds = std::min(seconds, std::max(0.0, length - kLastPictureMargin));
+    if (m_PlayState == kPlayStatePlaying || m_PlayState == kPlayStateScanForward)
+        libvlc_media_player_set_time(m_Player, libvlc_time_t(seconds * 1000.0));
+    else
+        BeginShow(seconds); // a player that stands still shows the picture at the new place
+}
+
+void WMediaPlayerCtl::ReopenAt(double seconds)
+{
+    // libVLC's player has let go of an ended media: it is started again and
+    // held still once it reports that it runs; the seek waits for that.
+    m_PendingPosition = seconds;
+    m_bSeekReady = false;
+    libvlc_media_player_play(m_Player);
+}
+
+void WMediaPlayerCtl::BeginShow(double seconds)
+{
+    const double length = GetDuration();
+    if (length > 0.0)
+        seconds = std::min(seconds, std::max(0.0, length - kShowEndMargin));
+    if (!m_bShowing) {
+        m_bShowing = true;
+        libvlc_audio_set_mute(m_Player, 1);
+    }
+    m_ShowStartedAt = juce::Time::getMillisecondCounter();
+    {
+        // Fills counted from here on follow this seek.
+        std::lock_guard<std::mutex> hold(m_Frame->lock);
+        m_Frame->showArmed = true;
+        m_Frame->showSeen = false;
+        m_Frame->showFilled = m_Bridge->filled.load();
+        m_Frame->showDigest = m_Frame->Digest();
+        m_Frame->showPicturesAfterFill = 0;
+    }
+    // The seek goes before the start: libVLC takes its controls in order, so
+    // it has dropped the old pictures when it runs again.
     libvlc_media_player_set_time(m_Player, libvlc_time_t(seconds * 1000.0));
-    // A player that stands still shows the picture at the new place.
-    if (m_PlayState != kPlayStatePlaying && m_PlayState != kPlayStateScanForward)
-        libvlc_media_player_next_frame(m_Player);
+    libvlc_media_player_set_pause(m_Player, 0);
+}
+
+void WMediaPlayerCtl::EndShow(bool holdStill)
+{
+    if (!m_bShowing)
+        return;
+    m_bShowing = false;
+    {
+        std::lock_guard<std::mutex> hold(m_Frame->lock);
+        m_Frame->showArmed = false;
+    }
+    if (holdStill)
+        libvlc_media_player_set_pause(m_Player, 1);
+    libvlc_audio_set_mute(m_Player, 0);
 }
 
 void WMediaPlayerCtl::FastForward()
@@ -324,10 +424,11 @@ void WMediaPlayerCtl::FastReverse()
         return;
     const double to = std::max(0.0, GetCurrentPosition() - 5.0);
     m_Wanted = kPlayStatePaused;
+    EndShow(false);
     libvlc_media_player_set_pause(m_Player, 1);
     m_StillPosition = to;
-    libvlc_media_player_set_time(m_Player, libvlc_time_t(to * 1000.0));
     SetPlayState(kPlayStateScanReverse);
+    BeginShow(to);
 }
 
 void WMediaPlayerCtl::SetRate(double rate)
@@ -376,6 +477,8 @@ void WMediaPlayerCtl::timerCallback()
     if (m_Player != nullptr && m_bStarted && m_OpenState != kOpenStateMediaOpen &&
         juce::Time::getMillisecondCounter() - m_StartedAt > kNoPictureOpenMs)
         DeclareOpen();
+    if (m_bShowing && juce::Time::getMillisecondCounter() - m_ShowStartedAt > kShowGiveUpMs)
+        EndShow(true); // no picture from there (no video): it stands still all the same
     UpdateBar();
 }
 
@@ -432,8 +535,13 @@ void WMediaPlayerCtl::Handle(int kind)
         repaint();
         if (m_bStarted && m_OpenState != kOpenStateMediaOpen)
             DeclareOpen();
+        // A picture from the new place ends the show.
+        if (m_bShowing && m_Frame->showSeen.load())
+            EndShow(true);
         break;
     case kEventPlaying:
+        if (m_bShowing)
+            return; // the show runs
         if (m_OpenState != kOpenStateMediaOpen) {
             // Open once its first picture has been shown (or, for a media
             // without pictures, a moment later: the control's timer).
@@ -454,6 +562,8 @@ void WMediaPlayerCtl::Handle(int kind)
         SetPlayState(m_PlayState == kPlayStateScanForward ? kPlayStateScanForward : kPlayStatePlaying);
         break;
     case kEventPaused:
+        if (m_bShowing)
+            return; // a report from before the show
         if (m_Wanted == kPlayStatePlaying || m_OpenState != kOpenStateMediaOpen)
             return; // a late report: it plays again already
         SeekReady();
@@ -464,6 +574,7 @@ void WMediaPlayerCtl::Handle(int kind)
         SetPlayState(kPlayStateStopped);
         break;
     case kEventEnded:
+        EndShow(false);
         // libVLC's player ends stopped; the control keeps the media at its end.
         m_StillPosition = GetDuration();
         m_Wanted = kPlayStateStopped;

@@ -14,6 +14,14 @@
 // the user's presses there are reported like any other change. In "none"
 // only the picture shows.
 //
+// A seek while the player stands still (paused, stopped, ended) shows the
+// picture at the new place: libVLC 3 decodes nothing while it is paused, so
+// the control lets it run, muted, from the new place until a picture from
+// there has been shown, and holds it again (a "show"). A picture is known to
+// come from the new place when libVLC has filled its buffers after the seek
+// (a seek drops the old pictures and buffers anew) before showing it, and it
+// is not the old picture shown again.
+//
 // libVLC reports from its own threads; every event is handed to the message
 // thread and only there reaches the listener (not owned). Events still
 // queued when the control is destroyed are dropped. All calls: message thread.
@@ -21,6 +29,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -47,6 +56,15 @@ public:
     static constexpr double kLastPictureMargin = 0.05;
     // A media that shows no picture counts as open this long after it started.
     static constexpr juce::uint32 kNoPictureOpenMs = 600;
+    // A show that has seen no picture from the new place this long after its
+    // seek ends all the same (a media without pictures).
+    static constexpr juce::uint32 kShowGiveUpMs = 3000;
+    // Pictures alike the old one after which a show takes the new place to
+    // look like the old one.
+    static constexpr int kShowSamePictures = 3;
+    // How far before the end a show starts at the latest, so that it does
+    // not run into the end before its picture.
+    static constexpr double kShowEndMargin = 0.25;
 
     enum eOpenState : int { kOpenStateUndefined = 0, kOpenStateOpening = 9, kOpenStateMediaOpen = 13 };
 
@@ -135,6 +153,11 @@ private:
     void DeclareOpen();
     // libVLC stands as asked: a pending seek is given now.
     void SeekReady();
+    // The show of the picture at a new place while standing still.
+    void BeginShow(double seconds);
+    void EndShow(bool holdStill);
+    // Starts an ended media again and gives the seek once it holds still.
+    void ReopenAt(double seconds);
     void timerCallback() override;
     void UpdateBar();
 
@@ -163,6 +186,9 @@ private:
     bool m_bFirstFrame = false;
     bool m_bSeekReady = false;
     juce::uint32 m_StartedAt = 0;
+    // Whether a show runs, and since when.
+    bool m_bShowing = false;
+    juce::uint32 m_ShowStartedAt = 0;
     bool m_AutoStart = true;
     bool m_AutoRewind = false;
     bool m_ShowFrame = true;
