@@ -100,7 +100,7 @@ function(_tf_add_test_program target program)
   endif()
   target_include_directories(${program} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/testsupport)
-  target_compile_options(${program} PRIVATE -Wall -Wextra)
+  target_compile_options(${program} PRIVATE -Wall -Wextra ${TF_TEST_OPTIMIZE})
   target_compile_definitions(${program} PRIVATE
     TF_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/"
     TF_SOURCE_DIR="${CMAKE_SOURCE_DIR}/"
