@@ -114,6 +114,8 @@ function(_tf_add_test_program target program)
     # The sanitizer job runs the tests of this label (and the fuzz corpora).
     list(APPEND labels sanitized)
   endif()
+  # The launcher hands a test the JACK server CTest gave it (scripts/run-test.sh).
+  set_target_properties(${program} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/run-test.sh)
   gtest_discover_tests(${program}
     DISCOVERY_TIMEOUT 120
     TEST_LIST ${program}_TESTS
@@ -121,7 +123,8 @@ function(_tf_add_test_program target program)
   # Once the tests are known, those that show windows on the one display
   # (suite names ending in "OnScreen") get a lock that CTest honours across
   # all test programs, so that no window covers another's or takes its input;
-  # those that open the audio device manager take turns on the JACK server.
+  # those that open the audio device manager each take a JACK server of their
+  # own for their run.
   set(test_locks ${CMAKE_CURRENT_BINARY_DIR}/${program}_locks.cmake)
   set(TF_TEST_LIST ${program}_TESTS)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/TestLocks.cmake.in ${test_locks} @ONLY)
