@@ -1,4 +1,5 @@
 #include "SDraw.h"
+#include "SJuceTimelineViewBase.h"
 #include "STimelineColors.h"
 #include "STimelineElementItem.h"
 #include "STimelineLabelItem.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 class TimelineRowsTest : public ::testing::Test {
@@ -39,6 +41,57 @@ bool TimelineRowsNear(juce::Colour a, juce::Colour b)
 {
     return std::abs(int(a.getRed()) - int(b.getRed())) <= 2 && std::abs(int(a.getGreen()) - int(b.getGreen())) <= 2 &&
            std::abs(int(a.getBlue()) - int(b.getBlue())) <= 2;
+}
+} // namespace
+
+namespace {
+// A header with the limits of an audio track header, recording what the
+// release hands to ResizeTo.
+class TimelineRowsHeader : public STimelineLabelItem {
+public:
+    int32_t GetCollapsedHeight() const override { return 45; }
+    int32_t GetMaxHeight() const override { return 250; }
+    void ResizeTo(int32_t height, bool all) override
+    {
+        m_LastAll = all;
+        ++m_Resizes;
+        STimelineLabelItem::ResizeTo(height, all);
+    }
+    bool m_LastAll = false;
+    int32_t m_Resizes = 0;
+};
+
+struct TimelineRowsPair {
+    juce::Component headerHost;
+    juce::Component laneHost;
+    STimelineView headers;
+    STimelineView lanes;
+    TimelineRowsHeader* header = nullptr;
+    STimelineElementItem* lane = nullptr;
+
+    TimelineRowsPair()
+    {
+        headerHost.setSize(200, 600);
+        laneHost.setSize(400, 600);
+        headers.SetView(&headerHost);
+        lanes.SetView(&laneHost);
+        header = new TimelineRowsHeader;
+        lane = new STimelineElementItem;
+        header->SetElementItem(lane);
+        lane->SetHeader(header);
+        headers.AddItem(header);
+        lanes.AddItem(lane);
+        header->SetTop(0);
+        header->ResizeTo(100, false); // rows 0 ... 99
+    }
+};
+
+SBitFlags TimelineRowsFlags(std::initializer_list<uint32_t> bits)
+{
+    SBitFlags flags;
+    for (uint32_t bit : bits)
+        flags.SetBit(bit, true);
+    return flags;
 }
 } // namespace
 
@@ -98,7 +151,7 @@ TEST_F(TimelineRowsTest, PairKeepsOneHeight)
 {
     STimelineView headers;
     STimelineView lanes;
-    auto* header = new STimelineLabelItem;
+    auto* header = new TimelineRowsHeader;
     auto* lane = new STimelineElementItem;
     header->SetHeight(67);
     header->SetElementItem(lane);
@@ -109,7 +162,7 @@ TEST_F(TimelineRowsTest, PairKeepsOneHeight)
     EXPECT_EQ(lane->GetHeight(), 67);
 
     // The header resizes both.
-    header->SetHeight(120);
+    header->ResizeTo(120, false);
     EXPECT_EQ(lane->GetHeight(), 120);
 
     // A drag over a bare element item is refused.
@@ -118,7 +171,7 @@ TEST_F(TimelineRowsTest, PairKeepsOneHeight)
     // Deleting the lane leaves the header resizing alone.
     ASSERT_TRUE(lanes.RemoveItem(lane, true));
     EXPECT_EQ(header->GetElementItem(), nullptr);
-    header->SetHeight(90);
+    header->ResizeTo(90, false);
     EXPECT_EQ(header->GetHeight(), 90);
 
     // And deleting a header clears its lane's pointer.
@@ -189,4 +242,133 @@ TEST_F(TimelineRowsTest, BackgroundDrawsSeparatorsOnlyWithinTheClip)
         // Outside the item nothing is painted.
         EXPECT_TRUE(TimelineRowsNear(image.getPixelAt(25, 35), juce::Colours::white));
     }
+}
+
+
+TEST_F(TimelineRowsTest, HeightDecidesTheExpandState)
+{
+    TimelineRowsPair pair;
+    pair.header->SetHeight(45);
+    EXPECT_FALSE(pair.header->IsExpanded());
+    pair.header->SetHeight(46);
+    EXPECT_TRUE(pair.header->IsExpanded());
+    // ResizeTo limits to the maximum and resizes the lane with the header.
+    pair.header->ResizeTo(400, false);
+    EXPECT_EQ(pair.header->GetHeight(), 250);
+    EXPECT_EQ(pair.lane->GetHeight(), 250);
+}
+
+TEST_F(TimelineRowsTest, PressNearTheBottomEdgeArmsTheResize)
+{
+    struct Case {
+        int32_t row;
+        bool inItem;
+        bool handled;
+        bool armed;
+    };
+    // Bottom row 99, top row 0.
+    const Case cases[] = {
+        {95, true, true, true},    {103, false, true, true}, {94, true, true, false},
+        {104, false, false, false}, {3, true, true, false},   {50, true, true, false},
+    };
+    for (const Case& c : cases) {
+        TimelineRowsPair pair;
+        EXPECT_EQ(pair.header->OnLButtonDown(SPoint(50, c.row), SBitFlags(), c.inItem), c.handled) << c.row;
+        EXPECT_EQ(pair.header->IsResizeArmed(), c.armed) << c.row;
+        // Without an armed press a move is not the header's.
+        EXPECT_EQ(pair.header->OnMouseMove(SPoint(50, c.row + 20), SBitFlags(), true), c.armed) << c.row;
+    }
+}
+
+TEST_F(TimelineRowsTest, GuideStopsAtTheLimitsAndFollowsOnlyNearTheHeader)
+{
+    struct Case {
+        SPoint move;
+        int32_t guideHeight;
+    };
+    const Case cases[] = {
+        {SPoint(50, 150), 150},  // grabbed at the bottom row: the pointer's row
+        {SPoint(50, 500), 250},  // beyond the maximum
+        {SPoint(50, 10), 45},    // above the collapsed height
+        {SPoint(299, 150), 150}, // 99 columns right of the header
+        {SPoint(300, 150), -1},  // 100 columns: the guide stays the item rectangle
+        {SPoint(-100, 150), -1},
+    };
+    for (const Case& c : cases) {
+        TimelineRowsPair pair;
+        ASSERT_TRUE(pair.header->OnLButtonDown(SPoint(50, 99), SBitFlags(), true));
+        ASSERT_TRUE(pair.header->OnMouseMove(c.move, SBitFlags(), true));
+        EXPECT_TRUE(pair.header->IsResizing());
+        const SRect& guide = pair.header->GetResizeGuide();
+        if (c.guideHeight < 0)
+            EXPECT_EQ(guide, pair.header->GetItemRect()) << c.move.X();
+        else
+            EXPECT_EQ(guide.Bottom() - guide.Top(), c.guideHeight) << c.move.X() << "," << c.move.Y();
+    }
+}
+
+TEST_F(TimelineRowsTest, ReleaseAppliesTheGuideAndPassesTheAllLayersFlag)
+{
+    using View = SJuceTimelineViewBase;
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::ctrlModifier);
+    const juce::ModifierKeys ctrlShift(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    struct Case {
+        SBitFlags flags;
+        bool all;
+    };
+    const Case cases[] = {
+        {SBitFlags(), false},
+        {View::ConvertKeyFlags(ctrl), true},
+        {View::ConvertKeyFlags(ctrlShift), false},
+    };
+    for (const Case& c : cases) {
+        TimelineRowsPair pair;
+        ASSERT_TRUE(pair.header->OnLButtonDown(SPoint(50, 99), SBitFlags(), true));
+        ASSERT_TRUE(pair.header->OnMouseMove(SPoint(50, 130), SBitFlags(), true));
+        ASSERT_TRUE(pair.header->OnLButtonUp(SPoint(50, 400), c.flags, true));
+        EXPECT_EQ(pair.header->m_Resizes, 2); // the fixture's own resize and the release
+        EXPECT_EQ(pair.header->m_LastAll, c.all);
+        EXPECT_EQ(pair.header->GetHeight(), 250);
+        EXPECT_EQ(pair.lane->GetHeight(), 250);
+        EXPECT_FALSE(pair.header->IsResizing());
+        EXPECT_FALSE(pair.header->IsResizeArmed());
+        // A release with nothing armed is not the header's.
+        EXPECT_FALSE(pair.header->OnLButtonUp(SPoint(50, 400), c.flags, true));
+    }
+}
+
+TEST_F(TimelineRowsTest, RightPressCancelsTheResize)
+{
+    TimelineRowsPair pair;
+    ASSERT_TRUE(pair.header->OnLButtonDown(SPoint(50, 99), SBitFlags(), true));
+    ASSERT_TRUE(pair.header->OnMouseMove(SPoint(50, 200), SBitFlags(), true));
+    pair.header->OnRButtonDown(SPoint(50, 50), SBitFlags(), true);
+    EXPECT_FALSE(pair.header->IsResizing());
+    EXPECT_FALSE(pair.header->OnLButtonUp(SPoint(50, 200), SBitFlags(), true));
+    EXPECT_EQ(pair.header->GetHeight(), 100);
+}
+
+TEST_F(TimelineRowsTest, StripColourCountsTopLevelHeadersAbove)
+{
+    STimelineView headers;
+    std::vector<STimelineLabelItem*> tracks;
+    for (int i = 0; i < 10; ++i) {
+        tracks.push_back(new STimelineLabelItem);
+        headers.AddItem(tracks.back());
+        if (i == 1) {
+            // Two layers under the second track share its colour and do not count.
+            for (int layer = 0; layer < 2; ++layer) {
+                auto* child = new STimelineLabelItem;
+                child->SetParentHeader(tracks.back());
+                headers.AddItem(child);
+            }
+        }
+    }
+    const STimelineColors* colors = STimelineColors::Get();
+    EXPECT_EQ(&tracks[0]->GetTrackColor(), &colors->GetColor(20));
+    EXPECT_EQ(&tracks[2]->GetTrackColor(), &colors->GetColor(22));
+    EXPECT_EQ(&tracks[9]->GetTrackColor(), &colors->GetColor(20));
+    const auto* layer = static_cast<const STimelineLabelItem*>(headers.GetItem(3));
+    ASSERT_EQ(layer->GetParentHeader(), tracks[1]);
+    EXPECT_EQ(&layer->GetTrackColor(), &colors->GetColor(21));
 }

@@ -1,6 +1,13 @@
 #include "STimelineLabelItem.h"
 
+#include "SDraw.h"
+#include "SJuceTimelineViewBase.h"
+#include "STimelineColors.h"
 #include "STimelineElementItem.h"
+#include "STimelineView.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 STimelineLabelItem::~STimelineLabelItem()
 {
@@ -11,6 +18,133 @@ STimelineLabelItem::~STimelineLabelItem()
 void STimelineLabelItem::SetHeight(int32_t height)
 {
     STimelineItem::SetHeight(height);
+    Invalidate();
+    m_bExpanded = height != GetCollapsedHeight();
+}
+
+void STimelineLabelItem::ResizeTo(int32_t height, bool /*all*/)
+{
+    height = std::min(height, GetMaxHeight());
+    SetHeight(height);
     if (m_pElementItem != nullptr)
         m_pElementItem->SetHeight(height);
+}
+
+bool STimelineLabelItem::PressAtEdges(const SPoint& p, bool inItem)
+{
+    if (std::abs(p.Y() - GetBottom()) < kEdgeGrab) {
+        if (IsResizable() && IsResizeEdgeOf(this, false)) {
+            m_bResizeArmed = true;
+            m_ResizeGuide = GetItemRect();
+            m_GrabOffset = p.Y() - GetBottom();
+        }
+        return true;
+    }
+    if (std::abs(p.Y() - GetTop()) < kEdgeGrab)
+        return true;
+    if (inItem) {
+        SetTrackSelected(true);
+        return true;
+    }
+    return false;
+}
+
+bool STimelineLabelItem::OnLButtonDown(const SPoint& p, const SBitFlags&, bool inItem)
+{
+    return PressAtEdges(p, inItem);
+}
+
+bool STimelineLabelItem::OnRButtonDown(const SPoint& p, const SBitFlags&, bool inItem)
+{
+    m_bResizeArmed = false;
+    if (m_bResizing) {
+        InvalidateGuideBand();
+        m_bResizing = false;
+    }
+    return PressAtEdges(p, inItem);
+}
+
+void STimelineLabelItem::UpdateGuide(const SPoint& p)
+{
+    int32_t height = p.Y() - m_GrabOffset - GetTop();
+    height = std::max(height, GetCollapsedHeight());
+    height = std::min(height, GetMaxHeight());
+    m_ResizeGuide.SetHeight(height);
+}
+
+void STimelineLabelItem::InvalidateGuideBand() const
+{
+    InvalidateRect(SRect(m_ResizeGuide.Left(), m_ResizeGuide.Bottom() - 2, m_ResizeGuide.Right(),
+                         m_ResizeGuide.Bottom() + 3));
+}
+
+bool STimelineLabelItem::OnMouseMove(const SPoint& p, const SBitFlags&, bool)
+{
+    if (!m_bResizeArmed)
+        return false;
+    m_bResizing = true;
+    InvalidateGuideBand();
+    if (m_ResizeGuide.Left() - kGuideReach < p.X() && p.X() < m_ResizeGuide.Right() + kGuideReach) {
+        UpdateGuide(p);
+        InvalidateGuideBand();
+    }
+    return true;
+}
+
+bool STimelineLabelItem::OnLButtonUp(const SPoint& p, const SBitFlags& flags, bool)
+{
+    m_bResizeArmed = false;
+    if (!m_bResizing)
+        return false;
+    if (m_ResizeGuide.Right() > 0)
+        InvalidateGuideBand();
+    UpdateGuide(p);
+    ResizeTo(m_ResizeGuide.Bottom() - m_ResizeGuide.Top(),
+             flags.IsBitSet(SJuceTimelineViewBase::kKeyFlagCtrlSecond));
+    if (STimelineView* view = GetTimeline()) {
+        view->ArrangeItems();
+        Invalidate();
+    }
+    if (m_pElementItem != nullptr) {
+        if (STimelineView* lanes = m_pElementItem->GetTimeline()) {
+            lanes->ArrangeItems();
+            lanes->AdjustSize();
+            m_pElementItem->Invalidate();
+        }
+    }
+    m_bResizing = false;
+    return true;
+}
+
+void STimelineLabelItem::DrawFront(SDraw& d, const SRect&) const
+{
+    if (!m_bResizing || m_ResizeGuide.IsEmpty())
+        return;
+    const STimelineColors* colors = STimelineColors::Get();
+    if (colors == nullptr)
+        return;
+    // SRect's bottom is exclusive: the guide's last row is the new bottom row.
+    const int32_t row = m_ResizeGuide.Bottom() - 1;
+    d.Line(m_ResizeGuide.Left(), row, m_ResizeGuide.Right() - 1, row, colors->GetColor(38));
+}
+
+const SColor& STimelineLabelItem::GetTrackColor() const
+{
+    static const SColor s_LabelItemUnset;
+    const STimelineColors* colors = STimelineColors::Get();
+    if (colors == nullptr)
+        return s_LabelItemUnset;
+    int32_t count = 0;
+    if (const STimelineView* view = GetTimeline()) {
+        const STimelineLabelItem* topLevel = m_pParentHeader != nullptr ? m_pParentHeader : this;
+        for (int32_t i = 0; i < view->GetNumItems(); ++i) {
+            const STimelineItem* item = view->GetItem(i);
+            if (item == topLevel)
+                break;
+            const auto* header = dynamic_cast<const STimelineLabelItem*>(item);
+            if (header == nullptr || header->GetParentHeader() == nullptr)
+                ++count;
+        }
+    }
+    return colors->GetTrackColor(count % STimelineColors::kTrackColorCount);
 }

@@ -1,10 +1,16 @@
 // STimelineLabelItem: the base of every track header, the row on the left of
 // the timeline that names a track. It keeps itself and its paired lane row
-// (STimelineElementItem) at one height: setting the header's height sets the
-// lane's too. Destroying the header clears the lane's header pointer.
-// Interface thread only.
+// (STimelineElementItem) at one height: resizing the header resizes the lane
+// too. Destroying the header clears the lane's header pointer.
+//
+// The user changes the height by dragging the bottom edge: a press within 4
+// rows of the bottom row arms the resize, the first move starts it, and the
+// guide follows the pointer (between the collapsed and the maximum height,
+// while the pointer stays within 100 columns of the header) until the
+// release applies it. Interface thread only.
 #pragma once
 
+#include "SRect.h"
 #include "STimelineItem.h"
 
 #include <cstdint>
@@ -17,13 +23,37 @@ public:
     STimelineLabelItem() = default;
     ~STimelineLabelItem() override;
 
-    // Sets the header's height and the paired lane's.
+    // Stores the height (not clamped) and redraws; the header counts as
+    // expanded for any height other than the collapsed one.
     void SetHeight(int32_t height) override;
+    bool OnLButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnLButtonUp(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnRButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnMouseMove(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    void DrawFront(SDraw& d, const SRect& r) const override;
+
+    // Whether the bottom edge of the header may resize this one.
+    virtual bool IsResizeEdgeOf(const STimelineLabelItem* /*header*/, bool /*flag*/) const { return true; }
+    // Height limited to the maximum, then set on the header and its lane. A
+    // group header also resizes its layers when all is set.
+    virtual void ResizeTo(int32_t height, bool all);
+    virtual bool IsResizable() const { return true; }
+    // Selects the track alone (true) or takes it out of the selection.
+    virtual void SetTrackSelected(bool /*selected*/) {}
 
     // The height of a collapsed header and the largest height; 0 for a header
     // that has no such limit.
     virtual int32_t GetCollapsedHeight() const { return 0; }
     virtual int32_t GetMaxHeight() const { return 0; }
+
+    bool IsExpanded() const { return m_bExpanded; }
+    bool IsResizeArmed() const { return m_bResizeArmed; }
+    bool IsResizing() const { return m_bResizing; }
+    const SRect& GetResizeGuide() const { return m_ResizeGuide; }
+
+    // The colour of the header's strip: the table's track colour for the
+    // number of top-level headers above this header's top-level header.
+    const SColor& GetTrackColor() const;
 
     STimelineElementItem* GetElementItem() const { return m_pElementItem; }
     void SetElementItem(STimelineElementItem* item) { m_pElementItem = item; }
@@ -33,6 +63,20 @@ public:
     void SetParentHeader(STimelineLabelItem* parent) { m_pParentHeader = parent; }
 
 private:
+    // Rows of the pointer that may still grab the bottom edge.
+    static constexpr int32_t kEdgeGrab = 5;
+    // Columns beyond either side of the header in which the guide follows.
+    static constexpr int32_t kGuideReach = 100;
+
+    void UpdateGuide(const SPoint& p);
+    void InvalidateGuideBand() const;
+    bool PressAtEdges(const SPoint& p, bool inItem);
+
+    bool m_bResizeArmed = false;
+    bool m_bResizing = false;
+    bool m_bExpanded = false;
+    SRect m_ResizeGuide;
+    int32_t m_GrabOffset = 0;
     STimelineLabelItem* m_pParentHeader = nullptr;
     STimelineElementItem* m_pElementItem = nullptr;
     STNRProjectController* m_pProjectController = nullptr;
