@@ -2,6 +2,10 @@
 
 #include "SDraw.h"
 #include "SJuceTimelineViewBase.h"
+#include "SProjectData.h"
+#include "STNRProjectController.h"
+#include "SUserPrefs.h"
+#include "SViewExtras.h"
 #include "STimelineColors.h"
 #include "STimelineElementItem.h"
 #include "STimelineView.h"
@@ -15,11 +19,68 @@ STimelineLabelItem::~STimelineLabelItem()
         m_pElementItem->SetHeader(nullptr);
 }
 
+void STimelineLabelItem::Initialize()
+{
+    m_pViewSettings = m_Track ? dynamic_cast<SViewExtras*>(m_Track->GetViewExtras()) : nullptr;
+    if (m_pViewSettings != nullptr) {
+        switch (m_pViewSettings->GetExpandTrack()) {
+        case 0:
+            m_bExpanded = !SUserPrefs::Get()->GetCollapseTrackByDefault();
+            m_pViewSettings->SetExpandTrack(m_bExpanded ? 2 : 1);
+            break;
+        case 1:
+            m_bExpanded = false;
+            break;
+        default:
+            m_bExpanded = true;
+            break;
+        }
+    }
+    if (m_bExpanded && m_pViewSettings != nullptr)
+        SetHeight(int32_t(m_pViewSettings->GetTrackHeight()));
+    else if (!m_bExpanded)
+        SetHeight(GetCollapsedHeight());
+    if (m_pElementItem != nullptr)
+        m_pElementItem->Initialize();
+}
+
 void STimelineLabelItem::SetHeight(int32_t height)
 {
     STimelineItem::SetHeight(height);
     Invalidate();
     m_bExpanded = height != GetCollapsedHeight();
+    if (m_bExpanded && m_pViewSettings != nullptr)
+        m_pViewSettings->SetTrackHeight(uint32_t(std::max(height, 0)));
+}
+
+void STimelineLabelItem::SetTrackSelected(bool selected)
+{
+    if (m_pProjectController == nullptr || !m_Track)
+        return;
+    if (selected)
+        m_pProjectController->GetViewController().SelectTrackOnly(m_Track);
+    else
+        m_pProjectController->GetViewController().SelectTrack(m_Track, false);
+}
+
+bool STimelineLabelItem::IsTrackSolo() const
+{
+    return m_Track && m_Track->IsSolo();
+}
+
+bool STimelineLabelItem::IsTrackEnabled() const
+{
+    return m_Track && m_Track->IsEnabled();
+}
+
+bool STimelineLabelItem::IsTrackSilenced() const
+{
+    if (IsTrackSolo())
+        return false;
+    if (!IsTrackEnabled())
+        return true;
+    const SProjectData* project = m_pProjectController != nullptr ? m_pProjectController->GetProjectData() : nullptr;
+    return project != nullptr && project->IsAnyTrackSolo();
 }
 
 void STimelineLabelItem::ResizeTo(int32_t height, bool /*all*/)

@@ -11,11 +11,13 @@
 #pragma once
 
 #include "SRect.h"
+#include "SSeqTrack.h"
 #include "STimelineItem.h"
 
 #include <cstdint>
 
 class STNRProjectController;
+class SViewExtras;
 class STimelineElementItem;
 
 class STimelineLabelItem : public STimelineItem {
@@ -23,6 +25,11 @@ public:
     STimelineLabelItem() = default;
     ~STimelineLabelItem() override;
 
+    // Takes the view settings of the track: an undecided expand state follows
+    // the collapse-by-default preference and is stored (1 collapsed, 2
+    // expanded); then the expanded height or the collapsed one; then the
+    // paired lane takes that height.
+    void Initialize() override;
     // Stores the height (not clamped) and redraws; the header counts as
     // expanded for any height other than the collapsed one.
     void SetHeight(int32_t height) override;
@@ -39,7 +46,16 @@ public:
     virtual void ResizeTo(int32_t height, bool all);
     virtual bool IsResizable() const { return true; }
     // Selects the track alone (true) or takes it out of the selection.
-    virtual void SetTrackSelected(bool /*selected*/) {}
+    virtual void SetTrackSelected(bool selected);
+    virtual bool IsTrackSolo() const;
+    virtual bool IsTrackEnabled() const;
+    // A solo track never is; a disabled one is; otherwise whether any track
+    // of the project is solo.
+    bool IsTrackSilenced() const;
+
+    void SetTrack(const SSeqTrackBasePtr& track) { m_Track = track; }
+    SSeqTrackBasePtr GetTrack() const { return m_Track; }
+    SViewExtras* GetViewSettings() const { return m_pViewSettings; }
 
     // The height of a collapsed header and the largest height; 0 for a header
     // that has no such limit.
@@ -80,4 +96,6 @@ private:
     STimelineLabelItem* m_pParentHeader = nullptr;
     STimelineElementItem* m_pElementItem = nullptr;
     STNRProjectController* m_pProjectController = nullptr;
+    SSeqTrackBasePtr m_Track;
+    SViewExtras* m_pViewSettings = nullptr;
 };
