@@ -122,3 +122,28 @@ TEST_F(HeaderTrackTest, SilencedTracks)
     EXPECT_TRUE(second->IsTrackSilenced()); // disabled
     EXPECT_FALSE(first->IsTrackSilenced());
 }
+
+TEST_F(HeaderTrackTest, DoubleClickSelectsElementsOnlyOnASelectedTrack)
+{
+    for (int e = 0; e < 2; ++e) {
+        SElementPtr element = m_Tracks[0]->CreateElement(SElementBase::kVantrelElement, STime(3.0 * e));
+        ASSERT_TRUE(element);
+        m_Tracks[0]->SetElementLength(element, STime(2.0));
+    }
+    Settings(0)->SetExpandTrack(2);
+    Settings(0)->SetTrackHeight(100);
+    HeaderTrackItem* header = MakePair(0);
+    const SPoint middle(150, header->GetMiddle());
+
+    EXPECT_FALSE(header->OnLButtonDblClk(middle, SBitFlags(), true));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(m_pProject->GetNumSelectedElements(), 0u);
+
+    // A single click selects the track; the double click then takes its elements.
+    ASSERT_TRUE(header->OnLButtonDown(middle, SBitFlags(), true));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_TRUE(m_Tracks[0]->IsSelected());
+    EXPECT_TRUE(header->OnLButtonDblClk(middle, SBitFlags(), true));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(m_pProject->GetNumSelectedElements(), 2u);
+}

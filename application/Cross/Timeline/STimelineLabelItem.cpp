@@ -125,6 +125,18 @@ bool STimelineLabelItem::OnRButtonDown(const SPoint& p, const SBitFlags&, bool i
     return PressAtEdges(p, inItem);
 }
 
+bool STimelineLabelItem::OnLButtonDblClk(const SPoint&, const SBitFlags& flags, bool inItem)
+{
+    if (!inItem || !m_Track || !m_Track->IsSelected() || m_pProjectController == nullptr)
+        return false;
+    STNRViewController& view = m_pProjectController->GetViewController();
+    if (flags.IsBitSet(SJuceTimelineViewBase::kKeyFlagShift))
+        view.SelectTrackElements(m_Track);
+    else
+        view.SelectTrackElementsInRange(m_Track);
+    return true;
+}
+
 void STimelineLabelItem::UpdateGuide(const SPoint& p)
 {
     int32_t height = p.Y() - m_GrabOffset - GetTop();

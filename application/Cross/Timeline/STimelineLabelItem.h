@@ -36,6 +36,8 @@ public:
     bool OnLButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem) override;
     bool OnLButtonUp(const SPoint& p, const SBitFlags& flags, bool inItem) override;
     bool OnRButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    // On a selected track: its elements join the selection (Shift) or become it.
+    bool OnLButtonDblClk(const SPoint& p, const SBitFlags& flags, bool inItem) override;
     bool OnMouseMove(const SPoint& p, const SBitFlags& flags, bool inItem) override;
     void DrawFront(SDraw& d, const SRect& r) const override;
 
