@@ -4,6 +4,7 @@
 // disabled-devices boxes and the start-up options.
 #include "CDeviceManager.h"
 #include "PrefsTestSupport.h"
+#include "RefusingAudioDevice.h"
 #include "SControlBarBase.h"
 #include "SJuceSoundEngine.h"
 #include "SMediaController.h"
@@ -45,51 +46,6 @@ protected:
     {
         ++reinits;
         return true;
-    }
-};
-
-// A device of the test that never opens.
-class PrefsRefusingDevice : public juce::AudioIODevice {
-public:
-    PrefsRefusingDevice() : juce::AudioIODevice("Refusing", "Refusing type") {}
-    juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
-    juce::Array<int> getAvailableBufferSizes() override { return {128, 256, 2048}; }
-    int getDefaultBufferSize() override { return 256; }
-    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override
-    {
-        return "The device refuses to open.";
-    }
-    void close() override {}
-    bool isOpen() override { return false; }
-    void start(juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return false; }
-    juce::String getLastError() override { return "The device refuses to open."; }
-    int getCurrentBufferSizeSamples() override { return 256; }
-    double getCurrentSampleRate() override { return 48000.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return {}; }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-};
-
-class PrefsRefusingDeviceType : public juce::AudioIODeviceType {
-public:
-    PrefsRefusingDeviceType() : juce::AudioIODeviceType("Refusing type") {}
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames(bool wantInputNames) const override
-    {
-        return wantInputNames ? juce::StringArray() : juce::StringArray("Refusing");
-    }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice(const juce::String& name, const juce::String&) override
-    {
-        return name == "Refusing" ? new PrefsRefusingDevice() : nullptr;
     }
 };
 
@@ -279,7 +235,8 @@ TEST_F(PrefsGeneralOnScreen, DevicesOfTheCurrentEngineOnJackAndARefusingOne)
     CDeviceManager::Destroy();
     // JUCE makes its own device types only while it has none: JACK and ALSA first.
     CDeviceManager::audioDeviceManager().getAvailableDeviceTypes();
-    CDeviceManager::addDeviceType(std::make_unique<PrefsRefusingDeviceType>());
+    CDeviceManager::addDeviceType(std::make_unique<tf::test::RefusingAudioDeviceType>(juce::Array<double>{48000.0},
+                                                                              juce::Array<int>{128, 256, 2048}, 256));
     {
         SSeqTrack root(SSeqTrackBase::kUsageGroup, nullptr);
         SJuceSoundEngine engine(&root);

@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A folder as the library manager names folders (with a trailing "/").
@@ -109,7 +111,10 @@ public:
             bool rebuild = false;
             EXPECT_TRUE(schema.OpenAndCheckStructure(Spec(path), rebuild));
         }
+        // The library worker may be writing the same file: wait for it as the interface's connection does.
+        m_DB.SetRetryLow();
         EXPECT_EQ(m_DB.Open(Spec(path)), 0);
+        m_DB.SetBusyTimeout(5000);
         if (signature) {
             Run("DELETE FROM Misc WHERE Code = 'DefaultLocation'");
             Run("DELETE FROM Locations");
@@ -215,6 +220,17 @@ inline LocalFileLayout WriteLocalWithUserData(const std::filesystem::path& path)
               "Words(WordID, Word, Type) SELECT i, printf('%.200c', 'w') || i, 'Style' FROM n");
     return {local.Value("PRAGMA page_size").GetLongValue(),
             local.Value("SELECT rootpage FROM sqlite_master WHERE name = 'Cues'").GetLongValue()};
+}
+
+// Polls done every 10 ms for at most a minute (the library worker runs at idle priority).
+template <typename Done> bool WaitForLibrary(Done done)
+{
+    for (int i = 0; i < 6000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
 }
 
 } // namespace tf::test

@@ -367,7 +367,11 @@ TEST_F(LibraryInstallTest, APreparedDriveIsInstalledAfterTheFormatIsChosen)
     ASSERT_TRUE(m_Mgr->SetLibOwned(1, true));
 
     user.install = true;
+    SLibraryMgr::ThreadWorkCompleted(false);
     EXPECT_TRUE(m_Mgr->DetectNewLibraries(false, user.Prompts(), nullptr));
+    // The installation hands the new files to the library worker; what it wrote is read once it is done.
+    EXPECT_TRUE(WaitForLibrary([] { return SLibraryMgr::IsThreadWorkComplete(); }));
+    m_Mgr->StopLibMgrThread();
     EXPECT_EQ(Sql("SELECT UserNotes FROM UserCueInfo WHERE CueID = 2"), "mine");
     EXPECT_TRUE(Owned(1));
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM UserCueInfo WHERE UserNotes = 'the drive''s notes'"), "0");

@@ -70,16 +70,6 @@ std::string LocationsBlockFile(long version)
     return "<Blocks><Info><Version>" + std::to_string(version) + "</Version></Info></Blocks>";
 }
 
-template <typename Done> bool WaitFor(Done done)
-{
-    for (int i = 0; i < 6000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
-
 class LibraryLocationsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -712,7 +702,7 @@ TEST_F(LibraryLocationsTest, WorkerSyncsNewerFilesRefindsPathsAndCausesOneReload
     SBroadcast::Get()->BroadcastAllWaiting();
     LocationsLibraryListener listener;
     m_Mgr->StartLibMgrThread();
-    ASSERT_TRUE(WaitFor([] { return SLibraryMgr::IsThreadWorkComplete(); }));
+    ASSERT_TRUE(WaitForLibrary([] { return SLibraryMgr::IsThreadWorkComplete(); }));
     m_Mgr->StopLibMgrThread();
     EXPECT_EQ(priority.load(), 19);
 
@@ -761,7 +751,7 @@ TEST_F(LibraryLocationsTest, WorkerDatabaseSyncNeverCarriesTheLocalDatabase)
     EXPECT_EQ(result.GetMessageKey(), u"SEfm");
     // The worker hands the same failure to the interface thread.
     m_Mgr->StartLibMgrThread();
-    ASSERT_TRUE(WaitFor([] { return SLibraryMgr::IsThreadWorkComplete(); }));
+    ASSERT_TRUE(WaitForLibrary([] { return SLibraryMgr::IsThreadWorkComplete(); }));
     m_Mgr->StopLibMgrThread();
     EXPECT_EQ(SLibraryMgr::GetWorkerResult().GetCode(), SLibraryMgr::kResultMissingSubFolder);
 }
@@ -783,7 +773,7 @@ TEST_F(LibraryLocationsTest, AWorkerStoppedHalfWayLeavesEveryPathAsItWas)
     SLibraryMgr::SetWorkerFileHook([&](const SFileSpec& file) {
         if (file.GetFileName() == u"Cue4.kds" && !once.exchange(true)) {
             reached.set_value();
-            WaitFor([&] { return m_Mgr->IsLibMgrThreadStopping(); });
+            WaitForLibrary([&] { return m_Mgr->IsLibMgrThreadStopping(); });
         }
     });
     m_Mgr->StartLibMgrThread();
@@ -806,7 +796,7 @@ TEST_F(LibraryLocationsTest, TheWorkerLeavesANewerVersionsDatabaseAsItIs)
     ASSERT_TRUE(m_Mgr->Initialize());
     ASSERT_TRUE(m_Mgr->GetDatabase().IsReadOnly());
     m_Mgr->StartLibMgrThread();
-    ASSERT_TRUE(WaitFor([] { return SLibraryMgr::IsThreadWorkComplete(); }));
+    ASSERT_TRUE(WaitForLibrary([] { return SLibraryMgr::IsThreadWorkComplete(); }));
     m_Mgr->StopLibMgrThread();
     EXPECT_EQ(ReadBytes(Local()), before);
     EXPECT_EQ(CueRow(9), "0|");
@@ -827,7 +817,7 @@ TEST_F(LibraryLocationsTest, DatabaseLockRecordsItsThreadAndStopsTheWorker)
     SLibraryMgr::SetWorkerFileHook([&](const SFileSpec&) {
         if (!once.exchange(true)) {
             reached.set_value();
-            WaitFor([&] { return m_Mgr->IsLibMgrThreadStopping(); });
+            WaitForLibrary([&] { return m_Mgr->IsLibMgrThreadStopping(); });
         }
     });
     m_Mgr->StartLibMgrThread();

@@ -12,6 +12,7 @@
 #include "SSoundController.h"
 #include "SSoundFile.h"
 #include "TestSupport.h"
+#include "RefusingAudioDevice.h"
 
 #include <juce_events/juce_events.h>
 
@@ -140,58 +141,14 @@ TEST_F(SoundControllerTest, TrackMessagesOfThisDocumentReachTheSession)
     EXPECT_EQ(m_pSound->GetTime(), STime(0.0));
 }
 
-// A device type of the test whose one device never opens.
-class RefusingDevice : public juce::AudioIODevice {
-public:
-    RefusingDevice() : juce::AudioIODevice("Refusing", "Refusing type") {}
-    juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
-    juce::StringArray getInputChannelNames() override { return {}; }
-    juce::Array<double> getAvailableSampleRates() override { return {44100.0, 48000.0}; }
-    juce::Array<int> getAvailableBufferSizes() override { return {512}; }
-    int getDefaultBufferSize() override { return 512; }
-    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override
-    {
-        return "The device refuses to open.";
-    }
-    void close() override {}
-    bool isOpen() override { return false; }
-    void start(juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return false; }
-    juce::String getLastError() override { return "The device refuses to open."; }
-    int getCurrentBufferSizeSamples() override { return 512; }
-    double getCurrentSampleRate() override { return 48000.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return {}; }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-};
-
-class RefusingDeviceType : public juce::AudioIODeviceType {
-public:
-    RefusingDeviceType() : juce::AudioIODeviceType("Refusing type") {}
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames(bool wantInputNames) const override
-    {
-        return wantInputNames ? juce::StringArray() : juce::StringArray("Refusing");
-    }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-    juce::AudioIODevice* createDevice(const juce::String& name, const juce::String&) override
-    {
-        return name == "Refusing" ? new RefusingDevice() : nullptr;
-    }
-};
-
 // A play whose device will not open says so: the controller answers false
 // and the engine names the reason.
 TEST_F(SoundControllerTest, APlayWhoseDeviceWillNotOpenFails)
 {
     m_pSound.reset();
     CDeviceManager::Destroy();
-    CDeviceManager::addDeviceType(std::make_unique<RefusingDeviceType>());
+    CDeviceManager::addDeviceType(std::make_unique<tf::test::RefusingAudioDeviceType>(juce::Array<double>{44100.0, 48000.0},
+                                                                              juce::Array<int>{512}, 512));
     m_pSound = std::make_unique<SSoundController>(&m_Project);
     m_pSound->SetProjectController(&m_Controller);
     m_pSound->OnDocumentOpened(&m_Controller);
