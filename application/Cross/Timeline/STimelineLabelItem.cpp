@@ -3,6 +3,7 @@
 #include "SDraw.h"
 #include "SJuceTimelineViewBase.h"
 #include "SProjectData.h"
+#include "SSeqElementVantrel.h"
 #include "STNRProjectController.h"
 #include "SUserPrefs.h"
 #include "SViewExtras.h"
@@ -220,4 +221,24 @@ const SColor& STimelineLabelItem::GetTrackColor() const
         }
     }
     return colors->GetTrackColor(count % STimelineColors::kTrackColorCount);
+}
+
+bool STimelineLabelItem::UpdateTimingLanesFlag()
+{
+    bool lanes = false;
+    if (const auto* edit = dynamic_cast<const SSeqTrackEdit*>(m_Track.get());
+        edit != nullptr && edit->IsUsage(SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio)) {
+        for (const SElementPtr& element : edit->GetElements()) {
+            if (!element->IsType(SElementBase::kVantrelElement))
+                continue;
+            const auto* cue = dynamic_cast<const SSeqElementVantrel*>(element.get());
+            if (cue != nullptr && cue->IsTimingControlEnabled()) {
+                lanes = true;
+                break;
+            }
+        }
+    }
+    const bool changed = lanes != m_bTimingLanes;
+    m_bTimingLanes = lanes;
+    return changed;
 }

@@ -55,7 +55,12 @@ public:
     // of the project is solo.
     bool IsTrackSilenced() const;
 
-    void SetTrack(const SSeqTrackBasePtr& track) { m_Track = track; }
+    // Keeps the track, then works the timing-lanes flag out for it.
+    void SetTrack(const SSeqTrackBasePtr& track)
+    {
+        m_Track = track;
+        UpdateTimingLanesFlag();
+    }
     SSeqTrackBasePtr GetTrack() const { return m_Track; }
     SViewExtras* GetViewSettings() const { return m_pViewSettings; }
 
@@ -65,6 +70,12 @@ public:
     virtual int32_t GetMaxHeight() const { return 0; }
 
     bool IsExpanded() const { return m_bExpanded; }
+    // Whether the track holds a cue whose timing control is on: its lane row
+    // then shows the section and block lanes. Only group and audio tracks
+    // have them.
+    bool HasTimingLanes() const { return m_bTimingLanes; }
+    // Works the flag out again; true when it changed.
+    bool UpdateTimingLanesFlag();
     bool IsResizeArmed() const { return m_bResizeArmed; }
     bool IsResizing() const { return m_bResizing; }
     const SRect& GetResizeGuide() const { return m_ResizeGuide; }
@@ -93,6 +104,7 @@ private:
     bool m_bResizeArmed = false;
     bool m_bResizing = false;
     bool m_bExpanded = false;
+    bool m_bTimingLanes = false;
     SRect m_ResizeGuide;
     int32_t m_GrabOffset = 0;
     STimelineLabelItem* m_pParentHeader = nullptr;
