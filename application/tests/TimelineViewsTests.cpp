@@ -56,11 +56,21 @@ public:
     std::vector<std::pair<int32_t, int32_t>> m_Asked;
 };
 
-// A header with an audio header's height limits.
+// A header with an audio header's height limits; a group (kind 3) holds
+// itself and its layer headers.
 class TimelineViewsHeader : public STimelineLabelItem {
 public:
     int32_t GetCollapsedHeight() const override { return 45; }
     int32_t GetMaxHeight() const override { return 250; }
+    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
+    {
+        topFrom = bottomFrom = 0;
+        topTo = bottomTo = 200;
+    }
+    bool Contains(const STimelineLabelItem* header) const override
+    {
+        return GetTag() == 3 && header != nullptr && (header == this || header->GetParentHeader() == this);
+    }
 };
 
 // A header view whose group and audio tracks get plain header and lane rows.
@@ -69,6 +79,7 @@ protected:
     bool MakeTrackPair(int32_t, STimelineLabelItem*& header, STimelineElementItem*& item) override
     {
         header = new TimelineViewsHeader;
+        header->SetMovable(true);
         item = new STimelineElementItem;
         return true;
     }
@@ -388,6 +399,7 @@ protected:
         for (auto& layer : m_Layers) {
             after = m_pHeaders->CreateTrackItems(layer, 4, STimelineViewInfo::kInsertAfter, after);
             after->SetParentHeader(group);
+            after->SetMovable(false);
         }
         m_pHeaders->Relayout(true);
     }

@@ -9,6 +9,7 @@
 #include "STimelineElementItem.h"
 #include "STimelineLabelItem.h"
 #include "STimelineViewInfo.h"
+#include "STrackItem.h"
 #include "SUserPrefs.h"
 
 #include <cstdint>
@@ -323,10 +324,18 @@ void STimelineViewElements::ExtendGhostEnd(const STime& t)
         m_LatestGhostEnd = t;
 }
 
-void STimelineViewElements::OnTrackChanged(SSeqTrackBase* /*track*/, const SBitFlags& /*flags*/)
+void STimelineViewElements::OnTrackChanged(SSeqTrackBase* track, const SBitFlags& flags)
 {
-    // The lane rows react to changes of their own tracks themselves once
-    // they know their elements; the bare lane base has nothing to update.
+    for (int32_t i = 0; i < GetNumItems(); ++i) {
+        auto* item = dynamic_cast<STrackItem*>(GetItem(i));
+        if (item != nullptr && item->OnTrackChanged(track, flags.GetFlags()))
+            return;
+    }
 }
 
-void STimelineViewElements::OnWaveDataLoaded(SSoundFile* /*file*/) {}
+void STimelineViewElements::OnWaveDataLoaded(SSoundFile* file)
+{
+    for (int32_t i = 0; i < GetNumItems(); ++i)
+        if (auto* item = dynamic_cast<STrackItem*>(GetItem(i)))
+            item->OnWaveDataLoaded(file);
+}

@@ -121,6 +121,7 @@ void STimelineViewInfo::InsertHeaderPair(STimelineLabelItem* header, eInsertWher
         return;
     InsertPair(header, header->GetElementItem(), where, reference);
     header->SetShow(true);
+    header->OnAttach(true);
     if (m_pElementsView != nullptr && header->GetElementItem() != nullptr)
         m_pElementsView->ShowItem(header->GetElementItem(), true);
 }
@@ -129,6 +130,8 @@ void STimelineViewInfo::RemoveHeaderPair(STimelineLabelItem* header, bool hide)
 {
     if (header == nullptr)
         return;
+    if (hide)
+        header->OnAttach(false);
     STimelineElementItem* item = header->GetElementItem();
     if (m_pElementsView != nullptr && item != nullptr)
         m_pElementsView->RemoveItem(item, false);
@@ -286,12 +289,19 @@ int32_t STimelineViewInfo::GetCollapseState() const
 
 // ---- Notifications ---------------------------------------------------------------------
 
-void STimelineViewInfo::OnTrackChanged(SSeqTrackBase* /*track*/, const SBitFlags& flags)
+void STimelineViewInfo::OnTrackChanged(SSeqTrackBase* track, const SBitFlags& flags)
 {
     if (flags.IsFlagSet(kTimelineViewInfoTrackListChanged)) {
         RemoveAll();
         Invalidate();
         m_bRelayoutPending = true;
+        return;
+    }
+    // A header that takes the change may take itself out of the view.
+    for (int32_t i = 0; i < GetNumItems(); ++i) {
+        STimelineLabelItem* header = GetHeader(i);
+        if (header != nullptr && header->OnTrackChanged(track, flags.GetFlags()))
+            return;
     }
 }
 
@@ -340,43 +350,9 @@ bool STimelineViewInfo::AdjustCursor(const SPoint& p)
 
 // ---- Header drag -----------------------------------------------------------------------
 
-bool STimelineViewInfo::HeaderContains(const STimelineLabelItem* outer, const STimelineLabelItem* inner) const
+bool STimelineViewInfo::IsOrContains(const STimelineLabelItem* outer, const STimelineLabelItem* inner)
 {
-    if (outer == nullptr || inner == nullptr || outer->GetTag() != kTimelineViewInfoGroupKind)
-        return false;
-    if (outer == inner)
-        return true;
-    return inner->GetParentHeader() == outer && inner->IsShown() && ExistsItem(inner);
-}
-
-bool STimelineViewInfo::IsHeaderMovable(const STimelineLabelItem* header) const
-{
-    return header != nullptr && header->GetParentHeader() == nullptr;
-}
-
-void STimelineViewInfo::SyncElementItemPosition(STimelineLabelItem* header)
-{
-    if (m_pElementsView == nullptr || header == nullptr || header->GetElementItem() == nullptr)
-        return;
-    // The lane row goes after the lane row of the header above, or first.
-    const int32_t index = GetItemPos(header);
-    STimelineElementItem* item = header->GetElementItem();
-    m_pElementsView->RemoveItem(item, false);
-    const STimelineLabelItem* above = index > 0 ? GetHeader(index - 1) : nullptr;
-    if (above != nullptr && above->GetElementItem() != nullptr)
-        m_pElementsView->InsertAfter(above->GetElementItem(), item);
-    else
-        m_pElementsView->InsertFirst(item);
-    // Its shown layers follow it, in their header order.
-    STimelineElementItem* last = item;
-    for (int32_t i = index + 1; i < GetNumItems(); ++i) {
-        STimelineLabelItem* layer = GetHeader(i);
-        if (layer == nullptr || layer->GetParentHeader() != header || layer->GetElementItem() == nullptr)
-            break;
-        m_pElementsView->RemoveItem(layer->GetElementItem(), false);
-        m_pElementsView->InsertAfter(last, layer->GetElementItem());
-        last = layer->GetElementItem();
-    }
+    return outer != nullptr && (outer == inner || outer->Contains(inner));
 }
 
 STimelineLabelItem* STimelineViewInfo::HeaderAt(const SPoint& p) const
@@ -403,7 +379,7 @@ void STimelineViewInfo::SetInsertLine(const SRect& line)
 
 void STimelineViewInfo::PlaceLineAt(STimelineLabelItem* header)
 {
-    if (!IsHeaderMovable(header))
+    if (header == nullptr || !header->IsMovable())
         return;
     const SRect rect = header->GetItemRect();
     const SRect candidate(rect.Left(), std::max(0, header->GetTop() - 4), rect.Right(), header->GetTop() + 4);
@@ -446,7 +422,7 @@ void STimelineViewInfo::UpdateInsertLine(const SPoint& p)
     if (p.Y() - over->GetTop() < kEdgeRows) {
         STimelineLabelItem* previous = index > 0 ? GetHeader(index - 1) : nullptr;
         if (previous == nullptr ||
-            (!IsOrContains(dragged, previous) && !HeaderContains(over, previous) && !HeaderContains(previous, over)))
+            (!IsOrContains(dragged, previous) && !over->Contains(previous) && !previous->Contains(over)))
             PlaceLineAt(over);
         else
             SetInsertLine(SRect());
@@ -454,7 +430,7 @@ void STimelineViewInfo::UpdateInsertLine(const SPoint& p)
     }
     if (over->GetTop() + over->GetHeight() - p.Y() < kEdgeRows) {
         STimelineLabelItem* next = index + 1 < GetNumItems() ? GetHeader(index + 1) : nullptr;
-        if (next != nullptr && !HeaderContains(next, over) && !HeaderContains(over, next))
+        if (next != nullptr && !next->Contains(over) && !over->Contains(next))
             PlaceLineAt(next);
         else
             PlaceLineBelowLast(p);
@@ -465,8 +441,10 @@ void STimelineViewInfo::UpdateInsertLine(const SPoint& p)
 
 void STimelineViewInfo::EndDrag()
 {
-    if (m_pDraggedHeader != nullptr)
+    if (m_pDraggedHeader != nullptr) {
+        m_pDraggedHeader->SetBeingDragged(false);
         m_pDraggedHeader->Invalidate();
+    }
     SetInsertLine(SRect());
     m_pDraggedHeader = nullptr;
     m_PressRow = 0;
@@ -508,7 +486,7 @@ bool STimelineViewInfo::OnMouseMove(const SPoint& p, const SBitFlags& flags)
     }
     if (m_pDraggedHeader == nullptr) {
         STimelineLabelItem* header = HeaderAt(p);
-        if (header == nullptr || !header->GetTrack() || !header->GetTrack()->IsSelected() || !IsHeaderMovable(header) ||
+        if (header == nullptr || !header->GetTrack() || !header->GetTrack()->IsSelected() || !header->IsMovable() ||
             !flags.IsBitSet(kTimelineViewInfoLeftButtonBit))
             return false;
         if (m_PressRow == 0) {
@@ -518,6 +496,7 @@ bool STimelineViewInfo::OnMouseMove(const SPoint& p, const SBitFlags& flags)
         if (std::abs(p.Y() - m_PressRow) <= kDragThreshold)
             return false;
         m_pDraggedHeader = header;
+        header->SetBeingDragged(true);
         header->Invalidate();
         SetInsertLine(SRect());
         return true;
@@ -548,7 +527,7 @@ bool STimelineViewInfo::OnLButtonUp(const SPoint& p, const SBitFlags& flags)
                 InsertFirst(dragged);
             else
                 InsertAfter(atLine, dragged);
-            SyncElementItemPosition(dragged);
+            dragged->SyncElementItemPosition();
             ArrangeBoth(true);
             moved = true;
         }

@@ -99,14 +99,6 @@ protected:
     // Makes the header and lane row of a track of the kind, unlinked and
     // outside any view; false when the kind has no pair.
     virtual bool MakeTrackPair(int32_t kind, STimelineLabelItem*& header, STimelineElementItem*& item);
-    // Whether outer holds inner: a group header holds itself and its layer
-    // headers while they are shown; other headers hold nothing.
-    virtual bool HeaderContains(const STimelineLabelItem* outer, const STimelineLabelItem* inner) const;
-    // Only top-level headers move; layer headers stay with their group.
-    virtual bool IsHeaderMovable(const STimelineLabelItem* header) const;
-    // Puts the header's lane row (and those of its shown layers) at the
-    // header's place in the elements pane.
-    virtual void SyncElementItemPosition(STimelineLabelItem* header);
 
 private:
     void BuildHeaders();
@@ -120,10 +112,7 @@ private:
     void UpdateInsertLine(const SPoint& p);
     bool IsInDragReach(const SPoint& p) const;
     STimelineLabelItem* HeaderAt(const SPoint& p) const;
-    bool IsOrContains(const STimelineLabelItem* outer, const STimelineLabelItem* inner) const
-    {
-        return outer == inner || HeaderContains(outer, inner);
-    }
+    static bool IsOrContains(const STimelineLabelItem* outer, const STimelineLabelItem* inner);
     void ArrangeBoth(bool resize);
 
     SViewExtras* m_pRootViewExtras = nullptr;
