@@ -604,6 +604,7 @@ void STrackItem::DrawElement(SDraw& d, const SElementPtr& element, const SRect& 
 {
     if (!element)
         return;
+    DrawElementContents(d, element, clip);
     SRect frame = RangeToMargin(element->GetRange());
     ClipRectToView(frame);
     if (frame.Width() <= 3 || !frame.Intersect(clip))

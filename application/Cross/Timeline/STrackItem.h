@@ -93,6 +93,28 @@ public:
     virtual void DrawElement(SDraw& d, const SElementPtr& element, const SRect& clip) const;
     // An extend drag's range: what will be added (growing) or will go.
     virtual void DrawEdgeDragRange(SDraw& d, const SRangeTime& range, bool growing, const SRect& clip) const;
+
+    // Painting of the row (STrackItemDrawing.cpp): background and element
+    // boxes; element contents, frames and the volume curve; the dimming of
+    // a silenced track and the feedback of a running gesture.
+    void DrawBack(SDraw& d, const SRect& clip) const override;
+    void DrawMiddle(SDraw& d, const SRect& clip) const override;
+    void DrawFront(SDraw& d, const SRect& clip) const override;
+    // The waveform, the particles and the name inside the element's box.
+    virtual void DrawElementContents(SDraw& d, const SElementPtr& element, const SRect& clip) const;
+    // Draws the element's particles into the content rectangle; the image
+    // offset moves past each mark image that stands at the element's left.
+    void DrawParticles(SDraw& d, const SElementPtr& element, const SRect& content, const SRect& clip,
+                       int32_t& imageOffset) const;
+    void DrawSectionLabel(SDraw& d, const STime& time, const SColor& c, const SRect& limit, const SString& text,
+                          bool locked) const;
+    virtual void DrawDragFeedback(SDraw& d, const SRect& clip) const;
+    // The volume curve: a line through the points, flat after the last one.
+    void DrawVolumeCurve(SDraw& d, const SRect& clip) const;
+    // Rows of a gain on the volume curve and back.
+    int32_t YForValue(float gain) const;
+    float ValueAtY(int32_t y) const;
+    int32_t UnityGainY() const { return YForValue(m_UnityGain); }
     // A rounded box in the colour as fill and frame, 1 pixel wide.
     static void FillRoundBox(SDraw& d, const SRect& r, const SColor& c);
 
