@@ -362,8 +362,14 @@ float STrackItem::ValueAtY(int32_t y) const
 void STrackItem::DrawVolumeCurve(SDraw& d, const SRect& clip) const
 {
     const STimelineLabelItem* header = GetHeader();
-    auto* track = header != nullptr ? dynamic_cast<SSeqTrack*>(header->GetTrack().get()) : nullptr;
-    const SParamTrack* volume = track != nullptr ? track->GetVolumeTrack() : nullptr;
+    const auto* track = header != nullptr ? dynamic_cast<const SSeqTrack*>(header->GetTrack().get()) : nullptr;
+    if (track == nullptr)
+        return;
+    // Only a volume track the track has: painting never adds one.
+    const SParamTrack* volume = nullptr;
+    for (const SSeqTrackBasePtr& child : track->GetChildTracks())
+        if (child->GetUsage() == SSeqTrackBase::kUsageVolumeTrack && volume == nullptr)
+            volume = dynamic_cast<const SParamTrack*>(child.get());
     if (volume == nullptr)
         return;
     const SColor& line = TrackItemDrawingColor(79);
