@@ -141,7 +141,10 @@ protected:
     }
     // A frame line (black, smoothed over two columns) darkens the column
     // that holds the box's edge below the box's own fill.
-    static bool IsDark(const juce::Image& image, int x, int y) { return image.getPixelAt(x, y).getBrightness() < 0.35f; }
+    static bool IsDark(const juce::Image& image, int x, int y)
+    {
+        return image.getPixelAt(x, y).getBrightness() < 0.35f;
+    }
     bool Has(const juce::Image& image, int x, int y, int32_t colour) const
     {
         return TrackDrawingNear(image.getPixelAt(x, y), TrackDrawingColor(colour));

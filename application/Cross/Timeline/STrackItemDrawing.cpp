@@ -171,8 +171,7 @@ void STrackItem::DrawParticles(SDraw& d, const SElementPtr& element, const SRect
     const bool selected = element->IsSelected();
 
     const int32_t markTop = GetTop() + GetTopMargin() + 2;
-    const int32_t elementBottom =
-        HasLanes() ? GetSeparator() - 1 : GetTop() + GetHeight() - GetBottomMargin() - 3;
+    const int32_t elementBottom = HasLanes() ? GetSeparator() - 1 : GetTop() + GetHeight() - GetBottomMargin() - 3;
     const int32_t centre = CenterLine();
     SRect strip = GetBlockStripRect(element->GetRange());
     const int32_t inset = selected ? 2 : 1;
@@ -183,8 +182,8 @@ void STrackItem::DrawParticles(SDraw& d, const SElementPtr& element, const SRect
     const int32_t downbeatTop = strip.Bottom() - 8;
     const int32_t beatTop = strip.Bottom() - 5;
 
-    auto* cue = element->IsType(SElementBase::kVantrelElement) ? dynamic_cast<SSeqElementVantrel*>(element.get())
-                                                                : nullptr;
+    auto* cue =
+        element->IsType(SElementBase::kVantrelElement) ? dynamic_cast<SSeqElementVantrel*>(element.get()) : nullptr;
     const bool timed = cue != nullptr && cue->IsTimingControlEnabled() && width >= kTrackItemDrawingMinLaneWidth;
     const bool showBlocks = timed && zoom >= kTrackItemDrawingBlocksZoom;
     const bool showBeats = timed && zoom >= kTrackItemDrawingBeatsZoom;
@@ -276,15 +275,15 @@ void STrackItem::DrawParticles(SDraw& d, const SElementPtr& element, const SRect
             const int32_t top = markTop + insetTop;
             d.Line(x1 - 1, top, x2 - 1, elementBottom, TrackItemDrawingColor(58));
             d.Line(x1 - 2, elementBottom, x2 - 2, top, TrackItemDrawingColor(58));
-            d.DrawRoundRect(SRect(x1, top, x2 - 1, elementBottom), TrackItemDrawingColor(60),
-                            TrackItemDrawingColor(59), 1.0f);
+            d.DrawRoundRect(SRect(x1, top, x2 - 1, elementBottom), TrackItemDrawingColor(60), TrackItemDrawingColor(59),
+                            1.0f);
             break;
         }
         case SParticle::kFadeIn:
             if (fades) {
                 const int32_t x = std::clamp(GetPos(time), content.Left(), content.Right());
-                d.DrawTriangle(SPoint(content.Left(), markTop), SPoint(x, markTop), SPoint(content.Left(), elementBottom),
-                               TrackItemDrawingColor(61));
+                d.DrawTriangle(SPoint(content.Left(), markTop), SPoint(x, markTop),
+                               SPoint(content.Left(), elementBottom), TrackItemDrawingColor(61));
             }
             break;
         case SParticle::kFadeOut:
@@ -321,8 +320,8 @@ void STrackItem::DrawParticles(SDraw& d, const SElementPtr& element, const SRect
     }
 }
 
-void STrackItem::DrawSectionLabel(SDraw& d, const STime& time, const SColor& c, const SRect& limit,
-                                  const SString& text, bool locked) const
+void STrackItem::DrawSectionLabel(SDraw& d, const STime& time, const SColor& c, const SRect& limit, const SString& text,
+                                  bool locked) const
 {
     if (!HasLanes())
         return;
@@ -355,7 +354,8 @@ int32_t STrackItem::YForValue(float gain) const
 float STrackItem::ValueAtY(int32_t y) const
 {
     const int32_t base = HasLanes() ? GetSeparator() - 8 : GetTop() + GetHeight() - GetBottomMargin() - 9;
-    const float display = m_VolumeRange.ConstrainValue(m_VolumeRange.GetStart() + float(base - y) * m_VolumeValuesPerPixel);
+    const float display =
+        m_VolumeRange.ConstrainValue(m_VolumeRange.GetStart() + float(base - y) * m_VolumeValuesPerPixel);
     return SVolumeConv::GetActualFromDisplayScale(display);
 }
 
