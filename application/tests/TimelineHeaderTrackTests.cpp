@@ -21,6 +21,11 @@ class HeaderTrackItem : public STimelineLabelItem {
 public:
     int32_t GetCollapsedHeight() const override { return 67; }
     int32_t GetMaxHeight() const override { return 250; }
+    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
+    {
+        topFrom = bottomFrom = 0;
+        topTo = bottomTo = GetItemRect().Right();
+    }
 };
 
 // A project with two audio tracks and its document controller.

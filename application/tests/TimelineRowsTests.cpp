@@ -57,6 +57,12 @@ public:
         ++m_Resizes;
         STimelineLabelItem::ResizeTo(height, all);
     }
+    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
+    {
+        const SRect r = GetItemRect();
+        topFrom = bottomFrom = r.Left();
+        topTo = bottomTo = r.Right();
+    }
     bool m_LastAll = false;
     int32_t m_Resizes = 0;
 };
@@ -175,7 +181,7 @@ TEST_F(TimelineRowsTest, PairKeepsOneHeight)
     EXPECT_EQ(header->GetHeight(), 90);
 
     // And deleting a header clears its lane's pointer.
-    auto* header2 = new STimelineLabelItem;
+    auto* header2 = new TimelineRowsHeader;
     auto* lane2 = new STimelineElementItem;
     header2->SetElementItem(lane2);
     lane2->SetHeader(header2);
@@ -353,12 +359,12 @@ TEST_F(TimelineRowsTest, StripColourCountsTopLevelHeadersAbove)
     STimelineView headers;
     std::vector<STimelineLabelItem*> tracks;
     for (int i = 0; i < 10; ++i) {
-        tracks.push_back(new STimelineLabelItem);
+        tracks.push_back(new TimelineRowsHeader);
         headers.AddItem(tracks.back());
         if (i == 1) {
             // Two layers under the second track share its colour and do not count.
             for (int layer = 0; layer < 2; ++layer) {
-                auto* child = new STimelineLabelItem;
+                auto* child = new TimelineRowsHeader;
                 child->SetParentHeader(tracks.back());
                 headers.AddItem(child);
             }

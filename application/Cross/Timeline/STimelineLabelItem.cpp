@@ -1,9 +1,10 @@
 #include "STimelineLabelItem.h"
 
+#include "SCursor.h"
 #include "SDraw.h"
+#include "SSeqElementVantrel.h"
 #include "SJuceTimelineViewBase.h"
 #include "SProjectData.h"
-#include "SSeqElementVantrel.h"
 #include "STNRProjectController.h"
 #include "SUserPrefs.h"
 #include "SViewExtras.h"
@@ -18,6 +19,37 @@ STimelineLabelItem::~STimelineLabelItem()
 {
     if (m_pElementItem != nullptr && m_pElementItem->GetHeader() == this)
         m_pElementItem->SetHeader(nullptr);
+}
+
+void STimelineLabelItem::SetTrack(const SSeqTrackBasePtr& track)
+{
+    m_Track = track;
+    UpdateTimingLanesFlag();
+}
+
+const SString& STimelineLabelItem::GetName() const
+{
+    static const SString s_LabelItemNoName;
+    return m_Track ? m_Track->GetName() : s_LabelItemNoName;
+}
+
+bool STimelineLabelItem::UpdateTimingLanesFlag()
+{
+    bool lanes = false;
+    if (m_Track && m_Track->IsUsage(SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio)) {
+        SElementVector elements;
+        m_Track->GetElements(elements, SElementBase::kVantrelElement, 0);
+        for (const SElementPtr& element : elements) {
+            const auto* vantrel = dynamic_cast<const SSeqElementVantrel*>(element.get());
+            if (vantrel != nullptr && vantrel->IsTimingControlEnabled()) {
+                lanes = true;
+                break;
+            }
+        }
+    }
+    const bool changed = lanes != m_bTimingLanes;
+    m_bTimingLanes = lanes;
+    return changed;
 }
 
 void STimelineLabelItem::Initialize()
@@ -90,6 +122,146 @@ void STimelineLabelItem::ResizeTo(int32_t height, bool /*all*/)
     SetHeight(height);
     if (m_pElementItem != nullptr)
         m_pElementItem->SetHeight(height);
+}
+
+void STimelineLabelItem::RelayoutViews(bool resize) const
+{
+    STimelineView* headers = GetTimeline();
+    STimelineView* lanes = m_pElementItem != nullptr ? m_pElementItem->GetTimeline() : nullptr;
+    if (headers != nullptr)
+        headers->ArrangeItems();
+    if (lanes != nullptr) {
+        lanes->ArrangeItems();
+        if (resize) {
+            lanes->AdjustSize();
+            lanes->Invalidate();
+        }
+    }
+    if (resize && headers != nullptr)
+        headers->Invalidate();
+}
+
+void STimelineLabelItem::ResizeAndArrange(int32_t height, bool all)
+{
+    ResizeTo(height, all);
+    if (STimelineView* headers = GetTimeline()) {
+        headers->ArrangeItems();
+        headers->Invalidate();
+    }
+    if (m_pElementItem != nullptr) {
+        if (STimelineView* lanes = m_pElementItem->GetTimeline()) {
+            lanes->ArrangeItems();
+            lanes->AdjustSize();
+            lanes->Invalidate();
+        }
+    }
+}
+
+STimelineLabelItem* STimelineLabelItem::SyncElementItemPosition()
+{
+    if (m_pElementItem != nullptr) {
+        if (const STimelineView* headers = GetTimeline())
+            m_pElementItem->MoveTo(headers->GetItemPos(this));
+    }
+    return this;
+}
+
+bool STimelineLabelItem::OnTrackChanged(const SSeqTrackBase* track, uint32_t flags)
+{
+    if (track == nullptr || track != m_Track.get())
+        return false;
+    if ((flags & kTrackDetached) != 0) {
+        // Everything needed afterwards is taken first: the pair may be
+        // deleted on the way.
+        STimelineView* headers = GetTimeline();
+        STimelineElementItem* lane = m_pElementItem;
+        STimelineView* lanes = lane != nullptr ? lane->GetTimeline() : nullptr;
+        STimelineLabelItem* parent = m_pParentHeader;
+        const bool destroy = parent == nullptr;
+        if (lanes != nullptr)
+            lanes->RemoveItem(lane, destroy);
+        if (headers != nullptr)
+            headers->RemoveItem(this, destroy);
+        if (parent != nullptr)
+            parent->RemoveChild(this);
+        if (headers != nullptr)
+            headers->ArrangeItems();
+        if (lanes != nullptr) {
+            lanes->ArrangeItems();
+            lanes->AdjustSize();
+            lanes->Invalidate();
+        }
+        if (headers != nullptr)
+            headers->Invalidate();
+        return true;
+    }
+    if ((flags & kTrackSelection) != 0) {
+        InvalidateAll();
+        Invalidate();
+        if (m_pElementItem != nullptr)
+            m_pElementItem->Invalidate();
+    }
+    if ((flags & kTrackLockedOrName) != 0) {
+        Invalidate();
+        if (m_pElementItem != nullptr)
+            m_pElementItem->Invalidate();
+    }
+    return true;
+}
+
+bool STimelineLabelItem::AdjustCursor(const SPoint& p)
+{
+    if (m_bResizing) {
+        const int32_t height = p.Y() - m_GrabOffset - GetTop();
+        if (height < GetCollapsedHeight() || height > GetMaxHeight())
+            SCursor::SetNoCursor();
+        else
+            SCursor::SetResizeUpDownCursor();
+        return true;
+    }
+    if (std::abs(p.Y() - GetBottom()) < kEdgeGrab && IsResizable() && IsResizeEdgeOf(this, false)) {
+        SCursor::SetResizeUpDownCursor();
+        return true;
+    }
+    return false;
+}
+
+void STimelineLabelItem::DrawBack(SDraw& d, const SRect& clip) const
+{
+    const STimelineColors* colors = STimelineColors::Get();
+    if (colors == nullptr)
+        return;
+    const SRect item = GetItemRect();
+    const int32_t bottomRow = GetBottom();
+
+    const SRect strip(item.Left(), item.Top(), item.Left() + kStripWidth, item.Bottom());
+    if (strip.Intersect(clip))
+        d.DrawBox(strip, GetTrackColor());
+
+    const SRect area(std::max(clip.Left(), item.Left() + kStripWidth), item.Top(), std::min(clip.Right(), item.Right()),
+                     item.Bottom());
+    if (!area.IsEmpty())
+        DrawContent(d, area);
+
+    const SColor& black = colors->GetColor(18);
+    const auto columnInClip = [&clip](int32_t x) { return x >= clip.Left() && x < clip.Right(); };
+    const auto rowInClip = [&clip](int32_t y) { return y >= clip.Top() && y < clip.Bottom(); };
+    if (columnInClip(item.Left()))
+        d.Line(item.Left(), GetTop(), item.Left(), bottomRow, black);
+    int32_t topFrom = 0, topTo = 0, bottomFrom = 0, bottomTo = 0;
+    GetEdgeLineSpans(topFrom, topTo, bottomFrom, bottomTo);
+    if (rowInClip(GetTop()) && topTo > topFrom)
+        d.Line(topFrom, GetTop(), topTo - 1, GetTop(), black);
+    if (rowInClip(bottomRow) && bottomTo > bottomFrom)
+        d.Line(bottomFrom, bottomRow, bottomTo - 1, bottomRow, black);
+    if (columnInClip(item.Right() - 1))
+        d.Line(item.Right() - 1, GetTop() + 1, item.Right() - 1, bottomRow - 1, black);
+
+    const SRect name(item.Left() + kNameLeft, GetMiddle() - 8, item.Right() - 6, GetMiddle() + 8);
+    if (!name.IsEmpty() && name.Intersect(clip)) {
+        const bool selected = m_Track && m_Track->IsSelected();
+        d.DrawText(GetName(), name, colors->GetColor(selected ? 36 : 35), 11, GetNameAlignment(), false);
+    }
 }
 
 bool STimelineLabelItem::PressAtEdges(const SPoint& p, bool inItem)
@@ -221,24 +393,4 @@ const SColor& STimelineLabelItem::GetTrackColor() const
         }
     }
     return colors->GetTrackColor(count % STimelineColors::kTrackColorCount);
-}
-
-bool STimelineLabelItem::UpdateTimingLanesFlag()
-{
-    bool lanes = false;
-    if (const auto* edit = dynamic_cast<const SSeqTrackEdit*>(m_Track.get());
-        edit != nullptr && edit->IsUsage(SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio)) {
-        for (const SElementPtr& element : edit->GetElements()) {
-            if (!element->IsType(SElementBase::kVantrelElement))
-                continue;
-            const auto* cue = dynamic_cast<const SSeqElementVantrel*>(element.get());
-            if (cue != nullptr && cue->IsTimingControlEnabled()) {
-                lanes = true;
-                break;
-            }
-        }
-    }
-    const bool changed = lanes != m_bTimingLanes;
-    m_bTimingLanes = lanes;
-    return changed;
 }

@@ -10,6 +10,7 @@
 // release applies it. Interface thread only.
 #pragma once
 
+#include "SDrawBase.h"
 #include "SRect.h"
 #include "SSeqTrack.h"
 #include "STimelineItem.h"
@@ -39,7 +40,13 @@ public:
     // On a selected track: its elements join the selection (Shift) or become it.
     bool OnLButtonDblClk(const SPoint& p, const SBitFlags& flags, bool inItem) override;
     bool OnMouseMove(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    // While resizing: the up-down cursor within the limits, none beyond them.
+    // Otherwise the up-down cursor within 4 rows of a resizable bottom edge.
+    bool AdjustCursor(const SPoint& p) override;
     void DrawFront(SDraw& d, const SRect& r) const override;
+    // The colour strip, the content (DrawContent), the border lines and the
+    // track's name.
+    void DrawBack(SDraw& d, const SRect& clip) const override;
 
     // Whether the bottom edge of the header may resize this one.
     virtual bool IsResizeEdgeOf(const STimelineLabelItem* /*header*/, bool /*flag*/) const { return true; }
@@ -47,6 +54,21 @@ public:
     // group header also resizes its layers when all is set.
     virtual void ResizeTo(int32_t height, bool all);
     virtual bool IsResizable() const { return true; }
+    // ResizeTo, then both views stack their items again and redraw.
+    void ResizeAndArrange(int32_t height, bool all);
+    // Whether the header is this one or shows it as one of its layers; a
+    // plain header contains nothing.
+    virtual bool Contains(const STimelineLabelItem* /*header*/) const { return false; }
+    // Puts the lane at this header's index in the elements view; returns the
+    // last header placed (a group header goes on with its layers).
+    virtual STimelineLabelItem* SyncElementItemPosition();
+    // The header view took the pair out of the views (false) or put it back.
+    virtual void OnAttach(bool /*attached*/) {}
+    // Reacts to a change of this header's own track; false for another track.
+    // A detached track takes the pair out of the views: a layer header is
+    // handed to its group, a top-level pair is deleted. The header may thus
+    // no longer exist when this returns true.
+    virtual bool OnTrackChanged(const SSeqTrackBase* track, uint32_t flags);
     // Selects the track alone (true) or takes it out of the selection.
     virtual void SetTrackSelected(bool selected);
     virtual bool IsTrackSolo() const;
@@ -54,13 +76,26 @@ public:
     // A solo track never is; a disabled one is; otherwise whether any track
     // of the project is solo.
     bool IsTrackSilenced() const;
+    // The header shown last for this track: this one, or the last layer of a
+    // group that shows its layers.
+    virtual STimelineLabelItem* GetLastHeader() { return this; }
+    // Redraws the header (a group also its shown layers).
+    virtual void InvalidateAll() { Invalidate(); }
+    // The part right of the colour strip; area is clipped already.
+    virtual void DrawContent(SDraw& /*d*/, const SRect& /*area*/) const {}
+    // A group drops one of its layer headers.
+    virtual void RemoveChild(STimelineLabelItem* /*header*/) {}
+    // The columns of the top and bottom border lines.
+    virtual void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const = 0;
+    virtual const SString& GetName() const;
+    virtual SDrawBase::eAlignment GetNameAlignment() const { return SDrawBase::kAlignLeft; }
+    // Recomputes whether the lane shows its section and block lanes (a group
+    // or audio track holding a vantrel element with timing control on);
+    // true when that changed.
+    bool UpdateTimingLanesFlag();
+    bool HasTimingLanes() const { return m_bTimingLanes; }
 
-    // Keeps the track, then works the timing-lanes flag out for it.
-    void SetTrack(const SSeqTrackBasePtr& track)
-    {
-        m_Track = track;
-        UpdateTimingLanesFlag();
-    }
+    void SetTrack(const SSeqTrackBasePtr& track);
     SSeqTrackBasePtr GetTrack() const { return m_Track; }
     SViewExtras* GetViewSettings() const { return m_pViewSettings; }
 
@@ -70,12 +105,6 @@ public:
     virtual int32_t GetMaxHeight() const { return 0; }
 
     bool IsExpanded() const { return m_bExpanded; }
-    // Whether the track holds a cue whose timing control is on: its lane row
-    // then shows the section and block lanes. Only group and audio tracks
-    // have them.
-    bool HasTimingLanes() const { return m_bTimingLanes; }
-    // Works the flag out again; true when it changed.
-    bool UpdateTimingLanesFlag();
     bool IsResizeArmed() const { return m_bResizeArmed; }
     bool IsResizing() const { return m_bResizing; }
     const SRect& GetResizeGuide() const { return m_ResizeGuide; }
@@ -90,6 +119,28 @@ public:
     void SetProjectController(STNRProjectController* controller) { m_pProjectController = controller; }
     STimelineLabelItem* GetParentHeader() const { return m_pParentHeader; }
     void SetParentHeader(STimelineLabelItem* parent) { m_pParentHeader = parent; }
+    bool IsMovable() const { return m_bMovable; }
+    void SetMovable(bool movable) { m_bMovable = movable; }
+    bool IsBeingDragged() const { return m_bBeingDragged; }
+    void SetBeingDragged(bool dragged) { m_bBeingDragged = dragged; }
+    // A header made for a track of the project (true) or for a layer by its group.
+    bool IsTopLevel() const { return m_bTopLevel; }
+    void SetTopLevel(bool topLevel) { m_bTopLevel = topLevel; }
+
+    // Track-change flags a header reacts to.
+    static constexpr uint32_t kTrackDetached = 0x1000;
+    static constexpr uint32_t kTrackListChanged = 0x2000;
+    static constexpr uint32_t kTrackEnabledOrSolo = 0x4000;
+    static constexpr uint32_t kTrackSelection = 0x8000;
+    static constexpr uint32_t kTrackLockedOrName = 0x10000;
+    // Width of the colour strip; left column of the name.
+    static constexpr int32_t kStripWidth = 10;
+    static constexpr int32_t kNameLeft = 143;
+
+protected:
+    // Both views stack their items again; with resize the elements view also
+    // adjusts its size, and both redraw.
+    void RelayoutViews(bool resize) const;
 
 private:
     // Rows of the pointer that may still grab the bottom edge.
@@ -103,8 +154,11 @@ private:
 
     bool m_bResizeArmed = false;
     bool m_bResizing = false;
+    bool m_bMovable = false;
+    bool m_bBeingDragged = false;
     bool m_bExpanded = false;
     bool m_bTimingLanes = false;
+    bool m_bTopLevel = true;
     SRect m_ResizeGuide;
     int32_t m_GrabOffset = 0;
     STimelineLabelItem* m_pParentHeader = nullptr;
