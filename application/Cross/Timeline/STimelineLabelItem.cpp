@@ -5,7 +5,6 @@
 #include "SSeqElementVantrel.h"
 #include "SJuceTimelineViewBase.h"
 #include "SProjectData.h"
-#include "SSeqElementVantrel.h"
 #include "STNRProjectController.h"
 #include "SUserPrefs.h"
 #include "SViewExtras.h"

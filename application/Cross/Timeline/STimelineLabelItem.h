@@ -127,11 +127,6 @@ public:
     bool IsTopLevel() const { return m_bTopLevel; }
     void SetTopLevel(bool topLevel) { m_bTopLevel = topLevel; }
 
-protected:
-    // Both views stack their items again; with resize the elements view also
-    // adjusts its size, and both redraw.
-    void RelayoutViews(bool resize) const;
-
     // Track-change flags a header reacts to.
     static constexpr uint32_t kTrackDetached = 0x1000;
     static constexpr uint32_t kTrackListChanged = 0x2000;
@@ -141,6 +136,11 @@ protected:
     // Width of the colour strip; left column of the name.
     static constexpr int32_t kStripWidth = 10;
     static constexpr int32_t kNameLeft = 143;
+
+protected:
+    // Both views stack their items again; with resize the elements view also
+    // adjusts its size, and both redraw.
+    void RelayoutViews(bool resize) const;
 
 private:
     // Rows of the pointer that may still grab the bottom edge.

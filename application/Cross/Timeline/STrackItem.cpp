@@ -41,7 +41,7 @@ STrackItem::STrackItem()
     auto& marks = STrackItemMarkImages();
     if (!marks[kMarkStart]) {
         static const char* const s_TrackItemMarkNames[kMarkCount] = {"BlockStartMark", "BlockEndMark", "BlockLoopMark",
-                                                                      "BlockVantrelMark"};
+                                                                     "BlockVantrelMark"};
         for (int32_t i = 0; i < kMarkCount; ++i)
             marks[size_t(i)] = std::make_unique<STimelineImage>(s_TrackItemMarkNames[i]);
     }
@@ -259,9 +259,9 @@ void STrackItem::RefreshSnapPoints()
     if (track == nullptr || snaps == nullptr || m_SnapClient == 0)
         return;
     // A layer track repeats its group's cue: its points would only double the group's.
-    if (const auto* sequence = dynamic_cast<const SSeqTrack*>(track);
-        sequence != nullptr && sequence->IsUsage(SSeqTrackBase::kUsageAudio) &&
-        sequence->GetTrackExclusiveSoundFile() != nullptr)
+    if (const auto* sequence = dynamic_cast<const SSeqTrack*>(track); sequence != nullptr &&
+                                                                      sequence->IsUsage(SSeqTrackBase::kUsageAudio) &&
+                                                                      sequence->GetTrackExclusiveSoundFile() != nullptr)
         return;
     // Elements that move leave the set of block points, so that they do not
     // snap to themselves.
@@ -323,8 +323,8 @@ bool STrackItem::OnTrackChanged(const SSeqTrackBase* changed, uint32_t flags)
         return true;
     }
     // The header's volume track: redrawn here, offered on to the others.
-    const bool volumeTrack = track && changed->GetParentTrack() == track.get() &&
-                             changed->GetUsage() == SSeqTrackBase::kUsageVolumeTrack;
+    const bool volumeTrack =
+        track && changed->GetParentTrack() == track.get() && changed->GetUsage() == SSeqTrackBase::kUsageVolumeTrack;
     if (!volumeTrack)
         return false;
     if ((flags & (SParamBase::kParamRemoved | SParamBase::kParamAdded)) != 0) {
