@@ -32,6 +32,11 @@ class TimelineLanesHeader : public STimelineLabelItem {
 public:
     int32_t GetCollapsedHeight() const override { return 45; }
     int32_t GetMaxHeight() const override { return 250; }
+    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
+    {
+        topFrom = bottomFrom = GetItemRect().Left();
+        topTo = bottomTo = GetItemRect().Right();
+    }
 };
 
 // An element whose handles the test chooses: every kind of particle, with
