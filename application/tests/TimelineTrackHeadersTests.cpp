@@ -1,4 +1,7 @@
 #include "SAudioLabelItem.h"
+#include "SDraw.h"
+#include "SElementBase.h"
+#include "SParamTrack.h"
 #include "SBroadcast.h"
 #include "SDocumentData.h"
 #include "SFileSpec.h"
@@ -106,6 +109,14 @@ protected:
     int32_t m_TopIndex[3] = {};
     STimelineView m_Headers;
     STimelineView m_Lanes;
+};
+
+// An element that plays whatever span it is given, with no sound file.
+class TrackHeadersPlainElement : public SElementBase {
+public:
+    SElementPtr MakeCopy() override { return SElementPtr(new TrackHeadersPlainElement); }
+    eElementType GetType() const override { return kFileElement; }
+    void GenerateParticles() override { m_Particles.clear(); }
 };
 
 // What a click does to a toggle button: its state flips, then the item hears.
@@ -310,4 +321,65 @@ TEST_F(TrackHeadersTest, ShownLayersSurviveSavingAndReopening)
     m_Lanes.ArrangeItems();
     ExpectPairsInStep();
     EXPECT_EQ(m_Headers.GetNumItems(), 4);
+}
+
+TEST_F(TrackHeadersTest, LevelLineShowsGainAndWhetherAnElementPlays)
+{
+    const SSeqTrackBasePtr track = TopTrack(1);
+    auto* seq = dynamic_cast<SSeqTrack*>(track.get());
+    ASSERT_NE(seq, nullptr);
+    // An element from 10 s to 15 s.
+    SElementPtr element(new TrackHeadersPlainElement);
+    element->SetDuration(STime(5.0));
+    seq->AddElement(element, STime(10.0));
+    ASSERT_TRUE(seq->GetElementAtTime(STime(12.0)));
+    ASSERT_FALSE(seq->GetElementAtTime(STime(2.0)));
+    Settings(track)->SetExpandTrack(2);
+    Settings(track)->SetTrackHeight(60);
+    SAudioLabelItem* header = Make<SAudioLabelItem>(track);
+    ASSERT_NE(header, nullptr);
+    SRect box;
+    STrackLabelItem::GetLayerMixRect(header->GetItemRect(), box);
+    ASSERT_EQ(box.Right() - box.Left(), 18);
+    const int32_t row = box.Top() + 9;
+    const STimelineColors& colors = *STimelineColors::Get();
+
+    struct Case {
+        float gain;
+        double time;
+        int32_t lit;      // pixels in the lit colour from the box's left
+        int32_t litEntry; // the colour table's entry for them
+    };
+    const Case cases[] = {
+        {1.0f, 12.0, 13, 40}, // unity where the element plays: orange
+        {1.0f, 2.0, 13, 41},  // unity where nothing plays: grey
+        {2.0f, 12.0, 18, 40}, // a gain of 2 fills the box
+        {4.0f, 12.0, 18, 40}, // beyond 2: the whole box and no further
+        {0.25f, 12.0, 6, 40}, // fader position 0.5: 18 / 1.41 / 2 rounded
+        {0.0f, 12.0, 0, 40},  // silence: all unlit
+    };
+    for (const Case& c : cases) {
+        SParamTrack* volume = seq->GetVolumeTrack();
+        ASSERT_NE(volume, nullptr);
+        volume->ClearParams();
+        ASSERT_TRUE(volume->AddParam(STime(1.0), c.gain, true));
+        ASSERT_FLOAT_EQ(seq->GetVolumeAtTime(STime(c.time)), c.gain);
+        header->SetPlayheadTime(STime(c.time));
+
+        juce::Image image(juce::Image::ARGB, 200, 100, true);
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        SDraw d(g);
+        header->DrawMiddle(d, SRect(0, 0, 200, 100));
+        const juce::Colour lit = SDraw::JuceColor(colors.GetColor(c.litEntry));
+        const juce::Colour unlit = SDraw::JuceColor(colors.GetColor(39));
+        for (int32_t x = box.Left(); x < box.Right(); ++x)
+            EXPECT_EQ(image.getPixelAt(x, row), x - box.Left() < c.lit ? lit : unlit)
+                << "gain " << c.gain << " at " << c.time << " s, column " << x - box.Left();
+        // Nothing outside the box's middle row.
+        EXPECT_EQ(image.getPixelAt(box.Left() - 1, row), juce::Colours::white) << c.gain;
+        EXPECT_EQ(image.getPixelAt(box.Right(), row), juce::Colours::white) << c.gain;
+        EXPECT_EQ(image.getPixelAt(box.Left() + 5, row - 1), juce::Colours::white) << c.gain;
+        EXPECT_EQ(image.getPixelAt(box.Left() + 5, row + 1), juce::Colours::white) << c.gain;
+    }
 }

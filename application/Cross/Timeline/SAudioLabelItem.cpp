@@ -2,6 +2,7 @@
 
 #include "SBitFlags.h"
 #include "SDraw.h"
+#include "SRect.h"
 #include "SSeqTrack.h"
 #include "STimelineColors.h"
 #include "SVolumeConv.h"
@@ -44,8 +45,10 @@ void SAudioLabelItem::DrawMiddle(SDraw& d, const SRect& clip) const
     const int32_t width = box.Right() - box.Left();
     const int32_t lit = std::clamp(int32_t(double(position) * width / kAudioLabelFullScale + 0.5), 0, width);
     const int32_t row = box.Top() + (box.Bottom() - box.Top()) / 2;
+    // Whole pixels filled, not stroked: a stroked one-pixel line only half
+    // covers the pixels at its ends.
     if (lit > 0)
-        d.Line(box.Left(), row, box.Left() + lit - 1, row, colors->GetColor(playing ? 40 : 41));
+        d.DrawBox(SRect(box.Left(), row, box.Left() + lit, row + 1), colors->GetColor(playing ? 40 : 41));
     if (lit < width)
-        d.Line(box.Left() + lit, row, box.Right() - 1, row, colors->GetColor(39));
+        d.DrawBox(SRect(box.Left() + lit, row, box.Right(), row + 1), colors->GetColor(39));
 }
