@@ -122,6 +122,17 @@ void STNRViewController::SetTrackCollapsed(bool collapsed)
         m_pHeaderView->SetExpanded(!collapsed);
 }
 
+void STNRViewController::SetShowLayers(bool show)
+{
+    if (m_pHeaderView != nullptr)
+        m_pHeaderView->SetShowLayers(show);
+}
+
+int32_t STNRViewController::GetShowLayersState() const
+{
+    return m_pHeaderView != nullptr ? m_pHeaderView->GetShowLayersState() : 0;
+}
+
 int32_t STNRViewController::GetCollapseState() const
 {
     return m_pHeaderView != nullptr ? m_pHeaderView->GetCollapseState() : 0;

@@ -138,6 +138,9 @@ public:
     // its default height.
     void SetTrackHeightType(int32_t type);
     void SetTrackCollapsed(bool collapsed);
+    void SetShowLayers(bool show);
+    // 0 none of the selected groups shows its layers, 1 some, 2 all.
+    int32_t GetShowLayersState() const;
     // 0 none of the selected headers is expanded, 1 some, 2 all.
     int32_t GetCollapseState() const;
 

@@ -1,5 +1,7 @@
 #include "STimelineViewInfo.h"
 
+#include "SAudioItem.h"
+#include "SAudioLabelItem.h"
 #include "SBitFlags.h"
 #include "SCursor.h"
 #include "SDraw.h"
@@ -11,6 +13,9 @@
 #include "STimelineElementItem.h"
 #include "STimelineLabelItem.h"
 #include "STimelineViewElements.h"
+#include "STrackGroup.h"
+#include "STrackLabelGroup.h"
+#include "STrackLabelItem.h"
 #include "SViewExtras.h"
 
 #include <algorithm>
@@ -54,13 +59,18 @@ STimelineLabelItem* STimelineViewInfo::GetHeader(int32_t index) const
 
 // ---- Building the pairs ----------------------------------------------------------------
 
-bool STimelineViewInfo::MakeTrackPair(int32_t /*kind*/, STimelineLabelItem*& header, STimelineElementItem*& item)
+bool STimelineViewInfo::MakeTrackPair(int32_t kind, STimelineLabelItem*& header, STimelineElementItem*& item)
 {
-    // The group and audio header and lane classes register here once they
-    // exist; until then no track kind has a pair to show.
     header = nullptr;
     item = nullptr;
-    return false;
+    if (kind == STrackLabelGroup::kKind) {
+        header = new STrackLabelGroup;
+        item = new STrackGroup;
+    } else if (kind == SAudioLabelItem::kKind) {
+        header = new SAudioLabelItem;
+        item = new SAudioItem;
+    }
+    return header != nullptr;
 }
 
 void STimelineViewInfo::InsertPair(STimelineLabelItem* header, STimelineElementItem* item, eInsertWhere where,
@@ -107,11 +117,9 @@ STimelineLabelItem* STimelineViewInfo::CreateTrackItems(const SSeqTrackBasePtr& 
     header->SetElementItem(item);
     item->SetHeader(header);
     InsertPair(header, item, where, reference);
+    // The header initialises its lane with it (the lane takes its height).
     InitializeItem(header);
-    if (m_pElementsView != nullptr) {
-        m_pElementsView->InitializeItem(item);
-        item->RefreshSnapPoints();
-    }
+    item->RefreshSnapPoints();
     return header;
 }
 
@@ -246,25 +254,52 @@ void STimelineViewInfo::ApplyDefaultHeights()
 
 // ---- Selected headers ------------------------------------------------------------------
 
-void STimelineViewInfo::SetExpanded(bool expanded)
+void STimelineViewInfo::SetShowLayers(bool show)
 {
-    bool changed = false;
-    for (int32_t i = 0; i < GetNumItems(); ++i) {
-        STimelineLabelItem* header = GetHeader(i);
-        if (header == nullptr ||
-            (header->GetTag() != kTimelineViewInfoGroupKind && header->GetTag() != kTimelineViewInfoAudioKind))
-            continue;
-        if (!header->GetTrack() || !header->GetTrack()->IsSelected() || header->IsExpanded() == expanded)
-            continue;
-        const int32_t height = expanded ? int32_t(SViewExtras::GetDefaultTrackHeight(header->GetTrack().get()))
-                                        : header->GetCollapsedHeight();
-        if (height > 0 && height != header->GetHeight()) {
-            header->ResizeTo(height, false);
-            changed = true;
+    // Showing layers inserts headers: the scan starts again after each change.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int32_t i = 0; i < GetNumItems() && !changed; ++i) {
+            auto* group = dynamic_cast<STrackLabelGroup*>(GetItem(i));
+            if (group == nullptr || !group->GetTrack() || !group->GetTrack()->IsSelected() ||
+                group->AreLayersShown() == show)
+                continue;
+            group->ShowLayers(show);
+            changed = group->AreLayersShown() == show;
         }
     }
-    if (changed)
-        ArrangeBoth(true);
+}
+
+int32_t STimelineViewInfo::GetShowLayersState() const
+{
+    int32_t selected = 0;
+    int32_t shown = 0;
+    for (int32_t i = 0; i < GetNumItems(); ++i) {
+        const auto* group = dynamic_cast<const STrackLabelGroup*>(GetItem(i));
+        if (group == nullptr || !group->GetTrack() || !group->GetTrack()->IsSelected())
+            continue;
+        ++selected;
+        if (group->AreLayersShown())
+            ++shown;
+    }
+    if (shown == 0)
+        return 0;
+    return shown == selected ? 2 : 1;
+}
+
+void STimelineViewInfo::SetExpanded(bool expanded)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int32_t i = 0; i < GetNumItems() && !changed; ++i) {
+            auto* header = dynamic_cast<STrackLabelItem*>(GetItem(i));
+            if (header == nullptr || !header->GetTrack() || !header->GetTrack()->IsSelected() ||
+                header->IsAboveCollapsedHeight() == expanded)
+                continue;
+            header->SetExpanded(expanded);
+            changed = header->IsAboveCollapsedHeight() == expanded;
+        }
+    }
 }
 
 int32_t STimelineViewInfo::GetCollapseState() const
@@ -272,14 +307,11 @@ int32_t STimelineViewInfo::GetCollapseState() const
     int32_t selected = 0;
     int32_t expanded = 0;
     for (int32_t i = 0; i < GetNumItems(); ++i) {
-        const STimelineLabelItem* header = GetHeader(i);
-        if (header == nullptr ||
-            (header->GetTag() != kTimelineViewInfoGroupKind && header->GetTag() != kTimelineViewInfoAudioKind))
-            continue;
-        if (!header->GetTrack() || !header->GetTrack()->IsSelected())
+        const auto* header = dynamic_cast<const STrackLabelItem*>(GetItem(i));
+        if (header == nullptr || !header->GetTrack() || !header->GetTrack()->IsSelected())
             continue;
         ++selected;
-        if (header->IsExpanded())
+        if (header->IsAboveCollapsedHeight())
             ++expanded;
     }
     if (expanded == 0)
@@ -316,6 +348,9 @@ void STimelineViewInfo::OnDocumentChanged()
 void STimelineViewInfo::SetPlayheadPosition(const STime& t)
 {
     m_PlayheadTime = t;
+    for (int32_t i = 0; i < GetNumItems(); ++i)
+        if (auto* header = dynamic_cast<STrackLabelItem*>(GetItem(i)))
+            header->SetPlayheadTime(t);
 }
 
 void STimelineViewInfo::StoreRange(const STime& start, const STime& end)

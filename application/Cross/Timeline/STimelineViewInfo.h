@@ -15,7 +15,7 @@
 #pragma once
 
 #include "SRect.h"
-#include "SSeqTrackBase.h"
+#include "SSeqTrack.h"
 #include "STimelineViewBase.h"
 
 #include <cstdint>
@@ -77,6 +77,10 @@ public:
     void Relayout(bool resize);
 
     // ---- Selected headers
+    // Each selected group shows (hides) its layers.
+    void SetShowLayers(bool show);
+    // 0 none of the selected groups shows its layers, 2 all, 1 mixed.
+    int32_t GetShowLayersState() const;
     void SetExpanded(bool expanded);
     // 0 none of the selected headers is expanded, 2 all, 1 mixed.
     int32_t GetCollapseState() const;
@@ -97,7 +101,8 @@ public:
 
 protected:
     // Makes the header and lane row of a track of the kind, unlinked and
-    // outside any view; false when the kind has no pair.
+    // outside any view: a group header and lane for kind 3, an audio header
+    // and lane for kind 4; false for any other kind.
     virtual bool MakeTrackPair(int32_t kind, STimelineLabelItem*& header, STimelineElementItem*& item);
 
 private:
