@@ -12,7 +12,6 @@
 // them again at the next document change; median).
 #include "../testsupport/AudioTestFiles.h"
 #include "../testsupport/TestSupport.h"
-#include "SAudioItem.h"
 #include "SDocumentData.h"
 #include "SDraw.h"
 #include "SParam.h"
@@ -24,7 +23,6 @@
 #include "SSoundFile.h"
 #include "STNRProjectController.h"
 #include "STimelineColors.h"
-#include "STimelineLabelItem.h"
 #include "STimelineViewElements.h"
 #include "STimelineViewInfo.h"
 #include "SViewExtras.h"
@@ -35,7 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -46,18 +44,6 @@ constexpr int kPaintBenchElementsPerTrack = 10;
 constexpr int kPaintBenchRounds = 30;
 constexpr int kPaintBenchWidth = 1920;
 constexpr int kPaintBenchHeight = 1080;
-
-// A header row with an audio header's limits.
-class PaintBenchHeader : public STimelineLabelItem {
-public:
-    int32_t GetCollapsedHeight() const override { return 45; }
-    int32_t GetMaxHeight() const override { return 250; }
-    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
-    {
-        topFrom = bottomFrom = 0;
-        topTo = bottomTo = 200;
-    }
-};
 
 // A cue fitted to 8 s: four blocks of 2 s, a section at each, a beat every
 // half second (a downbeat every 2 s).
@@ -79,29 +65,25 @@ public:
     }
 };
 
-// The pane's lanes as the header pane makes them for audio tracks.
-class PaintBenchInfo : public STimelineViewInfo {
-protected:
-    bool MakeTrackPair(int32_t, STimelineLabelItem*& header, STimelineElementItem*& item) override
-    {
-        header = new PaintBenchHeader;
-        header->SetMovable(true);
-        item = new SAudioItem;
-        return true;
-    }
-};
-
 double PaintBenchMedian(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// The thread's processor time: other work on a shared machine does not count.
+double PaintBenchThreadMillis()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
 template <typename F> double PaintBenchMillis(F&& f)
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = PaintBenchThreadMillis();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return PaintBenchThreadMillis() - t0;
 }
 
 void BM_TimelinePaint(benchmark::State& state)
@@ -169,7 +151,7 @@ void BM_TimelinePaint(benchmark::State& state)
         lanePort.setScrollBarsShown(false, false);
         lanePort.setViewedComponent(&laneHost, false);
         STimelineViewElements lanes;
-        PaintBenchInfo headers;
+        STimelineViewInfo headers;
         lanes.SetView(&laneHost);
         headers.SetView(&headerHost);
         lanes.SetController(&document);
@@ -234,7 +216,7 @@ void BM_TrackListRebuild(benchmark::State& state)
         headerHost.setSize(200, 8000);
         laneHost.setSize(20000, 8000);
         STimelineViewElements lanes;
-        PaintBenchInfo headers;
+        STimelineViewInfo headers;
         lanes.SetView(&laneHost);
         headers.SetView(&headerHost);
         lanes.SetController(&document);

@@ -57,7 +57,10 @@ void STrackItem::DrawBack(SDraw& d, const SRect& clip) const
     const_cast<STrackItem*>(this)->SetValueRange(m_VolumeRange.GetStart(), m_VolumeRange.GetEnd());
 
     const bool selected = header->GetTrack() && header->GetTrack()->IsSelected();
-    d.DrawBox(GetItemRect(), TrackItemDrawingColor(selected ? 43 : 42));
+    // Only what the clip asks for: a playback tick repaints a narrow strip.
+    SRect background;
+    if (GetItemRect().Intersect(clip, background))
+        d.DrawBox(background, TrackItemDrawingColor(selected ? 43 : 42));
     STimelineViewElements::DrawHLinesInClip(d, GetTop(), GetTop() + GetHeight() - 1, clip.Left(), clip.Right(),
                                             clip.Left(), clip.Right(), clip);
 
@@ -375,6 +378,9 @@ void STrackItem::DrawVolumeCurve(SDraw& d, const SRect& clip) const
     const SColor& line = TrackItemDrawingColor(79);
     const SColor& shade = TrackItemDrawingColor(80);
     const auto segment = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        // Segments wholly beside the clip are not drawn.
+        if (x2 < clip.Left() - 1 || x1 > clip.Right() + 1)
+            return;
         d.Line(x1, y1 - 1, x2, y2 - 1, shade);
         d.Line(x1, y1, x2, y2, line);
         d.Line(x1, y1 + 1, x2, y2 + 1, shade);
@@ -407,9 +413,10 @@ void STrackItem::DrawVolumeCurve(SDraw& d, const SRect& clip) const
         previousX = x;
     }
     const int32_t flatY = YForValue(previousLevel);
-    segment(previousX, flatY, clip.Right(), flatY);
+    segment(std::max(previousX, clip.Left() - 1), flatY, clip.Right(), flatY);
     for (const Point& p : points)
-        d.DrawDiamondSolid(p.x, p.y, 4, TrackItemDrawingColor(p.selected ? 78 : 77));
+        if (p.x + 6 >= clip.Left() && p.x - 6 <= clip.Right())
+            d.DrawDiamondSolid(p.x, p.y, 4, TrackItemDrawingColor(p.selected ? 78 : 77));
 }
 
 // ---- Front: dimming and gesture feedback -----------------------------------------------
