@@ -1,11 +1,16 @@
+#include "../../testsupport/AudioTestFiles.h"
+#include "../../testsupport/TestSupport.h"
 #include "SAudioItem.h"
 #include "SBroadcast.h"
 #include "SDocumentData.h"
 #include "SDraw.h"
 #include "SParam.h"
 #include "SParamTrack.h"
+#include "SSeqElementFile.h"
 #include "SSeqElementVantrel.h"
 #include "SSeqTrack.h"
+#include "SSoundDataLoaderJuce.h"
+#include "SSoundFile.h"
 #include "STNRProjectController.h"
 #include "STimelineColors.h"
 #include "STimelineLabelItem.h"
@@ -17,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -353,4 +359,39 @@ TEST_F(TimelineTrackDrawingTest, LockedSectionLabelsAreOutlined)
     const juce::Image locked = Paint();
     EXPECT_FALSE(Has(locked, cx, label.Top() + 2, 63));
     EXPECT_TRUE(Any(locked, SRect(cx - 7, label.Top(), cx + 8, label.Top() + 1), 63));
+}
+
+TEST_F(TimelineTrackDrawingTest, WaveformOnlyOnceLoaded)
+{
+    tf::test::ScopedTempDir dir;
+    const auto wav = dir.path() / "one_second.wav";
+    tf::test::writeAudioFile(wav, tf::test::makeNoise(1, 44100, 44100, 16, 9), "wav");
+    SSoundFile file;
+    ASSERT_EQ(file.Open(SFileSpec(SString::FromUTF8(wav.string()))), 0);
+    SElementPtr element = SSeqElementFile::Make(STime(1.0), &file);
+    m_Track->AddElement(element, STime(1.0));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    MakePair();
+    ASSERT_EQ(element->GetNumSoundClips(), 1u);
+    SSoundClip clip;
+    element->GetSoundClip(0, clip);
+    ASSERT_GT(clip.GetSourceRange().GetLength(), STime(0.5));
+    const SRect box = m_pItem->GetElementRect(element->GetRange());
+    const SRect overClip(m_pItem->GetPos(clip.GetStart()) + 2, box.Top(), m_pItem->GetPos(clip.GetStop()) - 2,
+                         box.Bottom());
+
+    // Not loaded: asking queues the file, and nothing is drawn.
+    EXPECT_FALSE(Any(Paint(), overClip, 52));
+    EXPECT_TRUE(file.GetShouldLoadWaveData());
+
+    SSoundDataLoaderJuce loader(SFileSpec(SString::FromUTF8(wav.string())), 0);
+    const std::atomic<bool> keepRunning{true};
+    ASSERT_TRUE(file.GetWaveData().LoadDataSummary(&loader, SRangeTime(), keepRunning));
+    const juce::Image image = Paint();
+    EXPECT_TRUE(Any(image, overClip, 51));
+    EXPECT_TRUE(Any(image, overClip, 52));
+    // Hidden waveforms draw nothing.
+    m_pLanes->SetShowWaveforms(false);
+    EXPECT_FALSE(Any(Paint(), overClip, 52));
+    m_Track->ClearElements();
 }

@@ -111,6 +111,9 @@ void STrackItem::DrawElementContents(SDraw& d, const SElementPtr& element, const
             uint32_t index = 0;
             SSoundClip sound;
             element->GetSoundClip(index, sound);
+            // Both channels where the file has two; a mono file's summary has
+            // no right channel, and asking for both would find nothing.
+            const long channels = summary.IsRChannelDataLoaded() ? 3 : 1;
             const SColor& body = TrackItemDrawingColor(51);
             const SColor& edge = TrackItemDrawingColor(52);
             for (int32_t x = area.Left(); x < area.Right(); ++x) {
@@ -136,7 +139,7 @@ void STrackItem::DrawElementContents(SDraw& d, const SElementPtr& element, const
                 const long frame =
                     GetTimeline()->TimeToPixels(sound.GetSourceRange().GetStart() + t - sound.GetStart());
                 SWaveDataSummary::Frame pair;
-                if (!summary.RetrieveDisplayFrame(frame, pair, 3))
+                if (!summary.RetrieveDisplayFrame(frame, pair, channels))
                     continue;
                 const int32_t y1 = ValueToV(pair.first);
                 int32_t y2 = ValueToV(pair.second);
