@@ -12,6 +12,7 @@
 // them again at the next document change; median).
 #include "../testsupport/AudioTestFiles.h"
 #include "../testsupport/TestSupport.h"
+#include "SBroadcast.h"
 #include "SDocumentData.h"
 #include "SDraw.h"
 #include "SParam.h"
@@ -141,6 +142,9 @@ void BM_TimelinePaint(benchmark::State& state)
                 extras->SetTrackHeight(80);
             }
         }
+
+        // The elements work their sound clips out as the queued changes arrive.
+        SBroadcast::Get()->BroadcastAllWaiting();
 
         juce::Component headerHost;
         juce::Component laneHost;
