@@ -23,6 +23,7 @@
 #include "SSoundFileMgr.h"
 #include "SStarterLibrary.h"
 #include "STNRApplicationController.h"
+#include "STimelineColors.h"
 #include "SText.h"
 #include "SUpdateMgr.h"
 #include "SUserPrefs.h"
@@ -157,6 +158,9 @@ bool TNRApp::Start(const juce::String& /*commandLine*/)
     TNRAppLog("--------------------------------------");
     SLogFile::Get()->LogDate("TNR Core systems initializing");
     core->InitializeJuce();
+    // The timeline colours are filled once, before the application timer runs.
+    if (STimelineColors* colors = STimelineColors::Get())
+        colors->SetDefaults();
     m_Timer.Start();
 
     // A new user's libraries folder gets the starter catalogue before the database opens.
@@ -227,4 +231,5 @@ void TNRApp::shutdown()
     m_Timer.stopTimer();
     if (m_bCoreStarted)
         SOrvalonCore::Get()->Shutdown();
+    STimelineColors::Free();
 }

@@ -8,6 +8,9 @@
 #include "SStretchSettings.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
+#include "STimelineViewElements.h"
+#include "STimelineViewInfo.h"
+#include "SUserPrefs.h"
 #include "SViewExtras.h"
 
 #include <algorithm>
@@ -31,7 +34,17 @@ bool STNRViewController::IsPlaying() const
 STime STNRViewController::SetPlayheadPosition(const STime* time)
 {
     m_DrawnPlayhead = (time == nullptr || *time < STime(0.0)) ? STime(0.0) : *time;
+    if (m_pElementsView != nullptr)
+        m_pElementsView->SetPlayheadTime(m_DrawnPlayhead);
+    if (m_pHeaderView != nullptr)
+        m_pHeaderView->SetPlayheadPosition(m_DrawnPlayhead);
     return m_DrawnPlayhead;
+}
+
+void STNRViewController::SetElementsView(STimelineViewElements* view)
+{
+    m_pElementsView = view;
+    m_pElementsScale = view;
 }
 
 STime STNRViewController::GetPlayTime() const
@@ -73,9 +86,138 @@ void STNRViewController::StartPlaying(bool toRangeEnd)
 
 STime STNRViewController::ScrollToSelectionStart()
 {
-    if (IsPlaying() || m_pProject == nullptr)
-        return STime(-1.0);
-    return m_pProject->GetSelectionStart();
+    STime time(-1.0);
+    if (!IsPlaying() && m_pProject != nullptr)
+        time = m_pProject->GetSelectionStart();
+    if (m_pElementsView != nullptr)
+        m_pElementsView->ScrollToTime(time);
+    return time;
+}
+
+void STNRViewController::BringTimeIntoView(const STime& time)
+{
+    if (m_pElementsView != nullptr)
+        m_pElementsView->BringPtIntoView(m_pElementsView->TimeToPos(time), -1);
+}
+
+STime STNRViewController::SetVideoOffset(const STime& time)
+{
+    return m_pElementsView != nullptr ? m_pElementsView->SetVideoOffset(time) : GetViewStartTime();
+}
+
+// ---- Track headers --------------------------------------------------------------------
+
+void STNRViewController::SetTrackHeightType(int32_t type)
+{
+    const int32_t clamped = std::clamp<int32_t>(type, kTimelineHeightSmall, kTimelineHeightLarge);
+    SUserPrefs::Get()->SetTrackHeightType(clamped);
+    SViewExtras::SetHeightType(eTimelineItemSetHeight(clamped));
+    if (m_pHeaderView != nullptr)
+        m_pHeaderView->ApplyDefaultHeights();
+}
+
+void STNRViewController::SetTrackCollapsed(bool collapsed)
+{
+    if (m_pHeaderView != nullptr)
+        m_pHeaderView->SetExpanded(!collapsed);
+}
+
+void STNRViewController::SetShowLayers(bool show)
+{
+    if (m_pHeaderView != nullptr)
+        m_pHeaderView->SetShowLayers(show);
+}
+
+int32_t STNRViewController::GetShowLayersState() const
+{
+    return m_pHeaderView != nullptr ? m_pHeaderView->GetShowLayersState() : 0;
+}
+
+int32_t STNRViewController::GetCollapseState() const
+{
+    return m_pHeaderView != nullptr ? m_pHeaderView->GetCollapseState() : 0;
+}
+
+// ---- Notifications --------------------------------------------------------------------
+
+bool STNRViewController::OnFramerateChanged()
+{
+    if (m_pHeaderTitleView != nullptr)
+        m_pHeaderTitleView->Invalidate();
+    if (m_pRulerView != nullptr)
+        m_pRulerView->Invalidate();
+    if (m_pElementsView != nullptr)
+        m_pElementsView->Invalidate();
+    return true;
+}
+
+bool STNRViewController::OnWaveDataLoaded(SSoundFile* file)
+{
+    if (file != nullptr && m_pElementsView != nullptr)
+        m_pElementsView->OnWaveDataLoaded(file);
+    return true;
+}
+
+bool STNRViewController::OnDocumentOpened(SProjectController* controller)
+{
+    if (controller != m_pProjectController || m_pProjectController == nullptr)
+        return true;
+    if (m_pRulerView != nullptr)
+        m_pRulerView->Initialize();
+    if (m_pElementsView != nullptr)
+        m_pElementsView->Initialize();
+    if (m_pHeaderView != nullptr)
+        m_pHeaderView->Initialize();
+    return true;
+}
+
+bool STNRViewController::OnDocumentChanged(SProjectController* controller, const SBitFlags& /*flags*/)
+{
+    if (controller != m_pProjectController || m_pProjectController == nullptr)
+        return true;
+    if (m_pHeaderView != nullptr)
+        m_pHeaderView->OnDocumentChanged();
+    if (m_pElementsView != nullptr)
+        m_pElementsView->RefreshMaxRange();
+    return true;
+}
+
+bool STNRViewController::OnRefVideoChanged(SProjectController* controller)
+{
+    // The ruler and marker view shows the video's span; it redraws it.
+    if (controller == m_pProjectController && m_pProjectController != nullptr && m_pRulerView != nullptr)
+        m_pRulerView->Invalidate();
+    return true;
+}
+
+bool STNRViewController::OnTrackChanged(SProjectController* controller, SSeqTrackBase* track, SBitFlags& flags)
+{
+    if (controller != m_pProjectController || m_pProjectController == nullptr || track == nullptr)
+        return true;
+    if (m_pHeaderView != nullptr)
+        m_pHeaderView->OnTrackChanged(track, flags);
+    if (m_pRulerView != nullptr)
+        m_pRulerView->Invalidate();
+    if (m_pElementsView != nullptr)
+        m_pElementsView->OnTrackChanged(track, flags);
+    return true;
+}
+
+bool STNRViewController::OnShowWaveData()
+{
+    if (m_pElementsView != nullptr) {
+        m_pElementsView->SetShowWaveforms(SUserPrefs::Get()->GetShowWave());
+        m_pElementsView->Invalidate();
+    }
+    return true;
+}
+
+bool STNRViewController::OnUndoRedoStatus(SProjectController* controller, uint32_t status)
+{
+    if (controller == m_pProjectController && m_pProjectController != nullptr && status == 1 &&
+        m_pHeaderView != nullptr)
+        m_pHeaderView->RemoveAll();
+    return true;
 }
 
 STime STNRViewController::GetViewStartTime() const
@@ -228,8 +370,8 @@ bool STNRViewController::InsertCue(SCueInfo* cue, SSeqTrackBase* track, const ST
                                   forceNewTrack, dynamic_cast<SSeqTrack*>(hintTrack), SSoundFileFlags(0));
 }
 
-bool STNRViewController::InsertSoundFile(SSoundFile* file, SSeqTrackBase* track, const STime& time,
-                                         const STime& length, bool forceNewTrack, SSeqTrackBase* hintTrack)
+bool STNRViewController::InsertSoundFile(SSoundFile* file, SSeqTrackBase* track, const STime& time, const STime& length,
+                                         bool forceNewTrack, SSeqTrackBase* hintTrack)
 {
     if (file == nullptr || m_pCommands == nullptr)
         return false;
@@ -242,17 +384,16 @@ bool STNRViewController::InsertTrack(SSeqTrackBase* source, SSeqTrackBase* targe
                                      bool fit, bool forceNewTrack, SSeqTrackBase* hintTrack, bool insertFlag)
 {
     return m_pCommands != nullptr &&
-           m_pCommands->InsertTrack(dynamic_cast<SSeqTrack*>(source), dynamic_cast<SSeqTrack*>(target), move, time,
-                                    fit, forceNewTrack, dynamic_cast<SSeqTrack*>(hintTrack), insertFlag);
+           m_pCommands->InsertTrack(dynamic_cast<SSeqTrack*>(source), dynamic_cast<SSeqTrack*>(target), move, time, fit,
+                                    forceNewTrack, dynamic_cast<SSeqTrack*>(hintTrack), insertFlag);
 }
 
 bool STNRViewController::MoveTrackElements(SSeqTrackBase* source, SSeqTrackBase* target, SSeqTrackBase* hintTrack,
                                            const STime& time, bool cut)
 {
-    return m_pCommands != nullptr &&
-           m_pCommands->InsertAndCutTrackElemIntoTrack(dynamic_cast<SSeqTrack*>(source),
-                                                       dynamic_cast<SSeqTrack*>(target),
-                                                       dynamic_cast<SSeqTrack*>(hintTrack), time, cut);
+    return m_pCommands != nullptr && m_pCommands->InsertAndCutTrackElemIntoTrack(
+                                         dynamic_cast<SSeqTrack*>(source), dynamic_cast<SSeqTrack*>(target),
+                                         dynamic_cast<SSeqTrack*>(hintTrack), time, cut);
 }
 
 bool STNRViewController::SlideElements(SSeqTrackBase* track, const STime& delta)
@@ -310,22 +451,61 @@ bool STNRViewController::SetTrackSolo(const SSeqTrackBasePtr& track, bool state)
     return m_pCommands != nullptr && m_pCommands->SetTrackSolo(track, state);
 }
 
-#define TNR_VIEW_FORWARD(call)                                                                                          \
+#define TNR_VIEW_FORWARD(call)                                                                                         \
     if (m_pCommands != nullptr)                                                                                        \
         m_pCommands->call;
 
-void STNRViewController::SelectTrack(const SSeqTrackBasePtr& track, bool state) { TNR_VIEW_FORWARD(SelectTrack(track, state)) }
-void STNRViewController::SelectTrackOnly(const SSeqTrackBasePtr& track) { TNR_VIEW_FORWARD(SelectTrackOnly(track)) }
-void STNRViewController::DeselectAllTracks(const SSeqTrackBasePtr& track) { TNR_VIEW_FORWARD(DeselectAllTracks(track)) }
-void STNRViewController::SelectElementOnly(const SElementPtr& element, bool state) { TNR_VIEW_FORWARD(SelectElementOnly(element, state)) }
-void STNRViewController::SelectMarkerOnly(const SElementPtr& marker, bool state) { TNR_VIEW_FORWARD(SelectMarkerOnly(marker, state)) }
-void STNRViewController::SelectParamOnly(const SParamPtr& point, bool state) { TNR_VIEW_FORWARD(SelectParamOnly(point, state)) }
-void STNRViewController::SelectElementExclusive(const SElementPtr& element, bool state) { TNR_VIEW_FORWARD(SelectElementExclusive(element, state)) }
-void STNRViewController::SelectMarkerExclusive(const SElementPtr& marker, bool state) { TNR_VIEW_FORWARD(SelectMarkerExclusive(marker, state)) }
-void STNRViewController::SelectParamExclusive(const SParamPtr& point, bool state) { TNR_VIEW_FORWARD(SelectParamExclusive(point, state)) }
-void STNRViewController::ToggleElementSelection(const SElementPtr& element) { TNR_VIEW_FORWARD(ToggleElementSelection(element)) }
-void STNRViewController::ToggleMarkerSelection(const SElementPtr& marker) { TNR_VIEW_FORWARD(ToggleMarkerSelection(marker)) }
-void STNRViewController::SelectTrackElements(const SSeqTrackBasePtr& track) { TNR_VIEW_FORWARD(SelectTrackElements(track)) }
-void STNRViewController::SelectTrackElementsInRange(const SSeqTrackBasePtr& track) { TNR_VIEW_FORWARD(SelectTrackElementsInRange(track)) }
+void STNRViewController::SelectTrack(const SSeqTrackBasePtr& track, bool state)
+{
+    TNR_VIEW_FORWARD(SelectTrack(track, state))
+}
+void STNRViewController::SelectTrackOnly(const SSeqTrackBasePtr& track)
+{
+    TNR_VIEW_FORWARD(SelectTrackOnly(track))
+}
+void STNRViewController::DeselectAllTracks(const SSeqTrackBasePtr& track)
+{
+    TNR_VIEW_FORWARD(DeselectAllTracks(track))
+}
+void STNRViewController::SelectElementOnly(const SElementPtr& element, bool state)
+{
+    TNR_VIEW_FORWARD(SelectElementOnly(element, state))
+}
+void STNRViewController::SelectMarkerOnly(const SElementPtr& marker, bool state)
+{
+    TNR_VIEW_FORWARD(SelectMarkerOnly(marker, state))
+}
+void STNRViewController::SelectParamOnly(const SParamPtr& point, bool state)
+{
+    TNR_VIEW_FORWARD(SelectParamOnly(point, state))
+}
+void STNRViewController::SelectElementExclusive(const SElementPtr& element, bool state)
+{
+    TNR_VIEW_FORWARD(SelectElementExclusive(element, state))
+}
+void STNRViewController::SelectMarkerExclusive(const SElementPtr& marker, bool state)
+{
+    TNR_VIEW_FORWARD(SelectMarkerExclusive(marker, state))
+}
+void STNRViewController::SelectParamExclusive(const SParamPtr& point, bool state)
+{
+    TNR_VIEW_FORWARD(SelectParamExclusive(point, state))
+}
+void STNRViewController::ToggleElementSelection(const SElementPtr& element)
+{
+    TNR_VIEW_FORWARD(ToggleElementSelection(element))
+}
+void STNRViewController::ToggleMarkerSelection(const SElementPtr& marker)
+{
+    TNR_VIEW_FORWARD(ToggleMarkerSelection(marker))
+}
+void STNRViewController::SelectTrackElements(const SSeqTrackBasePtr& track)
+{
+    TNR_VIEW_FORWARD(SelectTrackElements(track))
+}
+void STNRViewController::SelectTrackElementsInRange(const SSeqTrackBasePtr& track)
+{
+    TNR_VIEW_FORWARD(SelectTrackElementsInRange(track))
+}
 
 #undef TNR_VIEW_FORWARD

@@ -29,6 +29,9 @@ class SProjectData;
 class SSoundFile;
 class STNRCommandController;
 class STNRProjectController;
+class STimelineView;
+class STimelineViewElements;
+class STimelineViewInfo;
 
 class STNRViewController : public SProjectMessageListener {
 public:
@@ -41,8 +44,21 @@ public:
     // The elements view's time scale (null: none yet).
     void SetElementsScale(SDrawingScale* scale) { m_pElementsScale = scale; }
 
+    // ---- The document's drawing views, each set by the view itself when it
+    // is bound to the project controller (null: none, or gone). The elements
+    // view also lends its scale to the zoom steps.
+    void SetElementsView(STimelineViewElements* view);
+    STimelineViewElements* GetElementsView() const { return m_pElementsView; }
+    void SetHeaderView(STimelineViewInfo* view) { m_pHeaderView = view; }
+    STimelineViewInfo* GetHeaderView() const { return m_pHeaderView; }
+    void SetRulerView(STimelineView* view) { m_pRulerView = view; }
+    STimelineView* GetRulerView() const { return m_pRulerView; }
+    void SetHeaderTitleView(STimelineView* view) { m_pHeaderTitleView = view; }
+    STimelineView* GetHeaderTitleView() const { return m_pHeaderTitleView; }
+
     // ---- Playhead and time
-    // A missing or negative time is drawn at 0; the drawn position.
+    // A missing or negative time is drawn at 0; the drawn position, handed
+    // to the elements view and the header view.
     STime SetPlayheadPosition(const STime* time);
     STime GetPlayTime() const;
     // While playing, a move with keepPlaying false pauses playback; the next
@@ -57,6 +73,10 @@ public:
     // The project's selection start, or -1 s while playing (no scroll).
     STime ScrollToSelectionStart();
     STime GetViewStartTime() const;
+    // Scrolls the elements view to the time's column (rows untouched).
+    void BringTimeIntoView(const STime& time);
+    // Moves the elements view's range to start at the time; its new start.
+    STime SetVideoOffset(const STime& time);
 
     // ---- Zoom (whole zoom values 0 ... 100)
     uint32_t CalcZoomIn(uint32_t zoom) const;
@@ -86,8 +106,8 @@ public:
                          bool forceNewTrack, SSeqTrackBase* hintTrack);
     bool InsertTrack(SSeqTrackBase* source, SSeqTrackBase* target, bool move, const STime& time, bool fit,
                      bool forceNewTrack, SSeqTrackBase* hintTrack, bool insertFlag);
-    bool MoveTrackElements(SSeqTrackBase* source, SSeqTrackBase* target, SSeqTrackBase* hintTrack,
-                           const STime& time, bool cut);
+    bool MoveTrackElements(SSeqTrackBase* source, SSeqTrackBase* target, SSeqTrackBase* hintTrack, const STime& time,
+                           bool cut);
     bool SlideElements(SSeqTrackBase* track, const STime& delta);
     bool SlideSelectedElements(const STime& delta);
     bool ElementExtendLeft(const SElementPtr& element, const STime& delta);
@@ -113,6 +133,27 @@ public:
     void SelectTrackElements(const SSeqTrackBasePtr& track);
     void SelectTrackElementsInRange(const SSeqTrackBasePtr& track);
 
+    // ---- Track headers
+    // Stores the height type for the whole program, then every header takes
+    // its default height.
+    void SetTrackHeightType(int32_t type);
+    void SetTrackCollapsed(bool collapsed);
+    void SetShowLayers(bool show);
+    // 0 none of the selected groups shows its layers, 1 some, 2 all.
+    int32_t GetShowLayersState() const;
+    // 0 none of the selected headers is expanded, 1 some, 2 all.
+    int32_t GetCollapseState() const;
+
+    // ---- Notifications of this document, relayed to its views once each
+    bool OnFramerateChanged() override;
+    bool OnWaveDataLoaded(SSoundFile* file) override;
+    bool OnDocumentOpened(SProjectController* controller) override;
+    bool OnDocumentChanged(SProjectController* controller, const SBitFlags& flags) override;
+    bool OnRefVideoChanged(SProjectController* controller) override;
+    bool OnTrackChanged(SProjectController* controller, SSeqTrackBase* track, SBitFlags& flags) override;
+    bool OnShowWaveData() override;
+    bool OnUndoRedoStatus(SProjectController* controller, uint32_t status) override;
+
 protected:
     bool OnPlayheadPosChanged(SProjectController* controller, const STime& time) override;
 
@@ -126,6 +167,10 @@ private:
     STNRCommandController* m_pCommands = nullptr;
     SProjectData* m_pProject;
     SDrawingScale* m_pElementsScale = nullptr;
+    STimelineView* m_pHeaderTitleView = nullptr;
+    STimelineViewInfo* m_pHeaderView = nullptr;
+    STimelineView* m_pRulerView = nullptr;
+    STimelineViewElements* m_pElementsView = nullptr;
     STime m_DrawnPlayhead;
     bool m_bGhostPlayhead = false;
     bool m_bPlaybackInterrupted = false;

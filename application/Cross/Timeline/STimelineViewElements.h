@@ -1,0 +1,163 @@
+// STimelineViewElements: the elements pane of a document's timeline, one
+// lane row per shown track (group and audio items, paired with the headers
+// of STimelineViewInfo, in the same order). It owns the time range of the
+// document (the project plus 600 s of room, kept in step with the ruler
+// pane's scale and saved in the root track's view settings through the
+// header pane), the zoom with the scroll position that keeps the playhead
+// where it was, the playhead line, the drop preview of a drag from outside,
+// the rubber band, and the move ghosts of a running element move.
+//
+// The header and ruler panes are not owned; the document view wires them
+// once. Items are owned as in STimelineView. Interface thread only.
+#pragma once
+
+#include "SMoveGhost.h"
+#include "SPoint.h"
+#include "SRect.h"
+#include "SSnapMgr.h"
+#include "STimelineViewBase.h"
+
+#include <cstdint>
+#include <deque>
+
+class SBitFlags;
+class SCueInfo;
+class SSeqTrack;
+class SSeqTrackBase;
+class SSoundFile;
+class STimelineElementItem;
+class STimelineViewInfo;
+
+class STimelineViewElements : public STimelineViewBase {
+public:
+    // Free rows under the last track.
+    static constexpr int32_t kFreeRowsBelow = 50;
+    // Time beyond the project's end that the range always offers.
+    static constexpr double kRangeRoomSeconds = 600.0;
+    // Columns beyond either side of the visible area that long shapes keep.
+    static constexpr int32_t kClipBand = 50;
+    // Rows of the drop preview band under the last item.
+    static constexpr int32_t kDropBandRows = 64;
+
+    STimelineViewElements();
+    ~STimelineViewElements() override;
+
+    // ---- Panes
+    void SetHeaderView(STimelineViewInfo* view) { m_pHeaderView = view; }
+    STimelineViewInfo* GetHeaderView() const { return m_pHeaderView; }
+    // The ruler pane: its scale follows this one's range and scale.
+    void SetRulerView(STimelineView* view) { m_pRulerView = view; }
+    STimelineView* GetRulerView() const { return m_pRulerView; }
+
+    // ---- STimelineViewBase
+    // Registers at the document's snap manager once (general context).
+    void Initialize() override;
+    bool RemoveItem(STimelineItem* item, bool destroy) override;
+    void RemoveAll() override;
+    int32_t GetTimelineHeight() const override;
+    // The items, then the drop preview or the rubber band, then the playhead.
+    void Draw(SDraw& d, const SRect& clip) const override;
+    void Draw(SDraw& d) const override { STimelineViewBase::Draw(d); }
+    void RefreshTimeline(SDraw& d) const override;
+    void RefreshItem(SDraw& d, const STimelineItem* item) const override;
+    void SetController(STNRProjectController* controller) override;
+    // 0 also over an item without a header or whose track is locked.
+    int32_t GetItemKindAt(const SPoint& p) const override;
+
+    // ---- Scale
+    // The range from start to at least start + project length + 600 s;
+    // only a change reaches the ruler and the saved range; always re-sizes
+    // and redraws.
+    void SetMaxRange(const STime& start, const STime& end) override;
+    // Keeps the playhead at the centre when it was visible (pending scroll x).
+    bool SetZoomValue(uint32_t zoom) override;
+    bool SetScale(const STime& scale) override;
+    int32_t GetViewDimension() const override;
+
+    // ---- Called by the view controller
+    void SetPlayheadTime(const STime& t);
+    const STime& GetPlayheadTime() const { return m_PlayheadTime; }
+    // A negative time scrolls to no column (-1).
+    void ScrollToTime(const STime& t);
+    void RefreshMaxRange();
+    // Moves the range to start at t; the new start.
+    STime SetVideoOffset(const STime& t);
+    // Offered to the lane rows in order until one takes it.
+    void OnTrackChanged(SSeqTrackBase* track, const SBitFlags& flags);
+    void OnWaveDataLoaded(SSoundFile* file);
+    void SetShowWaveforms(bool show) { m_bShowWaveforms = show; }
+    bool GetShowWaveforms() const { return m_bShowWaveforms; }
+
+    // ---- Gesture state shared with the lane rows
+    // Ends any drag from outside or move: ghosts, drop preview and dragged
+    // things are forgotten (and their area redrawn).
+    void EndDrag();
+    void ExtendGhostStart(const STime& t);
+    void ExtendGhostEnd(const STime& t);
+    const STime& GetEarliestGhostStart() const { return m_EarliestGhostStart; }
+    const STime& GetLatestGhostEnd() const { return m_LatestGhostEnd; }
+    std::deque<SMoveGhost>& GetGhosts() { return m_Ghosts; }
+    const std::deque<SMoveGhost>& GetGhosts() const { return m_Ghosts; }
+    // Shows the ghosts as a drop preview at the drop time (the ghosts' ranges
+    // are offsets from it); a negative time hides it.
+    void ShowDropPreview(const STime& dropTime);
+    bool IsDropPreviewShown() const { return m_bDropPreview; }
+    const STime& GetDropTime() const { return m_DropTime; }
+    void SetRubberBand(bool active, const SRect& band);
+    bool IsRubberBandActive() const { return m_bRubberBand; }
+    void SetMoveSourceItem(STimelineElementItem* item) { m_pMoveSourceItem = item; }
+    STimelineElementItem* GetMoveSourceItem() const { return m_pMoveSourceItem; }
+    void SetDropTargetItem(STimelineElementItem* item) { m_pDropTargetItem = item; }
+    STimelineElementItem* GetDropTargetItem() const { return m_pDropTargetItem; }
+    void SetElementMoveRunning(bool running) { m_bElementMove = running; }
+    bool IsElementMoveRunning() const { return m_bElementMove; }
+
+    int32_t GetPendingScrollX() const { return m_PendingScrollX; }
+    void ClearPendingScrollX() { m_PendingScrollX = -1; }
+    int32_t GetLastPlayheadX() const { return m_LastPlayheadX; }
+    SSnapMgr::ClientId GetSnapClient() const { return m_SnapClient; }
+
+    // ---- Drawing helpers shared by the lane rows
+    // r limited horizontally to the visible area widened by 50 columns on
+    // each side; a rectangle wholly left of that band gets width 0.
+    static SRect ClipRectToView(const SRect& visible, const SRect& r);
+    // A row line where each row lies within the clip (colour 18).
+    static void DrawHLinesInClip(SDraw& d, int32_t y1, int32_t y2, int32_t a1, int32_t b1, int32_t a2, int32_t b2,
+                                 const SRect& clip);
+    // A box of 3 columns or less is a thin bar with an 8 x 6 tab on top,
+    // all in the fill colour; a wider one, 1 pixel inside, is filled and
+    // framed 2 pixels wide.
+    static void DrawDropBox(SDraw& d, const SRect& r, const SColor& frame, const SColor& fill);
+    // The drop preview box of a ghost at the current drop time.
+    SRect GetDropBoxRect(const SMoveGhost& ghost) const;
+
+private:
+    void DrawPlayhead(SDraw& d) const;
+    void InvalidatePlayhead();
+    void InvalidateDropGhosts();
+    int32_t LastItemBottom() const;
+
+    STimelineViewInfo* m_pHeaderView = nullptr;
+    STimelineView* m_pRulerView = nullptr;
+    STime m_PlayheadTime{0.0};
+    mutable int32_t m_LastPlayheadX = -1;
+    SSnapMgr::ClientId m_SnapClient = 0;
+    int32_t m_PendingScrollX = -1;
+    STimelineElementItem* m_pMoveSourceItem = nullptr;
+    STimelineElementItem* m_pDropTargetItem = nullptr;
+    std::deque<SMoveGhost> m_Ghosts;
+    SMoveGhost* m_pGrabbedGhost = nullptr;
+    int32_t m_GrabbedValue = 0;
+    STime m_DropTime{-1.0};
+    STime m_EarliestGhostStart{-1.0};
+    STime m_LatestGhostEnd{-1.0};
+    bool m_bElementMove = false;
+    bool m_bDropPreview = false;
+    bool m_bShowWaveforms = true;
+    bool m_bRubberBand = false;
+    SPoint m_RubberAnchor;
+    SRect m_RubberBand;
+    SCueInfo* m_pDraggedCue = nullptr;
+    SSoundFile* m_pDraggedFile = nullptr;
+    SSeqTrack* m_pDraggedTrack = nullptr;
+};

@@ -1,0 +1,53 @@
+// STrackItemHost: what a track lane row (STrackItem) asks of the elements
+// view it lies in while something is dragged or moved over the lanes. The
+// elements view implements it beside STimelineView; a lane in a view that
+// does not implement it accepts no drags and moves only its own ghosts.
+//
+// A single-track move is a move of elements that the view drives itself and
+// shows in the lane under the pointer (a drop preview, or elements dragged
+// within their own track): the view owns its ghost queue, the grabbed ghost
+// and the grab offset, and lanes place those ghosts for it. Times are
+// seconds on the timeline. Interface thread only.
+#pragma once
+
+#include "SBitFlags.h"
+#include "SMoveGhost.h"
+#include "SSeqTrack.h"
+#include "SSnapMgr.h"
+#include "STime.h"
+
+#include <cstdint>
+
+class STrackItem;
+
+class STrackItemHost {
+public:
+    virtual ~STrackItemHost() = default;
+
+    // Whether what is dragged now may be dropped on the track.
+    virtual bool CanDropOnTrack(const SSeqTrackBasePtr& track) = 0;
+    // The playhead follows a drop or a drag to the time (negative: ignored).
+    virtual void SetDropTime(const STime& time) = 0;
+    // Moves the time to the nearest snap point for the client when snapping
+    // applies for the flags; true when it moved.
+    virtual bool SnapTime(SSnapMgr::ClientId client, const SBitFlags& flags, STime& time) = 0;
+
+    // The single-track move, while one runs.
+    virtual bool IsSingleTrackMoveRunning() const = 0;
+    virtual SMoveGhostQueue& GetMoveGhosts() = 0;
+    // Null when no move runs.
+    virtual SMoveGhost* GetGrabbedGhost() = 0;
+    // Pointer x minus the grabbed element's left edge when the move began.
+    virtual int32_t GetGrabOffset() const = 0;
+    // The earliest original start and the latest original end over every
+    // ghost of the running move, in every lane; 0 while unset.
+    virtual STime GetGhostsEarliestStart() const = 0;
+    virtual STime GetGhostsLatestEnd() const = 0;
+    // The grabbed ghost's start that the single-track move shows now.
+    virtual void SetMoveTime(const STime& time) = 0;
+
+    // A move of selected elements that a lane runs itself spans every lane:
+    // the others may raise the offset for their own ghosts, then follow it.
+    virtual void ClampOtherGhostDelta(const STrackItem* mover, STime& offset) = 0;
+    virtual void OffsetOtherGhosts(const STrackItem* mover, const STime& offset, bool moved) = 0;
+};

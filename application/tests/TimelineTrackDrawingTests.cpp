@@ -1,0 +1,397 @@
+#include "../../testsupport/AudioTestFiles.h"
+#include "../../testsupport/TestSupport.h"
+#include "SAudioItem.h"
+#include "SBroadcast.h"
+#include "SDocumentData.h"
+#include "SDraw.h"
+#include "SParam.h"
+#include "SParamTrack.h"
+#include "SSeqElementFile.h"
+#include "SSeqElementVantrel.h"
+#include "SSeqTrack.h"
+#include "SSoundDataLoaderJuce.h"
+#include "SSoundFile.h"
+#include "STNRProjectController.h"
+#include "STimelineColors.h"
+#include "STimelineLabelItem.h"
+#include "STimelineViewElements.h"
+#include "SUserPrefs.h"
+#include "SViewExtras.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace {
+class TrackDrawingHeader : public STimelineLabelItem {
+public:
+    int32_t GetCollapsedHeight() const override { return 45; }
+    int32_t GetMaxHeight() const override { return 250; }
+    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
+    {
+        topFrom = bottomFrom = 0;
+        topTo = bottomTo = 200;
+    }
+};
+
+// A plain element without handles.
+class TrackDrawingElement : public SElementBase {
+public:
+    SElementPtr MakeCopy() override { return SElementPtr(new TrackDrawingElement); }
+    eElementType GetType() const override { return kFileElement; }
+    void GenerateParticles() override { m_Particles.clear(); }
+};
+
+// A cue of two blocks of 2 s, a section at each, a downbeat at 0.5 s and a
+// beat at 1 s; no library cue behind it.
+class TrackDrawingCue : public SSeqElementVantrel {
+public:
+    void GenerateParticles() override
+    {
+        m_Particles.clear();
+        for (double at : {0.0, 2.0}) {
+            SParticle block(SParticle::kBlockStart, STime(at), true, true);
+            block.SetLength(STime(2.0));
+            AddParticle(block);
+            AddParticle(SParticle(SParticle::kSectionStart, STime(at), false, false));
+        }
+        AddParticle(SParticle(SParticle::kBeat, STime(0.5), false, true));
+        AddParticle(SParticle(SParticle::kBeat, STime(1.0), false, false));
+    }
+};
+
+bool TrackDrawingNear(juce::Colour a, juce::Colour b)
+{
+    return std::abs(int(a.getRed()) - int(b.getRed())) <= 3 && std::abs(int(a.getGreen()) - int(b.getGreen())) <= 3 &&
+           std::abs(int(a.getBlue()) - int(b.getBlue())) <= 3;
+}
+
+juce::Colour TrackDrawingColor(int32_t index)
+{
+    return SDraw::JuceColor(STimelineColors::Get()->GetColor(index));
+}
+
+// One audio track's header and lane, 100 rows high, in an elements view at
+// 100 columns a second from 0 s.
+class TimelineTrackDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        STimelineColors::Free();
+        ASSERT_NE(STimelineColors::Get(), nullptr);
+        STimelineColors::Get()->SetDefaults();
+        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
+        m_pProject = std::make_unique<SDocumentData>();
+        m_pDoc = std::make_unique<STNRProjectController>(m_pProject.get());
+        m_pDoc->Initialize();
+        m_Track.reset(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
+        ASSERT_TRUE(m_pProject->GetTrack()->AddChildTrack(m_Track));
+
+        m_LaneHost.setSize(4000, 400);
+        m_LanePort.setSize(800, 300);
+        m_LanePort.setViewedComponent(&m_LaneHost, false);
+        m_HeaderHost.setSize(200, 400);
+        m_Headers.SetView(&m_HeaderHost);
+        m_pLanes = std::make_unique<STimelineViewElements>();
+        m_pLanes->SetView(&m_LaneHost);
+        m_pLanes->SetController(m_pDoc.get());
+        m_pLanes->SetMaxRange(STime(0.0), STime(0.0));
+        m_pLanes->SetScale(STime(0.01));
+    }
+    void TearDown() override
+    {
+        m_pLanes.reset();
+        m_Headers.RemoveAll();
+        m_pDoc.reset();
+        STimelineColors::Free();
+    }
+
+    void MakePair()
+    {
+        auto* settings = dynamic_cast<SViewExtras*>(m_Track->GetViewExtras());
+        ASSERT_NE(settings, nullptr);
+        settings->SetExpandTrack(2);
+        settings->SetTrackHeight(100);
+        m_pHeader = new TrackDrawingHeader;
+        m_pItem = new SAudioItem;
+        m_pHeader->SetTrack(m_Track);
+        m_pHeader->SetProjectController(m_pDoc.get());
+        m_pHeader->SetElementItem(m_pItem);
+        m_pItem->SetHeader(m_pHeader);
+        m_pItem->SetProjectController(m_pDoc.get());
+        m_Headers.AddItem(m_pHeader);
+        m_pLanes->AddItem(m_pItem);
+        m_Headers.InitializeItem(m_pHeader);
+        m_pLanes->InitializeItem(m_pItem);
+        m_Headers.ArrangeItems();
+        m_pLanes->ArrangeItems();
+    }
+    SElementPtr Add(SElementBase* element, double start, double length)
+    {
+        SElementPtr shared(element);
+        shared->SetDuration(STime(length));
+        m_Track->AddElement(shared, STime(start));
+        return shared;
+    }
+    juce::Image Paint()
+    {
+        juce::Image image(juce::Image::ARGB, 800, 120, true);
+        juce::Graphics g(image);
+        SDraw d(g);
+        m_pItem->Draw(d, SRect(0, 0, 800, 120));
+        return image;
+    }
+    // A frame line (black, smoothed over two columns) darkens the column
+    // that holds the box's edge below the box's own fill.
+    static bool IsDark(const juce::Image& image, int x, int y)
+    {
+        return image.getPixelAt(x, y).getBrightness() < 0.35f;
+    }
+    bool Has(const juce::Image& image, int x, int y, int32_t colour) const
+    {
+        return TrackDrawingNear(image.getPixelAt(x, y), TrackDrawingColor(colour));
+    }
+    // Whether any pixel of the rectangle is near the colour.
+    bool Any(const juce::Image& image, const SRect& r, int32_t colour) const
+    {
+        for (int y = std::max(0, r.Top()); y < std::min(image.getHeight(), r.Bottom()); ++y)
+            for (int x = std::max(0, r.Left()); x < std::min(image.getWidth(), r.Right()); ++x)
+                if (Has(image, x, y, colour))
+                    return true;
+        return false;
+    }
+
+    juce::ScopedJuceInitialiser_GUI m_Juce;
+    std::unique_ptr<SDocumentData> m_pProject;
+    std::unique_ptr<STNRProjectController> m_pDoc;
+    boost::shared_ptr<SSeqTrack> m_Track;
+    juce::Component m_LaneHost;
+    juce::Viewport m_LanePort;
+    juce::Component m_HeaderHost;
+    STimelineView m_Headers;
+    std::unique_ptr<STimelineViewElements> m_pLanes;
+    TrackDrawingHeader* m_pHeader = nullptr;
+    SAudioItem* m_pItem = nullptr;
+};
+} // namespace
+
+TEST_F(TimelineTrackDrawingTest, NarrowElementsHaveACapAndNoFrameWiderOnesAFrame)
+{
+    struct Case {
+        int32_t columns;
+        bool cap;
+    };
+    MakePair();
+    const int32_t top = m_pItem->GetTopIndent();
+    const int32_t middle = m_pItem->GetMiddle();
+    for (const Case& c : {Case{1, true}, Case{3, true}, Case{4, false}, Case{20, false}}) {
+        m_Track->ClearElements();
+        Add(new TrackDrawingElement, 1.0, c.columns / 100.0);
+        const juce::Image image = Paint();
+        // The cap: 3 columns left of the element to 5 right of its left edge.
+        EXPECT_EQ(Has(image, 98, top + 3, 45), c.cap) << c.columns;
+        EXPECT_FALSE(Has(image, 96, top + 3, 45)) << c.columns;
+        // A frame (black) only when the box is wider than 3 columns.
+        EXPECT_EQ(IsDark(image, 100, middle), c.columns > 3) << c.columns;
+        EXPECT_TRUE(Has(image, 100 + c.columns / 2, middle, 45) || IsDark(image, 100 + c.columns / 2, middle));
+    }
+}
+
+TEST_F(TimelineTrackDrawingTest, SelectedFrameIsTwoColumnsOfAmberInsideTheBox)
+{
+    MakePair();
+    SElementPtr element = Add(new TrackDrawingElement, 1.0, 0.4);
+    const int32_t middle = m_pItem->GetMiddle();
+    juce::Image image = Paint();
+    EXPECT_TRUE(IsDark(image, 100, middle));
+    EXPECT_FALSE(Has(image, 100, middle, 48));
+    EXPECT_FALSE(IsDark(image, 102, middle));
+
+    element->SetSelected(true);
+    image = Paint();
+    EXPECT_FALSE(Has(image, 99, middle, 48));
+    EXPECT_TRUE(Has(image, 100, middle, 48));
+    EXPECT_TRUE(Has(image, 101, middle, 48));
+    EXPECT_FALSE(Has(image, 102, middle, 48));
+    EXPECT_TRUE(Has(image, 139, middle, 48));
+    EXPECT_FALSE(Has(image, 140, middle, 48));
+}
+
+TEST_F(TimelineTrackDrawingTest, NameNeedsMoreThanThirtyFiveColumnsOfContent)
+{
+    MakePair();
+    // The content is the box less a column on each side.
+    struct Case {
+        int32_t columns;
+        bool name;
+    };
+    for (const Case& c : {Case{37, false}, Case{38, true}, Case{120, true}}) {
+        m_Track->ClearElements();
+        SElementPtr element = Add(new TrackDrawingElement, 1.0, c.columns / 100.0);
+        element->SetName(SString(u"MMMMMMMM"));
+        const juce::Image image = Paint();
+        const int32_t top = m_pItem->GetElementRect(element->GetRange()).Top();
+        // White text, smoothed: some pixels of the name band are bright.
+        bool bright = false;
+        for (int y = top + 3; y < top + 13; ++y)
+            for (int x = 101; x < 100 + c.columns - 1; ++x)
+                bright = bright || image.getPixelAt(x, y).getBrightness() > 0.7f;
+        EXPECT_EQ(bright, c.name) << c.columns;
+    }
+}
+
+TEST_F(TimelineTrackDrawingTest, SilencedTrackIsDimmedBetweenItsEdgeRows)
+{
+    MakePair();
+    const juce::Image normal = Paint();
+    m_Track->SetEnabled(false);
+    ASSERT_TRUE(m_pHeader->IsTrackSilenced());
+    const juce::Image dimmed = Paint();
+    const int32_t top = m_pItem->GetTop();
+    const int32_t height = m_pItem->GetHeight();
+    for (int32_t row : {top, top + height - 2, top + height - 1})
+        EXPECT_EQ(dimmed.getPixelAt(400, row), normal.getPixelAt(400, row)) << row;
+    for (int32_t row : {top + 1, top + height / 2, top + height - 3})
+        EXPECT_NE(dimmed.getPixelAt(400, row), normal.getPixelAt(400, row)) << row;
+}
+
+TEST_F(TimelineTrackDrawingTest, MoveGhostsShowOnlyOnAnUnlockedTrack)
+{
+    MakePair();
+    SMoveGhost ghost(STime(3.0), STime(4.0));
+    m_pLanes->GetGhosts().push_back(ghost);
+    m_pLanes->SetDropTargetItem(m_pItem);
+    const int32_t middle = m_pItem->GetMiddle();
+    for (bool locked : {false, true}) {
+        m_Track->SetLocked(locked);
+        const juce::Image image = Paint();
+        EXPECT_EQ(Has(image, 350, middle, 45), !locked) << locked;
+        EXPECT_EQ(Has(image, 301, middle, 48), !locked) << locked;
+    }
+    m_pLanes->EndDrag();
+}
+
+TEST_F(TimelineTrackDrawingTest, VolumeLineIsFlatWithoutPointsAndStartsAtTheFirstPoint)
+{
+    MakePair();
+    auto* volume = m_Track->GetVolumeTrack();
+    ASSERT_NE(volume, nullptr);
+    // No points at all, not even the default one at 0.
+    volume->ClearParams(SRangeTime(STime(0.0), STime(1.0e6)), true);
+    ASSERT_EQ(volume->GetNumParams(), 0u);
+    ASSERT_EQ(volume->GetParamDefault(), 1.0f);
+    const int32_t unity = m_pItem->UnityGainY();
+    juce::Image image = Paint();
+    for (int x : {1, 300, 799})
+        EXPECT_TRUE(Has(image, x, unity, 79)) << x;
+
+    ASSERT_TRUE(volume->AddParam(SParamPtr(new SParam(STime(2.0), 0.25f))));
+    ASSERT_TRUE(volume->AddParam(SParamPtr(new SParam(STime(4.0), 1.0f))));
+    const int32_t low = m_pItem->YForValue(0.25f);
+    ASSERT_GT(low, unity + 3);
+    image = Paint();
+    // Nothing left of the first point, the point's diamond at it, a ramp to
+    // the second and flat after it.
+    EXPECT_FALSE(Any(image, SRect(0, unity - 1, 190, unity + 2), 79));
+    EXPECT_FALSE(Any(image, SRect(0, low - 1, 190, low + 2), 79));
+    EXPECT_TRUE(Has(image, 200, low, 77));
+    // The ramp, smoothed: darker than the background half-way between.
+    bool ramp = false;
+    for (int y = (low + unity) / 2 - 2; y <= (low + unity) / 2 + 2; ++y)
+        ramp = ramp || image.getPixelAt(300, y).getBrightness() < 0.13f;
+    EXPECT_TRUE(ramp);
+    EXPECT_TRUE(Has(image, 600, unity, 79));
+}
+
+TEST_F(TimelineTrackDrawingTest, CueBlocksSectionsAndBeatsByTimingAndZoom)
+{
+    auto* raw = new TrackDrawingCue;
+    raw->SetTimingControlEnabled(true);
+    SElementPtr cue = Add(raw, 1.0, 4.0);
+    MakePair();
+    ASSERT_TRUE(m_pHeader->HasTimingLanes());
+    ASSERT_TRUE(m_pItem->HasLanes());
+
+    struct Case {
+        bool timing;
+        uint32_t zoom;
+        bool blocks;
+        bool beats;
+    };
+    for (const Case& c : {Case{true, 74, true, false}, Case{true, 75, true, true}, Case{false, 75, false, false}}) {
+        raw->SetTimingControlEnabled(c.timing);
+        m_pLanes->SetZoomValue(c.zoom);
+        ASSERT_GE(m_pItem->GetPos(STime(5.0)) - m_pItem->GetPos(STime(1.0)), 21);
+        const juce::Image image = Paint();
+        const SRect strip = m_pItem->GetBlockStripRect(cue->GetRange());
+        const int32_t b = strip.Bottom();
+        const int32_t boundary = m_pItem->GetPos(STime(3.0));
+        const int32_t downbeat = m_pItem->GetPos(STime(1.5));
+        const int32_t beat = m_pItem->GetPos(STime(2.0));
+        const SRect label = m_pItem->GetSectionLabelRect(STime(3.0));
+        SCOPED_TRACE(testing::Message() << "timing " << c.timing << " zoom " << c.zoom);
+        EXPECT_EQ(c.timing && Has(image, boundary, b - 10, 69), c.blocks);
+        EXPECT_EQ(c.timing && Has(image, label.CenterH(), label.Top() + 2, 63), c.blocks);
+        EXPECT_EQ(c.timing && Has(image, downbeat, b - 7, 70), c.beats);
+        EXPECT_EQ(c.timing && Has(image, beat, b - 3, 71), c.beats);
+        // Only downbeats reach above a beat's top.
+        EXPECT_FALSE(c.timing && Has(image, beat, b - 7, 71));
+    }
+}
+
+TEST_F(TimelineTrackDrawingTest, LockedSectionLabelsAreOutlined)
+{
+    auto* raw = new TrackDrawingCue;
+    raw->SetTimingControlEnabled(true);
+    SElementPtr cue = Add(raw, 1.0, 4.0);
+    MakePair();
+    m_pLanes->SetZoomValue(75);
+    const SRect label = m_pItem->GetSectionLabelRect(STime(3.0));
+    const int32_t cx = label.CenterH();
+    // The triangle's middle: filled while free, empty once locked.
+    EXPECT_TRUE(Has(Paint(), cx, label.Top() + 2, 63));
+    raw->SetSectionLock(true, 0);
+    ASSERT_TRUE(raw->IsParticleLocked(SParticle(SParticle::kSectionStart, STime(2.0), false, false)));
+    const juce::Image locked = Paint();
+    EXPECT_FALSE(Has(locked, cx, label.Top() + 2, 63));
+    EXPECT_TRUE(Any(locked, SRect(cx - 7, label.Top(), cx + 8, label.Top() + 1), 63));
+}
+
+TEST_F(TimelineTrackDrawingTest, WaveformOnlyOnceLoaded)
+{
+    tf::test::ScopedTempDir dir;
+    const auto wav = dir.path() / "one_second.wav";
+    tf::test::writeAudioFile(wav, tf::test::makeNoise(1, 44100, 44100, 16, 9), "wav");
+    SSoundFile file;
+    ASSERT_EQ(file.Open(SFileSpec(SString::FromUTF8(wav.string()))), 0);
+    SElementPtr element = SSeqElementFile::Make(STime(1.0), &file);
+    m_Track->AddElement(element, STime(1.0));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    MakePair();
+    ASSERT_EQ(element->GetNumSoundClips(), 1u);
+    SSoundClip clip;
+    element->GetSoundClip(0, clip);
+    ASSERT_GT(clip.GetSourceRange().GetLength(), STime(0.5));
+    const SRect box = m_pItem->GetElementRect(element->GetRange());
+    const SRect overClip(m_pItem->GetPos(clip.GetStart()) + 2, box.Top(), m_pItem->GetPos(clip.GetStop()) - 2,
+                         box.Bottom());
+
+    // Not loaded: asking queues the file, and nothing is drawn.
+    EXPECT_FALSE(Any(Paint(), overClip, 52));
+    EXPECT_TRUE(file.GetShouldLoadWaveData());
+
+    SSoundDataLoaderJuce loader(SFileSpec(SString::FromUTF8(wav.string())), 0);
+    const std::atomic<bool> keepRunning{true};
+    ASSERT_TRUE(file.GetWaveData().LoadDataSummary(&loader, SRangeTime(), keepRunning));
+    const juce::Image image = Paint();
+    EXPECT_TRUE(Any(image, overClip, 51));
+    EXPECT_TRUE(Any(image, overClip, 52));
+    // Hidden waveforms draw nothing.
+    m_pLanes->SetShowWaveforms(false);
+    EXPECT_FALSE(Any(Paint(), overClip, 52));
+    m_Track->ClearElements();
+}

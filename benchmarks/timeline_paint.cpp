@@ -1,0 +1,254 @@
+// Painting the elements pane of a document's timeline.
+//
+// A project of 20 audio tracks and 200 elements: cues with timing control,
+// their blocks, sections and beats, and sound-file elements whose waveform
+// summaries are loaded; every track has volume points. The elements pane at
+// zoom 75 is painted into a 1920 x 1080 image.
+//
+// Counters: timeline_paint_ms (a full repaint, median), playhead_band_paint_ms
+// (the 5-column strip a playback tick repaints, median) and
+// track_list_rebuild_ms (60 tracks, 20 of them groups of three layers: the
+// header pane drops its pairs after a change of the track list and builds
+// them again at the next document change; median).
+#include "../testsupport/AudioTestFiles.h"
+#include "../testsupport/TestSupport.h"
+#include "SBroadcast.h"
+#include "SDocumentData.h"
+#include "SDraw.h"
+#include "SParam.h"
+#include "SParamTrack.h"
+#include "SSeqElementFile.h"
+#include "SSeqElementVantrel.h"
+#include "SSeqTrack.h"
+#include "SSoundDataLoaderJuce.h"
+#include "SSoundFile.h"
+#include "STNRProjectController.h"
+#include "STimelineColors.h"
+#include "STimelineViewElements.h"
+#include "STimelineViewInfo.h"
+#include "SViewExtras.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kPaintBenchTracks = 20;
+constexpr int kPaintBenchElementsPerTrack = 10;
+constexpr int kPaintBenchRounds = 30;
+constexpr int kPaintBenchWidth = 1920;
+constexpr int kPaintBenchHeight = 1080;
+
+// A cue fitted to 8 s: four blocks of 2 s, a section at each, a beat every
+// half second (a downbeat every 2 s).
+class PaintBenchCue : public SSeqElementVantrel {
+public:
+    void GenerateParticles() override
+    {
+        m_Particles.clear();
+        AddParticle(SParticle(SParticle::kLeftEdge, STime(0.0), true, true));
+        for (int block = 0; block < 4; ++block) {
+            SParticle start(SParticle::kBlockStart, STime(2.0 * block), true, true);
+            start.SetLength(STime(2.0));
+            AddParticle(start);
+            AddParticle(SParticle(SParticle::kSectionStart, STime(2.0 * block), false, false));
+        }
+        for (int beat = 0; beat < 16; ++beat)
+            AddParticle(SParticle(SParticle::kBeat, STime(0.5 * beat), false, beat % 4 == 0));
+        AddParticle(SParticle(SParticle::kRightEdge, STime(8.0), true, true));
+    }
+};
+
+double PaintBenchMedian(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The thread's processor time: other work on a shared machine does not count.
+double PaintBenchThreadMillis()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+template <typename F> double PaintBenchMillis(F&& f)
+{
+    const double t0 = PaintBenchThreadMillis();
+    f();
+    return PaintBenchThreadMillis() - t0;
+}
+
+void BM_TimelinePaint(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    STimelineColors::Get()->SetDefaults();
+    tf::test::ScopedTempDir dir;
+    const auto wav = dir.path() / "element.wav";
+    tf::test::writeAudioFile(wav, tf::test::makeNoise(1, 44100 * 8, 44100, 16, 5), "wav");
+    SSoundFile file;
+    if (file.Open(SFileSpec(SString::FromUTF8(wav.string()))) != 0) {
+        state.SkipWithError("cannot open the elements' sound file");
+        return;
+    }
+    {
+        SSoundDataLoaderJuce loader(SFileSpec(SString::FromUTF8(wav.string())), 0);
+        const std::atomic<bool> keepRunning{true};
+        file.SetShouldLoadWaveData(true);
+        if (!file.GetWaveData().LoadDataSummary(&loader, SRangeTime(), keepRunning)) {
+            state.SkipWithError("the waveform summary did not load");
+            return;
+        }
+    }
+
+    for (auto _ : state) {
+        SDocumentData project;
+        STNRProjectController document(&project);
+        document.Initialize();
+        {
+            SSeqTrackBaseVector own;
+            project.GetTrack()->GetChildTracks(own, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, 0, false);
+            for (const SSeqTrackBasePtr& track : own)
+                project.GetTrack()->DetachChildTrack(track);
+        }
+        for (int t = 0; t < kPaintBenchTracks; ++t) {
+            boost::shared_ptr<SSeqTrack> track(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
+            project.GetTrack()->AddChildTrack(track);
+            for (int e = 0; e < kPaintBenchElementsPerTrack; ++e) {
+                const STime start(9.0 * e);
+                if (e % 2 == 0) {
+                    auto* cue = new PaintBenchCue;
+                    cue->SetTimingControlEnabled(true);
+                    SElementPtr shared(cue);
+                    shared->SetDuration(STime(8.0));
+                    track->AddElement(shared, start);
+                } else {
+                    track->AddElement(SSeqElementFile::Make(STime(8.0), &file), start);
+                }
+            }
+            SParamTrack* volume = track->GetVolumeTrack();
+            for (int p = 1; p <= 8; ++p)
+                volume->AddParam(SParamPtr(new SParam(STime(10.0 * p), p % 2 == 0 ? 1.0f : 0.5f)));
+            if (auto* extras = dynamic_cast<SViewExtras*>(track->GetViewExtras())) {
+                extras->SetExpandTrack(2);
+                extras->SetTrackHeight(80);
+            }
+        }
+
+        // The elements work their sound clips out as the queued changes arrive.
+        SBroadcast::Get()->BroadcastAllWaiting();
+
+        juce::Component headerHost;
+        juce::Component laneHost;
+        juce::Viewport lanePort;
+        headerHost.setSize(200, 4000);
+        laneHost.setSize(20000, 4000);
+        lanePort.setSize(kPaintBenchWidth, kPaintBenchHeight);
+        lanePort.setScrollBarsShown(false, false);
+        lanePort.setViewedComponent(&laneHost, false);
+        STimelineViewElements lanes;
+        STimelineViewInfo headers;
+        lanes.SetView(&laneHost);
+        headers.SetView(&headerHost);
+        lanes.SetController(&document);
+        headers.SetController(&document);
+        lanes.SetHeaderView(&headers);
+        headers.SetElementsView(&lanes);
+        headers.Initialize();
+        lanes.SetZoomValue(75);
+        if (lanes.GetNumItems() != kPaintBenchTracks) {
+            state.SkipWithError("the header pane made no lane rows");
+            return;
+        }
+        const STime playhead(12.0);
+        lanes.SetPlayheadTime(playhead);
+
+        juce::Image image(juce::Image::ARGB, kPaintBenchWidth, kPaintBenchHeight, true);
+        const SRect all(0, 0, kPaintBenchWidth, kPaintBenchHeight);
+        std::vector<double> full;
+        std::vector<double> band;
+        for (int round = 0; round < kPaintBenchRounds; ++round) {
+            full.push_back(PaintBenchMillis([&] {
+                juce::Graphics g(image);
+                SDraw d(g);
+                lanes.Draw(d, all);
+            }));
+            const int32_t x = lanes.TimeToPos(playhead);
+            const SRect strip(x - 2, 0, x + 3, kPaintBenchHeight);
+            band.push_back(PaintBenchMillis([&] {
+                juce::Graphics g(image);
+                g.reduceClipRegion(SDraw::JuceRect(strip));
+                SDraw d(g);
+                lanes.Draw(d, strip);
+            }));
+        }
+        state.counters["timeline_paint_ms"] = PaintBenchMedian(full);
+        state.counters["playhead_band_paint_ms"] = PaintBenchMedian(band);
+        headers.RemoveAll();
+    }
+}
+
+void BM_TrackListRebuild(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    STimelineColors::Get()->SetDefaults();
+    for (auto _ : state) {
+        SDocumentData project;
+        STNRProjectController document(&project);
+        document.Initialize();
+        // 60 top-level tracks: 20 groups of three layers and 40 audio tracks.
+        for (int t = 0; t < 60; ++t) {
+            const bool group = t % 3 == 0;
+            boost::shared_ptr<SSeqTrack> track(
+                new SSeqTrack(group ? SSeqTrackBase::kUsageGroup : SSeqTrackBase::kUsageAudio, nullptr));
+            project.GetTrack()->AddChildTrack(track);
+            if (group)
+                for (int layer = 0; layer < 3; ++layer)
+                    track->AddChildTrack(
+                        boost::shared_ptr<SSeqTrack>(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr)));
+        }
+        juce::Component headerHost;
+        juce::Component laneHost;
+        headerHost.setSize(200, 8000);
+        laneHost.setSize(20000, 8000);
+        STimelineViewElements lanes;
+        STimelineViewInfo headers;
+        lanes.SetView(&laneHost);
+        headers.SetView(&headerHost);
+        lanes.SetController(&document);
+        headers.SetController(&document);
+        lanes.SetHeaderView(&headers);
+        headers.SetElementsView(&lanes);
+        headers.Initialize();
+
+        SBitFlags listChanged;
+        listChanged.SetFlags(0x2000);
+        std::vector<double> rebuilds;
+        for (int round = 0; round < kPaintBenchRounds; ++round) {
+            rebuilds.push_back(PaintBenchMillis([&] {
+                headers.OnTrackChanged(project.GetTrack().get(), listChanged);
+                headers.OnDocumentChanged();
+            }));
+            if (headers.GetNumItems() < 60) {
+                state.SkipWithError("the rebuild lost tracks");
+                return;
+            }
+        }
+        state.counters["track_list_rebuild_ms"] = PaintBenchMedian(rebuilds);
+        headers.RemoveAll();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_TimelinePaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackListRebuild)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
