@@ -59,14 +59,26 @@ jack_servers="${TF_JACK_SERVERS:-2}"
 jack_ids=""
 for i in $(seq 0 $((jack_servers - 1))); do
   jackd --no-realtime -n "$jack_base-$i" -d dummy -r 48000 -p 256 >"$build/jackd-$i.log" 2>&1 &
-  pids+=($!)
-  jack_ids+="${jack_ids:+,}{\"id\":\"$i\",\"slots\":1}"
-done
-# Tests start only once every server answers its clients.
-for i in $(seq 0 $((jack_servers - 1))); do
-  if ! jack_wait -s "$jack_base-$i" -w -t 30 >"$build/jack_wait-$i.log" 2>&1; then
-    echo "JACK did not start:"; cat "$build/jackd-$i.log" "$build/jack_wait-$i.log"; exit 1
+  jack_pid=$!
+  # Tests start only once the server answers its clients. JACK allows only a
+  # few servers on a machine (and counts those that were killed): when a
+  # second one cannot start, the tests share the ones that did.
+  started=0
+  for _ in $(seq 300); do
+    kill -0 "$jack_pid" 2>/dev/null || break
+    if [ "$(jack_wait -s "$jack_base-$i" -c 2>"$build/jack_wait-$i.log")" = running ]; then started=1; break; fi
+    sleep 0.1
+  done
+  if [ "$started" = 0 ]; then
+    kill "$jack_pid" 2>/dev/null || true
+    if [ "$i" = 0 ]; then
+      echo "JACK did not start:"; cat "$build/jackd-$i.log" "$build/jack_wait-$i.log"; exit 1
+    fi
+    echo "Only $i JACK server(s) could start:"; head -3 "$build/jackd-$i.log"
+    break
   fi
+  pids+=($jack_pid)
+  jack_ids+="${jack_ids:+,}{\"id\":\"$i\",\"slots\":1}"
 done
 resources="$build/test-resources.json"
 printf '{"version":{"major":1,"minor":0},"local":[{"jack":[%s]}]}\n' "$jack_ids" >"$resources"
