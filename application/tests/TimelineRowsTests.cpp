@@ -293,10 +293,10 @@ TEST_F(TimelineRowsTest, GuideStopsAtTheLimitsAndFollowsOnlyNearTheHeader)
         int32_t guideHeight;
     };
     const Case cases[] = {
-        {SPoint(50, 150), 150},  // grabbed at the bottom row: the pointer's row
+        {SPoint(50, 150), 151},  // grabbed at the last row (99): that row follows the pointer
         {SPoint(50, 500), 250},  // beyond the maximum
         {SPoint(50, 10), 45},    // above the collapsed height
-        {SPoint(299, 150), 150}, // 99 columns right of the header
+        {SPoint(299, 150), 151}, // 99 columns right of the header
         {SPoint(300, 150), -1},  // 100 columns: the guide stays the item rectangle
         {SPoint(-100, 150), -1},
     };

@@ -270,7 +270,9 @@ bool STimelineLabelItem::PressAtEdges(const SPoint& p, bool inItem)
         if (IsResizable() && IsResizeEdgeOf(this, false)) {
             m_bResizeArmed = true;
             m_ResizeGuide = GetItemRect();
-            m_GrabOffset = p.Y() - GetBottom();
+            // Measured from the edge below the last row, so that a drag of
+            // n rows changes the height by n (GetBottom is the last row).
+            m_GrabOffset = p.Y() - (GetBottom() + 1);
         }
         return true;
     }
