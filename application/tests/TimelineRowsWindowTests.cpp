@@ -153,10 +153,7 @@ protected:
         m_pWindow = std::make_unique<tf::test::TestWindow>(*m_pPanes, 30, 30, shot);
         ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100), 5000));
     }
-    STimelineLabelItem* Header(int32_t row) const
-    {
-        return dynamic_cast<STimelineLabelItem*>(m_Headers.GetItem(row));
-    }
+    STimelineLabelItem* Header(int32_t row) const { return dynamic_cast<STimelineLabelItem*>(m_Headers.GetItem(row)); }
     juce::Image Snapshot(juce::Component& c) const { return c.createComponentSnapshot(c.getLocalBounds()); }
 
     juce::ScopedJuceInitialiser_GUI m_Juce;
@@ -200,7 +197,8 @@ TEST_F(TimelineRowsOnScreen, ExpandButtonShowsTheLayersBeneathTheGroup)
     for (int32_t row = 1; row < 4; ++row) {
         auto* header = dynamic_cast<STrackLabelItem*>(Header(row));
         ASSERT_NE(header, nullptr) << row;
-        for (const SStandardButton* b : {&header->GetEnableButton(), &header->GetSoloButton(), &header->GetLockButton()}) {
+        for (const SStandardButton* b :
+             {&header->GetEnableButton(), &header->GetSoloButton(), &header->GetLockButton()}) {
             ASSERT_NE(b->GetButton(), nullptr) << row;
             EXPECT_TRUE(b->GetButton()->isShowing()) << row;
             EXPECT_GT(TimelineRowsMarkedPixels(Snapshot(*b->GetButton())), 10) << row;
