@@ -92,13 +92,6 @@ struct TimelineRowsPair {
     }
 };
 
-SBitFlags TimelineRowsFlags(std::initializer_list<uint32_t> bits)
-{
-    SBitFlags flags;
-    for (uint32_t bit : bits)
-        flags.SetBit(bit, true);
-    return flags;
-}
 } // namespace
 
 TEST_F(TimelineRowsTest, ColourTableIsOneTableFilledOnce)
