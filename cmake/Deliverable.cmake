@@ -120,13 +120,11 @@ function(_tf_add_test_program target program)
   # (the dynamic loader maps well over a hundred libraries, most of them
   # FFmpeg's), which a process per test paid over a thousand times. The suites
   # are found once the program is linked; until then CTest lists the program
-  # as "<program>_NOT_BUILT". The launcher hands a test the JACK server CTest
-  # gave it (scripts/run-test.sh).
-  set(launcher ${CMAKE_SOURCE_DIR}/scripts/run-test.sh)
+  # as "<program>_NOT_BUILT".
   set(suite_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake)
   string(REPLACE ";" "," label_list "${labels}")
   add_custom_command(TARGET ${program} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${program}>" -D "LAUNCHER=${launcher}"
+    COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${program}>"
       -D "OUT=${suite_file}" -D "LIST_VAR=${program}_TESTS" -D "LABELS=${label_list}"
       -D "HEADLESS=${headless}"
       -P ${CMAKE_SOURCE_DIR}/cmake/SuiteDiscovery.cmake
@@ -143,8 +141,7 @@ function(_tf_add_test_program target program)
   # Once the tests are known, those that show windows on the one display
   # (suite names ending in "OnScreen") get a lock that CTest honours across
   # all test programs, so that no window covers another's or takes its input;
-  # those that open the audio device manager each take a JACK server of their
-  # own for their run.
+  # those that open the audio device manager take turns on the JACK server.
   set(test_locks ${CMAKE_CURRENT_BINARY_DIR}/${program}_locks.cmake)
   set(TF_TEST_LIST ${program}_TESTS)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/TestLocks.cmake.in ${test_locks} @ONLY)

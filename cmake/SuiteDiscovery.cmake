@@ -1,14 +1,14 @@
 # Run by CMake after a test program is linked (cmake -P): asks the program for
 # its tests (--gtest_list_tests) and writes the CTest file that registers one
 # test per suite, named after the suite and run as
-# "<launcher> <program> --gtest_filter=<suite>.*".
+# "<program> --gtest_filter=<suite>.*".
 #
-# Arguments (-D): PROGRAM, LAUNCHER, OUT (the file to write), LIST_VAR (the
+# Arguments (-D): PROGRAM, OUT (the file to write), LIST_VAR (the
 # variable the file sets to the suite names, for the resource rules that
 # follow), LABELS (the suites' labels, separated by commas), HEADLESS (1: the
 # suites run without a display).
 execute_process(
-  COMMAND "${LAUNCHER}" "${PROGRAM}" --gtest_list_tests
+  COMMAND "${PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE listing
   ERROR_VARIABLE errors
   RESULT_VARIABLE result
@@ -39,7 +39,7 @@ if(HEADLESS)
 endif()
 set(text "# Written by SuiteDiscovery.cmake from ${PROGRAM}.\n")
 foreach(suite IN LISTS suites)
-  string(APPEND text "add_test([==[${suite}]==] [==[${LAUNCHER}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
+  string(APPEND text "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
   string(APPEND text "set_tests_properties([==[${suite}]==] PROPERTIES ${properties})\n")
 endforeach()
 string(APPEND text "set(${LIST_VAR} [==[${suites}]==])\n")

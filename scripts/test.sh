@@ -48,49 +48,19 @@ if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
   export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
 fi
 
-# Real-time audio devices without a sound card: JACK's dummy back end, a few
-# servers side by side. The tests that open the audio device manager each take
-# one server for their whole run (CTest's resource "jack", see
-# cmake/TestLocks.cmake.in and scripts/run-test.sh): Debian 12's libjack can
-# deadlock a client that closes while another client of the same server opens
-# or closes, and clients of different servers never meet.
+# A real-time audio device without a sound card: JACK's dummy back end.
 export JACK_NO_AUDIO_RESERVATION=1
-jack_base="tenorfield-test-$$"
-jack_servers="${TF_JACK_SERVERS:-2}"
-jack_ids=""
-for i in $(seq 0 $((jack_servers - 1))); do
-  jackd --no-realtime -n "$jack_base-$i" -d dummy -r 48000 -p 256 >"$build/jackd-$i.log" 2>&1 &
-  jack_pid=$!
-  # Tests start only once the server answers its clients. JACK allows only a
-  # few servers on a machine (and counts those that were killed): when a
-  # second one cannot start, the tests share the ones that did.
-  started=0
-  for _ in $(seq 300); do
-    kill -0 "$jack_pid" 2>/dev/null || break
-    if [ "$(jack_wait -s "$jack_base-$i" -c 2>"$build/jack_wait-$i.log")" = running ]; then started=1; break; fi
-    sleep 0.1
-  done
-  if [ "$started" = 0 ]; then
-    kill "$jack_pid" 2>/dev/null || true
-    if [ "$i" = 0 ]; then
-      echo "JACK did not start:"; cat "$build/jackd-$i.log" "$build/jack_wait-$i.log"; exit 1
-    fi
-    echo "Only $i JACK server(s) could start:"; head -3 "$build/jackd-$i.log"
-    break
-  fi
-  pids+=($jack_pid)
-  jack_ids+="${jack_ids:+,}{\"id\":\"$i\",\"slots\":1}"
-done
-resources="$build/test-resources.json"
-printf '{"version":{"major":1,"minor":0},"local":[{"jack":[%s]}]}\n' "$jack_ids" >"$resources"
-export TF_JACK_SERVER_BASE="$jack_base"
-# A test program run outside CTest talks to the first server.
-export JACK_DEFAULT_SERVER="$jack_base-0"
-export TF_JACK_SERVER="$jack_base-0"
+export JACK_DEFAULT_SERVER="tenorfield-test-$$"
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
+pids+=($!)
+export TF_JACK_SERVER="$JACK_DEFAULT_SERVER"
+# Tests start only once the server answers its clients.
+if ! jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >"$build/jack_wait.log" 2>&1; then
+  echo "JACK did not start:"; cat "$build/jackd.log" "$build/jack_wait.log"; exit 1
+fi
 
 cd "$build"
 # Most tests wait on a device, a display or a timer rather than the processor, so
-# more run at once than there are cores. Those that must not overlap take turns:
-# windows on the one display by resource lock, JACK's clients by server.
-tf_stage "${TF_STAGE_NAME:-tests}" ctest --output-on-failure --resource-spec-file "$resources" \
-  --parallel "${TF_TEST_JOBS:-$(( $(nproc) * 2 ))}" "$@"
+# more run at once than there are cores. Those that must not overlap (windows on
+# the one display, clients of the one JACK server) take turns by resource lock.
+tf_stage "${TF_STAGE_NAME:-tests}" ctest --output-on-failure --parallel "${TF_TEST_JOBS:-$(( $(nproc) * 2 ))}" "$@"
