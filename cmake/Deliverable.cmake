@@ -120,13 +120,16 @@ function(_tf_add_test_program target program)
   # (the dynamic loader maps well over a hundred libraries, most of them
   # FFmpeg's), which a process per test paid over a thousand times. The suites
   # are found once the program is linked; until then CTest lists the program
-  # as "<program>_NOT_BUILT".
+  # as "<program>_NOT_BUILT". The suites that open the audio device manager
+  # (cmake/JackSuites.cmake) are the exception: each of their tests runs in a
+  # process of its own, so that no device, JACK client or engine outlives its
+  # test.
   set(suite_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake)
   string(REPLACE ";" "," label_list "${labels}")
   add_custom_command(TARGET ${program} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${program}>"
       -D "OUT=${suite_file}" -D "LIST_VAR=${program}_TESTS" -D "LABELS=${label_list}"
-      -D "HEADLESS=${headless}"
+      -D "HEADLESS=${headless}" -D "JACK_SUITES=${CMAKE_SOURCE_DIR}/cmake/JackSuites.cmake"
       -P ${CMAKE_SOURCE_DIR}/cmake/SuiteDiscovery.cmake
     BYPRODUCTS ${suite_file}
     VERBATIM)

@@ -1,12 +1,14 @@
 # Run by CMake after a test program is linked (cmake -P): asks the program for
 # its tests (--gtest_list_tests) and writes the CTest file that registers one
 # test per suite, named after the suite and run as
-# "<program> --gtest_filter=<suite>.*".
+# "<program> --gtest_filter=<suite>.*" (per test for the suites that open the
+# audio device).
 #
 # Arguments (-D): PROGRAM, OUT (the file to write), LIST_VAR (the
 # variable the file sets to the suite names, for the resource rules that
 # follow), LABELS (the suites' labels, separated by commas), HEADLESS (1: the
-# suites run without a display).
+# suites run without a display), JACK_SUITES (the file naming the suites that
+# open the audio device).
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE listing
@@ -19,15 +21,33 @@ if(NOT result EQUAL 0)
 endif()
 
 # Suite lines start in the first column and end in "." (a typed suite adds a
-# comment after it); the test lines beneath are indented.
+# comment after it); the test lines beneath are indented (a parameterised test
+# adds a comment after its name). The suites of JACK_SUITES become one test
+# each per GoogleTest test, named "<suite>.<test>".
+include("${JACK_SUITES}")
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
-set(suites "")
+set(tests "")
+set(filters "")
+set(suite "")
+set(split FALSE)
 foreach(line IN LISTS lines)
   if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.( +#.*)?$")
     set(suite "${CMAKE_MATCH_1}")
-    if(NOT suite MATCHES "^DISABLED_|/DISABLED_")
-      list(APPEND suites "${suite}")
+    set(split FALSE)
+    if(suite MATCHES "^DISABLED_|/DISABLED_")
+      set(suite "")
+    elseif(suite MATCHES "^(${TF_JACK_SUITES})$")
+      set(split TRUE)
+    else()
+      list(APPEND tests "${suite}")
+      list(APPEND filters "${suite}.*")
+    endif()
+  elseif(split AND suite AND line MATCHES "^  ([A-Za-z0-9_/]+)( +#.*)?$")
+    set(test "${CMAKE_MATCH_1}")
+    if(NOT test MATCHES "^DISABLED_")
+      list(APPEND tests "${suite}.${test}")
+      list(APPEND filters "${suite}.${test}")
     endif()
   endif()
 endforeach()
@@ -38,9 +58,9 @@ if(HEADLESS)
   string(APPEND properties " ENVIRONMENT_MODIFICATION [==[DISPLAY=unset:]==]")
 endif()
 set(text "# Written by SuiteDiscovery.cmake from ${PROGRAM}.\n")
-foreach(suite IN LISTS suites)
-  string(APPEND text "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
-  string(APPEND text "set_tests_properties([==[${suite}]==] PROPERTIES ${properties})\n")
+foreach(test filter IN ZIP_LISTS tests filters)
+  string(APPEND text "add_test([==[${test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n")
+  string(APPEND text "set_tests_properties([==[${test}]==] PROPERTIES ${properties})\n")
 endforeach()
-string(APPEND text "set(${LIST_VAR} [==[${suites}]==])\n")
+string(APPEND text "set(${LIST_VAR} [==[${tests}]==])\n")
 file(WRITE "${OUT}" "${text}")

@@ -1,0 +1,4 @@
+# The test suites that open the audio device manager, and so make clients of
+# the test's JACK server (see TestLocks.cmake.in): a regular expression of
+# suite names. Add a suite here when its tests open the device manager.
+set(TF_JACK_SUITES "DeviceManagerTest|CommandControllerTest|CommandControllerEditsTest|MixerSessionTest|JackPlaybackTest|MixerPlaybackTest|RenderTest|ExportRenderTest|SoundControllerTest|SoundEngineAdapterTest|MainRoadTest|SearchDragRoadTest|ProjectRoundTripTest|ExportDialogRenderOnScreen|OrvalonCoreOnScreen|VideoSoundExtractor|ExtractFormats|EngineExportTest|EngineVideoOnScreen|SoundtrackVideoOnScreen|AudioSettingsDialogOnScreen|SoundControllerVideoOnScreen|SoundEngineSettingsOnScreen|Tempesto[A-Za-z]*Test|Tempesto[A-Za-z]*OnScreen|PrefsGeneralOnScreen|DocumentControllersTest|HeaderTrackTest|TrackHeadersTest|TimelineViewsTest|TimelineViewsHeaderTest|TimelineTrackDrawingTest|TimelineLanesTest|TimelineRowsOnScreen")
