@@ -100,24 +100,44 @@ function(_tf_add_test_program target program)
   endif()
   target_include_directories(${program} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR}/testsupport)
-  target_compile_options(${program} PRIVATE -Wall -Wextra)
+  target_compile_options(${program} PRIVATE -Wall -Wextra ${TF_TEST_OPTIMIZE})
   target_compile_definitions(${program} PRIVATE
     TF_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/"
     TF_SOURCE_DIR="${CMAKE_SOURCE_DIR}/"
     TF_BINARY_DIR="${CMAKE_BINARY_DIR}/")
-  set(headless)
-  if(ARG_HEADLESS)
-    set(headless ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
-  endif()
   set(labels ${target})
   if(program MATCHES "SanitizedTests$")
     # The sanitizer job runs the tests of this label (and the fuzz corpora).
     list(APPEND labels sanitized)
   endif()
-  gtest_discover_tests(${program}
-    DISCOVERY_TIMEOUT 120
-    TEST_LIST ${program}_TESTS
-    PROPERTIES LABELS "${labels}" TIMEOUT 600 ${headless})
+  # A program of HEADLESS_TESTS runs without a display.
+  set(headless 0)
+  if(ARG_HEADLESS)
+    set(headless 1)
+  endif()
+  # CTest runs each suite in one process of its own (named after the suite):
+  # starting a test program costs a few tenths of a second of processor time
+  # (the dynamic loader maps well over a hundred libraries, most of them
+  # FFmpeg's), which a process per test paid over a thousand times. The suites
+  # are found once the program is linked; until then CTest lists the program
+  # as "<program>_NOT_BUILT".
+  set(suite_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake)
+  string(REPLACE ";" "," label_list "${labels}")
+  add_custom_command(TARGET ${program} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:${program}>"
+      -D "OUT=${suite_file}" -D "LIST_VAR=${program}_TESTS" -D "LABELS=${label_list}"
+      -D "HEADLESS=${headless}"
+      -P ${CMAKE_SOURCE_DIR}/cmake/SuiteDiscovery.cmake
+    BYPRODUCTS ${suite_file}
+    VERBATIM)
+  set(suite_include ${CMAKE_CURRENT_BINARY_DIR}/${program}_include.cmake)
+  file(WRITE ${suite_include}
+    "if(EXISTS \"${suite_file}\")\n"
+    "  include(\"${suite_file}\")\n"
+    "else()\n"
+    "  add_test(${program}_NOT_BUILT ${program}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suite_include})
   # Once the tests are known, those that show windows on the one display
   # (suite names ending in "OnScreen") get a lock that CTest honours across
   # all test programs, so that no window covers another's or takes its input;

@@ -4,7 +4,8 @@
 # $TF_ASAN_BUILD_DIR), then runs every fuzz corpus and the tests kept in the
 # deliverables' tests/sanitized/ folders there (XML, XPath, JSON, chunks, block
 # files, Ogg, ZIP, settings, text conversion, waveform summaries, the services'
-# start-up, rendering, the video player, and a cue dragged from the search
+# start-up, rendering, the video player, a project playing on JACK while its
+# tracks change width, and a cue dragged from the search
 # onto the timeline).
 # Only the targets these need are built: the fuzz targets, the sanitized test
 # programs and the libraries they link. Extra arguments go to ctest.

@@ -8,20 +8,24 @@
 #include "SDocumentData.h"
 #include "SDrawingScale.h"
 #include "SElementMarker.h"
+#include "SLanguageTypes.h"
 #include "SMessageListener.h"
 #include "SProjectTreePrinter.h"
 #include "SRangeTime.h"
 #include "SSeqTrack.h"
 #include "SSoundFile.h"
+#include "SSoundFileMgr.h"
+#include "SStretchSettings.h"
+#include "STNRApplicationController.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
-#include "SLanguageTypes.h"
 #include "SText.h"
 #include "SUserPrefs.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -561,28 +565,62 @@ public:
     std::vector<std::pair<double, double>> heard;
 };
 
+// Two documents share the bin's sound files and the element clipboard: only
+// the last to close gives them up, a second after it reset the music-search
+// start and length; the music-search mode's own file stays open.
 TEST(DocumentControllersLastDocumentTest, CleanUpRunsWhenTheLastDocumentCloses)
 {
     tf::test::ScopedHome home;
+    tf::test::ScopedTempDir dir;
     SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
     SUserPrefs::Get()->SetZVDefaultLength(25.0);
+    ASSERT_EQ(STNRProjectController::GetLiveCount(), 0u) << "no document may be open before";
+    SApplicationController::SetInstance(new STNRApplicationController);
+    SSoundFileMgr* files = SSoundFileMgr::Get();
+    auto makeFile = [&](const char* name) {
+        const auto path = dir.path() / name;
+        tf::test::writeAudioFile(path, tf::test::makeNoise(1, 4410, 44100, 16, 5), "wav");
+        return SFileSpec(SString::FromUTF8(path.string()));
+    };
+    const SFileSpec binFile = makeFile("bin.wav");
+    const SFileSpec modeFile = makeFile("mode.wav");
+    ASSERT_EQ(files->ImportSpec(binFile, false), 0);
+    ASSERT_EQ(files->OpenFile(nullptr, modeFile, nullptr, SSoundFileMgr::kLayersOptional,
+                              SSoundFileFlags(SSoundFileFlags::kExclusiveUsage), SStretchSettings()),
+              0);
+    SSeqTrack copiedFrom(SSeqTrackBase::kUsageAudio, nullptr);
+    SElementPtr copied = copiedFrom.CreateElement(SElementBase::kVantrelElement, STime(0.0));
+    ASSERT_TRUE(copied);
+    SApplicationController::Get()->PrepareElementClipboard(&copiedFrom);
+    SApplicationController::Get()->AddClipboardElement(copied, STime(0.0));
+    ASSERT_TRUE(SApplicationController::Get()->IsPasteDataAvailable());
+
     DocCtlStartAndLength listener;
-    const uint32_t live = STNRProjectController::GetLiveCount();
     SDocumentData firstData, secondData;
     auto first = std::make_unique<STNRProjectController>(&firstData);
     auto second = std::make_unique<STNRProjectController>(&secondData);
     first->Initialize();
     second->Initialize();
-    EXPECT_EQ(STNRProjectController::GetLiveCount(), live + 2);
+    EXPECT_EQ(STNRProjectController::GetLiveCount(), 2u);
     first.reset();
     EXPECT_TRUE(listener.heard.empty()) << "a document is still open";
+    EXPECT_NE(files->GetSoundFile(binFile), nullptr);
+    EXPECT_TRUE(SApplicationController::Get()->IsPasteDataAvailable());
+
+    const auto closing = std::chrono::steady_clock::now();
     second.reset();
-    EXPECT_EQ(STNRProjectController::GetLiveCount(), live);
-    if (live == 0) {
-        ASSERT_EQ(listener.heard.size(), 1u);
-        EXPECT_DOUBLE_EQ(listener.heard[0].first, 0.0);
-        EXPECT_DOUBLE_EQ(listener.heard[0].second, 25.0);
-    }
+    const auto waited = std::chrono::steady_clock::now() - closing;
+    EXPECT_EQ(STNRProjectController::GetLiveCount(), 0u);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_DOUBLE_EQ(listener.heard[0].first, 0.0);
+    EXPECT_DOUBLE_EQ(listener.heard[0].second, 25.0);
+    EXPECT_GE(waited, std::chrono::milliseconds(STNRProjectController::kLastDocumentPauseMs));
+    EXPECT_EQ(files->GetSoundFile(binFile), nullptr) << "the documents' files are closed";
+    EXPECT_NE(files->GetSoundFile(modeFile), nullptr) << "the music-search mode keeps its own";
+    EXPECT_FALSE(SApplicationController::Get()->IsPasteDataAvailable());
+
+    SApplicationController::Destroy();
+    SSoundFileMgr::Destroy();
     SUserPrefs::Get()->Purge();
     SUserPrefs::Destroy();
 }

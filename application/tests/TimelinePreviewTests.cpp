@@ -7,26 +7,19 @@
 #include "SBroadcast.h"
 #include "SDocumentData.h"
 #include "SProjectTreePrinter.h"
-#include "SStretchSettings.h"
-#include "STNRCommandController.h"
 #include "SSeqElementVantrel.h"
+#include "SStretchSettings.h"
+#include "STNRApplicationController.h"
+#include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STNRTempestoController.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
-
-// The program's application controller is not under test: only the active
-// document matters here.
-class TimelinePreviewApp : public SApplicationController {
-public:
-    void OnPeriodicalAction() override {}
-    SProjectController* NewDocument(long) override { return nullptr; }
-    SProjectController* OpenDocument(const SFileSpec&) override { return nullptr; }
-};
 
 // One open document of the program, announced so that it gets its engine.
 struct TimelinePreviewDocument {
@@ -50,7 +43,7 @@ protected:
         tf::test::TempestoJackFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        SApplicationController::SetInstance(new TimelinePreviewApp);
+        SApplicationController::SetInstance(new STNRApplicationController);
         m_pDoc = std::make_unique<TimelinePreviewDocument>();
         SApplicationController::Get()->SetActiveProject(&m_pDoc->controller);
         SBroadcast::Get()->BroadcastAllWaiting();
@@ -74,6 +67,13 @@ protected:
         return edit != nullptr && edit->GetNumElements() > 0 ? edit->GetElements()[0] : SElementPtr();
     }
     SCommandController& DocCommands() { return *m_pDoc->controller.GetCommandController(); }
+    // The program's tick: the application's periodic work (waiting messages
+    // first), then the store panel's, which drives the mode.
+    void ProgramTick()
+    {
+        SApplicationController::Get()->OnPeriodicalAction();
+        m_pTimeline->OnPeriodicalAction();
+    }
 
     std::unique_ptr<TimelinePreviewDocument> m_pDoc;
     std::unique_ptr<TimelinePreviewDocument> m_pOther;
@@ -141,6 +141,71 @@ TEST_F(TempestoTimelinePreviewTest, DocumentSwitchMovesThePreview)
     SApplicationController::Get()->SetActiveProject(&m_pOther->controller);
     SBroadcast::Get()->BroadcastAllWaiting();
     EXPECT_TRUE(PreviewElement(m_pOther->data)) << "the new current document previews the cue";
+}
+
+// A preview restarts only when the mode armed it and the active document
+// then reports the change of its preview element: at the next tick, on the
+// new element, from the playhead.
+TEST_F(TempestoTimelinePreviewTest, ChangeOfThePreviewRestartsItAtTheNextTick)
+{
+    struct Case {
+        const char* name;
+        bool jukebox;
+        bool playing; // the preview plays when the change comes
+        std::function<void()> change;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"another cue chosen while stopped", false, false,
+         [this] { ASSERT_TRUE(m_pTimeline->SetCueInfo(Cue("Open Road"), STime(20.0))); }, false},
+        {"another cue chosen while playing", false, true,
+         [this] { ASSERT_TRUE(m_pTimeline->SetCueInfo(Cue("Open Road"), STime(20.0))); }, true},
+        {"a new length while playing", false, true, [this] { m_pTimeline->SetLength(STime(12.0)); }, true},
+        {"the jukebox's next result after the end of play", true, true,
+         [this] {
+             // The end of play: the jukebox asks the store panel for the
+             // next result, which it auditions.
+             DocCommands().StopPlaying();
+             ProgramTick();
+             ASSERT_EQ(m_Window.Count("NextCueRequested"), 1u);
+             ASSERT_TRUE(m_pTimeline->SetCueInfo(Cue("Open Road"), STime(20.0)));
+         },
+         true},
+    };
+    m_pTimeline->SetPreviewWithTimeline(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pTimeline->StopPlaying();
+        ASSERT_TRUE(m_pTimeline->SetCueInfo(Cue("Signal Fire"), STime(20.0)));
+        m_pTimeline->SetJukeboxMode(c.jukebox);
+        ASSERT_TRUE(DocCommands().PlayheadLocateAbsolute(STime(4.0), true, false));
+        ProgramTick();
+        ASSERT_FALSE(DocCommands().IsPlaying());
+        if (c.playing) {
+            m_pTimeline->StartPlaying();
+            ASSERT_TRUE(DocCommands().IsPlaying());
+        }
+        m_Window.calls.clear();
+        c.change();
+        if (HasFatalFailure())
+            return;
+        const SElementPtr changed = PreviewElement(m_pDoc->data);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(m_Window.Count("PlayStarted"), 0u) << "the restart waits for the tick";
+        ProgramTick();
+        EXPECT_EQ(m_Window.Count("PlayStarted"), c.restarts ? 1u : 0u);
+        EXPECT_EQ(DocCommands().IsPlaying(), c.restarts);
+        EXPECT_EQ(m_pTimeline->IsPlayingInTimeline(), c.restarts);
+        if (c.restarts) {
+            EXPECT_EQ(PreviewElement(m_pDoc->data), changed) << "the changed element plays";
+            // The playhead went back to 4 s; the document may have played on
+            // for a moment before the tick.
+            EXPECT_NEAR(changed->GetStart().GetDoubleValue(), 4.0, 0.25) << "from the playhead";
+        }
+        m_Window.calls.clear();
+        ProgramTick();
+        EXPECT_EQ(m_Window.Count("PlayStarted"), 0u) << "one restart for one change";
+    }
 }
 
 // Not a preview: a library cue inserted into the document is one step, and

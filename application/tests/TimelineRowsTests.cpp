@@ -92,13 +92,6 @@ struct TimelineRowsPair {
     }
 };
 
-SBitFlags TimelineRowsFlags(std::initializer_list<uint32_t> bits)
-{
-    SBitFlags flags;
-    for (uint32_t bit : bits)
-        flags.SetBit(bit, true);
-    return flags;
-}
 } // namespace
 
 TEST_F(TimelineRowsTest, ColourTableIsOneTableFilledOnce)
@@ -126,11 +119,11 @@ TEST_F(TimelineRowsTest, ColourTableIsOneTableFilledOnce)
         SColor expected;
     };
     const Case cases[] = {
-        {0, SColor(0.157f, 0.157f, 0.157f, 1.0f)},     {11, SColor(0.2f, 0.302f, 0.396f, 0.5f)},
-        {17, SColor(0.5f, 0.5f, 0.5f, 0.75f)},         {18, SColor(0, 0, 0, 1)},
-        {28, SColor(0.21f, 0.761f, 0.812f, 1.0f)},     {32, SColor(0.4f, 0.4f, 0.4f, 1.0f)},
-        {57, SColor(0.878f, 0.663f, 0.017f, 1.0f)},    {72, SColor(0.878f, 0.663f, 0.017f, 1.0f)},
-        {91, SColor(0.027f, 0.275f, 0.467f, 1.0f)},    {80, SColor(0.322f, 0.494f, 0.627f, 0.24f)},
+        {0, SColor(0.157f, 0.157f, 0.157f, 1.0f)},  {11, SColor(0.2f, 0.302f, 0.396f, 0.5f)},
+        {17, SColor(0.5f, 0.5f, 0.5f, 0.75f)},      {18, SColor(0, 0, 0, 1)},
+        {28, SColor(0.21f, 0.761f, 0.812f, 1.0f)},  {32, SColor(0.4f, 0.4f, 0.4f, 1.0f)},
+        {57, SColor(0.878f, 0.663f, 0.017f, 1.0f)}, {72, SColor(0.878f, 0.663f, 0.017f, 1.0f)},
+        {91, SColor(0.027f, 0.275f, 0.467f, 1.0f)}, {80, SColor(0.322f, 0.494f, 0.627f, 0.24f)},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(TimelineRowsSameColor(first->GetColor(c.index), c.expected)) << "entry " << c.index;
@@ -148,8 +141,8 @@ TEST_F(TimelineRowsTest, TrackColoursCycleThroughNineEntries)
         EXPECT_EQ(&colors->GetTrackColor(c.trackIndex), &colors->GetColor(c.entry)) << "track " << c.trackIndex;
     // Index 4 shows the second colour; the tenth top-level track (9 % 9) the first one's.
     EXPECT_TRUE(TimelineRowsSameColor(colors->GetTrackColor(4), colors->GetColor(21)));
-    EXPECT_TRUE(TimelineRowsSameColor(colors->GetTrackColor(9 % STimelineColors::kTrackColorCount),
-                                      colors->GetTrackColor(0)));
+    EXPECT_TRUE(
+        TimelineRowsSameColor(colors->GetTrackColor(9 % STimelineColors::kTrackColorCount), colors->GetTrackColor(0)));
     EXPECT_FALSE(TimelineRowsSameColor(colors->GetTrackColor(0), colors->GetTrackColor(1)));
 }
 
@@ -250,7 +243,6 @@ TEST_F(TimelineRowsTest, BackgroundDrawsSeparatorsOnlyWithinTheClip)
     }
 }
 
-
 TEST_F(TimelineRowsTest, HeightDecidesTheExpandState)
 {
     TimelineRowsPair pair;
@@ -274,7 +266,7 @@ TEST_F(TimelineRowsTest, PressNearTheBottomEdgeArmsTheResize)
     };
     // Bottom row 99, top row 0.
     const Case cases[] = {
-        {95, true, true, true},    {103, false, true, true}, {94, true, true, false},
+        {95, true, true, true},     {103, false, true, true}, {94, true, true, false},
         {104, false, false, false}, {3, true, true, false},   {50, true, true, false},
     };
     for (const Case& c : cases) {
@@ -293,10 +285,10 @@ TEST_F(TimelineRowsTest, GuideStopsAtTheLimitsAndFollowsOnlyNearTheHeader)
         int32_t guideHeight;
     };
     const Case cases[] = {
-        {SPoint(50, 150), 150},  // grabbed at the bottom row: the pointer's row
+        {SPoint(50, 150), 151},  // grabbed at the last row (99): that row follows the pointer
         {SPoint(50, 500), 250},  // beyond the maximum
         {SPoint(50, 10), 45},    // above the collapsed height
-        {SPoint(299, 150), 150}, // 99 columns right of the header
+        {SPoint(299, 150), 151}, // 99 columns right of the header
         {SPoint(300, 150), -1},  // 100 columns: the guide stays the item rectangle
         {SPoint(-100, 150), -1},
     };

@@ -1,10 +1,10 @@
 #include "SAudioLabelItem.h"
-#include "SDraw.h"
-#include "SElementBase.h"
-#include "SParamTrack.h"
 #include "SBroadcast.h"
 #include "SDocumentData.h"
+#include "SDraw.h"
+#include "SElementBase.h"
 #include "SFileSpec.h"
+#include "SParamTrack.h"
 #include "SSeqTrack.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
@@ -78,7 +78,8 @@ protected:
     // A pair made as the header view makes it, at the end of both views.
     template <typename Header> Header* Make(const SSeqTrackBasePtr& track)
     {
-        const int32_t kind = track->IsUsage(SSeqTrackBase::kUsageGroup) ? STrackLabelGroup::kKind : SAudioLabelItem::kKind;
+        const int32_t kind =
+            track->IsUsage(SSeqTrackBase::kUsageGroup) ? STrackLabelGroup::kKind : SAudioLabelItem::kKind;
         STimelineLabelItem* made =
             STrackItemPairs::Create(track, kind, STrackItemPairs::kAtEnd, nullptr, &m_Headers, &m_Lanes, m_pDoc.get());
         m_Headers.ArrangeItems();
@@ -139,11 +140,14 @@ TEST_F(TrackHeadersTest, EachButtonIsOneNamedUndoStepAndFollowsTheTrack)
         uint32_t change;
     };
     const Case cases[] = {
-        {"mute", "UNDO_TRACK_ENABLE", [](const STrackLabelItem& h) -> const SStandardButton& { return h.GetEnableButton(); },
+        {"mute", "UNDO_TRACK_ENABLE",
+         [](const STrackLabelItem& h) -> const SStandardButton& { return h.GetEnableButton(); },
          [](const SSeqTrackBase& t) { return !t.IsEnabled(); }, STimelineLabelItem::kTrackEnabledOrSolo},
-        {"solo", "UNDO_TRACK_SOLO", [](const STrackLabelItem& h) -> const SStandardButton& { return h.GetSoloButton(); },
+        {"solo", "UNDO_TRACK_SOLO",
+         [](const STrackLabelItem& h) -> const SStandardButton& { return h.GetSoloButton(); },
          [](const SSeqTrackBase& t) { return t.IsSolo(); }, STimelineLabelItem::kTrackEnabledOrSolo},
-        {"lock", "UNDO_TRACK_LOCK", [](const STrackLabelItem& h) -> const SStandardButton& { return h.GetLockButton(); },
+        {"lock", "UNDO_TRACK_LOCK",
+         [](const STrackLabelItem& h) -> const SStandardButton& { return h.GetLockButton(); },
          [](const SSeqTrackBase& t) { return t.IsLocked(); }, STimelineLabelItem::kTrackLockedOrName},
     };
     const SUndoManager& undo = m_pDoc->GetUndoController().GetUndoManager();

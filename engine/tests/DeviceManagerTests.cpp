@@ -1,5 +1,6 @@
 // Listing devices with the probe blacklist, choosing a device, and a device
 // that will not open.
+#include "CEngineErrors.h"
 #include "MixerTestRig.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST(DeviceManagerTest, DevicesListTheirStereoPairsAndAChosenPairOpensAloneAndIs
         // The next start opens the saved device.
         CDeviceManager::Destroy();
         auto type = std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("Two", 2), spec("Four", 4)});
-        CDeviceManager::addDeviceType(std::move(type));
+        CDeviceManager::useOnlyDeviceType(std::move(type));
         rig.mixer->init(true);
         open = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
         ASSERT_NE(open, nullptr);
@@ -199,11 +200,80 @@ TEST(MixerSessionTest, NoSessionAndASessionWithoutChannelsStartNothing)
     int error = 0;
     EXPECT_TRUE(rig.mixer->setSession(nullptr, error));
     EXPECT_TRUE(rig.mixer->sessions().empty());
+    // A session without tracks yet is kept, with nothing to play.
     empty.setSampleRate(48000, error);
-    EXPECT_FALSE(rig.mixer->setSession(&empty, error));
+    EXPECT_TRUE(rig.mixer->setSession(&empty, error));
     EXPECT_EQ(error, 4);
+    EXPECT_EQ(rig.mixer->sessions().size(), 1u);
+    EXPECT_FALSE(rig.mixer->isReadyToPlay());
     EXPECT_FALSE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error));
     EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kStop);
+    // Setting it up again is no failure either.
+    error = -1;
+    EXPECT_TRUE(rig.mixer->reinit(true, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(rig.mixer->sessions().size(), 1u);
+}
+
+// Choosing a device sets the mixer up again on it: a mixer whose session
+// has no tracks yet takes the device, and one whose session cannot play on
+// it fails with a code and a reason (never code 0).
+TEST(DeviceManagerTest, ChoosingADeviceForAnEmptySessionSucceedsAndAMixerFailureIsNamed)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> rates;
+        bool chosen;
+    };
+    for (const Case& c : {Case{"plays the session's rate", {44100.0, 48000.0}, true},
+                          Case{"plays only 22.05 kHz", {22050.0}, false}}) {
+        SCOPED_TRACE(c.what);
+        CAudioSession empty;
+        auto recorder = spec("Recorder");
+        recorder.rates = c.rates;
+        MixerRig rig({recorder});
+        rig.mixer->init(true);
+        int error = 0;
+        empty.setSampleRate(48000, error);
+        rig.mixer->setSession(&empty, error);
+        ASSERT_EQ(rig.mixer->deviceManager().devices().size(), 1u);
+        error = -1;
+        juce::String text;
+        EXPECT_EQ(rig.mixer->deviceManager().setCurrentDevice(rig.mixer->deviceManager().devices()[0].get(), error, text),
+                  c.chosen);
+        if (c.chosen) {
+            EXPECT_TRUE(text.isEmpty()) << text;
+            EXPECT_EQ(rig.mixer->sessions().size(), 1u);
+        } else {
+            EXPECT_EQ(error, 4);
+            EXPECT_TRUE(text.isNotEmpty());
+        }
+    }
+}
+
+// A device type added to the shared audio device manager comes beside
+// JUCE's own (JACK and ALSA), even when nothing asked for those before; a
+// type used alone keeps them out.
+TEST(DeviceManagerTest, AnAddedDeviceTypeKeepsJucesOwnAndATypeUsedAloneKeepsThemOut)
+{
+    ScopedHome home;
+    for (const bool alone : {false, true}) {
+        SCOPED_TRACE(alone ? "used alone" : "added");
+        CDeviceManager::Destroy();
+        auto type = std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("Two")});
+        if (alone)
+            CDeviceManager::useOnlyDeviceType(std::move(type));
+        else
+            CDeviceManager::addDeviceType(std::move(type));
+        juce::StringArray names;
+        for (auto* t : CDeviceManager::audioDeviceManager().getAvailableDeviceTypes())
+            names.add(t->getTypeName());
+        EXPECT_TRUE(names.contains("Recorder")) << names.joinIntoString(", ");
+        EXPECT_EQ(names.contains("JACK"), !alone) << names.joinIntoString(", ");
+        EXPECT_EQ(names.contains("ALSA"), !alone) << names.joinIntoString(", ");
+        EXPECT_TRUE(CDeviceManager::offeredTypeNames().contains("Recorder"));
+    }
+    CDeviceManager::Destroy();
 }
 
 TEST(MixerSessionTest, TheBufferMultiplierFromTheSettingsIsClampedAndSizesTheRings)
@@ -330,6 +400,52 @@ TEST(MixerSessionTest, ADeviceReportingFewerActiveOutputsIsReopenedOnTheChosenPa
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->openedOutputs().toInteger(), 0b1100);
     EXPECT_EQ(rig.mixer->deviceManager().chosenOutputChannels().toInteger(), 0b1100);
+}
+
+// While it plays, the mixer watches its device: one that takes no buffer
+// (JUCE's JACK device that read its connections before the server showed
+// them) is opened again and plays on; one that stays silent however often it
+// is opened, or that is closed under the play (the JACK server shut its
+// client down), ends the play as a stop would, and the mixer says why.
+TEST(MixerSessionTest, APlayingDeviceThatFallsSilentIsOpenedAgainAndALostOneEndsThePlay)
+{
+    struct Case {
+        const char* what;
+        int silentOpens; // -1: not silent, closed instead
+        bool playsOn;
+    };
+    for (const Case& c : {Case{"silent until opened again", 0, true}, Case{"silent for good", 100, false},
+                          Case{"closed under the play", -1, false}}) {
+        SCOPED_TRACE(c.what);
+        // Declared before the mixer, which must not outlive what it plays.
+        ThreeTracks s;
+        MixerRig rig({spec("Recorder")});
+        RecordingDevice* device = rig.open("Recorder");
+        ASSERT_NE(device, nullptr);
+        int error = 0;
+        ASSERT_TRUE(rig.mixer->setSession(&s.session, error)) << error;
+        rig.mixer->setLoopPlayback(true);
+        ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
+        ASSERT_TRUE(pumpUntil([&] { return device->callbacks() > 0; }, 10000));
+        const int opens = device->opens();
+        if (c.silentOpens >= 0)
+            device->fallSilent(c.silentOpens);
+        else
+            device->close();
+        const long callbacks = device->callbacks();
+        if (c.playsOn) {
+            EXPECT_TRUE(pumpUntil([&] { return device->callbacks() > callbacks + 10; }, 10000));
+            EXPECT_EQ(device->opens(), opens + 1);
+            EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPlay);
+            EXPECT_EQ(rig.mixer->deviceError(), 0);
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return rig.mixer->getPlayState() == CMixer::kStop; }, 10000));
+            EXPECT_EQ(rig.mixer->deviceError(), CEngineError::kDeviceLost);
+            EXPECT_EQ(device->opens(), opens + (c.silentOpens > 0 ? 3 : 0));
+            EXPECT_FALSE(device->isPlaying());
+        }
+        EXPECT_TRUE(rig.mixer->setPlayState(CMixer::kStop, false, true));
+    }
 }
 
 // A pair chosen in the settings dialog (saved with the device's state) is

@@ -31,7 +31,7 @@ public:
         CDeviceManager::Destroy();
         auto type = std::make_unique<RecordingDeviceType>(std::move(specs));
         deviceType = type.get();
-        CDeviceManager::addDeviceType(std::move(type));
+        CDeviceManager::useOnlyDeviceType(std::move(type));
         mixer = std::make_unique<CMixer>();
     }
     ~MixerRig()

@@ -81,6 +81,8 @@ public:
         m_Outputs = outputs;
         clearRecording(); // each opening records afresh
         m_Open = true;
+        m_Silent = m_SilentOpens > 0;
+        m_SilentOpens = std::max(m_SilentOpens - 1, 0);
         ++m_Opens;
         return {};
     }
@@ -115,11 +117,21 @@ public:
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override
     {
+        if (m_Silent)
+            return {};
         if (!m_Spec.reportsOneActiveOutput || m_Outputs.isZero())
             return m_Outputs;
         juce::BigInteger first;
         first.setBit(m_Outputs.findNextSetBit(0));
         return first;
+    }
+    // From now on the open device reports no active output and takes no
+    // buffer, and so do its next `furtherOpens` openings: as JUCE's JACK
+    // device does when it reads its connections before the server shows them.
+    void fallSilent(int furtherOpens)
+    {
+        m_SilentOpens = furtherOpens;
+        m_Silent = true;
     }
     // The outputs the device was last opened on.
     const juce::BigInteger& openedOutputs() const { return m_Outputs; }
@@ -181,6 +193,10 @@ private:
                 if (wait > 0)
                     juce::Thread::sleep(int(wait));
             }
+            if (m_Silent) {
+                juce::Thread::sleep(1);
+                continue;
+            }
             buffer.clear();
             hooks::countThisThread = true;
             m_Callback->audioDeviceIOCallbackWithContext(nullptr, 0, buffer.getArrayOfWritePointers(), channels, n, {});
@@ -198,6 +214,8 @@ private:
     double m_Rate = 48000.0;
     juce::BigInteger m_Outputs;
     bool m_Open = false;
+    std::atomic<bool> m_Silent{false};
+    int m_SilentOpens = 0;
     int m_Opens = 0;
     juce::AudioIODeviceCallback* m_Callback = nullptr;
     juce::CriticalSection m_Lock;

@@ -233,8 +233,7 @@ TEST_F(PrefsGeneralOnScreen, DevicesOfTheCurrentEngineOnJackAndARefusingOne)
         GTEST_SKIP() << "no JACK server";
     tf::test::ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
     CDeviceManager::Destroy();
-    // JUCE makes its own device types only while it has none: JACK and ALSA first.
-    CDeviceManager::audioDeviceManager().getAvailableDeviceTypes();
+    // Added before JUCE made its own types: JACK and ALSA are offered beside it.
     CDeviceManager::addDeviceType(std::make_unique<tf::test::RefusingAudioDeviceType>(juce::Array<double>{48000.0},
                                                                               juce::Array<int>{128, 256, 2048}, 256));
     {
@@ -278,10 +277,14 @@ TEST_F(PrefsGeneralOnScreen, DevicesOfTheCurrentEngineOnJackAndARefusingOne)
         // Its sizes: of 128, 256 and 2048 only 256 is offered.
         ASSERT_EQ(page.GetBufferMenu().getNumItems(), 1);
         EXPECT_EQ(page.GetBufferMenu().getItemId(0), 256);
-        // Then JACK: chosen, stored and opened; its server fixes the buffer size.
+        // Then JACK: chosen, stored and opened, with no error box, and every
+        // engine is told to set itself up again; its server fixes the buffer size.
         menu.setSelectedId(jack + 1, juce::sendNotificationSync);
         EXPECT_EQ(SUserPrefs::Get()->GetSoundDevice(), jack);
         EXPECT_EQ(engine.deviceManager().currentDevice(), devices[static_cast<size_t>(jack)].get());
+        EXPECT_EQ(m_DialogTexts.size(), 1) << m_DialogTexts.joinIntoString(" | ");
+        SBroadcast::Get()->BroadcastAllWaiting();
+        EXPECT_EQ(listener.reinits, 1);
         EXPECT_FALSE(page.GetBufferMenu().isEnabled());
         EXPECT_FALSE(page.GetUsingLabel().isEnabled());
         EXPECT_FALSE(page.GetSamplesLabel().isEnabled());

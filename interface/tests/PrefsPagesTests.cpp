@@ -76,14 +76,19 @@ TEST_F(PrefsPagesOnScreen, AlbumsSortByNameAndCopiedStateStably)
     UiScript script;
     script.ClickAt(input, header, headingCentre(1));
     ASSERT_TRUE(Run(script));
-    ASSERT_TRUE(PumpUntil([&] { return !header.isSortedForwards(); }));
-    EXPECT_EQ(Names(page.GetLibraries()), (std::vector<std::string>{"alpha", "Gamma", "Delta", "Beta"}));
+    // The header tells the table of a new order asynchronously: wait for the page to have sorted.
+    const std::vector<std::string> reversed{"alpha", "Gamma", "Delta", "Beta"};
+    EXPECT_TRUE(PumpUntil([&] { return Names(page.GetLibraries()) == reversed; }));
+    EXPECT_FALSE(header.isSortedForwards());
+    EXPECT_EQ(Names(page.GetLibraries()), reversed);
 
     // "No" before "Partial" before "Yes"; Gamma and Delta keep their order.
     script.ClickAt(input, header, headingCentre(2));
     ASSERT_TRUE(Run(script));
-    ASSERT_TRUE(PumpUntil([&] { return header.getSortColumnId() == 2; }));
-    EXPECT_EQ(Names(page.GetLibraries()), (std::vector<std::string>{"Gamma", "Delta", "alpha", "Beta"}));
+    const std::vector<std::string> byCopied{"Gamma", "Delta", "alpha", "Beta"};
+    EXPECT_TRUE(PumpUntil([&] { return Names(page.GetLibraries()) == byCopied; }));
+    EXPECT_EQ(header.getSortColumnId(), 2);
+    EXPECT_EQ(Names(page.GetLibraries()), byCopied);
     std::vector<std::string> copied;
     for (const SLibraryInfo& library : page.GetLibraries())
         copied.push_back(library.IsOnlineString().ToUTF8());

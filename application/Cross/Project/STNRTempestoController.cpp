@@ -258,9 +258,12 @@ bool STNRTempestoController::OnDocumentChanged(SProjectController* controller, c
 {
     if (!GetPreviewWithTimeline())
         return STempestoController::OnDocumentChanged(controller, flags);
+    // The restart is armed by the mode itself (a cue or a length chosen while
+    // the preview plays) or by the jukebox's end of play; the change of the
+    // preview element in the active document asks the next tick to play.
     if (controller != nullptr && controller == ActiveDocument() && flags.IsAnyFlagSet(kTNRTempestoRestartChanges) &&
-        m_bRestartArmed)
-        m_bRestartRequested = true;
+        m_bResumeOnChange)
+        m_bResumeAtTick = true;
     return true;
 }
 
@@ -285,12 +288,12 @@ void STNRTempestoController::OnPeriodicalAction()
     if (document == nullptr || document->GetCommandController() == nullptr)
         return;
     SCommandController* commands = document->GetCommandController();
-    if (m_bRestartRequested) {
+    if (m_bResumeAtTick) {
         if (m_pNotification != nullptr)
             m_pNotification->PlayStarted();
         StartPlaying();
-        m_bRestartArmed = false;
-        m_bRestartRequested = false;
+        m_bResumeOnChange = false;
+        m_bResumeAtTick = false;
     }
     if (!m_bPlayingInTimeline || commands->IsPlaying())
         return;
@@ -308,7 +311,7 @@ void STNRTempestoController::OnPeriodicalAction()
         m_pNotification->PlayStarted();
         StartPlaying();
     } else {
-        m_bRestartArmed = true;
+        m_bResumeOnChange = true;
         m_pNotification->NextCueRequested();
     }
 }

@@ -63,6 +63,4 @@ private:
 
     STime m_SavedPlayPosition;
     bool m_bPlayingInTimeline = false;
-    bool m_bRestartArmed = false;
-    bool m_bRestartRequested = false;
 };

@@ -2,15 +2,15 @@
 
 #include "SCursor.h"
 #include "SDraw.h"
-#include "SSeqElementVantrel.h"
 #include "SJuceTimelineViewBase.h"
 #include "SProjectData.h"
+#include "SSeqElementVantrel.h"
 #include "STNRProjectController.h"
-#include "SUserPrefs.h"
-#include "SViewExtras.h"
 #include "STimelineColors.h"
 #include "STimelineElementItem.h"
 #include "STimelineView.h"
+#include "SUserPrefs.h"
+#include "SViewExtras.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -270,7 +270,9 @@ bool STimelineLabelItem::PressAtEdges(const SPoint& p, bool inItem)
         if (IsResizable() && IsResizeEdgeOf(this, false)) {
             m_bResizeArmed = true;
             m_ResizeGuide = GetItemRect();
-            m_GrabOffset = p.Y() - GetBottom();
+            // Measured from the edge below the last row, so that a drag of
+            // n rows changes the height by n (GetBottom is the last row).
+            m_GrabOffset = p.Y() - (GetBottom() + 1);
         }
         return true;
     }
@@ -320,8 +322,8 @@ void STimelineLabelItem::UpdateGuide(const SPoint& p)
 
 void STimelineLabelItem::InvalidateGuideBand() const
 {
-    InvalidateRect(SRect(m_ResizeGuide.Left(), m_ResizeGuide.Bottom() - 2, m_ResizeGuide.Right(),
-                         m_ResizeGuide.Bottom() + 3));
+    InvalidateRect(
+        SRect(m_ResizeGuide.Left(), m_ResizeGuide.Bottom() - 2, m_ResizeGuide.Right(), m_ResizeGuide.Bottom() + 3));
 }
 
 bool STimelineLabelItem::OnMouseMove(const SPoint& p, const SBitFlags&, bool)
@@ -345,8 +347,7 @@ bool STimelineLabelItem::OnLButtonUp(const SPoint& p, const SBitFlags& flags, bo
     if (m_ResizeGuide.Right() > 0)
         InvalidateGuideBand();
     UpdateGuide(p);
-    ResizeTo(m_ResizeGuide.Bottom() - m_ResizeGuide.Top(),
-             flags.IsBitSet(SJuceTimelineViewBase::kKeyFlagCtrlSecond));
+    ResizeTo(m_ResizeGuide.Bottom() - m_ResizeGuide.Top(), flags.IsBitSet(SJuceTimelineViewBase::kKeyFlagCtrlSecond));
     if (STimelineView* view = GetTimeline()) {
         view->ArrangeItems();
         Invalidate();

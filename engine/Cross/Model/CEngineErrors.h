@@ -16,7 +16,8 @@ enum : int {
     kMuxFailed = 7,      // muxing into a video failed
     kDiskFull = 8,       // a render ran out of room on the destination's volume
     kNoPermission = 9,   // a render may not write into the destination's folder
-    kReadOnlyVolume = 10 // the destination's volume is mounted read-only
+    kReadOnlyVolume = 10, // the destination's volume is mounted read-only
+    kDeviceLost = 11      // the output device closed or stopped taking buffers under a play
 };
 
 // The code of a write that failed with the system error `errnoValue`:

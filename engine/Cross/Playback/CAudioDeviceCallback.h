@@ -39,6 +39,9 @@ public:
     // The frames played since the rings were set or the position reset, less
     // the output latency.
     std::int64_t getSamplePosition() const;
+    // Every frame the device asked for since the rings were set or the
+    // position reset (before the output latency is taken off).
+    std::int64_t framesCounted() const { return m_FrameCounter.load(std::memory_order_acquire); }
     // Restarts the frame count (stop and seek), with the device stopped.
     void resetPosition();
     void getMeters(float levels[2], float peaks[2]) const;

@@ -1,5 +1,6 @@
 #include "CDeviceManager.h"
 
+#include "CEngineErrors.h"
 #include "CMixer.h"
 #include "CSoundEngineUtil.h"
 
@@ -131,6 +132,14 @@ void CDeviceManager::Destroy()
 }
 
 void CDeviceManager::addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type)
+{
+    // The audio device manager makes its own types (JACK, ALSA) only while it
+    // has none: they are made first, so that the added type does not hide them.
+    audioDeviceManager().getAvailableDeviceTypes();
+    useOnlyDeviceType(std::move(type));
+}
+
+void CDeviceManager::useOnlyDeviceType(std::unique_ptr<juce::AudioIODeviceType> type)
 {
     extraTypeNames().addIfNotAlreadyThere(type->getTypeName());
     // Scanned here: an init after the manager's own scan does not scan again.
@@ -307,7 +316,16 @@ bool CDeviceManager::setCurrentDevice(CDevice* device, int& error, juce::String&
     if (m_Mixer == nullptr)
         return true;
     m_Mixer->setMixerBufferSizeMultiplier(device->mixerBufferSizeMultiplier());
-    return m_Mixer->reinit(true);
+    // The device is open; a mixer that cannot play its sessions on it says
+    // why, with a code that is never 0.
+    int mixerError = 0;
+    if (m_Mixer->reinit(true, &mixerError))
+        return true;
+    error = mixerError != 0 ? mixerError : CEngineError::kBadSampleRate;
+    errorText = error == CEngineError::kNoOutputDevice
+                    ? "No audio output device is open."
+                    : "The sound engine cannot play at the sample rate of this audio device.";
+    return false;
 }
 
 void CDeviceManager::saveState()

@@ -93,7 +93,9 @@ public:
     // The listed device that is open in the audio device manager, or nullptr.
     CDevice* currentDevice() const;
     // Opens device (on its output pair, at its wanted buffer size) and
-    // rebuilds the mixer. False with JUCE's error text when it will not open.
+    // rebuilds the mixer. False with error 4 and JUCE's error text when it
+    // will not open, or with the mixer's code (4 or 5, never 0) and a text
+    // when the mixer cannot play its sessions on it.
     bool setCurrentDevice(CDevice* device, int& error, juce::String& errorText);
     // The outputs chosen for the open device: its output pair when opened by
     // setCurrentDevice, else the saved choice (the dialog's), else the
@@ -114,8 +116,14 @@ public:
     // Does nothing before the audio device manager exists.
     static void ShowConfigureDialog();
     // Registers a further device type with the shared audio device manager
-    // and offers its devices.
+    // and offers its devices, beside JUCE's own types (made first, since the
+    // audio device manager makes them only while it has no type).
     static void addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type);
+    // Registers a device type as the only one the shared audio device manager
+    // has: JUCE's own are not made, so the system's sound card and JACK
+    // server are never touched (headless tools, tests). Call it before
+    // anything else asks the manager for its types, or after Destroy.
+    static void useOnlyDeviceType(std::unique_ptr<juce::AudioIODeviceType> type);
     // The names of the device types whose devices are offered.
     static juce::StringArray offeredTypeNames();
     // Stereo output pair `pair` alone, over setup's 256 channels.

@@ -21,6 +21,12 @@ namespace {
 // the threads' hand-overs few.
 constexpr int kRenderRingFrames = 16384;
 
+// The device watch of a play: a look every 100 ms; five looks without a
+// buffer taken open the device again, three openings without one end the play.
+constexpr int kMixerDeviceWatchMs = 100;
+constexpr int kMixerDeviceSilentLooks = 5;
+constexpr int kMixerDeviceWatchReopens = 3;
+
 } // namespace
 
 // The mixer's transport as its video player reads it: positions never
@@ -56,6 +62,7 @@ CMixer::CMixer()
 
 CMixer::~CMixer()
 {
+    stopTimer();
     endRender(true, false);
     m_RenderThread.reset();
     if (getPlayState() != kStop)
@@ -311,9 +318,16 @@ bool CMixer::openSessions(int& error, bool keepDevice)
         error = CEngineError::kNoOutputDevice;
         return false;
     }
-    if (!setDeviceSampleRate(session->sampleRate(), keepDevice) || m_TotalChannels == 0) {
+    if (!setDeviceSampleRate(session->sampleRate(), keepDevice)) {
         error = CEngineError::kBadSampleRate;
         return false;
+    }
+    if (m_TotalChannels == 0) {
+        // Nothing to play yet (a document without tracks): the sessions are
+        // kept and the device is ready at their rate; the threads come with
+        // the first track, when the mixer is set up again. Not a failure.
+        error = CEngineError::kBadSampleRate;
+        return true;
     }
     if (m_Callback == nullptr) {
         m_Callback = std::make_unique<CAudioDeviceCallback>(m_DeviceEvent, this);
@@ -543,6 +557,7 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
         if (!startDevice(code))
             return false;
         m_PlayState.store(kPlay);
+        startDeviceWatch();
         if (m_VideoPlayer != nullptr && m_VideoPlayer->isOpen()) {
             m_VideoPlayer->setState(CVideoPlayer::kPlay, true);
             m_VideoPlayer->setPosition(uint64_t(std::max<std::int64_t>(getPosition(), 0)));
@@ -550,6 +565,7 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
         sendChangeMessage();
         return true;
     case kPause:
+        stopTimer();
         if (device != nullptr)
             device->stop();
         if (m_VideoPlayer != nullptr)
@@ -558,6 +574,7 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
         sendChangeMessage();
         return true;
     case kStop: {
+        stopTimer();
         if (getPlayState() == kStop && !force)
             return true;
         // The device stops first: a buffer it plays while the position is
@@ -585,6 +602,63 @@ bool CMixer::setPlayState(int state, bool force, bool reposition, int* error)
     default:
         return false;
     }
+}
+
+void CMixer::startDeviceWatch()
+{
+    m_DeviceError = 0;
+    m_WatchedFrames = m_Callback != nullptr ? m_Callback->framesCounted() : -1;
+    m_SilentLooks = 0;
+    m_WatchReopens = 0;
+    if (sharedDevice() != nullptr)
+        startTimer(kMixerDeviceWatchMs);
+}
+
+void CMixer::timerCallback()
+{
+    auto* device = sharedDevice();
+    if (getPlayState() != kPlay || device == nullptr || m_Callback == nullptr) {
+        stopTimer();
+        return;
+    }
+    if (!device->isOpen() || !device->isPlaying()) {
+        deviceLost();
+        return;
+    }
+    const std::int64_t frames = m_Callback->framesCounted();
+    if (frames != m_WatchedFrames) {
+        m_WatchedFrames = frames;
+        m_SilentLooks = 0;
+        m_WatchReopens = 0;
+        return;
+    }
+    if (++m_SilentLooks < kMixerDeviceSilentLooks)
+        return;
+    m_SilentLooks = 0;
+    if (m_WatchReopens >= kMixerDeviceWatchReopens || !reopenDevice(*device)) {
+        deviceLost();
+        return;
+    }
+    ++m_WatchReopens;
+}
+
+bool CMixer::reopenDevice(juce::AudioIODevice& device)
+{
+    const int rate = m_DeviceRate.load();
+    const int buffer = device.getCurrentBufferSizeSamples();
+    const auto setup = CDeviceManager::audioDeviceManager().getAudioDeviceSetup();
+    device.stop();
+    if (rate <= 0 || device.open(setup.inputChannels, chosenOutputChannels(device), rate, buffer).isNotEmpty())
+        return false;
+    device.start(m_Callback.get());
+    return device.isPlaying();
+}
+
+void CMixer::deviceLost()
+{
+    // Stopped as a user's stop would (position kept), then the reason.
+    setPlayState(kStop, false, true);
+    m_DeviceError = CEngineError::kDeviceLost;
 }
 
 void CMixer::clearEngine(bool stopRender)
@@ -629,19 +703,22 @@ bool CMixer::channelLayoutChanged() const
     return i != m_ChannelTracks.size();
 }
 
-bool CMixer::reinit(bool stopRender)
+bool CMixer::reinit(bool stopRender, int* error)
 {
     const auto position = getPosition();
     const int state = getPlayState();
     const auto sessions = m_Sessions;
     closeSession(stopRender);
     init(false);
-    int error = 0;
+    int ignored = 0;
+    int& code = error != nullptr ? *error : ignored;
+    code = 0;
     // The sessions changed, not the device: it stays open when it already
     // runs at the sessions' rate.
-    const bool ok = prepareSessions(sessions, error, true);
+    const bool ok = prepareSessions(sessions, code, true);
     if (!ok)
         return false;
+    code = 0;
     // The threads start once, at the position playback had.
     setStartPosition(position, true);
     if (state != kStop)

@@ -37,7 +37,7 @@ class CSessionFileReadThread2;
 class CVideoPlayer;
 class CMixerVideoClock;
 
-class CMixer : public juce::ChangeBroadcaster, public juce::ChangeListener {
+class CMixer : public juce::ChangeBroadcaster, public juce::ChangeListener, private juce::Timer {
 public:
     enum PlayState { kPlay = 1, kPause = 2, kStop = 3 };
     static constexpr int kNumRings = 4;
@@ -53,8 +53,10 @@ public:
     bool init(bool withDevice);
 
     // Plays one session (stops first). nullptr forgets the sessions. False
-    // with error 4 when the session cannot play at its rate on the device or
-    // has no channels, 5 without an output device.
+    // with error 4 when the session cannot play at its rate on the device, 5
+    // without an output device. A session without channels is kept and the
+    // device set to its rate, but no thread starts: true with error 4
+    // (nothing to play; a play then fails).
     bool setSession(CAudioSession* session, int& error);
     // Plays several sessions side by side (stops first); an empty list
     // forgets the sessions. Every session must have the first one's rate: a
@@ -77,6 +79,15 @@ public:
     // rate, or no playable session is set), and the mixer stays stopped.
     bool setPlayState(int state, bool force, bool reposition, int* error = nullptr);
     int getPlayState() const { return m_PlayState.load(); }
+    // While playing, the mixer watches the device from the message thread.
+    // A device that takes no buffer for half a second is opened again (JUCE's
+    // JACK device calls back only for the ports it found connected, and
+    // right after it connects them JACK may not show the connections yet, so
+    // it can find none and stay silent with its time frozen). A device that
+    // was closed under the play (the JACK server shut the client down) or
+    // stays silent after three openings ends the play: the mixer stops and
+    // deviceError gives kDeviceLost until the next play starts.
+    int deviceError() const { return m_DeviceError; }
 
     // Play position in session samples; called from the driver's thread too.
     std::int64_t getPosition() const;
@@ -129,7 +140,11 @@ public:
     // channels is set and neither clearEngine nor a render took them away.
     bool isReadyToPlay() const { return hasReadThread() && !m_RenderConfiguration; }
 
-    bool reinit(bool stopRender);
+    // Sets the sessions up again (fresh threads and rings), keeping the
+    // position and the play state. False, with error 4 or 5 as setSessions
+    // gives them, when the sessions cannot be set up on the device; error is
+    // 0 on success. Sessions without channels yet are no failure.
+    bool reinit(bool stopRender, int* error = nullptr);
     // Rebuilds the engine after the user changed the device set-up (stops
     // first): the devices listed again, a fresh device callback and device
     // rings on the set-up now saved, and the sessions set again, which asks
@@ -206,6 +221,13 @@ public:
     static int clampBufferMultiplier(int multiplier);
 
 private:
+    // The device watch of a play (message thread).
+    void timerCallback() override;
+    void startDeviceWatch();
+    void deviceLost();
+    // Opens the playing device again at its rate and buffer size on the
+    // chosen outputs and restarts it; false when it will not open or start.
+    bool reopenDevice(juce::AudioIODevice& device);
     friend class CMixerThread;
 
     // Ends the render thread (cancelled when still running) and, when the
@@ -289,4 +311,10 @@ private:
     CAudioSignal m_RenderEvent; // raised by the mixer thread after each device ring of a render
     bool m_ExportOnly = false;
     juce::String m_TempDirectory;
+    // The device watch: frames counted at the last look, looks since they
+    // last moved, openings since, and the reason a play was ended.
+    std::int64_t m_WatchedFrames = -1;
+    int m_SilentLooks = 0;
+    int m_WatchReopens = 0;
+    int m_DeviceError = 0;
 };

@@ -83,9 +83,10 @@ public:
     // re-initialisation, another document was current) sets them up first.
     bool Play() override;
     // The engine's code of the last play that failed (CEngineError: 4 the
-    // device will not play at the session's rate, 5 no device), 0 after a
-    // play that started.
-    int GetPlayError() const { return m_playError; }
+    // device will not play at the session's rate, 5 no device), or of a play
+    // that the device ended under it (11: it was closed, or stopped taking
+    // buffers); 0 while a play runs and after one that was stopped.
+    int GetPlayError() const { return m_playError != 0 ? m_playError : m_mixer.deviceError(); }
     void PlayEngine(SMediaController* except) override;
     void SetTimeEngine(const STime& t, SMediaController* except, bool force) override;
     void StopEngine(SMediaController* except) override;

@@ -175,26 +175,30 @@ public:
     explicit JackDocument(const char* server) : m_Server("JACK_DEFAULT_SERVER", server) { CDeviceManager::Destroy(); }
     ~JackDocument() { CDeviceManager::Destroy(); }
     // Makes the project's sound controller, opens the JACK device for it and
-    // plays the project in a loop; false when JACK is not listed or the play
-    // fails.
-    static bool Play(std::unique_ptr<SSoundController>& sound, SProjectData& project, SProjectController& controller)
+    // plays the project in a loop; empty, or what failed: JACK not listed,
+    // the device not chosen, or the play.
+    static juce::String Play(std::unique_ptr<SSoundController>& sound, SProjectData& project,
+                             SProjectController& controller)
     {
         sound = std::make_unique<SSoundController>(&project);
         sound->SetProjectController(&controller);
         SJuceSoundEngine* engine = sound->GetSoundEngine();
-        bool opened = false;
+        juce::String failure = "JACK is not listed";
         for (const auto& device : engine->deviceManager().devices())
-            if (!opened && device->type() == "JACK") {
+            if (failure.isNotEmpty() && device->type() == "JACK") {
                 int error = 0;
                 juce::String text;
-                engine->deviceManager().setCurrentDevice(device.get(), error, text);
-                opened = text.isEmpty();
+                failure = engine->deviceManager().setCurrentDevice(device.get(), error, text)
+                              ? juce::String()
+                              : "error " + juce::String(error) + " choosing the device: " + text;
             }
-        if (!opened)
-            return false;
+        if (failure.isNotEmpty())
+            return failure;
         sound->OnDocumentOpened(&controller);
         sound->SetLoopPlayback(true, true);
-        return sound->Play(false);
+        if (!sound->Play(false))
+            return "play error " + juce::String(engine->GetPlayError());
+        return {};
     }
     // Waits, running the message loop, until the controller's time differs from `from`.
     static bool TimeMovesOn(SSoundController& sound)
@@ -231,7 +235,7 @@ TEST_F(SoundControllerTest, AMonoTrackTakesAStereoElementWhilePlayingOnJack)
     m_pTrack->AddElement(element, STime(2.0));
     SBroadcast::Get()->BroadcastAllWaiting();
 
-    ASSERT_TRUE(jack.Play(m_pSound, m_Project, m_Controller));
+    ASSERT_EQ(jack.Play(m_pSound, m_Project, m_Controller), "");
     ASSERT_EQ(EngineTrack()->numChannels(), 1u);
     for (int i = 0; i < 25; ++i) {
         for (const bool enabled : {true, false}) {
@@ -247,12 +251,18 @@ TEST_F(SoundControllerTest, AMonoTrackTakesAStereoElementWhilePlayingOnJack)
             ASSERT_FALSE(m_pSound->GetSoundEngine()->mixer().channelLayoutChanged()) << i;
         }
     }
-    // On failure, the mixer's state says where the play stands.
+    // On failure, the mixer's and the device's states say where the play stands.
     const CMixer& mixer = m_pSound->GetSoundEngine()->mixer();
+    auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
     EXPECT_TRUE(JackDocument::TimeMovesOn(*m_pSound))
         << "play state " << mixer.getPlayState() << ", position " << mixer.getPosition() << ", start "
         << mixer.getStartPosition() << ", end " << mixer.getEndPosition() << ", play error "
-        << m_pSound->GetSoundEngine()->GetPlayError();
+        << m_pSound->GetSoundEngine()->GetPlayError() << ", device "
+        << (device == nullptr ? juce::String("none")
+                              : "open " + juce::String(int(device->isOpen())) + " playing " +
+                                    juce::String(int(device->isPlaying())) + " active outputs " +
+                                    device->getActiveOutputChannels().toString(2) + " xruns " +
+                                    juce::String(device->getXRunCount()));
     EXPECT_TRUE(m_pSound->Stop());
     m_pSound.reset();
 }
@@ -267,7 +277,7 @@ TEST_F(SoundControllerTest, AnExportLeavesThePlayingDocumentPlayingOnJack)
         GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
     m_pSound.reset();
     const JackDocument jack(server);
-    ASSERT_TRUE(jack.Play(m_pSound, m_Project, m_Controller));
+    ASSERT_EQ(jack.Play(m_pSound, m_Project, m_Controller), "");
     ASSERT_TRUE(JackDocument::TimeMovesOn(*m_pSound));
     auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE(device, nullptr);
