@@ -1,5 +1,6 @@
 #include "../../testsupport/AudioTestFiles.h"
 #include "../../testsupport/TestSupport.h"
+#include "../../services/tests/GeneratedCueSupport.h"
 #include "SAudioItem.h"
 #include "SBroadcast.h"
 #include "SDocumentData.h"
@@ -13,6 +14,7 @@
 #include "SSoundFile.h"
 #include "STNRProjectController.h"
 #include "STimelineColors.h"
+#include "STimelineImage.h"
 #include "STimelineLabelItem.h"
 #include "STimelineViewElements.h"
 #include "SUserPrefs.h"
@@ -61,6 +63,41 @@ public:
         }
         AddParticle(SParticle(SParticle::kBeat, STime(0.5), false, true));
         AddParticle(SParticle(SParticle::kBeat, STime(1.0), false, false));
+    }
+};
+
+// An element with the vantrel mark and the beginning and ending marks.
+class TrackDrawingMarkedElement : public SElementBase {
+public:
+    SElementPtr MakeCopy() override { return SElementPtr(new TrackDrawingMarkedElement); }
+    eElementType GetType() const override { return kFileElement; }
+    void GenerateParticles() override
+    {
+        m_Particles.clear();
+        AddParticle(SParticle(SParticle::kZeroMark, STime(0.0), false, false));
+        AddParticle(SParticle(SParticle::kBeginning, STime(0.0), false, false));
+        AddParticle(SParticle(SParticle::kEnding, GetDuration(), false, false));
+    }
+};
+
+// An element of 1 s on a sound file that plays only two stretches of it:
+// its first 0.3 s and, after a gap, 0.5 s to 0.7 s.
+class TrackDrawingClippedElement : public SElementBase {
+public:
+    explicit TrackDrawingClippedElement(SSoundFile* file) { SetSourceFile(file); }
+    ~TrackDrawingClippedElement() override { SetSourceFile(nullptr); }
+    SElementPtr MakeCopy() override { return SElementPtr(new TrackDrawingClippedElement(GetSourceFile())); }
+    eElementType GetType() const override { return kFileElement; }
+    void GenerateParticles() override { m_Particles.clear(); }
+    uint32_t GetNumSoundClips() override { return 2; }
+    STime GetSoundClipTimings(uint32_t n, SSoundClip& clip) override
+    {
+        const double from = n == 0 ? 0.0 : 0.5;
+        const double to = n == 0 ? 0.3 : 0.7;
+        clip.SetSourceFile(GetSourceFile());
+        clip.SetStart(STime(from));
+        clip.SetSourceRange(STime(from), STime(to));
+        return STime(to - from);
     }
 };
 
@@ -145,6 +182,20 @@ protected:
         m_pItem->Draw(d, SRect(0, 0, 800, 120));
         return image;
     }
+    // A second of mono noise at 44.1 kHz, written into the folder.
+    static SFileSpec WriteSecondOfNoise(const tf::test::ScopedTempDir& dir, const char* name, uint32_t seed)
+    {
+        const auto path = dir.path() / name;
+        tf::test::writeAudioFile(path, tf::test::makeNoise(1, 44100, 44100, 16, seed), "wav");
+        return SFileSpec(SString::FromUTF8(path.string()));
+    }
+    // Reads the file's waveform summary here, as the loader thread would.
+    static bool LoadSummary(SSoundFile& file, const SFileSpec& spec)
+    {
+        SSoundDataLoaderJuce loader(spec, 0);
+        const std::atomic<bool> keepRunning{true};
+        return file.GetWaveData().LoadDataSummary(&loader, SRangeTime(), keepRunning);
+    }
     // A frame line (black, smoothed over two columns) darkens the column
     // that holds the box's edge below the box's own fill.
     static bool IsDark(const juce::Image& image, int x, int y)
@@ -213,12 +264,27 @@ TEST_F(TimelineTrackDrawingTest, SelectedFrameIsTwoColumnsOfAmberInsideTheBox)
 
     element->SetSelected(true);
     image = Paint();
-    EXPECT_FALSE(Has(image, 99, middle, 48));
-    EXPECT_TRUE(Has(image, 100, middle, 48));
-    EXPECT_TRUE(Has(image, 101, middle, 48));
-    EXPECT_FALSE(Has(image, 102, middle, 48));
-    EXPECT_TRUE(Has(image, 139, middle, 48));
-    EXPECT_FALSE(Has(image, 140, middle, 48));
+    // Box columns 100 to 139: its outer column keeps the element's blue, the
+    // next two are amber, and inside them the contents start again.
+    const SRect box = m_pItem->RangeToMargin(element->GetRange());
+    ASSERT_EQ(box.Left(), 100);
+    ASSERT_EQ(box.Right(), 140);
+    struct Case {
+        int32_t x;
+        bool amber;
+    };
+    for (const Case& c : {Case{99, false}, Case{100, false}, Case{101, true}, Case{102, true}, Case{103, false},
+                          Case{136, false}, Case{137, true}, Case{138, true}, Case{139, false}}) {
+        EXPECT_EQ(Has(image, c.x, middle, 48), c.amber) << c.x;
+    }
+    EXPECT_TRUE(Has(image, 100, middle, 45));
+    EXPECT_TRUE(Has(image, 139, middle, 45));
+    // The same 1-pixel inset along the top and the bottom.
+    const int32_t cx = 120;
+    for (const Case& c : {Case{box.Top(), false}, Case{box.Top() + 1, true}, Case{box.Top() + 2, true},
+                          Case{box.Bottom() - 3, true}, Case{box.Bottom() - 2, true}, Case{box.Bottom() - 1, false}}) {
+        EXPECT_EQ(Has(image, cx, c.x, 48), c.amber) << "row " << c.x;
+    }
 }
 
 TEST_F(TimelineTrackDrawingTest, NameNeedsMoreThanThirtyFiveColumnsOfContent)
@@ -364,10 +430,9 @@ TEST_F(TimelineTrackDrawingTest, LockedSectionLabelsAreOutlined)
 TEST_F(TimelineTrackDrawingTest, WaveformOnlyOnceLoaded)
 {
     tf::test::ScopedTempDir dir;
-    const auto wav = dir.path() / "one_second.wav";
-    tf::test::writeAudioFile(wav, tf::test::makeNoise(1, 44100, 44100, 16, 9), "wav");
+    const SFileSpec wav = WriteSecondOfNoise(dir, "one_second.wav", 9);
     SSoundFile file;
-    ASSERT_EQ(file.Open(SFileSpec(SString::FromUTF8(wav.string()))), 0);
+    ASSERT_EQ(file.Open(wav), 0);
     SElementPtr element = SSeqElementFile::Make(STime(1.0), &file);
     m_Track->AddElement(element, STime(1.0));
     SBroadcast::Get()->BroadcastAllWaiting();
@@ -384,9 +449,7 @@ TEST_F(TimelineTrackDrawingTest, WaveformOnlyOnceLoaded)
     EXPECT_FALSE(Any(Paint(), overClip, 52));
     EXPECT_TRUE(file.GetShouldLoadWaveData());
 
-    SSoundDataLoaderJuce loader(SFileSpec(SString::FromUTF8(wav.string())), 0);
-    const std::atomic<bool> keepRunning{true};
-    ASSERT_TRUE(file.GetWaveData().LoadDataSummary(&loader, SRangeTime(), keepRunning));
+    ASSERT_TRUE(LoadSummary(file, wav));
     const juce::Image image = Paint();
     EXPECT_TRUE(Any(image, overClip, 51));
     EXPECT_TRUE(Any(image, overClip, 52));
@@ -394,4 +457,130 @@ TEST_F(TimelineTrackDrawingTest, WaveformOnlyOnceLoaded)
     m_pLanes->SetShowWaveforms(false);
     EXPECT_FALSE(Any(Paint(), overClip, 52));
     m_Track->ClearElements();
+}
+
+TEST_F(TimelineTrackDrawingTest, WaveformOnlyOverTheSoundClipsOfALongerBox)
+{
+    tf::test::ScopedTempDir dir;
+    const SFileSpec wav = WriteSecondOfNoise(dir, "clipped.wav", 5);
+    SSoundFile file;
+    ASSERT_EQ(file.Open(wav), 0);
+    ASSERT_TRUE(LoadSummary(file, wav));
+    MakePair();
+    SElementPtr element = Add(new TrackDrawingClippedElement(&file), 1.0, 1.0);
+    const SRect box = m_pItem->GetElementRect(element->GetRange());
+    ASSERT_EQ(box.Right(), 200);
+    const juce::Image image = Paint();
+    // Columns 100 to 199: the clips play 100-129 and 150-169.
+    struct Case {
+        int32_t from, to;
+        bool wave;
+    };
+    for (const Case& c : {Case{102, 128, true}, Case{131, 149, false}, Case{151, 169, true}, Case{171, 198, false}}) {
+        EXPECT_EQ(Any(image, SRect(c.from, box.Top(), c.to, box.Bottom()), 52), c.wave) << c.from;
+    }
+    m_Track->ClearElements();
+}
+
+TEST_F(TimelineTrackDrawingTest, MarkImagesNeedTheirWidths)
+{
+    MakePair();
+    const juce::Colour vantrel(0xffd7d7d7), beginning(0xff7fd36b), ending(0xffe0604a);
+    const STimelineImage* vantrelImage = STrackItem::GetMarkImage(STrackItem::kMarkVantrel);
+    const STimelineImage* beginningImage = STrackItem::GetMarkImage(STrackItem::kMarkStart);
+    ASSERT_NE(vantrelImage, nullptr);
+    ASSERT_NE(beginningImage, nullptr);
+    const auto vantrelWidth = int32_t(vantrelImage->GetWidth());
+    const auto beginningWidth = int32_t(beginningImage->GetWidth());
+    ASSERT_GT(vantrelWidth, 2);
+    struct Case {
+        int32_t content;
+        bool vantrelMark, endMarks;
+    };
+    for (const Case& c : {Case{15, false, false}, Case{16, true, false}, Case{50, true, false}, Case{51, true, true},
+                          Case{120, true, true}}) {
+        m_Track->ClearElements();
+        // Unselected: the content is the box less a column on each side.
+        SElementPtr element = Add(new TrackDrawingMarkedElement, 1.0, (c.content + 2) / 100.0);
+        element->GenerateParticles();
+        const juce::Image image = Paint();
+        const SRect content = m_pItem->GetElementRect(element->GetRange());
+        const int32_t left = content.Left() + 1;
+        const int32_t right = content.Right() - 1;
+        const int32_t top = m_pItem->GetTopIndent() + 3;
+        const auto seen = [&](int32_t x1, int32_t x2, juce::Colour colour) {
+            for (int y = top; y < top + 10; ++y)
+                for (int x = std::max(x1, 0); x < x2; ++x)
+                    if (TrackDrawingNear(image.getPixelAt(x, y), colour))
+                        return true;
+            return false;
+        };
+        SCOPED_TRACE(testing::Message() << "content " << c.content);
+        // The vantrel mark first, 4 columns in; the beginning mark 2 columns
+        // after it; the ending mark 10 columns from the right.
+        const int32_t second = left + 4 + vantrelWidth + 2;
+        EXPECT_EQ(seen(left + 4, left + 4 + vantrelWidth, vantrel), c.vantrelMark);
+        EXPECT_EQ(seen(second, second + beginningWidth, beginning), c.endMarks);
+        EXPECT_FALSE(seen(left, second, beginning));
+        EXPECT_EQ(seen(right - 10, right, ending), c.endMarks);
+    }
+}
+
+// A library cue of three blocks of 4 s (two "Intro" blocks, then "Outro 1"),
+// fitted to 12 s on the track at 1 s: its section labels name the blocks
+// that start the sections.
+TEST_F(TimelineTrackDrawingTest, SectionLabelTextsOfAFittedCueFromZoom75)
+{
+    tf::gen::GeneratedCue cue;
+    cue.uid = 31;
+    cue.name = "Labels";
+    cue.bpm = 120.0;
+    const char* const names[] = {"Intro 1", "Intro 2", "Outro 1"};
+    for (int32_t n = 0; n < 3; ++n) {
+        tf::gen::GeneratedBlock block;
+        block.name = names[n];
+        block.start = 4.0 * n;
+        block.length = 4.0;
+        block.flags = n == 0 ? tf::gen::BlockFileGenerator::kBeginning
+                             : (n == 2 ? tf::gen::BlockFileGenerator::kEnding : 0u);
+        if (n < 2)
+            block.successors = {n + 2};
+        cue.blocks.push_back(block);
+    }
+    tf::test::GeneratedCueFiles files(cue);
+    ASSERT_TRUE(files.IsReady());
+    files.Blocking()->IdentifySections();
+    auto element = SSeqElementVantrel::Make(STime(12.0), files.File(), false);
+    ASSERT_TRUE(element);
+    element->SetTimingControlEnabled(true);
+    m_Track->AddElement(element, STime(1.0));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_GT(element->GetNumSoundClips(), 0u);
+    int32_t labels = 0;
+    for (const SParticle& particle : element->GetParticles())
+        if (particle.GetType() == SParticle::kSectionStart) {
+            ++labels;
+            EXPECT_FALSE(element->GetParticleLabel(particle).IsEmpty());
+        }
+    ASSERT_GE(labels, 1);
+    MakePair();
+    ASSERT_TRUE(m_pItem->HasLanes());
+
+    for (const uint32_t zoom : {74u, 75u}) {
+        m_pLanes->SetZoomValue(zoom);
+        const SRect label = m_pItem->GetSectionLabelRect(STime(1.0));
+        const int32_t cx = label.CenterH();
+        ASSERT_GT(cx, 0);
+        ASSERT_LT(cx + 60, 800);
+        const juce::Image image = Paint();
+        // The label's triangle in both; its white text beside it only from 75.
+        EXPECT_TRUE(Any(image, SRect(cx - 2, label.Top(), cx + 3, label.Top() + 4), 63)) << zoom;
+        bool text = false;
+        for (int y = label.Top(); y < label.Top() + 10; ++y)
+            for (int x = cx + 8; x < cx + 60; ++x)
+                text = text || image.getPixelAt(x, y).getBrightness() > 0.7f;
+        EXPECT_EQ(text, zoom >= 75) << zoom;
+    }
+    m_Track->ClearElements();
+    SBroadcast::Get()->BroadcastAllWaiting();
 }

@@ -73,6 +73,14 @@ public:
     }
 };
 
+// A plain element that the selection tests put on tracks.
+class TimelineViewsElement : public SElementBase {
+public:
+    SElementPtr MakeCopy() override { return SElementPtr(new TimelineViewsElement); }
+    eElementType GetType() const override { return kFileElement; }
+    void GenerateParticles() override { m_Particles.clear(); }
+};
+
 // A header view whose group and audio tracks get plain header and lane rows.
 class TimelineViewsInfo : public STimelineViewInfo {
 protected:
@@ -218,9 +226,10 @@ TEST_F(TimelineViewsTest, DropBoxOfThreeColumnsOrLessIsABarWithATab)
             SDraw d(g);
             STimelineViewElements::DrawDropBox(d, SRect(50, 20, 50 + c.width, 70), frame, fill);
         }
-        // The tab: 3 columns left of the box to 5 right of its left edge, 6 rows.
+        // The tab: 3 columns left of the box to 5 right of its left edge, 6
+        // rows (column 54 lies beside a box of 4 columns).
         EXPECT_EQ(TimelineViewsNear(image.getPixelAt(48, 23), TimelineViewsColor(45)), c.tab) << c.width;
-        EXPECT_EQ(TimelineViewsNear(image.getPixelAt(53, 23), TimelineViewsColor(45)), c.tab) << c.width;
+        EXPECT_EQ(TimelineViewsNear(image.getPixelAt(54, 23), TimelineViewsColor(45)), c.tab) << c.width;
         EXPECT_EQ(image.getPixelAt(45, 23).getAlpha(), 0) << c.width;
         EXPECT_EQ(image.getPixelAt(48, 27).getAlpha(), 0) << c.width;
         if (c.tab) {
@@ -228,14 +237,25 @@ TEST_F(TimelineViewsTest, DropBoxOfThreeColumnsOrLessIsABarWithATab)
             EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50, 45), TimelineViewsColor(45))) << c.width;
             for (int y = 20; y < 70; ++y)
                 ASSERT_FALSE(TimelineViewsNear(image.getPixelAt(50, y), TimelineViewsColor(48))) << y;
-        } else if (c.width >= 10) {
-            // Wider: a frame of the frame colour 2 pixels wide, nothing
-            // outside the box, the fill inside.
+        } else if (c.width < 10) {
+            // Too narrow for a frame inside a frame: the frame colour fills
+            // all but the outer columns.
+            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50, 45), TimelineViewsColor(45))) << c.width;
+            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(51, 45), TimelineViewsColor(48))) << c.width;
+            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50 + c.width - 2, 45), TimelineViewsColor(48))) << c.width;
+            EXPECT_EQ(image.getPixelAt(49, 45).getAlpha(), 0) << c.width;
+        } else {
+            // Wider: filled, and a frame of the frame colour 2 pixels wide
+            // 1 pixel inside the box's edge, as a selected element's;
+            // nothing outside the box.
             EXPECT_EQ(image.getPixelAt(49, 45).getAlpha(), 0);
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50, 45), TimelineViewsColor(48)));
+            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50, 45), TimelineViewsColor(45)));
             EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(51, 45), TimelineViewsColor(48)));
+            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(52, 45), TimelineViewsColor(48)));
             EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(53, 45), TimelineViewsColor(45)));
             EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50 + c.width / 2, 45), TimelineViewsColor(45)));
+            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50 + c.width - 2, 45), TimelineViewsColor(48)));
+            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50 + c.width - 1, 45), TimelineViewsColor(45)));
             EXPECT_EQ(image.getPixelAt(50 + c.width, 45).getAlpha(), 0);
         }
     }
@@ -310,6 +330,38 @@ TEST_F(TimelineViewsTest, ScrollToTimeAsksForColumnsAndNoRow)
     ASSERT_EQ(m_pElements->m_Asked.size(), 2u);
     EXPECT_EQ(m_pElements->m_Asked[0], std::make_pair(-1, -1));
     EXPECT_EQ(m_pElements->m_Asked[1], std::make_pair(300, -1));
+}
+
+TEST_F(TimelineViewsTest, OtherTrackOfTheSelectionIsAnyOtherGroupOrAudioTrack)
+{
+    SSeqTrack* root = m_pProject->GetTrack().get();
+    auto first = AddTrack(root, SSeqTrackBase::kUsageAudio, u"First");
+    auto second = AddTrack(root, SSeqTrackBase::kUsageAudio, u"Second");
+    auto group = AddTrack(root, SSeqTrackBase::kUsageGroup, u"Group");
+    const auto put = [](const boost::shared_ptr<SSeqTrack>& track) {
+        SElementPtr element(new TimelineViewsElement);
+        element->SetDuration(STime(1.0));
+        track->AddElement(element, STime(1.0));
+        return element;
+    };
+    const SElementPtr a = put(first), b = put(second), g = put(group);
+    struct Case {
+        bool a, b, g;
+        bool otherThanFirst, otherThanSecond;
+    };
+    for (const Case& c : {Case{false, false, false, false, false}, Case{true, false, false, false, true},
+                          Case{true, true, false, true, true}, Case{false, false, true, true, true},
+                          Case{false, true, false, true, false}}) {
+        a->SetSelected(c.a);
+        b->SetSelected(c.b);
+        g->SetSelected(c.g);
+        SCOPED_TRACE(testing::Message() << c.a << c.b << c.g);
+        EXPECT_EQ(m_pElements->HasOtherTrackThan(first.get()), c.otherThanFirst);
+        EXPECT_EQ(m_pElements->HasOtherTrackThan(second.get()), c.otherThanSecond);
+    }
+    // Without controllers the view has nothing to ask.
+    TimelineViewsElements unbound;
+    EXPECT_FALSE(unbound.HasOtherTrackThan(first.get()));
 }
 
 TEST_F(TimelineViewsTest, ViewControllerDrawsThePlayheadAtZeroForANegativeTime)

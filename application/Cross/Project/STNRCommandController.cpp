@@ -683,6 +683,24 @@ void STNRCommandController::DeselectSelectedTracks()
     DeselectAllTracks(SSeqTrackBasePtr());
 }
 
+bool STNRCommandController::HasOtherTrackThan(const SSeqTrackBase* track) const
+{
+    const SProjectData* project = GetProjectData();
+    if (project == nullptr)
+        return false;
+    SSeqTrackBaseVector tracks;
+    project->GetTracks(tracks, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio);
+    for (const SSeqTrackBasePtr& other : tracks) {
+        const auto* edit = dynamic_cast<const SSeqTrackEdit*>(other.get());
+        if (other.get() == track || edit == nullptr)
+            continue;
+        for (const SElementPtr& element : edit->GetElements())
+            if (element->IsSelected())
+                return true;
+    }
+    return false;
+}
+
 void STNRCommandController::BringPtIntoView(const STime& /*t*/) const
 {
     // The elements view scrolls itself once it is bound; nothing to move yet.

@@ -121,6 +121,9 @@ public:
     void SelectTrackOnly(const SSeqTrackBasePtr& track);
     void DeselectAllTracks(const SSeqTrackBasePtr& except);
     void DeselectSelectedTracks();
+    // Whether a group or audio track other than track holds a selected
+    // element: a drag of the selection then reaches beyond that track.
+    bool HasOtherTrackThan(const SSeqTrackBase* track) const;
 
 protected:
     void BringPtIntoView(const STime& t) const override;

@@ -436,6 +436,11 @@ bool STNRViewController::MoveTrack(const SSeqTrackBasePtr& track, const SSeqTrac
     return m_pCommands != nullptr && m_pCommands->MoveTrack(track, reference, after);
 }
 
+bool STNRViewController::HasOtherTrackThan(const SSeqTrackBase* track) const
+{
+    return m_pCommands != nullptr && m_pCommands->HasOtherTrackThan(track);
+}
+
 bool STNRViewController::SetTrackEnabled(const SSeqTrackBasePtr& track, bool state)
 {
     return m_pCommands != nullptr && m_pCommands->SetTrackEnabled(track, state);

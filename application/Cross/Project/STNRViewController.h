@@ -116,6 +116,8 @@ public:
     bool CanDropTrackOnTrack(SSeqTrackBase* dragged, SSeqTrackBase* target, bool sameFile) const;
     bool CanDropFileOnTrack(SSoundFile* file, SSeqTrackBase* track) const;
     bool MoveTrack(const SSeqTrackBasePtr& track, const SSeqTrackBasePtr& reference, bool after);
+    // The command controller's answer; false without one.
+    bool HasOtherTrackThan(const SSeqTrackBase* track) const;
     bool SetTrackEnabled(const SSeqTrackBasePtr& track, bool state);
     bool SetTrackLocked(const SSeqTrackBasePtr& track, bool state);
     bool SetTrackSolo(const SSeqTrackBasePtr& track, bool state);

@@ -185,6 +185,11 @@ void STimelineViewElements::DrawHLinesInClip(SDraw& d, int32_t y1, int32_t y2, i
         d.Line(a2, y2, b2, y2, line);
 }
 
+bool STimelineViewElements::HasOtherTrackThan(const SSeqTrackBase* track) const
+{
+    return GetViewController() != nullptr && GetViewController()->HasOtherTrackThan(track);
+}
+
 void STimelineViewElements::DrawDropBox(SDraw& d, const SRect& r, const SColor& frame, const SColor& fill)
 {
     if (r.Width() <= 3) {
@@ -193,9 +198,29 @@ void STimelineViewElements::DrawDropBox(SDraw& d, const SRect& r, const SColor& 
         d.DrawRoundRect(tab, fill, fill, 1.0f);
         return;
     }
+    // Filled to its edge and no further: the fill's 2-pixel outline, centred
+    // on the path a pixel in, covers the outer row and column.
     SRect inner = r;
     inner.DeflateRect(1, 1);
-    d.DrawRoundRect(inner, fill, frame, 2.0f);
+    d.DrawRoundRect(inner, fill, fill, 2.0f);
+    DrawSelectionFrame(d, r, frame);
+}
+
+void STimelineViewElements::DrawSelectionFrame(SDraw& d, const SRect& box, const SColor& frame)
+{
+    // Strokes are centred on their path: a 2-pixel line on a path 2 pixels
+    // in covers the second and third rows and columns from the edge. A box
+    // too small for that path is the frame all through.
+    SRect path = box;
+    path.DeflateRect(2, 2);
+    if (path.Width() > 0 && path.Height() > 0) {
+        d.DrawRoundRectOutline(path, frame, 2.0f);
+        return;
+    }
+    SRect inner = box;
+    inner.DeflateRect(1, 1);
+    if (inner.Width() > 0 && inner.Height() > 0)
+        d.DrawBox(inner, frame);
 }
 
 // ---- Scale -----------------------------------------------------------------------------

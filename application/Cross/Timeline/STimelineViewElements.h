@@ -87,6 +87,9 @@ public:
     void OnWaveDataLoaded(SSoundFile* file);
     void SetShowWaveforms(bool show) { m_bShowWaveforms = show; }
     bool GetShowWaveforms() const { return m_bShowWaveforms; }
+    // Whether the selected elements lie also on a group or audio track other
+    // than track (the view controller's answer; false before it is set).
+    bool HasOtherTrackThan(const SSeqTrackBase* track) const;
 
     // ---- Gesture state shared with the lane rows
     // Ends any drag from outside or move: ghosts, drop preview and dragged
@@ -125,9 +128,12 @@ public:
     static void DrawHLinesInClip(SDraw& d, int32_t y1, int32_t y2, int32_t a1, int32_t b1, int32_t a2, int32_t b2,
                                  const SRect& clip);
     // A box of 3 columns or less is a thin bar with an 8 x 6 tab on top,
-    // all in the fill colour; a wider one, 1 pixel inside, is filled and
-    // framed 2 pixels wide.
+    // all in the fill colour; a wider one is filled and framed like a
+    // selected element (DrawSelectionFrame).
     static void DrawDropBox(SDraw& d, const SRect& r, const SColor& frame, const SColor& fill);
+    // A frame 2 pixels wide lying 1 pixel inside the box: the box's outer
+    // row and column keep what was drawn there.
+    static void DrawSelectionFrame(SDraw& d, const SRect& box, const SColor& frame);
     // The drop preview box of a ghost at the current drop time.
     SRect GetDropBoxRect(const SMoveGhost& ghost) const;
 

@@ -8,6 +8,7 @@
 #include "STimelineImage.h"
 #include "STimelineLabelItem.h"
 #include "STimelineView.h"
+#include "STimelineViewElements.h"
 #include "STrackItemHost.h"
 
 #include <algorithm>
@@ -610,8 +611,7 @@ void STrackItem::DrawElement(SDraw& d, const SElementPtr& element, const SRect& 
     if (frame.Width() <= 3 || !frame.Intersect(clip))
         return;
     if (element->IsSelected()) {
-        frame.DeflateRect(1, 1);
-        d.DrawRoundRectOutline(frame, TrackItemColor(48), 2.0f);
+        STimelineViewElements::DrawSelectionFrame(d, frame, TrackItemColor(48));
     } else {
         d.DrawRoundRectOutline(frame, TrackItemColor(47), 1.0f);
     }
