@@ -3,6 +3,7 @@
 #include "SImageTable.h"
 #include "SLog.h"
 
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -25,9 +26,11 @@ juce::File SImage::GetResourcesFolder()
 {
     if (ResourcesOverride() != juce::File())
         return ResourcesOverride();
-    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getChildFile("Resources");
+    // The program does not move while it runs: its folder is looked up once.
+    static const juce::File beside = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                                         .getParentDirectory()
+                                         .getChildFile("Resources");
+    return beside;
 }
 
 void SImage::SetResourcesFolder(const juce::File& folder)
@@ -63,11 +66,32 @@ juce::File SImage::GetImageFile(UI_ImageEnum id, bool warn)
 }
 
 namespace {
+// The pictures parsed so far, by file. Never deleted (Destroy empties it), so
+// that no drawable outlives JUCE at exit.
+struct SImageParsed {
+    std::mutex lock;
+    std::map<juce::String, std::unique_ptr<juce::Drawable>> byFile;
+};
+
+SImageParsed& SImageParsedPictures()
+{
+    static SImageParsed* parsed = new SImageParsed;
+    return *parsed;
+}
+
 std::unique_ptr<juce::Drawable> LoadDrawable(const juce::File& file)
 {
     if (!file.existsAsFile())
         return nullptr;
-    return juce::Drawable::createFromImageFile(file);
+    // Timeline rows, buttons and icons ask for the same few pictures again and
+    // again (three buttons of four pictures for every track header): each file
+    // is read and parsed once, and every caller gets a copy of its own.
+    SImageParsed& parsed = SImageParsedPictures();
+    const std::lock_guard<std::mutex> guard(parsed.lock);
+    std::unique_ptr<juce::Drawable>& picture = parsed.byFile[file.getFullPathName()];
+    if (!picture)
+        picture = juce::Drawable::createFromImageFile(file);
+    return picture ? picture->createCopy() : nullptr;
 }
 
 juce::Image LoadImage(const juce::File& file)
@@ -128,6 +152,9 @@ void SImage::VerifyAllocated()
 void SImage::Destroy()
 {
     s_pInstance.reset();
+    SImageParsed& parsed = SImageParsedPictures();
+    const std::lock_guard<std::mutex> guard(parsed.lock);
+    parsed.byFile.clear();
 }
 
 juce::Drawable* SImage::GetFavoriteIcon(bool on)

@@ -4,6 +4,8 @@
 //
 // A small singleton keeps the check-box and favourite-star drawables that many
 // buttons share; it is made on first need and deleted by Destroy at shutdown.
+// Each picture file is parsed once; drawables handed out are copies (Destroy
+// forgets the parsed pictures too).
 // A missing picture file is reported once per file (to the application log) and
 // the caller gets a null drawable or an invalid image, which buttons show as
 // nothing. User-interface thread only.
