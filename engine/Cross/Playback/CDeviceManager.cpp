@@ -271,20 +271,6 @@ void CDeviceManager::setChannels(int pair, juce::AudioDeviceManager::AudioDevice
     setup.outputChannels.setRange(2 * pair, 2, true);
 }
 
-// The state the audio device manager saves names the outputs the device
-// reported active after opening, which for JACK's device can be fewer than
-// those it was opened on; the next start must open the chosen ones.
-static void CDeviceManagerSaveChosenOutputs(const juce::BigInteger& chosen)
-{
-    auto& settings = CSoundEngineUtil::settings();
-    auto state = juce::parseXML(settings.getValue("audioDeviceState"));
-    if (state == nullptr || chosen.isZero() || !state->hasAttribute("audioDeviceOutChans"))
-        return;
-    state->setAttribute("audioDeviceOutChans", chosen.toString(2));
-    settings.setValue("audioDeviceState", state.get());
-    settings.saveIfNeeded();
-}
-
 bool CDeviceManager::setCurrentDevice(CDevice* device, int& error, juce::String& errorText)
 {
     m_Current = device;
@@ -311,8 +297,7 @@ bool CDeviceManager::setCurrentDevice(CDevice* device, int& error, juce::String&
         error = 4;
         return false;
     }
-    saveState();
-    CDeviceManagerSaveChosenOutputs(m_ChosenOutputs);
+    saveState(m_ChosenOutputs);
     if (m_Mixer == nullptr)
         return true;
     m_Mixer->setMixerBufferSizeMultiplier(device->mixerBufferSizeMultiplier());
@@ -328,10 +313,13 @@ bool CDeviceManager::setCurrentDevice(CDevice* device, int& error, juce::String&
     return false;
 }
 
-void CDeviceManager::saveState()
+void CDeviceManager::saveState(const juce::BigInteger& outputs)
 {
     auto& settings = CSoundEngineUtil::settings();
-    if (auto state = audioDeviceManager().createStateXml())
+    if (auto state = audioDeviceManager().createStateXml()) {
+        if (!outputs.isZero() && state->hasAttribute("audioDeviceOutChans"))
+            state->setAttribute("audioDeviceOutChans", outputs.toString(2));
         settings.setValue("audioDeviceState", state.get());
+    }
     settings.saveIfNeeded();
 }

@@ -132,7 +132,11 @@ public:
 private:
     void destroyDevices();
     static bool audioDeviceManagerExists();
-    static void saveState();
+    // Saves the audio device manager's state. The state names the outputs
+    // the device reported active after opening, which for JACK's device can
+    // be fewer than those it was opened on: outputs, when given, are saved
+    // instead, so that the next start opens the chosen ones.
+    static void saveState(const juce::BigInteger& outputs = {});
 
     CMixer* m_Mixer;
     std::vector<std::unique_ptr<CDevice>> m_Devices;
