@@ -1,8 +1,9 @@
 // Fixtures made by outside tools (movies by ffmpeg, generated files) once per
 // build and shared by every test process that wants them.
 //
-// CTest runs each test in a process of its own, so a fixture that a suite
-// makes in SetUpTestSuite would otherwise be made again for every test. Here
+// CTest runs test programs side by side, and the tests of a suite that opens
+// the audio device each in a process of its own, so a fixture that a suite
+// makes in SetUpTestSuite would otherwise be made again and again. Here
 // a fixture lives in a folder "test-cache/<name>-<key>" of the build folder,
 // where the key is a digest of its recipe: a changed recipe makes a new
 // folder, never reuses a stale one. The first process to want a fixture makes
