@@ -376,7 +376,7 @@ class TimelineViewsHeaderTest : public TimelineViewsTest {
 protected:
     void SetUp() override
     {
-        TimelineViewsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TimelineViewsTest::SetUp());
         SSeqTrack* root = m_pProject->GetTrack().get();
         // Only this fixture's tracks: the new document's own track goes.
         SSeqTrackBaseVector own;
