@@ -8,13 +8,10 @@
 #include "SSeqElementVantrel.h"
 #include "SSeqTrack.h"
 #include "STNRProjectController.h"
-#include "STimelineColors.h"
 #include "STimelineImage.h"
-#include "STimelineLabelItem.h"
 #include "STimelineView.h"
 #include "STrackGroup.h"
 #include "STrackItemHost.h"
-#include "SUserPrefs.h"
 #include "SViewExtras.h"
 #include "TimelineTestSupport.h"
 

@@ -9,13 +9,9 @@
 #include "SJuceTimelineViewBase.h"
 #include "SSeqTrack.h"
 #include "STNRProjectController.h"
-#include "STimelineColors.h"
-#include "STimelineElementItem.h"
 #include "STimelineView.h"
-#include "STrackItemPairs.h"
 #include "STrackLabelGroup.h"
 #include "SUndoManager.h"
-#include "SUserPrefs.h"
 #include "SViewExtras.h"
 #include "TimelineTestSupport.h"
 
@@ -118,11 +114,7 @@ protected:
         for (const SSeqTrackBasePtr& track : m_Tracks) {
             if (SViewExtras* settings = tf::test::TrackViewExtras(*track))
                 settings->SetExpandTrack(1);
-            const int32_t kind =
-                track->IsUsage(SSeqTrackBase::kUsageGroup) ? STrackLabelGroup::kKind : SAudioLabelItem::kKind;
-            ASSERT_NE(STrackItemPairs::Create(track, kind, STrackItemPairs::kAtEnd, nullptr, &m_Headers, &m_Lanes,
-                                              m_pDoc.get()),
-                      nullptr);
+            ASSERT_NE(tf::test::AddProgramTrackPair(track, m_pDoc.get(), m_Headers, m_Lanes), nullptr);
         }
         Arrange();
     }

@@ -4,6 +4,7 @@
 // painted images.
 #pragma once
 
+#include "SAudioLabelItem.h"
 #include "SDocumentData.h"
 #include "SDraw.h"
 #include "SSeqTrack.h"
@@ -12,6 +13,8 @@
 #include "STimelineElementItem.h"
 #include "STimelineLabelItem.h"
 #include "STimelineView.h"
+#include "STrackItemPairs.h"
+#include "STrackLabelGroup.h"
 #include "SUserPrefs.h"
 #include "SViewExtras.h"
 
@@ -84,6 +87,16 @@ inline void AddTrackPair(const SSeqTrackBasePtr& track, STNRProjectController* d
     headers.AddItem(header);
     lanes.AddItem(lane);
     headers.InitializeItem(header);
+}
+
+// Makes the program's pair for the track (a group pair for a group track,
+// else an audio pair) at the end of both views, as the header view makes it;
+// its header, or null when none was made.
+inline STimelineLabelItem* AddProgramTrackPair(const SSeqTrackBasePtr& track, STNRProjectController* doc,
+                                               STimelineView& headers, STimelineView& lanes)
+{
+    const int32_t kind = track->IsUsage(SSeqTrackBase::kUsageGroup) ? STrackLabelGroup::kKind : SAudioLabelItem::kKind;
+    return STrackItemPairs::Create(track, kind, STrackItemPairs::kAtEnd, nullptr, &headers, &lanes, doc);
 }
 
 // A test with the colour table at its defaults, the program's settings key

@@ -9,11 +9,9 @@
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STimelineColors.h"
-#include "STimelineElementItem.h"
 #include "STimelineView.h"
 #include "STrackItemPairs.h"
 #include "STrackLabelGroup.h"
-#include "SUserPrefs.h"
 #include "SViewExtras.h"
 #include "TestSupport.h"
 #include "TimelineTestSupport.h"
@@ -72,10 +70,7 @@ protected:
     // A pair made as the header view makes it, at the end of both views.
     template <typename Header> Header* Make(const SSeqTrackBasePtr& track)
     {
-        const int32_t kind =
-            track->IsUsage(SSeqTrackBase::kUsageGroup) ? STrackLabelGroup::kKind : SAudioLabelItem::kKind;
-        STimelineLabelItem* made =
-            STrackItemPairs::Create(track, kind, STrackItemPairs::kAtEnd, nullptr, &m_Headers, &m_Lanes, m_pDoc.get());
+        STimelineLabelItem* made = tf::test::AddProgramTrackPair(track, m_pDoc.get(), m_Headers, m_Lanes);
         m_Headers.ArrangeItems();
         m_Lanes.ArrangeItems();
         return dynamic_cast<Header*>(made);

@@ -8,7 +8,6 @@
 #include "STimelineLabelItem.h"
 #include "STimelineViewElements.h"
 #include "STimelineViewInfo.h"
-#include "SUserPrefs.h"
 #include "SViewExtras.h"
 #include "TimelineTestSupport.h"
 
