@@ -1,5 +1,5 @@
 // Pieces the benchmark programs share: a temporary folder that goes with its
-// contents, WAV files of noise, and the processor time spent.
+// contents, WAV files of noise, percentiles, and the processor time spent.
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -68,6 +69,23 @@ inline void WriteNoiseWav(const std::filesystem::path& path, int rate, int secon
         if (!writer->write(channels, rate))
             std::abort();
     }
+}
+
+// The calling thread's processor time in milliseconds: other work on a
+// shared machine does not count.
+inline double ThreadMillis()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// The thread's processor time that f takes, in milliseconds.
+template <typename F> double ThreadMillisOf(F&& f)
+{
+    const double t0 = ThreadMillis();
+    f();
+    return ThreadMillis() - t0;
 }
 
 // User plus system seconds of this process (RUSAGE_SELF), or of its

@@ -10,8 +10,9 @@
 // track_list_rebuild_ms (60 tracks, 20 of them groups of three layers: the
 // header pane drops its pairs after a change of the track list and builds
 // them again at the next document change; median).
-#include "../testsupport/AudioTestFiles.h"
+#include "../testsupport/SoundFileSupport.h"
 #include "../testsupport/TestSupport.h"
+#include "BenchFiles.h"
 #include "SBroadcast.h"
 #include "SDocumentData.h"
 #include "SDraw.h"
@@ -20,7 +21,6 @@
 #include "SSeqElementFile.h"
 #include "SSeqElementVantrel.h"
 #include "SSeqTrack.h"
-#include "SSoundDataLoaderJuce.h"
 #include "SSoundFile.h"
 #include "STNRProjectController.h"
 #include "STimelineColors.h"
@@ -32,9 +32,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <atomic>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -66,25 +63,18 @@ public:
     }
 };
 
-double PaintBenchMedian(std::vector<double> values)
+// Wires the header and elements panes to the document as the document view
+// does; the header pane then makes a lane row for each track.
+void PaintBenchWirePanes(STNRProjectController& document, juce::Component& headerHost, STimelineViewInfo& headers,
+                         juce::Component& laneHost, STimelineViewElements& lanes)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-// The thread's processor time: other work on a shared machine does not count.
-double PaintBenchThreadMillis()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
-template <typename F> double PaintBenchMillis(F&& f)
-{
-    const double t0 = PaintBenchThreadMillis();
-    f();
-    return PaintBenchThreadMillis() - t0;
+    lanes.SetView(&laneHost);
+    headers.SetView(&headerHost);
+    lanes.SetController(&document);
+    headers.SetController(&document);
+    lanes.SetHeaderView(&headers);
+    headers.SetElementsView(&lanes);
+    headers.Initialize();
 }
 
 void BM_TimelinePaint(benchmark::State& state)
@@ -92,21 +82,16 @@ void BM_TimelinePaint(benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     STimelineColors::Get()->SetDefaults();
     tf::test::ScopedTempDir dir;
-    const auto wav = dir.path() / "element.wav";
-    tf::test::writeAudioFile(wav, tf::test::makeNoise(1, 44100 * 8, 44100, 16, 5), "wav");
+    const SFileSpec wav = tf::test::WriteNoiseWav(dir.path() / "element.wav", 44100 * 8, 5);
     SSoundFile file;
-    if (file.Open(SFileSpec(SString::FromUTF8(wav.string()))) != 0) {
+    if (file.Open(wav) != 0) {
         state.SkipWithError("cannot open the elements' sound file");
         return;
     }
-    {
-        SSoundDataLoaderJuce loader(SFileSpec(SString::FromUTF8(wav.string())), 0);
-        const std::atomic<bool> keepRunning{true};
-        file.SetShouldLoadWaveData(true);
-        if (!file.GetWaveData().LoadDataSummary(&loader, SRangeTime(), keepRunning)) {
-            state.SkipWithError("the waveform summary did not load");
-            return;
-        }
+    file.SetShouldLoadWaveData(true);
+    if (!tf::test::LoadWaveSummary(file.GetWaveData(), wav)) {
+        state.SkipWithError("the waveform summary did not load");
+        return;
     }
 
     for (auto _ : state) {
@@ -156,13 +141,7 @@ void BM_TimelinePaint(benchmark::State& state)
         lanePort.setViewedComponent(&laneHost, false);
         STimelineViewElements lanes;
         STimelineViewInfo headers;
-        lanes.SetView(&laneHost);
-        headers.SetView(&headerHost);
-        lanes.SetController(&document);
-        headers.SetController(&document);
-        lanes.SetHeaderView(&headers);
-        headers.SetElementsView(&lanes);
-        headers.Initialize();
+        PaintBenchWirePanes(document, headerHost, headers, laneHost, lanes);
         lanes.SetZoomValue(75);
         if (lanes.GetNumItems() != kPaintBenchTracks) {
             state.SkipWithError("the header pane made no lane rows");
@@ -176,22 +155,22 @@ void BM_TimelinePaint(benchmark::State& state)
         std::vector<double> full;
         std::vector<double> band;
         for (int round = 0; round < kPaintBenchRounds; ++round) {
-            full.push_back(PaintBenchMillis([&] {
+            full.push_back(bench::ThreadMillisOf([&] {
                 juce::Graphics g(image);
                 SDraw d(g);
                 lanes.Draw(d, all);
             }));
             const int32_t x = lanes.TimeToPos(playhead);
             const SRect strip(x - 2, 0, x + 3, kPaintBenchHeight);
-            band.push_back(PaintBenchMillis([&] {
+            band.push_back(bench::ThreadMillisOf([&] {
                 juce::Graphics g(image);
                 g.reduceClipRegion(SDraw::JuceRect(strip));
                 SDraw d(g);
                 lanes.Draw(d, strip);
             }));
         }
-        state.counters["timeline_paint_ms"] = PaintBenchMedian(full);
-        state.counters["playhead_band_paint_ms"] = PaintBenchMedian(band);
+        state.counters["timeline_paint_ms"] = bench::Percentile(full, 0.5);
+        state.counters["playhead_band_paint_ms"] = bench::Percentile(band, 0.5);
         headers.RemoveAll();
     }
 }
@@ -221,19 +200,13 @@ void BM_TrackListRebuild(benchmark::State& state)
         laneHost.setSize(20000, 8000);
         STimelineViewElements lanes;
         STimelineViewInfo headers;
-        lanes.SetView(&laneHost);
-        headers.SetView(&headerHost);
-        lanes.SetController(&document);
-        headers.SetController(&document);
-        lanes.SetHeaderView(&headers);
-        headers.SetElementsView(&lanes);
-        headers.Initialize();
+        PaintBenchWirePanes(document, headerHost, headers, laneHost, lanes);
 
         SBitFlags listChanged;
         listChanged.SetFlags(0x2000);
         std::vector<double> rebuilds;
         for (int round = 0; round < kPaintBenchRounds; ++round) {
-            rebuilds.push_back(PaintBenchMillis([&] {
+            rebuilds.push_back(bench::ThreadMillisOf([&] {
                 headers.OnTrackChanged(project.GetTrack().get(), listChanged);
                 headers.OnDocumentChanged();
             }));
@@ -242,7 +215,7 @@ void BM_TrackListRebuild(benchmark::State& state)
                 return;
             }
         }
-        state.counters["track_list_rebuild_ms"] = PaintBenchMedian(rebuilds);
+        state.counters["track_list_rebuild_ms"] = bench::Percentile(rebuilds, 0.5);
         headers.RemoveAll();
     }
 }

@@ -6,8 +6,9 @@
 // Counters: edit_step_p95_ms (the slide with its step), undo_redo_p95_ms
 // (an undo or a redo), both targets at most 50 ms; undo_stack_mb, the
 // resident growth while the stack fills with 20 steps (reported).
-#include "../testsupport/AudioTestFiles.h"
+#include "../testsupport/SoundFileSupport.h"
 #include "../testsupport/TestSupport.h"
+#include "BenchFiles.h"
 #include "SDocumentData.h"
 #include "SSeqElementFile.h"
 #include "SSeqTrack.h"
@@ -17,8 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,12 +27,6 @@ namespace {
 constexpr int kUndoBenchTracks = 50;
 constexpr int kUndoBenchElements = 200;
 constexpr int kUndoBenchRounds = 200;
-
-double UndoBenchP95(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[std::min(values.size() - 1, values.size() * 95 / 100)];
-}
 
 double UndoBenchResidentMb()
 {
@@ -49,28 +42,12 @@ double UndoBenchResidentMb()
     return 0.0;
 }
 
-// The thread's processor time: other work on a shared machine does not count.
-double UndoBenchThreadMillis()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
-template <typename F> double UndoBenchMillis(F&& f)
-{
-    const double t0 = UndoBenchThreadMillis();
-    f();
-    return UndoBenchThreadMillis() - t0;
-}
-
 void BM_UndoSteps(benchmark::State& state)
 {
     tf::test::ScopedTempDir dir;
-    const auto wav = dir.path() / "element.wav";
-    tf::test::writeAudioFile(wav, tf::test::makeNoise(1, 44100 * 2, 44100, 16, 5), "wav");
+    const SFileSpec wav = tf::test::WriteNoiseWav(dir.path() / "element.wav", 44100 * 2, 5);
     SSoundFile file;
-    if (file.Open(SFileSpec(SString::FromUTF8(wav.string()))) != 0) {
+    if (file.Open(wav) != 0) {
         state.SkipWithError("cannot open the element's sound file");
         return;
     }
@@ -104,18 +81,18 @@ void BM_UndoSteps(benchmark::State& state)
             commands.SelectAllElements(false);
             track->GetElements()[static_cast<size_t>(round % kUndoBenchElements)]->SetSelected(true);
             bool slid = false;
-            edits.push_back(UndoBenchMillis([&] { slid = commands.SlideElements(track.get(), STime(0.5)); }));
+            edits.push_back(bench::ThreadMillisOf([&] { slid = commands.SlideElements(track.get(), STime(0.5)); }));
             if (!slid) {
                 state.SkipWithError("a slide made no step");
                 return;
             }
             if (round == 19)
                 stackMb = UndoBenchResidentMb() - rssBefore;
-            undos.push_back(UndoBenchMillis([&] { undo.Undo(); }));
-            undos.push_back(UndoBenchMillis([&] { undo.Redo(); }));
+            undos.push_back(bench::ThreadMillisOf([&] { undo.Undo(); }));
+            undos.push_back(bench::ThreadMillisOf([&] { undo.Redo(); }));
         }
-        state.counters["edit_step_p95_ms"] = UndoBenchP95(edits);
-        state.counters["undo_redo_p95_ms"] = UndoBenchP95(undos);
+        state.counters["edit_step_p95_ms"] = bench::Percentile(edits, 0.95);
+        state.counters["undo_redo_p95_ms"] = bench::Percentile(undos, 0.95);
         state.counters["undo_stack_mb"] = stackMb;
         commands.SelectAllElements(false);
         undo.ClearUndo();

@@ -21,6 +21,7 @@
 #include "STNRProjectController.h"
 #include "SText.h"
 #include "SUserPrefs.h"
+#include "SoundFileSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -577,13 +578,8 @@ TEST(DocumentControllersLastDocumentTest, CleanUpRunsWhenTheLastDocumentCloses)
     ASSERT_EQ(STNRProjectController::GetLiveCount(), 0u) << "no document may be open before";
     SApplicationController::SetInstance(new STNRApplicationController);
     SSoundFileMgr* files = SSoundFileMgr::Get();
-    auto makeFile = [&](const char* name) {
-        const auto path = dir.path() / name;
-        tf::test::writeAudioFile(path, tf::test::makeNoise(1, 4410, 44100, 16, 5), "wav");
-        return SFileSpec(SString::FromUTF8(path.string()));
-    };
-    const SFileSpec binFile = makeFile("bin.wav");
-    const SFileSpec modeFile = makeFile("mode.wav");
+    const SFileSpec binFile = tf::test::WriteNoiseWav(dir.path() / "bin.wav", 4410, 5);
+    const SFileSpec modeFile = tf::test::WriteNoiseWav(dir.path() / "mode.wav", 4410, 5);
     ASSERT_EQ(files->ImportSpec(binFile, false), 0);
     ASSERT_EQ(files->OpenFile(nullptr, modeFile, nullptr, SSoundFileMgr::kLayersOptional,
                               SSoundFileFlags(SSoundFileFlags::kExclusiveUsage), SStretchSettings()),

@@ -2,12 +2,11 @@
 #include "SDocumentData.h"
 #include "SSeqTrack.h"
 #include "STNRProjectController.h"
-#include "STimelineColors.h"
 #include "STimelineElementItem.h"
-#include "STimelineLabelItem.h"
 #include "STimelineView.h"
 #include "SUserPrefs.h"
 #include "SViewExtras.h"
+#include "TimelineTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,55 +15,28 @@
 #include <memory>
 
 namespace {
-// A header with a group header's collapsed height.
-class HeaderTrackItem : public STimelineLabelItem {
-public:
-    int32_t GetCollapsedHeight() const override { return 67; }
-    int32_t GetMaxHeight() const override { return 250; }
-    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
-    {
-        topFrom = bottomFrom = 0;
-        topTo = bottomTo = GetItemRect().Right();
-    }
-};
-
 // A project with two audio tracks and its document controller.
-class HeaderTrackTest : public ::testing::Test {
+class HeaderTrackTest : public tf::test::TimelineDocumentTest {
 protected:
     void SetUp() override
     {
-        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-        m_pProject = std::make_unique<SDocumentData>();
-        m_pDoc = std::make_unique<STNRProjectController>(m_pProject.get());
-        m_pDoc->Initialize();
+        ASSERT_NO_FATAL_FAILURE(TimelineDocumentTest::SetUp());
         for (int t = 0; t < 2; ++t) {
             boost::shared_ptr<SSeqTrack> track(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
             ASSERT_TRUE(m_pProject->GetTrack()->AddChildTrack(track));
             m_Tracks[t] = track;
         }
     }
-    void TearDown() override { SUserPrefs::Get()->ResetCollapseTrackByDefault(); }
 
     // A header and lane pair for track t, initialised as the header view does.
-    HeaderTrackItem* MakePair(int t)
+    tf::test::TimelineTestHeader* MakePair(int t)
     {
-        auto* header = new HeaderTrackItem;
-        auto* lane = new STimelineElementItem;
-        header->SetTrack(m_Tracks[t]);
-        header->SetProjectController(m_pDoc.get());
-        header->SetElementItem(lane);
-        lane->SetHeader(header);
-        lane->SetProjectController(m_pDoc.get());
-        m_Headers.AddItem(header);
-        m_Lanes.AddItem(lane);
-        m_Headers.InitializeItem(header);
+        auto* header = new tf::test::TimelineTestHeader(67); // a group header's collapsed height
+        tf::test::AddTrackPair(m_Tracks[t], m_pDoc.get(), m_Headers, header, m_Lanes, new STimelineElementItem);
         return header;
     }
-    SViewExtras* Settings(int t) { return dynamic_cast<SViewExtras*>(m_Tracks[t]->GetViewExtras()); }
+    SViewExtras* Settings(int t) { return tf::test::TrackViewExtras(*m_Tracks[t]); }
 
-    juce::ScopedJuceInitialiser_GUI m_Juce;
-    std::unique_ptr<SDocumentData> m_pProject;
-    std::unique_ptr<STNRProjectController> m_pDoc;
     boost::shared_ptr<SSeqTrack> m_Tracks[2];
     STimelineView m_Headers;
     STimelineView m_Lanes;
@@ -80,14 +52,17 @@ TEST_F(HeaderTrackTest, UndecidedExpandStateFollowsThePreference)
         uint32_t storedAfter;
     };
     const Case cases[] = {
-        {0, true, false, 1}, {0, false, true, 2}, {1, false, false, 1}, {2, true, true, 2},
+        {0, true, false, 1},
+        {0, false, true, 2},
+        {1, false, false, 1},
+        {2, true, true, 2},
     };
     for (const Case& c : cases) {
         ASSERT_NE(Settings(0), nullptr);
         Settings(0)->SetExpandTrack(c.stored);
         Settings(0)->SetTrackHeight(120);
         SUserPrefs::Get()->SetCollapseTrackByDefault(c.collapseByDefault);
-        HeaderTrackItem* header = MakePair(0);
+        tf::test::TimelineTestHeader* header = MakePair(0);
         EXPECT_EQ(header->IsExpanded(), c.expanded) << c.stored;
         EXPECT_EQ(Settings(0)->GetExpandTrack(), c.storedAfter) << c.stored;
         EXPECT_EQ(header->GetHeight(), c.expanded ? 120 : 67) << c.stored;
@@ -101,7 +76,7 @@ TEST_F(HeaderTrackTest, CollapsedHeightIsNotStoredAnyOtherIs)
 {
     Settings(0)->SetExpandTrack(2);
     Settings(0)->SetTrackHeight(120);
-    HeaderTrackItem* header = MakePair(0);
+    tf::test::TimelineTestHeader* header = MakePair(0);
     header->SetHeight(67);
     EXPECT_FALSE(header->IsExpanded());
     EXPECT_EQ(Settings(0)->GetTrackHeight(), 120u);
@@ -112,8 +87,8 @@ TEST_F(HeaderTrackTest, CollapsedHeightIsNotStoredAnyOtherIs)
 
 TEST_F(HeaderTrackTest, SilencedTracks)
 {
-    HeaderTrackItem* first = MakePair(0);
-    HeaderTrackItem* second = MakePair(1);
+    tf::test::TimelineTestHeader* first = MakePair(0);
+    tf::test::TimelineTestHeader* second = MakePair(1);
     EXPECT_FALSE(first->IsTrackSilenced());
     STNRViewController& view = m_pDoc->GetViewController();
     ASSERT_TRUE(view.SetTrackSolo(m_Tracks[1], true));
@@ -137,7 +112,7 @@ TEST_F(HeaderTrackTest, DoubleClickSelectsElementsOnlyOnASelectedTrack)
     }
     Settings(0)->SetExpandTrack(2);
     Settings(0)->SetTrackHeight(100);
-    HeaderTrackItem* header = MakePair(0);
+    tf::test::TimelineTestHeader* header = MakePair(0);
     const SPoint middle(150, header->GetMiddle());
 
     EXPECT_FALSE(header->OnLButtonDblClk(middle, SBitFlags(), true));

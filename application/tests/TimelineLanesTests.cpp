@@ -8,37 +8,22 @@
 #include "SSeqElementVantrel.h"
 #include "SSeqTrack.h"
 #include "STNRProjectController.h"
-#include "STimelineColors.h"
 #include "STimelineImage.h"
-#include "STimelineLabelItem.h"
 #include "STimelineView.h"
 #include "STrackGroup.h"
 #include "STrackItemHost.h"
-#include "SUserPrefs.h"
 #include "SViewExtras.h"
+#include "TimelineTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
-// A header with an audio track header's limits.
-class TimelineLanesHeader : public STimelineLabelItem {
-public:
-    int32_t GetCollapsedHeight() const override { return 45; }
-    int32_t GetMaxHeight() const override { return 250; }
-    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
-    {
-        topFrom = bottomFrom = GetItemRect().Left();
-        topTo = bottomTo = GetItemRect().Right();
-    }
-};
-
 // An element whose handles the test chooses: every kind of particle, with
 // and without the snap flag.
 class TimelineLanesElement : public SElementBase {
@@ -110,31 +95,13 @@ public:
     SSnapMgr* m_pSnaps = nullptr;
 };
 
-juce::Colour TimelineLanesJuce(int32_t entry)
-{
-    const SColor& c = STimelineColors::Get()->GetColor(entry);
-    return juce::Colour::fromFloatRGBA(c.GetRed(), c.GetGreen(), c.GetBlue(), 1.0f);
-}
-
-bool TimelineLanesNear(juce::Colour a, juce::Colour b)
-{
-    return std::abs(int(a.getRed()) - int(b.getRed())) <= 3 && std::abs(int(a.getGreen()) - int(b.getGreen())) <= 3 &&
-           std::abs(int(a.getBlue()) - int(b.getBlue())) <= 3;
-}
-
 // A project with three tracks (audio, audio, group), its document controller
 // and the two views, 10 pixels a second from 0 s.
-class TimelineLanesTest : public ::testing::Test {
+class TimelineLanesTest : public tf::test::TimelineDocumentTest {
 protected:
     void SetUp() override
     {
-        STimelineColors::Free();
-        ASSERT_NE(STimelineColors::Get(), nullptr);
-        STimelineColors::Get()->SetDefaults();
-        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-        m_pProject = std::make_unique<SDocumentData>();
-        m_pDoc = std::make_unique<STNRProjectController>(m_pProject.get());
-        m_pDoc->Initialize();
+        ASSERT_NO_FATAL_FAILURE(TimelineDocumentTest::SetUp());
         const uint32_t usages[3] = {SSeqTrackBase::kUsageAudio, SSeqTrackBase::kUsageAudio, SSeqTrackBase::kUsageGroup};
         for (int t = 0; t < 3; ++t) {
             boost::shared_ptr<SSeqTrack> track(new SSeqTrack(usages[t], nullptr));
@@ -153,30 +120,21 @@ protected:
     {
         m_Lanes.RemoveAll();
         m_Headers.RemoveAll();
-        SUserPrefs::Get()->ResetCollapseTrackByDefault();
-        STimelineColors::Free();
+        TimelineDocumentTest::TearDown();
     }
 
     // A header and lane pair for track t at the given height, initialised
     // as the header view does, stacked below the pairs made before.
     template <typename Lane> Lane* MakePair(int t, int32_t height = 100)
     {
-        auto* settings = dynamic_cast<SViewExtras*>(m_Tracks[t]->GetViewExtras());
+        SViewExtras* settings = tf::test::TrackViewExtras(*m_Tracks[t]);
         EXPECT_NE(settings, nullptr);
         if (settings != nullptr) {
             settings->SetExpandTrack(2);
             settings->SetTrackHeight(uint32_t(height));
         }
-        auto* header = new TimelineLanesHeader;
         auto* lane = new Lane;
-        header->SetTrack(m_Tracks[t]);
-        header->SetProjectController(m_pDoc.get());
-        header->SetElementItem(lane);
-        lane->SetHeader(header);
-        lane->SetProjectController(m_pDoc.get());
-        m_Headers.AddItem(header);
-        m_Lanes.AddItem(lane);
-        m_Headers.InitializeItem(header);
+        tf::test::AddTrackPair(m_Tracks[t], m_pDoc.get(), m_Headers, new tf::test::TimelineTestHeader, m_Lanes, lane);
         m_Headers.ArrangeItems();
         m_Lanes.ArrangeItems();
         return lane;
@@ -214,9 +172,6 @@ protected:
         return times;
     }
 
-    juce::ScopedJuceInitialiser_GUI m_Juce;
-    std::unique_ptr<SDocumentData> m_pProject;
-    std::unique_ptr<STNRProjectController> m_pDoc;
     boost::shared_ptr<SSeqTrack> m_Tracks[3];
     juce::Component m_HeaderHost;
     juce::Component m_LaneHost;
@@ -506,7 +461,7 @@ TEST_F(TimelineLanesTest, DragOverAnAudioRow)
     // A bare track lane has no drop of its own; a lane outside an elements
     // view refuses too.
     STimelineView plain;
-    auto* header = new TimelineLanesHeader;
+    auto* header = new tf::test::TimelineTestHeader;
     auto* loose = new SAudioItem;
     header->SetTrack(m_Tracks[0]);
     header->SetElementItem(loose);
@@ -695,12 +650,12 @@ TEST_F(TimelineLanesTest, MoodLaneDrawsMoodsBoundariesAndTransitions)
         {125, t + 90, -1}, // beyond the element
     };
     for (const Case& c : cases) {
-        const juce::Colour expected = c.entry < 0 ? juce::Colours::white : TimelineLanesJuce(c.entry);
-        EXPECT_TRUE(TimelineLanesNear(image.getPixelAt(c.x, c.row), expected))
+        const juce::Colour expected = c.entry < 0 ? juce::Colours::white : tf::test::TimelineColor(c.entry);
+        EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(c.x, c.row), expected))
             << c.x << "," << c.row - t << " " << image.getPixelAt(c.x, c.row).toString();
     }
     // The element's box above the lane, in the element colour.
-    EXPECT_TRUE(TimelineLanesNear(image.getPixelAt(70, t + 40), TimelineLanesJuce(45)));
+    EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(70, t + 40), tf::test::TimelineColor(45)));
 
     // A change of the mixes redraws the mood lane across the view.
     m_Lanes.m_Redrawn.clear();

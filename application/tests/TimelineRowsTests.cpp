@@ -4,23 +4,18 @@
 #include "STimelineElementItem.h"
 #include "STimelineLabelItem.h"
 #include "STimelineView.h"
+#include "TimelineTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 namespace {
 class TimelineRowsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        STimelineColors::Free();
-        ASSERT_NE(STimelineColors::Get(), nullptr);
-        STimelineColors::Get()->SetDefaults();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(tf::test::UseDefaultTimelineColors()); }
     void TearDown() override { STimelineColors::Free(); }
 
     juce::ScopedJuceInitialiser_GUI m_Juce;
@@ -32,36 +27,18 @@ bool TimelineRowsSameColor(const SColor& a, const SColor& b)
            a.GetAlpha() == b.GetAlpha();
 }
 
-juce::Colour TimelineRowsJuce(const SColor& c)
-{
-    return juce::Colour::fromFloatRGBA(c.GetRed(), c.GetGreen(), c.GetBlue(), c.GetAlpha());
-}
-
-bool TimelineRowsNear(juce::Colour a, juce::Colour b)
-{
-    return std::abs(int(a.getRed()) - int(b.getRed())) <= 2 && std::abs(int(a.getGreen()) - int(b.getGreen())) <= 2 &&
-           std::abs(int(a.getBlue()) - int(b.getBlue())) <= 2;
-}
 } // namespace
 
 namespace {
 // A header with the limits of an audio track header, recording what the
 // release hands to ResizeTo.
-class TimelineRowsHeader : public STimelineLabelItem {
+class TimelineRowsHeader : public tf::test::TimelineTestHeader {
 public:
-    int32_t GetCollapsedHeight() const override { return 45; }
-    int32_t GetMaxHeight() const override { return 250; }
     void ResizeTo(int32_t height, bool all) override
     {
         m_LastAll = all;
         ++m_Resizes;
         STimelineLabelItem::ResizeTo(height, all);
-    }
-    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
-    {
-        const SRect r = GetItemRect();
-        topFrom = bottomFrom = r.Left();
-        topTo = bottomTo = r.Right();
     }
     bool m_LastAll = false;
     int32_t m_Resizes = 0;
@@ -235,11 +212,11 @@ TEST_F(TimelineRowsTest, BackgroundDrawsSeparatorsOnlyWithinTheClip)
         SDraw d(g);
         lane.DrawBackground(d, SRect(0, 0, 50, 40), c.clip, 0);
         const juce::Colour black = juce::Colours::black;
-        EXPECT_EQ(TimelineRowsNear(image.getPixelAt(25, 10), black), c.topLine) << c.clip.Top();
-        EXPECT_EQ(TimelineRowsNear(image.getPixelAt(25, 29), black), c.bottomLine) << c.clip.Bottom();
-        EXPECT_TRUE(TimelineRowsNear(image.getPixelAt(25, 20), TimelineRowsJuce(back)));
+        EXPECT_EQ(tf::test::TimelineNear(image.getPixelAt(25, 10), black, 2), c.topLine) << c.clip.Top();
+        EXPECT_EQ(tf::test::TimelineNear(image.getPixelAt(25, 29), black, 2), c.bottomLine) << c.clip.Bottom();
+        EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(25, 20), SDraw::JuceColor(back), 2));
         // Outside the item nothing is painted.
-        EXPECT_TRUE(TimelineRowsNear(image.getPixelAt(25, 35), juce::Colours::white));
+        EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(25, 35), juce::Colours::white, 2));
     }
 }
 

@@ -9,14 +9,11 @@
 #include "SJuceTimelineViewBase.h"
 #include "SSeqTrack.h"
 #include "STNRProjectController.h"
-#include "STimelineColors.h"
-#include "STimelineElementItem.h"
 #include "STimelineView.h"
-#include "STrackItemPairs.h"
 #include "STrackLabelGroup.h"
 #include "SUndoManager.h"
-#include "SUserPrefs.h"
 #include "SViewExtras.h"
+#include "TimelineTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -93,17 +90,11 @@ public:
 
 // A project of a group track with three layers, two audio tracks and a
 // preview track, its document and its two views in a window.
-class TimelineRowsOnScreen : public ::testing::Test {
+class TimelineRowsOnScreen : public tf::test::TimelineDocumentTest {
 protected:
     void SetUp() override
     {
-        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-        STimelineColors::Free();
-        ASSERT_NE(STimelineColors::Get(), nullptr);
-        STimelineColors::Get()->SetDefaults();
-        m_pProject = std::make_unique<SDocumentData>();
-        m_pDoc = std::make_unique<STNRProjectController>(m_pProject.get());
-        m_pDoc->Initialize();
+        ASSERT_NO_FATAL_FAILURE(TimelineDocumentTest::SetUp());
         SSeqTrack* root = m_pProject->GetTrack().get();
         boost::shared_ptr<SSeqTrack> group(new SSeqTrack(SSeqTrackBase::kUsageGroup, nullptr));
         ASSERT_TRUE(root->AddChildTrack(group));
@@ -121,13 +112,9 @@ protected:
         ASSERT_TRUE(m_Lanes.SetScale(STime(0.1)));
         m_pPanes = std::make_unique<TimelineRowsPanes>(m_Headers, m_Lanes);
         for (const SSeqTrackBasePtr& track : m_Tracks) {
-            if (auto* settings = dynamic_cast<SViewExtras*>(track->GetViewExtras()))
+            if (SViewExtras* settings = tf::test::TrackViewExtras(*track))
                 settings->SetExpandTrack(1);
-            const int32_t kind =
-                track->IsUsage(SSeqTrackBase::kUsageGroup) ? STrackLabelGroup::kKind : SAudioLabelItem::kKind;
-            ASSERT_NE(STrackItemPairs::Create(track, kind, STrackItemPairs::kAtEnd, nullptr, &m_Headers, &m_Lanes,
-                                              m_pDoc.get()),
-                      nullptr);
+            ASSERT_NE(tf::test::AddProgramTrackPair(track, m_pDoc.get(), m_Headers, m_Lanes), nullptr);
         }
         Arrange();
     }
@@ -139,7 +126,7 @@ protected:
         m_pPanes.reset();
         m_pDoc.reset();
         m_pProject.reset();
-        STimelineColors::Free();
+        TimelineDocumentTest::TearDown();
     }
 
     void Arrange()
@@ -156,9 +143,6 @@ protected:
     STimelineLabelItem* Header(int32_t row) const { return dynamic_cast<STimelineLabelItem*>(m_Headers.GetItem(row)); }
     juce::Image Snapshot(juce::Component& c) const { return c.createComponentSnapshot(c.getLocalBounds()); }
 
-    juce::ScopedJuceInitialiser_GUI m_Juce;
-    std::unique_ptr<SDocumentData> m_pProject;
-    std::unique_ptr<STNRProjectController> m_pDoc;
     std::vector<SSeqTrackBasePtr> m_Tracks;
     STimelineView m_Headers;
     STimelineView m_Lanes;
@@ -223,7 +207,7 @@ TEST_F(TimelineRowsOnScreen, ExpandButtonShowsTheLayersBeneathTheGroup)
         EXPECT_EQ(layer->GetElementItem()->GetHeight(), layer->GetHeight()) << row;
     }
     EXPECT_EQ(Header(4)->GetTrack(), m_Tracks[1]);
-    EXPECT_TRUE(dynamic_cast<SViewExtras*>(m_Tracks[0]->GetViewExtras())->ShowSubItems());
+    EXPECT_TRUE(tf::test::TrackViewExtras(*m_Tracks[0])->ShowSubItems());
     // The button now shows its other picture.
     ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100), 5000));
     EXPECT_NE(Snapshot(*expand).getPixelAt(9, 9), closed.getPixelAt(9, 9));
@@ -267,5 +251,5 @@ TEST_F(TimelineRowsOnScreen, MuteClickIsOneUndoStepAndDraggingTheEdgeResizesTheR
     EXPECT_EQ(audio->GetElementItem()->GetHeight(), 85);
     EXPECT_EQ(Header(2)->GetTop(), audio->GetBottom());
     EXPECT_EQ(Header(2)->GetElementItem()->GetTop(), audio->GetBottom());
-    EXPECT_EQ(dynamic_cast<SViewExtras*>(m_Tracks[1]->GetViewExtras())->GetTrackHeight(), 85u);
+    EXPECT_EQ(tf::test::TrackViewExtras(*m_Tracks[1])->GetTrackHeight(), 85u);
 }

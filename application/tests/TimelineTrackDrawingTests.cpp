@@ -1,6 +1,5 @@
-#include "../../testsupport/AudioTestFiles.h"
-#include "../../testsupport/TestSupport.h"
 #include "../../services/tests/GeneratedCueSupport.h"
+#include "../../testsupport/TestSupport.h"
 #include "SAudioItem.h"
 #include "SBroadcast.h"
 #include "SDocumentData.h"
@@ -10,36 +9,21 @@
 #include "SSeqElementFile.h"
 #include "SSeqElementVantrel.h"
 #include "SSeqTrack.h"
-#include "SSoundDataLoaderJuce.h"
 #include "SSoundFile.h"
 #include "STNRProjectController.h"
-#include "STimelineColors.h"
 #include "STimelineImage.h"
-#include "STimelineLabelItem.h"
 #include "STimelineViewElements.h"
-#include "SUserPrefs.h"
 #include "SViewExtras.h"
+#include "SoundFileSupport.h"
+#include "TimelineTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cmath>
 #include <memory>
 
 namespace {
-class TrackDrawingHeader : public STimelineLabelItem {
-public:
-    int32_t GetCollapsedHeight() const override { return 45; }
-    int32_t GetMaxHeight() const override { return 250; }
-    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
-    {
-        topFrom = bottomFrom = 0;
-        topTo = bottomTo = 200;
-    }
-};
-
 // A plain element without handles.
 class TrackDrawingElement : public SElementBase {
 public:
@@ -101,30 +85,13 @@ public:
     }
 };
 
-bool TrackDrawingNear(juce::Colour a, juce::Colour b)
-{
-    return std::abs(int(a.getRed()) - int(b.getRed())) <= 3 && std::abs(int(a.getGreen()) - int(b.getGreen())) <= 3 &&
-           std::abs(int(a.getBlue()) - int(b.getBlue())) <= 3;
-}
-
-juce::Colour TrackDrawingColor(int32_t index)
-{
-    return SDraw::JuceColor(STimelineColors::Get()->GetColor(index));
-}
-
 // One audio track's header and lane, 100 rows high, in an elements view at
 // 100 columns a second from 0 s.
-class TimelineTrackDrawingTest : public ::testing::Test {
+class TimelineTrackDrawingTest : public tf::test::TimelineDocumentTest {
 protected:
     void SetUp() override
     {
-        STimelineColors::Free();
-        ASSERT_NE(STimelineColors::Get(), nullptr);
-        STimelineColors::Get()->SetDefaults();
-        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-        m_pProject = std::make_unique<SDocumentData>();
-        m_pDoc = std::make_unique<STNRProjectController>(m_pProject.get());
-        m_pDoc->Initialize();
+        ASSERT_NO_FATAL_FAILURE(TimelineDocumentTest::SetUp());
         m_Track.reset(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
         ASSERT_TRUE(m_pProject->GetTrack()->AddChildTrack(m_Track));
 
@@ -144,25 +111,18 @@ protected:
         m_pLanes.reset();
         m_Headers.RemoveAll();
         m_pDoc.reset();
-        STimelineColors::Free();
+        TimelineDocumentTest::TearDown();
     }
 
     void MakePair()
     {
-        auto* settings = dynamic_cast<SViewExtras*>(m_Track->GetViewExtras());
+        SViewExtras* settings = tf::test::TrackViewExtras(*m_Track);
         ASSERT_NE(settings, nullptr);
         settings->SetExpandTrack(2);
         settings->SetTrackHeight(100);
-        m_pHeader = new TrackDrawingHeader;
+        m_pHeader = new tf::test::TimelineTestHeader;
         m_pItem = new SAudioItem;
-        m_pHeader->SetTrack(m_Track);
-        m_pHeader->SetProjectController(m_pDoc.get());
-        m_pHeader->SetElementItem(m_pItem);
-        m_pItem->SetHeader(m_pHeader);
-        m_pItem->SetProjectController(m_pDoc.get());
-        m_Headers.AddItem(m_pHeader);
-        m_pLanes->AddItem(m_pItem);
-        m_Headers.InitializeItem(m_pHeader);
+        tf::test::AddTrackPair(m_Track, m_pDoc.get(), m_Headers, m_pHeader, *m_pLanes, m_pItem);
         m_pLanes->InitializeItem(m_pItem);
         m_Headers.ArrangeItems();
         m_pLanes->ArrangeItems();
@@ -182,20 +142,6 @@ protected:
         m_pItem->Draw(d, SRect(0, 0, 800, 120));
         return image;
     }
-    // A second of mono noise at 44.1 kHz, written into the folder.
-    static SFileSpec WriteSecondOfNoise(const tf::test::ScopedTempDir& dir, const char* name, uint32_t seed)
-    {
-        const auto path = dir.path() / name;
-        tf::test::writeAudioFile(path, tf::test::makeNoise(1, 44100, 44100, 16, seed), "wav");
-        return SFileSpec(SString::FromUTF8(path.string()));
-    }
-    // Reads the file's waveform summary here, as the loader thread would.
-    static bool LoadSummary(SSoundFile& file, const SFileSpec& spec)
-    {
-        SSoundDataLoaderJuce loader(spec, 0);
-        const std::atomic<bool> keepRunning{true};
-        return file.GetWaveData().LoadDataSummary(&loader, SRangeTime(), keepRunning);
-    }
     // A frame line (black, smoothed over two columns) darkens the column
     // that holds the box's edge below the box's own fill.
     static bool IsDark(const juce::Image& image, int x, int y)
@@ -204,7 +150,7 @@ protected:
     }
     bool Has(const juce::Image& image, int x, int y, int32_t colour) const
     {
-        return TrackDrawingNear(image.getPixelAt(x, y), TrackDrawingColor(colour));
+        return tf::test::TimelineNear(image.getPixelAt(x, y), tf::test::TimelineColor(colour));
     }
     // Whether any pixel of the rectangle is near the colour.
     bool Any(const juce::Image& image, const SRect& r, int32_t colour) const
@@ -216,16 +162,13 @@ protected:
         return false;
     }
 
-    juce::ScopedJuceInitialiser_GUI m_Juce;
-    std::unique_ptr<SDocumentData> m_pProject;
-    std::unique_ptr<STNRProjectController> m_pDoc;
     boost::shared_ptr<SSeqTrack> m_Track;
     juce::Component m_LaneHost;
     juce::Viewport m_LanePort;
     juce::Component m_HeaderHost;
     STimelineView m_Headers;
     std::unique_ptr<STimelineViewElements> m_pLanes;
-    TrackDrawingHeader* m_pHeader = nullptr;
+    tf::test::TimelineTestHeader* m_pHeader = nullptr;
     SAudioItem* m_pItem = nullptr;
 };
 } // namespace
@@ -430,7 +373,7 @@ TEST_F(TimelineTrackDrawingTest, LockedSectionLabelsAreOutlined)
 TEST_F(TimelineTrackDrawingTest, WaveformOnlyOnceLoaded)
 {
     tf::test::ScopedTempDir dir;
-    const SFileSpec wav = WriteSecondOfNoise(dir, "one_second.wav", 9);
+    const SFileSpec wav = tf::test::WriteNoiseWav(dir.path() / "one_second.wav", 44100, 9);
     SSoundFile file;
     ASSERT_EQ(file.Open(wav), 0);
     SElementPtr element = SSeqElementFile::Make(STime(1.0), &file);
@@ -449,7 +392,7 @@ TEST_F(TimelineTrackDrawingTest, WaveformOnlyOnceLoaded)
     EXPECT_FALSE(Any(Paint(), overClip, 52));
     EXPECT_TRUE(file.GetShouldLoadWaveData());
 
-    ASSERT_TRUE(LoadSummary(file, wav));
+    ASSERT_TRUE(tf::test::LoadWaveSummary(file.GetWaveData(), wav));
     const juce::Image image = Paint();
     EXPECT_TRUE(Any(image, overClip, 51));
     EXPECT_TRUE(Any(image, overClip, 52));
@@ -462,10 +405,10 @@ TEST_F(TimelineTrackDrawingTest, WaveformOnlyOnceLoaded)
 TEST_F(TimelineTrackDrawingTest, WaveformOnlyOverTheSoundClipsOfALongerBox)
 {
     tf::test::ScopedTempDir dir;
-    const SFileSpec wav = WriteSecondOfNoise(dir, "clipped.wav", 5);
+    const SFileSpec wav = tf::test::WriteNoiseWav(dir.path() / "clipped.wav", 44100, 5);
     SSoundFile file;
     ASSERT_EQ(file.Open(wav), 0);
-    ASSERT_TRUE(LoadSummary(file, wav));
+    ASSERT_TRUE(tf::test::LoadWaveSummary(file.GetWaveData(), wav));
     MakePair();
     SElementPtr element = Add(new TrackDrawingClippedElement(&file), 1.0, 1.0);
     const SRect box = m_pItem->GetElementRect(element->GetRange());
@@ -511,7 +454,7 @@ TEST_F(TimelineTrackDrawingTest, MarkImagesNeedTheirWidths)
         const auto seen = [&](int32_t x1, int32_t x2, juce::Colour colour) {
             for (int y = top; y < top + 10; ++y)
                 for (int x = std::max(x1, 0); x < x2; ++x)
-                    if (TrackDrawingNear(image.getPixelAt(x, y), colour))
+                    if (tf::test::TimelineNear(image.getPixelAt(x, y), colour))
                         return true;
             return false;
         };
@@ -541,8 +484,8 @@ TEST_F(TimelineTrackDrawingTest, SectionLabelTextsOfAFittedCueFromZoom75)
         block.name = names[n];
         block.start = 4.0 * n;
         block.length = 4.0;
-        block.flags = n == 0 ? tf::gen::BlockFileGenerator::kBeginning
-                             : (n == 2 ? tf::gen::BlockFileGenerator::kEnding : 0u);
+        block.flags =
+            n == 0 ? tf::gen::BlockFileGenerator::kBeginning : (n == 2 ? tf::gen::BlockFileGenerator::kEnding : 0u);
         if (n < 2)
             block.successors = {n + 2};
         cue.blocks.push_back(block);

@@ -9,13 +9,12 @@
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STimelineColors.h"
-#include "STimelineElementItem.h"
 #include "STimelineView.h"
 #include "STrackItemPairs.h"
 #include "STrackLabelGroup.h"
-#include "SUserPrefs.h"
 #include "SViewExtras.h"
 #include "TestSupport.h"
+#include "TimelineTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,19 +26,15 @@
 namespace {
 // One document with its header and lane views, as the document's panes hold
 // them: a group track with three layer tracks, then two audio tracks.
-class TrackHeadersTest : public ::testing::Test {
+class TrackHeadersTest : public tf::test::TimelineDocumentTest {
 protected:
     void SetUp() override
     {
-        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-        STimelineColors::Free();
-        ASSERT_NE(STimelineColors::Get(), nullptr);
-        STimelineColors::Get()->SetDefaults();
+        ASSERT_NO_FATAL_FAILURE(TimelineDocumentTest::SetUp());
         m_HeaderHost.setSize(200, 800);
         m_LaneHost.setSize(600, 800);
         m_Headers.SetView(&m_HeaderHost);
         m_Lanes.SetView(&m_LaneHost);
-        OpenDocument(std::make_unique<SDocumentData>());
         m_Group.reset(new SSeqTrack(SSeqTrackBase::kUsageGroup, nullptr));
         ASSERT_TRUE(Root()->AddChildTrack(m_Group));
         for (int i = 0; i < 3; ++i)
@@ -54,16 +49,13 @@ protected:
     void TearDown() override
     {
         CloseViews();
-        STimelineColors::Free();
+        TimelineDocumentTest::TearDown();
     }
 
     void OpenDocument(std::unique_ptr<SDocumentData> project)
     {
         CloseViews();
-        m_pDoc.reset();
-        m_pProject = std::move(project);
-        m_pDoc = std::make_unique<STNRProjectController>(m_pProject.get());
-        m_pDoc->Initialize();
+        OpenProject(std::move(project));
     }
     void CloseViews()
     {
@@ -78,18 +70,12 @@ protected:
     // A pair made as the header view makes it, at the end of both views.
     template <typename Header> Header* Make(const SSeqTrackBasePtr& track)
     {
-        const int32_t kind =
-            track->IsUsage(SSeqTrackBase::kUsageGroup) ? STrackLabelGroup::kKind : SAudioLabelItem::kKind;
-        STimelineLabelItem* made =
-            STrackItemPairs::Create(track, kind, STrackItemPairs::kAtEnd, nullptr, &m_Headers, &m_Lanes, m_pDoc.get());
+        STimelineLabelItem* made = tf::test::AddProgramTrackPair(track, m_pDoc.get(), m_Headers, m_Lanes);
         m_Headers.ArrangeItems();
         m_Lanes.ArrangeItems();
         return dynamic_cast<Header*>(made);
     }
-    static SViewExtras* Settings(const SSeqTrackBasePtr& track)
-    {
-        return dynamic_cast<SViewExtras*>(track->GetViewExtras());
-    }
+    static SViewExtras* Settings(const SSeqTrackBasePtr& track) { return tf::test::TrackViewExtras(*track); }
     // Headers and lanes stand at the same indexes, each lane paired with its header.
     void ExpectPairsInStep()
     {
@@ -101,11 +87,8 @@ protected:
         }
     }
 
-    juce::ScopedJuceInitialiser_GUI m_Juce;
     juce::Component m_HeaderHost;
     juce::Component m_LaneHost;
-    std::unique_ptr<SDocumentData> m_pProject;
-    std::unique_ptr<STNRProjectController> m_pDoc;
     boost::shared_ptr<SSeqTrack> m_Group;
     int32_t m_TopIndex[3] = {};
     STimelineView m_Headers;

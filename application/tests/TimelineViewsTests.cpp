@@ -8,33 +8,21 @@
 #include "STimelineLabelItem.h"
 #include "STimelineViewElements.h"
 #include "STimelineViewInfo.h"
-#include "SUserPrefs.h"
 #include "SViewExtras.h"
+#include "TimelineTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
-juce::Colour TimelineViewsColor(int32_t index)
-{
-    return SDraw::JuceColor(STimelineColors::Get()->GetColor(index));
-}
-
 // The playhead's translucent colour over the view's background.
 juce::Colour TimelineViewsPlayheadColor()
 {
-    return TimelineViewsColor(15).overlaidWith(TimelineViewsColor(19));
-}
-
-bool TimelineViewsNear(juce::Colour a, juce::Colour b)
-{
-    return std::abs(int(a.getRed()) - int(b.getRed())) <= 3 && std::abs(int(a.getGreen()) - int(b.getGreen())) <= 3 &&
-           std::abs(int(a.getBlue()) - int(b.getBlue())) <= 3;
+    return tf::test::TimelineColor(15).overlaidWith(tf::test::TimelineColor(19));
 }
 
 SBitFlags TimelineViewsFlags(std::initializer_list<uint32_t> bits)
@@ -56,17 +44,9 @@ public:
     std::vector<std::pair<int32_t, int32_t>> m_Asked;
 };
 
-// A header with an audio header's height limits; a group (kind 3) holds
-// itself and its layer headers.
-class TimelineViewsHeader : public STimelineLabelItem {
+// A stand-in header in which a group (kind 3) holds itself and its layer headers.
+class TimelineViewsHeader : public tf::test::TimelineTestHeader {
 public:
-    int32_t GetCollapsedHeight() const override { return 45; }
-    int32_t GetMaxHeight() const override { return 250; }
-    void GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const override
-    {
-        topFrom = bottomFrom = 0;
-        topTo = bottomTo = 200;
-    }
     bool Contains(const STimelineLabelItem* header) const override
     {
         return GetTag() == 3 && header != nullptr && (header == this || header->GetParentHeader() == this);
@@ -95,17 +75,11 @@ protected:
 
 // A document with its controllers and the elements and header panes wired
 // as the document view wires them, each in a viewport of 400 x 300.
-class TimelineViewsTest : public ::testing::Test {
+class TimelineViewsTest : public tf::test::TimelineDocumentTest {
 protected:
     void SetUp() override
     {
-        STimelineColors::Free();
-        ASSERT_NE(STimelineColors::Get(), nullptr);
-        STimelineColors::Get()->SetDefaults();
-        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-        m_pProject = std::make_unique<SDocumentData>();
-        m_pDoc = std::make_unique<STNRProjectController>(m_pProject.get());
-        m_pDoc->Initialize();
+        ASSERT_NO_FATAL_FAILURE(TimelineDocumentTest::SetUp());
 
         m_ElementsHost.setSize(4000, 1000);
         m_ElementsPort.setSize(400, 300);
@@ -129,7 +103,7 @@ protected:
         m_pHeaders.reset();
         m_pElements.reset();
         m_pDoc.reset();
-        STimelineColors::Free();
+        TimelineDocumentTest::TearDown();
     }
 
     boost::shared_ptr<SSeqTrack> AddTrack(SSeqTrack* parent, uint32_t usage, const char16_t* name)
@@ -139,7 +113,7 @@ protected:
         EXPECT_TRUE(parent->AddChildTrack(track));
         return track;
     }
-    SViewExtras* RootExtras() { return dynamic_cast<SViewExtras*>(m_pProject->GetTrack()->GetViewExtras()); }
+    SViewExtras* RootExtras() { return tf::test::TrackViewExtras(*m_pProject->GetTrack()); }
 
     juce::Image Paint(const SRect& clip)
     {
@@ -150,9 +124,6 @@ protected:
         return image;
     }
 
-    juce::ScopedJuceInitialiser_GUI m_Juce;
-    std::unique_ptr<SDocumentData> m_pProject;
-    std::unique_ptr<STNRProjectController> m_pDoc;
     juce::Component m_ElementsHost;
     juce::Viewport m_ElementsPort;
     juce::Component m_HeaderHost;
@@ -198,12 +169,12 @@ TEST_F(TimelineViewsTest, DropPreviewBandLiesUnderTheLastItem)
         const juce::Image image = Paint(SRect(0, 0, 400, 300));
         // Fill colour in the middle of the box, the band's own colour
         // (background) above and below it.
-        EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(100, c.firstRow + 32), TimelineViewsColor(45)));
-        EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(100, c.firstRow + 65), TimelineViewsColor(15)));
+        EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(100, c.firstRow + 32), tf::test::TimelineColor(45)));
+        EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(100, c.firstRow + 65), tf::test::TimelineColor(15)));
         if (c.firstRow > 1)
-            EXPECT_FALSE(TimelineViewsNear(image.getPixelAt(100, c.firstRow - 1), TimelineViewsColor(45)));
+            EXPECT_FALSE(tf::test::TimelineNear(image.getPixelAt(100, c.firstRow - 1), tf::test::TimelineColor(45)));
         else
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(100, 0), TimelineViewsColor(15)));
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(100, 0), tf::test::TimelineColor(15)));
     }
     // Removing an item ends the drag and its preview.
     m_pElements->RemoveAll();
@@ -228,34 +199,35 @@ TEST_F(TimelineViewsTest, DropBoxOfThreeColumnsOrLessIsABarWithATab)
         }
         // The tab: 3 columns left of the box to 5 right of its left edge, 6
         // rows (column 54 lies beside a box of 4 columns).
-        EXPECT_EQ(TimelineViewsNear(image.getPixelAt(48, 23), TimelineViewsColor(45)), c.tab) << c.width;
-        EXPECT_EQ(TimelineViewsNear(image.getPixelAt(54, 23), TimelineViewsColor(45)), c.tab) << c.width;
+        EXPECT_EQ(tf::test::TimelineNear(image.getPixelAt(48, 23), tf::test::TimelineColor(45)), c.tab) << c.width;
+        EXPECT_EQ(tf::test::TimelineNear(image.getPixelAt(54, 23), tf::test::TimelineColor(45)), c.tab) << c.width;
         EXPECT_EQ(image.getPixelAt(45, 23).getAlpha(), 0) << c.width;
         EXPECT_EQ(image.getPixelAt(48, 27).getAlpha(), 0) << c.width;
         if (c.tab) {
             // The bar itself is all fill, no frame colour anywhere.
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50, 45), TimelineViewsColor(45))) << c.width;
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(50, 45), tf::test::TimelineColor(45))) << c.width;
             for (int y = 20; y < 70; ++y)
-                ASSERT_FALSE(TimelineViewsNear(image.getPixelAt(50, y), TimelineViewsColor(48))) << y;
+                ASSERT_FALSE(tf::test::TimelineNear(image.getPixelAt(50, y), tf::test::TimelineColor(48))) << y;
         } else if (c.width < 10) {
             // Too narrow for a frame inside a frame: the frame colour fills
             // all but the outer columns.
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50, 45), TimelineViewsColor(45))) << c.width;
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(51, 45), TimelineViewsColor(48))) << c.width;
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50 + c.width - 2, 45), TimelineViewsColor(48))) << c.width;
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(50, 45), tf::test::TimelineColor(45))) << c.width;
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(51, 45), tf::test::TimelineColor(48))) << c.width;
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(50 + c.width - 2, 45), tf::test::TimelineColor(48)))
+                << c.width;
             EXPECT_EQ(image.getPixelAt(49, 45).getAlpha(), 0) << c.width;
         } else {
             // Wider: filled, and a frame of the frame colour 2 pixels wide
             // 1 pixel inside the box's edge, as a selected element's;
             // nothing outside the box.
             EXPECT_EQ(image.getPixelAt(49, 45).getAlpha(), 0);
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50, 45), TimelineViewsColor(45)));
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(51, 45), TimelineViewsColor(48)));
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(52, 45), TimelineViewsColor(48)));
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(53, 45), TimelineViewsColor(45)));
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50 + c.width / 2, 45), TimelineViewsColor(45)));
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50 + c.width - 2, 45), TimelineViewsColor(48)));
-            EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(50 + c.width - 1, 45), TimelineViewsColor(45)));
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(50, 45), tf::test::TimelineColor(45)));
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(51, 45), tf::test::TimelineColor(48)));
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(52, 45), tf::test::TimelineColor(48)));
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(53, 45), tf::test::TimelineColor(45)));
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(50 + c.width / 2, 45), tf::test::TimelineColor(45)));
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(50 + c.width - 2, 45), tf::test::TimelineColor(48)));
+            EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(50 + c.width - 1, 45), tf::test::TimelineColor(45)));
             EXPECT_EQ(image.getPixelAt(50 + c.width, 45).getAlpha(), 0);
         }
     }
@@ -377,8 +349,8 @@ TEST_F(TimelineViewsTest, ViewControllerDrawsThePlayheadAtZeroForANegativeTime)
     EXPECT_EQ(m_pElements->GetPlayheadTime(), later);
     EXPECT_EQ(m_pHeaders->GetPlayheadPosition(), later);
     juce::Image image = Paint(SRect(0, 0, 400, 300));
-    EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(120, 150), TimelineViewsPlayheadColor()));
-    EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(119, 150), TimelineViewsColor(15)));
+    EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(120, 150), TimelineViewsPlayheadColor()));
+    EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(119, 150), tf::test::TimelineColor(15)));
     EXPECT_EQ(m_pElements->GetLastPlayheadX(), 120);
 
     const STime before(-4.0);
@@ -387,8 +359,8 @@ TEST_F(TimelineViewsTest, ViewControllerDrawsThePlayheadAtZeroForANegativeTime)
     views.SetPlayheadPosition(nullptr);
     EXPECT_EQ(m_pHeaders->GetPlayheadPosition(), STime(0.0));
     image = Paint(SRect(0, 0, 400, 300));
-    EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(0, 150), TimelineViewsPlayheadColor()));
-    EXPECT_TRUE(TimelineViewsNear(image.getPixelAt(120, 150), TimelineViewsColor(15)));
+    EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(0, 150), TimelineViewsPlayheadColor()));
+    EXPECT_TRUE(tf::test::TimelineNear(image.getPixelAt(120, 150), tf::test::TimelineColor(15)));
 
     // A view that goes unbinds itself.
     m_pElements.reset();
@@ -403,7 +375,7 @@ class TimelineViewsHeaderTest : public TimelineViewsTest {
 protected:
     void SetUp() override
     {
-        TimelineViewsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TimelineViewsTest::SetUp());
         SSeqTrack* root = m_pProject->GetTrack().get();
         // Only this fixture's tracks: the new document's own track goes.
         SSeqTrackBaseVector own;
