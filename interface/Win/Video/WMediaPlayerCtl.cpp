@@ -7,6 +7,13 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+// The player's events the control listens to (OnPlayerEvent).
+constexpr libvlc_event_type_t kMediaPlayerCtlEvents[] = {
+    libvlc_MediaPlayerPlaying,    libvlc_MediaPlayerPaused,           libvlc_MediaPlayerStopped,
+    libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerBuffering};
+} // namespace
+
 // The link between libVLC's threads and the control: events and pictures are
 // posted with it, and it forgets the control when the control goes.
 struct WMediaPlayerCtl::Bridge {
@@ -173,9 +180,7 @@ void WMediaPlayerCtl::ReleasePlayer()
 {
     if (m_Player != nullptr) {
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_Player);
-        for (const libvlc_event_type_t type :
-             {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped,
-              libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerBuffering})
+        for (const libvlc_event_type_t type : kMediaPlayerCtlEvents)
             libvlc_event_detach(events, type, &WMediaPlayerCtl::OnPlayerEvent, &m_Bridge);
         // Stopping joins libVLC's decoder threads: no picture arrives after it.
         libvlc_media_player_stop(m_Player);
@@ -217,9 +222,7 @@ bool WMediaPlayerCtl::SetURL(const juce::String& path)
         return false;
     }
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_Player);
-    for (const libvlc_event_type_t type :
-         {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped, libvlc_MediaPlayerEndReached,
-          libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerBuffering})
+    for (const libvlc_event_type_t type : kMediaPlayerCtlEvents)
         libvlc_event_attach(events, type, &WMediaPlayerCtl::OnPlayerEvent, &m_Bridge);
     libvlc_video_set_callbacks(m_Player, &WMediaPlayerCtl::LockFrame, &WMediaPlayerCtl::UnlockFrame,
                                &WMediaPlayerCtl::DisplayFrame, m_Frame.get());
