@@ -160,9 +160,14 @@ private:
     void ReopenAt(double seconds);
     void timerCallback() override;
     void UpdateBar();
+    // Copies libVLC's latest picture into m_Picture (the frame's lock held).
+    void CopyPicture();
 
     std::shared_ptr<Bridge> m_Bridge;
     std::unique_ptr<Frame> m_Frame;
+    // The latest picture as painted; copied from the frame once per picture
+    // libVLC shows, not on every paint.
+    juce::Image m_Picture;
     Listener* m_pListener = nullptr;
     libvlc_instance_t* m_Instance = nullptr;
     libvlc_media_player_t* m_Player = nullptr;
