@@ -107,8 +107,7 @@ uint32_t WTimelineWnd::KeyFlagsOf(const juce::ModifierKeys& mods)
 
 SRect WTimelineWnd::GetViewRect() const
 {
-    const auto area = m_Viewport.getViewArea();
-    return SRect(area.getX(), area.getY(), area.getRight(), area.getBottom());
+    return SDraw::SRectFromJuce(m_Viewport.getViewArea());
 }
 
 long WTimelineWnd::GetPosPositionInView(long pos) const
