@@ -79,15 +79,17 @@ void WTimelineWnd::OnCreate(juce::Component* parent, const juce::Rectangle<int>&
 
 SBitFlags WTimelineWnd::ConvertKeyFlags(uint32_t flags)
 {
+    // The timeline's key flag bits, but Ctrl sets only its first one (no
+    // second and third Ctrl bits, no Ctrl-with-Shift bit).
     SBitFlags bits;
     if ((flags & kMkControl) != 0)
-        bits.SetBit(2, true);
+        bits.SetBit(SJuceTimelineViewBase::kKeyFlagCtrl, true);
     if ((flags & kMkShift) != 0)
-        bits.SetBit(1, true);
+        bits.SetBit(SJuceTimelineViewBase::kKeyFlagShift, true);
     if ((flags & kMkLButton) != 0)
-        bits.SetBit(7, true);
+        bits.SetBit(SJuceTimelineViewBase::kKeyFlagLeftButton, true);
     if ((flags & kMkRButton) != 0)
-        bits.SetBit(8, true);
+        bits.SetBit(SJuceTimelineViewBase::kKeyFlagRightButton, true);
     return bits;
 }
 
