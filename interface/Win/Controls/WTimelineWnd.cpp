@@ -118,18 +118,24 @@ long WTimelineWnd::GetPosPositionInView(long pos) const
     return inView < 0 || inView > GetViewWidth() ? -1 : inView;
 }
 
-long WTimelineWnd::GetPosAtPinPosition(long pin) const
+long WTimelineWnd::GetPinOffset(long pin) const
 {
     switch (pin) {
     case kPinLeft:
-        return GetViewLeftPos();
+        return 0;
     case kPinCentre:
-        return GetViewLeftPos() + GetViewWidth() / 2;
+        return GetViewWidth() / 2;
     case kPinRight:
-        return GetViewLeftPos() + GetViewWidth() - 10;
+        return GetViewWidth() - kPinRightMargin;
     default:
         return pin;
     }
+}
+
+long WTimelineWnd::GetPosAtPinPosition(long pin) const
+{
+    const bool named = pin == kPinLeft || pin == kPinCentre || pin == kPinRight;
+    return named ? GetViewLeftPos() + GetPinOffset(pin) : pin;
 }
 
 bool WTimelineWnd::IsEndInView() const
@@ -140,14 +146,7 @@ bool WTimelineWnd::IsEndInView() const
 bool WTimelineWnd::PutPosInView(long pos, long pin, bool redraw)
 {
     const bool outside = !IsPosInView(pos);
-    long offset = pin;
-    if (pin == kPinLeft)
-        offset = 0;
-    else if (pin == kPinCentre)
-        offset = GetViewWidth() / 2;
-    else if (pin == kPinRight)
-        offset = GetViewWidth() - 10;
-    m_Viewport.setViewPosition(int(std::max(0L, pos - offset)), m_Viewport.getViewPositionY());
+    m_Viewport.setViewPosition(int(std::max(0L, pos - GetPinOffset(pin))), m_Viewport.getViewPositionY());
     if (redraw)
         Refresh();
     return pin == kPinLeft ? outside : true;
