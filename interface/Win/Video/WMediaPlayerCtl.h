@@ -121,9 +121,11 @@ public:
     juce::String GetUIMode() const { return m_UIMode; }
     void SetMode(const juce::String& name, bool on);
     bool GetMode(const juce::String& name) const;
-    void SetEnableContextMenu(bool on) { m_ContextMenu = on; }
-    void SetFullScreen(bool on) { m_FullScreen = on; }
-    void SetEnableErrorDialogs(bool on) { m_ErrorDialogs = on; }
+    // Settings of the control that nothing here shows (no context menu, full
+    // screen or error dialog): accepted, and without effect.
+    void SetEnableContextMenu(bool) {}
+    void SetFullScreen(bool) {}
+    void SetEnableErrorDialogs(bool) {}
     // libVLC's version text.
     juce::String GetVersionInfo() const;
 
@@ -198,7 +200,4 @@ private:
     bool m_AutoRewind = false;
     bool m_ShowFrame = true;
     bool m_Enabled = true;
-    bool m_ContextMenu = true;
-    bool m_FullScreen = false;
-    bool m_ErrorDialogs = true;
 };
