@@ -234,8 +234,8 @@ TEST_F(PrefsGeneralOnScreen, DevicesOfTheCurrentEngineOnJackAndARefusingOne)
     tf::test::ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
     CDeviceManager::Destroy();
     // Added before JUCE made its own types: JACK and ALSA are offered beside it.
-    CDeviceManager::addDeviceType(std::make_unique<tf::test::RefusingAudioDeviceType>(juce::Array<double>{48000.0},
-                                                                              juce::Array<int>{128, 256, 2048}, 256));
+    CDeviceManager::addDeviceType(std::make_unique<tf::test::RefusingAudioDeviceType>(
+        juce::Array<double>{48000.0}, juce::Array<int>{128, 256, 2048}, 256));
     {
         SSeqTrack root(SSeqTrackBase::kUsageGroup, nullptr);
         SJuceSoundEngine engine(&root);

@@ -159,14 +159,10 @@ void CProgressCtrlX::SetBorders(const juce::BorderSize<int>& borders)
 
 void CProgressCtrlX::SetShowPercent(bool show)
 {
-    if (show) {
-        m_Style = (m_Style & ~kStyleTextFormatMask) | kStyleShowPercent;
-        m_WindowText = "%d%%";
-    } else {
-        m_Style &= ~kStyleTextFormatMask;
-        m_WindowText.clear();
-    }
-    repaint();
+    if (show)
+        SetTextFormat("%d%%", kStyleShowPercent);
+    else
+        HideText();
 }
 
 void CProgressCtrlX::SetTextFormat(const juce::String& format, uint32_t flags)

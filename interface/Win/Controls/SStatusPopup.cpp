@@ -86,7 +86,7 @@ void SStatusPopup::Draw(const SRect& r)
                                                               : SDraw::JuceColor(m_Background);
     const juce::Colour text =
         m_TextColor.GetRed() < 0 ? look.findColour(juce::TooltipWindow::textColourId) : SDraw::JuceColor(m_TextColor);
-    const juce::Rectangle<int> area(r.Left(), r.Top(), r.Width(), r.Height());
+    const juce::Rectangle<int> area = SDraw::JuceRect(r);
     g.setColour(background.withAlpha(1.0f));
     g.fillRect(area);
     g.setColour(text);

@@ -38,12 +38,7 @@ bool WSliderCtrl::MoveThumb(juce::Point<int> p)
 
 WSliderCtrl::ScrollListener* WSliderCtrl::Target() const
 {
-    if (m_pListener != nullptr)
-        return m_pListener;
-    for (auto* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
-        if (auto* listener = dynamic_cast<ScrollListener*>(c))
-            return listener;
-    return nullptr;
+    return m_pListener != nullptr ? m_pListener : findParentComponentOfClass<ScrollListener>();
 }
 
 void WSliderCtrl::Post(int code)

@@ -228,12 +228,7 @@ void WSliderListCtrl::paintCell(juce::Graphics& g, int row, int columnId, int wi
 
 WSliderListCtrl::SliderListOwner* WSliderListCtrl::Owner() const
 {
-    if (m_pOwner != nullptr)
-        return m_pOwner;
-    for (auto* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
-        if (auto* owner = dynamic_cast<SliderListOwner*>(c))
-            return owner;
-    return nullptr;
+    return m_pOwner != nullptr ? m_pOwner : findParentComponentOfClass<SliderListOwner>();
 }
 
 void WSliderListCtrl::SliderScroll(WSliderCtrl* slider, bool, int code, int position)

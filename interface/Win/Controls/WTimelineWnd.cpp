@@ -79,15 +79,17 @@ void WTimelineWnd::OnCreate(juce::Component* parent, const juce::Rectangle<int>&
 
 SBitFlags WTimelineWnd::ConvertKeyFlags(uint32_t flags)
 {
+    // The timeline's key flag bits, but Ctrl sets only its first one (no
+    // second and third Ctrl bits, no Ctrl-with-Shift bit).
     SBitFlags bits;
     if ((flags & kMkControl) != 0)
-        bits.SetBit(2, true);
+        bits.SetBit(SJuceTimelineViewBase::kKeyFlagCtrl, true);
     if ((flags & kMkShift) != 0)
-        bits.SetBit(1, true);
+        bits.SetBit(SJuceTimelineViewBase::kKeyFlagShift, true);
     if ((flags & kMkLButton) != 0)
-        bits.SetBit(7, true);
+        bits.SetBit(SJuceTimelineViewBase::kKeyFlagLeftButton, true);
     if ((flags & kMkRButton) != 0)
-        bits.SetBit(8, true);
+        bits.SetBit(SJuceTimelineViewBase::kKeyFlagRightButton, true);
     return bits;
 }
 
@@ -107,8 +109,7 @@ uint32_t WTimelineWnd::KeyFlagsOf(const juce::ModifierKeys& mods)
 
 SRect WTimelineWnd::GetViewRect() const
 {
-    const auto area = m_Viewport.getViewArea();
-    return SRect(area.getX(), area.getY(), area.getRight(), area.getBottom());
+    return SDraw::SRectFromJuce(m_Viewport.getViewArea());
 }
 
 long WTimelineWnd::GetPosPositionInView(long pos) const
@@ -117,18 +118,24 @@ long WTimelineWnd::GetPosPositionInView(long pos) const
     return inView < 0 || inView > GetViewWidth() ? -1 : inView;
 }
 
-long WTimelineWnd::GetPosAtPinPosition(long pin) const
+long WTimelineWnd::GetPinOffset(long pin) const
 {
     switch (pin) {
     case kPinLeft:
-        return GetViewLeftPos();
+        return 0;
     case kPinCentre:
-        return GetViewLeftPos() + GetViewWidth() / 2;
+        return GetViewWidth() / 2;
     case kPinRight:
-        return GetViewLeftPos() + GetViewWidth() - 10;
+        return GetViewWidth() - kPinRightMargin;
     default:
         return pin;
     }
+}
+
+long WTimelineWnd::GetPosAtPinPosition(long pin) const
+{
+    const bool named = pin == kPinLeft || pin == kPinCentre || pin == kPinRight;
+    return named ? GetViewLeftPos() + GetPinOffset(pin) : pin;
 }
 
 bool WTimelineWnd::IsEndInView() const
@@ -139,14 +146,7 @@ bool WTimelineWnd::IsEndInView() const
 bool WTimelineWnd::PutPosInView(long pos, long pin, bool redraw)
 {
     const bool outside = !IsPosInView(pos);
-    long offset = pin;
-    if (pin == kPinLeft)
-        offset = 0;
-    else if (pin == kPinCentre)
-        offset = GetViewWidth() / 2;
-    else if (pin == kPinRight)
-        offset = GetViewWidth() - 10;
-    m_Viewport.setViewPosition(int(std::max(0L, pos - offset)), m_Viewport.getViewPositionY());
+    m_Viewport.setViewPosition(int(std::max(0L, pos - GetPinOffset(pin))), m_Viewport.getViewPositionY());
     if (redraw)
         Refresh();
     return pin == kPinLeft ? outside : true;

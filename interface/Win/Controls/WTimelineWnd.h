@@ -21,6 +21,8 @@
 class WTimelineWnd : public juce::Component {
 public:
     enum ePinPosition : long { kPinLeft = -3, kPinRight = -2, kPinCentre = -1 };
+    // The right pin stands this many pixels inside the view's right edge.
+    static constexpr long kPinRightMargin = 10;
     // The mouse's key flags as the window system gives them.
     enum eKeyFlag : uint32_t { kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl = 0x8 };
 
@@ -68,6 +70,9 @@ public:
 private:
     class Host;
     void UpdateContent();
+    // Where the pin stands from the view's left edge (a number that is no
+    // named pin is itself the distance).
+    long GetPinOffset(long pin) const;
 
     STimelineView m_View;
     juce::Viewport m_Viewport;

@@ -256,9 +256,8 @@ bool WDirectShowWnd::EnableAudio(bool on)
 {
     if (!m_Control)
         return false;
-    const int keep = m_VolumePercent;
-    m_Control->SetVolume(on ? keep : 0);
-    m_VolumePercent = keep;
+    // The stored percentage stays: audio on again gives it back.
+    m_Control->SetVolume(on ? m_VolumePercent : 0);
     return true;
 }
 

@@ -7,6 +7,13 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+// The player's events the control listens to (OnPlayerEvent).
+constexpr libvlc_event_type_t kMediaPlayerCtlEvents[] = {
+    libvlc_MediaPlayerPlaying,    libvlc_MediaPlayerPaused,           libvlc_MediaPlayerStopped,
+    libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerBuffering};
+} // namespace
+
 // The link between libVLC's threads and the control: events and pictures are
 // posted with it, and it forgets the control when the control goes.
 struct WMediaPlayerCtl::Bridge {
@@ -33,6 +40,9 @@ struct WMediaPlayerCtl::Frame {
     uint64_t showDigest = 0;
     int showPicturesAfterFill = 0;
     std::atomic<bool> showSeen{false};
+    // libVLC has shown a picture (or set up a new size) since the control
+    // last copied the pixels for painting.
+    bool fresh = false;
 
     // A digest of the picture, from about 4096 of its pixels (lock held).
     uint64_t Digest() const
@@ -59,6 +69,7 @@ unsigned WMediaPlayerCtl::SetupFormat(void** opaque, char* chroma, unsigned* wid
     frame->width = *width;
     frame->height = *height;
     frame->pixels.assign(size_t(*width) * *height * 4, 0);
+    frame->fresh = true;
     pitches[0] = *width * 4;
     lines[0] = *height;
     return 1;
@@ -82,6 +93,7 @@ void WMediaPlayerCtl::DisplayFrame(void* opaque, void*)
     auto* frame = static_cast<Frame*>(opaque);
     {
         std::lock_guard<std::mutex> hold(frame->lock);
+        frame->fresh = true;
         if (frame->showArmed && int32_t(frame->bridge->filled.load() - frame->showFilled) > 0 &&
             (frame->Digest() != frame->showDigest || ++frame->showPicturesAfterFill >= kShowSamePictures)) {
             frame->showArmed = false;
@@ -173,9 +185,7 @@ void WMediaPlayerCtl::ReleasePlayer()
 {
     if (m_Player != nullptr) {
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_Player);
-        for (const libvlc_event_type_t type :
-             {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped,
-              libvlc_MediaPlayerEndReached, libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerBuffering})
+        for (const libvlc_event_type_t type : kMediaPlayerCtlEvents)
             libvlc_event_detach(events, type, &WMediaPlayerCtl::OnPlayerEvent, &m_Bridge);
         // Stopping joins libVLC's decoder threads: no picture arrives after it.
         libvlc_media_player_stop(m_Player);
@@ -217,9 +227,7 @@ bool WMediaPlayerCtl::SetURL(const juce::String& path)
         return false;
     }
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_Player);
-    for (const libvlc_event_type_t type :
-         {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped, libvlc_MediaPlayerEndReached,
-          libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerBuffering})
+    for (const libvlc_event_type_t type : kMediaPlayerCtlEvents)
         libvlc_event_attach(events, type, &WMediaPlayerCtl::OnPlayerEvent, &m_Bridge);
     libvlc_video_set_callbacks(m_Player, &WMediaPlayerCtl::LockFrame, &WMediaPlayerCtl::UnlockFrame,
                                &WMediaPlayerCtl::DisplayFrame, m_Frame.get());
@@ -617,24 +625,33 @@ void WMediaPlayerCtl::SeekReady()
     SeekPlayer(to);
 }
 
+void WMediaPlayerCtl::CopyPicture()
+{
+    const int width = int(m_Frame->width);
+    const int height = int(m_Frame->height);
+    if (m_Picture.getWidth() != width || m_Picture.getHeight() != height)
+        m_Picture = juce::Image(juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    juce::Image::BitmapData data(m_Picture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = m_Frame->pixels.data() + size_t(y) * size_t(width) * 4;
+        uint8_t* to = data.getLinePointer(y);
+        for (int x = 0; x < width; ++x, from += 4, to += data.pixelStride) // B, G, R, X
+            reinterpret_cast<juce::PixelRGB*>(to)->setARGB(0xFF, from[2], from[1], from[0]);
+    }
+    m_Frame->fresh = false;
+}
+
 void WMediaPlayerCtl::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colours::black);
     if (m_Player == nullptr || !m_ShowFrame)
         return;
-    std::lock_guard<std::mutex> hold(m_Frame->lock);
-    if (m_Frame->width == 0 || m_Frame->height == 0)
-        return;
-    juce::Image picture(juce::Image::RGB, int(m_Frame->width), int(m_Frame->height), false);
     {
-        juce::Image::BitmapData data(picture, juce::Image::BitmapData::writeOnly);
-        for (unsigned y = 0; y < m_Frame->height; ++y) {
-            const uint8_t* row = m_Frame->pixels.data() + size_t(y) * m_Frame->width * 4;
-            for (unsigned x = 0; x < m_Frame->width; ++x) {
-                const uint8_t* p = row + x * 4; // B, G, R, X
-                data.setPixelColour(int(x), int(y), juce::Colour(p[2], p[1], p[0]));
-            }
-        }
+        std::lock_guard<std::mutex> hold(m_Frame->lock);
+        if (m_Frame->width == 0 || m_Frame->height == 0)
+            return;
+        if (m_Frame->fresh || !m_Picture.isValid())
+            CopyPicture();
     }
-    g.drawImage(picture, GetPictureArea().toFloat(), juce::RectanglePlacement::centred);
+    g.drawImage(m_Picture, GetPictureArea().toFloat(), juce::RectanglePlacement::centred);
 }

@@ -121,9 +121,11 @@ public:
     juce::String GetUIMode() const { return m_UIMode; }
     void SetMode(const juce::String& name, bool on);
     bool GetMode(const juce::String& name) const;
-    void SetEnableContextMenu(bool on) { m_ContextMenu = on; }
-    void SetFullScreen(bool on) { m_FullScreen = on; }
-    void SetEnableErrorDialogs(bool on) { m_ErrorDialogs = on; }
+    // Settings of the control that nothing here shows (no context menu, full
+    // screen or error dialog): accepted, and without effect.
+    void SetEnableContextMenu(bool) {}
+    void SetFullScreen(bool) {}
+    void SetEnableErrorDialogs(bool) {}
     // libVLC's version text.
     juce::String GetVersionInfo() const;
 
@@ -160,9 +162,14 @@ private:
     void ReopenAt(double seconds);
     void timerCallback() override;
     void UpdateBar();
+    // Copies libVLC's latest picture into m_Picture (the frame's lock held).
+    void CopyPicture();
 
     std::shared_ptr<Bridge> m_Bridge;
     std::unique_ptr<Frame> m_Frame;
+    // The latest picture as painted; copied from the frame once per picture
+    // libVLC shows, not on every paint.
+    juce::Image m_Picture;
     Listener* m_pListener = nullptr;
     libvlc_instance_t* m_Instance = nullptr;
     libvlc_media_player_t* m_Player = nullptr;
@@ -193,7 +200,4 @@ private:
     bool m_AutoRewind = false;
     bool m_ShowFrame = true;
     bool m_Enabled = true;
-    bool m_ContextMenu = true;
-    bool m_FullScreen = false;
-    bool m_ErrorDialogs = true;
 };

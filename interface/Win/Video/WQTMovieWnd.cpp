@@ -172,12 +172,6 @@ void WQTMovieWnd::SetMediaTime(const STime& t, bool)
         repaint();
 }
 
-void WQTMovieWnd::paint(juce::Graphics& g)
-{
-    g.fillAll(GetBackgroundBrushColor());
-    m_bEraseAll = false;
-}
-
 bool WQTMovieWnd::ActionFilter(SMovieControllerComponent*, short action, void* params, long refCon)
 {
     auto* window = reinterpret_cast<WQTMovieWnd*>(intptr_t(refCon));

@@ -50,8 +50,6 @@ public:
 
     SMovieController* GetController() const { return m_Controller.get(); }
 
-    void paint(juce::Graphics& g) override;
-
 private:
     static bool ActionFilter(SMovieControllerComponent* component, short action, void* params, long refCon);
     void FilterAction(short action, void* params);

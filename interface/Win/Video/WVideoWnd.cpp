@@ -1,5 +1,7 @@
 #include "WVideoWnd.h"
 
+#include "SDraw.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -30,7 +32,7 @@ int WVideoWnd::Create(const SRect& rect, juce::Component* parent)
 {
     if (parent != nullptr)
         parent->addAndMakeVisible(this);
-    setBounds(rect.Left(), rect.Top(), rect.Width(), rect.Height());
+    setBounds(SDraw::JuceRect(rect));
     return 0;
 }
 

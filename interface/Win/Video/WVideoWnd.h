@@ -73,6 +73,8 @@ public:
     void SetParentListener(ParentListener* parent) { m_pParentListener = parent; }
 
     void resized() override;
+    // Fills the window with the background colour and clears the erase-all
+    // flag, for every player (the movie is drawn over it by its own component).
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
 
