@@ -5,6 +5,7 @@
 #include "SBitFlags.h"
 #include "SCursor.h"
 #include "SDraw.h"
+#include "SJuceTimelineViewBase.h"
 #include "SProjectData.h"
 #include "SSeqTrack.h"
 #include "STNRProjectController.h"
@@ -21,22 +22,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-SColor TimelineViewInfoColor(int32_t index)
-{
-    const STimelineColors* colors = STimelineColors::Get();
-    return colors != nullptr ? colors->GetColor(index) : SColor();
-}
-
-constexpr int32_t kTimelineViewInfoGroupKind = 3;
-constexpr int32_t kTimelineViewInfoAudioKind = 4;
-constexpr uint32_t kTimelineViewInfoTrackListChanged = 0x2000;
-constexpr uint32_t kTimelineViewInfoLeftButtonBit = 7;
-} // namespace
-
 STimelineViewInfo::STimelineViewInfo()
 {
-    SetBackgroundColor(TimelineViewInfoColor(14));
+    SetBackgroundColor(STimelineColors::Entry(14));
 }
 
 STimelineViewInfo::~STimelineViewInfo()
@@ -100,7 +88,7 @@ void STimelineViewInfo::InsertPair(STimelineLabelItem* header, STimelineElementI
 STimelineLabelItem* STimelineViewInfo::CreateTrackItems(const SSeqTrackBasePtr& track, int32_t kind, eInsertWhere where,
                                                         STimelineLabelItem* reference)
 {
-    if (!track || (kind != kTimelineViewInfoGroupKind && kind != kTimelineViewInfoAudioKind))
+    if (!track || (kind != STrackLabelGroup::kKind && kind != SAudioLabelItem::kKind))
         return nullptr;
     STimelineLabelItem* header = nullptr;
     STimelineElementItem* item = nullptr;
@@ -164,7 +152,7 @@ void STimelineViewInfo::BuildHeaders()
         if ((track->GetUsage() & SSeqTrackBase::kUsagePreview) != 0)
             continue;
         const int32_t kind =
-            track->IsUsage(SSeqTrackBase::kUsageGroup) ? kTimelineViewInfoGroupKind : kTimelineViewInfoAudioKind;
+            track->IsUsage(SSeqTrackBase::kUsageGroup) ? STrackLabelGroup::kKind : SAudioLabelItem::kKind;
         CreateTrackItems(track, kind, kInsertAtEnd, nullptr);
     }
     ArrangeItems();
@@ -323,7 +311,7 @@ int32_t STimelineViewInfo::GetCollapseState() const
 
 void STimelineViewInfo::OnTrackChanged(SSeqTrackBase* track, const SBitFlags& flags)
 {
-    if (flags.IsFlagSet(kTimelineViewInfoTrackListChanged)) {
+    if (flags.IsFlagSet(STimelineLabelItem::kTrackListChanged)) {
         RemoveAll();
         Invalidate();
         m_bRelayoutPending = true;
@@ -367,7 +355,7 @@ void STimelineViewInfo::Draw(SDraw& d, const SRect& clip) const
 {
     STimelineViewBase::Draw(d, clip);
     if (!m_InsertLine.IsEmpty() && m_InsertLine.Intersect(clip))
-        d.DrawBox(m_InsertLine, TimelineViewInfoColor(34));
+        d.DrawBox(m_InsertLine, STimelineColors::Entry(34));
 }
 
 bool STimelineViewInfo::AdjustCursor(const SPoint& p)
@@ -522,7 +510,7 @@ bool STimelineViewInfo::OnMouseMove(const SPoint& p, const SBitFlags& flags)
     if (m_pDraggedHeader == nullptr) {
         STimelineLabelItem* header = HeaderAt(p);
         if (header == nullptr || !header->GetTrack() || !header->GetTrack()->IsSelected() || !header->IsMovable() ||
-            !flags.IsBitSet(kTimelineViewInfoLeftButtonBit))
+            !flags.IsBitSet(SJuceTimelineViewBase::kKeyFlagLeftButton))
             return false;
         if (m_PressRow == 0) {
             m_PressRow = p.Y();

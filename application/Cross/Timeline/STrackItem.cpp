@@ -28,13 +28,6 @@ constexpr int32_t kTrackItemBlockLaneOffset = 10;
 constexpr int32_t kTrackItemLanesHeight = 24;
 // Columns beyond the visible area that long shapes still cover.
 constexpr int32_t kTrackItemViewSlack = 50;
-
-const SColor& TrackItemColor(int32_t index)
-{
-    static const SColor s_TrackItemUnset;
-    const STimelineColors* colors = STimelineColors::Get();
-    return colors != nullptr ? colors->GetColor(index) : s_TrackItemUnset;
-}
 } // namespace
 
 STrackItem::STrackItem()
@@ -581,7 +574,7 @@ void STrackItem::DrawElementBack(SDraw& d, const SElementPtr& element, const SRe
     SRect box = RangeToMargin(element->GetRange());
     ClipRectToView(box);
     if (box.Intersect(clip)) {
-        const SColor& fill = TrackItemColor(45);
+        const SColor& fill = STimelineColors::Entry(45);
         FillRoundBox(d, box, fill);
         if (box.Width() < 4) {
             // A thin element gets a cap at its top, so that it can be seen and grabbed.
@@ -598,7 +591,7 @@ void STrackItem::DrawElementBack(SDraw& d, const SElementPtr& element, const SRe
         return;
     ClipRectToView(strip);
     if (!strip.IsEmpty() && strip.Intersect(clip))
-        d.DrawBox(strip, TrackItemColor(44));
+        d.DrawBox(strip, STimelineColors::Entry(44));
 }
 
 void STrackItem::DrawElement(SDraw& d, const SElementPtr& element, const SRect& clip) const
@@ -611,9 +604,9 @@ void STrackItem::DrawElement(SDraw& d, const SElementPtr& element, const SRect& 
     if (frame.Width() <= 3 || !frame.Intersect(clip))
         return;
     if (element->IsSelected()) {
-        STimelineViewElements::DrawSelectionFrame(d, frame, TrackItemColor(48));
+        STimelineViewElements::DrawSelectionFrame(d, frame, STimelineColors::Entry(48));
     } else {
-        d.DrawRoundRectOutline(frame, TrackItemColor(47), 1.0f);
+        d.DrawRoundRectOutline(frame, STimelineColors::Entry(47), 1.0f);
     }
 }
 
@@ -625,8 +618,8 @@ void STrackItem::DrawEdgeDragRange(SDraw& d, const SRangeTime& range, bool growi
     ClipRectToView(r);
     if (growing) {
         r.SetLeft(r.Left() + 1);
-        d.DrawRect(r, TrackItemColor(45), SColor(), 1.0f);
+        d.DrawRect(r, STimelineColors::Entry(45), SColor(), 1.0f);
     } else {
-        FillRoundBox(d, r, TrackItemColor(55));
+        FillRoundBox(d, r, STimelineColors::Entry(55));
     }
 }

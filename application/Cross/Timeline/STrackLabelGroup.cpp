@@ -1,5 +1,6 @@
 #include "STrackLabelGroup.h"
 
+#include "SAudioLabelItem.h"
 #include "SBitFlags.h"
 #include "SDraw.h"
 #include "SLayerMix.h"
@@ -152,7 +153,7 @@ bool STrackLabelGroup::ExpandLayers()
     }
     STimelineLabelItem* previous = this;
     for (const SSeqTrackBasePtr& child : children) {
-        const int32_t kind = child->IsUsage(SSeqTrackBase::kUsageGroup) ? kKind : 4;
+        const int32_t kind = child->IsUsage(SSeqTrackBase::kUsageGroup) ? kKind : SAudioLabelItem::kKind;
         STimelineLabelItem* made = STrackItemPairs::Create(child, kind, STrackItemPairs::kAfter, previous, headers,
                                                            lanes, GetProjectController());
         auto* layer = dynamic_cast<STrackLabelItem*>(made);
