@@ -296,18 +296,10 @@ void STimelineViewElements::EndDrag()
 {
     InvalidateDropGhosts();
     m_Ghosts.clear();
-    m_pGrabbedGhost = nullptr;
-    m_GrabbedValue = 0;
     m_bDropPreview = false;
     m_DropTime = STime(-1.0);
-    m_EarliestGhostStart = STime(-1.0);
-    m_LatestGhostEnd = STime(-1.0);
     m_pDropTargetItem = nullptr;
     m_pMoveSourceItem = nullptr;
-    m_bElementMove = false;
-    m_pDraggedCue = nullptr;
-    m_pDraggedFile = nullptr;
-    m_pDraggedTrack = nullptr;
 }
 
 void STimelineViewElements::ShowDropPreview(const STime& dropTime)
@@ -324,21 +316,8 @@ void STimelineViewElements::SetRubberBand(bool active, const SRect& band)
         Invalidate(m_RubberBand);
     m_bRubberBand = active;
     m_RubberBand = band;
-    m_RubberAnchor = SPoint(band.Left(), band.Top());
     if (active)
         Invalidate(band);
-}
-
-void STimelineViewElements::ExtendGhostStart(const STime& t)
-{
-    if (m_EarliestGhostStart == STime(-1.0) || m_EarliestGhostStart > t)
-        m_EarliestGhostStart = t;
-}
-
-void STimelineViewElements::ExtendGhostEnd(const STime& t)
-{
-    if (m_LatestGhostEnd == STime(-1.0) || m_LatestGhostEnd < t)
-        m_LatestGhostEnd = t;
 }
 
 void STimelineViewElements::OnTrackChanged(SSeqTrackBase* track, const SBitFlags& flags)

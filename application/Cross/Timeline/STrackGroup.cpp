@@ -164,12 +164,6 @@ boost::shared_ptr<SMixParam> STrackGroup::FindMoodAt(const SPoint& p) const
     return {};
 }
 
-void STrackGroup::ResetMouseState()
-{
-    STrackItem::ResetMouseState();
-    m_pHeldMood.reset();
-}
-
 // Drawing -----------------------------------------------------------------------
 
 void STrackGroup::DrawElementBack(SDraw& d, const SElementPtr& element, const SRect& clip) const

@@ -367,7 +367,6 @@ bool STrackItem::IsSizingContents() const
 void STrackItem::ResetMouseState()
 {
     m_bButtonDown = false;
-    m_bMoving = false;
     m_bExtendingLeft = false;
     m_bExtendingRight = false;
     m_bLabelDragStarted = false;

@@ -197,7 +197,6 @@ protected:
     bool AcceptDragOver(const SPoint& p, const SBitFlags& flags);
 
     bool m_bButtonDown = false;
-    bool m_bMoving = false;
     bool m_bExtendingLeft = false;
     bool m_bExtendingRight = false;
     bool m_bLabelDragStarted = false;
@@ -205,7 +204,6 @@ protected:
     SMoveGhostQueue m_Ghosts;
     SMoveGhost* m_pGrabbedGhost = nullptr;
     int32_t m_GrabOffset = 0;
-    SPoint m_PressPoint;
     STime m_GestureTime{-1.0};
     std::unique_ptr<SParticle> m_pHeldParticle;
     SSnapMgr::ClientId m_SnapClient = 0;
