@@ -26,8 +26,15 @@ constexpr int32_t kTrackItemSectionLaneRows = 14;
 constexpr int32_t kTrackItemBlockLaneOffset = 10;
 // What SetHeight leaves below the separator for the lanes (with the margin).
 constexpr int32_t kTrackItemLanesHeight = 24;
-// Columns beyond the visible area that long shapes still cover.
-constexpr int32_t kTrackItemViewSlack = 50;
+
+// Raises the offset so that no ghost starts before the earliest time.
+void TrackItemClampToEarliest(const SMoveGhostQueue& ghosts, const STime& earliest, STime& offset)
+{
+    for (const SMoveGhost& ghost : ghosts) {
+        if (ghost.m_OriginalStart + offset < earliest)
+            offset = earliest - ghost.m_OriginalStart;
+    }
+}
 } // namespace
 
 STrackItem::STrackItem()
@@ -181,11 +188,8 @@ void STrackItem::ClipRectToView(SRect& r) const
     const STimelineView* view = GetTimeline();
     if (view == nullptr)
         return;
-    SRect visible = view->GetViewRect();
-    if (visible.IsEmpty())
-        visible = GetItemRect();
-    r.SetLeft(std::max(r.Left(), visible.Left() - kTrackItemViewSlack));
-    r.SetRight(std::min(r.Right(), visible.Right() + kTrackItemViewSlack));
+    const SRect visible = view->GetViewRect();
+    r = STimelineViewElements::ClipRectToView(visible.IsEmpty() ? GetItemRect() : visible, r);
 }
 
 // Hit tests -----------------------------------------------------------------
@@ -430,14 +434,8 @@ void STrackItem::OffsetGhosts(const STime& offset, bool moved)
 
 void STrackItem::ClampGhostDelta(STime& offset) const
 {
-    const STimelineView* view = GetTimeline();
-    if (view == nullptr)
-        return;
-    const STime earliest = view->GetMaxStartTime();
-    for (const SMoveGhost& ghost : m_Ghosts) {
-        if (ghost.m_OriginalStart + offset < earliest)
-            offset = earliest - ghost.m_OriginalStart;
-    }
+    if (const STimelineView* view = GetTimeline())
+        TrackItemClampToEarliest(m_Ghosts, view->GetMaxStartTime(), offset);
 }
 
 void STrackItem::SelectElementsInRect(const SRect& r)
@@ -514,13 +512,8 @@ bool STrackItem::MoveGhostsTo(const SPoint& p, bool moved, const SBitFlags& flag
     }
 
     STime offset = t - grabbed->m_OriginalStart;
-    if (const STimelineView* view = GetTimeline()) {
-        const STime earliest = view->GetMaxStartTime();
-        for (const SMoveGhost& ghost : ghosts) {
-            if (ghost.m_OriginalStart + offset < earliest)
-                offset = earliest - ghost.m_OriginalStart;
-        }
-    }
+    if (const STimelineView* view = GetTimeline())
+        TrackItemClampToEarliest(ghosts, view->GetMaxStartTime(), offset);
     if (singleTrack) {
         host->SetMoveTime(grabbed->m_OriginalStart + offset);
     } else {

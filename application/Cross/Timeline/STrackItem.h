@@ -189,7 +189,9 @@ protected:
     int32_t GetTopMargin() const { return GetTopIndent() - GetTop(); }
     int32_t GetBottomMargin() const { return GetTop() + GetHeight() - 1 - GetBottomIndent(); }
     // Limits the rectangle horizontally to the visible area widened by 50
-    // pixels on each side, so that long shapes are never drawn whole.
+    // pixels on each side (STimelineViewElements::ClipRectToView; the item's
+    // own columns while the view shows none), so that long shapes are never
+    // drawn whole.
     void ClipRectToView(SRect& r) const;
     // The accepting half of a drag over the row: refused without a header,
     // on a locked track or where the view will not drop; otherwise the drag's

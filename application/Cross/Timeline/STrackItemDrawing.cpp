@@ -46,8 +46,6 @@ void STrackItem::DrawBack(SDraw& d, const SRect& clip) const
     const STimelineLabelItem* header = GetHeader();
     if (header == nullptr)
         return;
-    // The volume scale follows the current height.
-    const_cast<STrackItem*>(this)->SetValueRange(m_VolumeRange.GetStart(), m_VolumeRange.GetEnd());
 
     const bool selected = header->GetTrack() && header->GetTrack()->IsSelected();
     // Only what the clip asks for: a playback tick repaints a narrow strip.
