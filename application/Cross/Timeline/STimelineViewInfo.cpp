@@ -1,6 +1,5 @@
 #include "STimelineViewInfo.h"
 
-#include "SAudioItem.h"
 #include "SAudioLabelItem.h"
 #include "SBitFlags.h"
 #include "SCursor.h"
@@ -14,13 +13,14 @@
 #include "STimelineElementItem.h"
 #include "STimelineLabelItem.h"
 #include "STimelineViewElements.h"
-#include "STrackGroup.h"
 #include "STrackLabelGroup.h"
 #include "STrackLabelItem.h"
 #include "SViewExtras.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 STimelineViewInfo::STimelineViewInfo()
 {
@@ -49,40 +49,10 @@ STimelineLabelItem* STimelineViewInfo::GetHeader(int32_t index) const
 
 bool STimelineViewInfo::MakeTrackPair(int32_t kind, STimelineLabelItem*& header, STimelineElementItem*& item)
 {
-    header = nullptr;
-    item = nullptr;
-    if (kind == STrackLabelGroup::kKind) {
-        header = new STrackLabelGroup;
-        item = new STrackGroup;
-    } else if (kind == SAudioLabelItem::kKind) {
-        header = new SAudioLabelItem;
-        item = new SAudioItem;
-    }
+    STrackItemPairs::Pair pair = STrackItemPairs::Make(kind);
+    header = pair.header.release();
+    item = pair.lane.release();
     return header != nullptr;
-}
-
-void STimelineViewInfo::InsertPair(STimelineLabelItem* header, STimelineElementItem* item, eInsertWhere where,
-                                   STimelineLabelItem* reference)
-{
-    STimelineElementItem* referenceItem = reference != nullptr ? reference->GetElementItem() : nullptr;
-    switch (where) {
-    case kInsertBefore:
-        InsertBefore(reference, header);
-        if (m_pElementsView != nullptr && item != nullptr)
-            m_pElementsView->InsertBefore(referenceItem, item);
-        break;
-    case kInsertAfter:
-        InsertAfter(reference, header);
-        if (m_pElementsView != nullptr && item != nullptr)
-            m_pElementsView->InsertAfter(referenceItem, item);
-        break;
-    case kInsertAtEnd:
-    default:
-        AddItem(header);
-        if (m_pElementsView != nullptr && item != nullptr)
-            m_pElementsView->AddItem(item);
-        break;
-    }
 }
 
 STimelineLabelItem* STimelineViewInfo::CreateTrackItems(const SSeqTrackBasePtr& track, int32_t kind, eInsertWhere where,
@@ -92,51 +62,13 @@ STimelineLabelItem* STimelineViewInfo::CreateTrackItems(const SSeqTrackBasePtr& 
         return nullptr;
     STimelineLabelItem* header = nullptr;
     STimelineElementItem* item = nullptr;
-    if (!MakeTrackPair(kind, header, item) || header == nullptr || item == nullptr) {
-        delete header;
-        delete item;
+    const bool made = MakeTrackPair(kind, header, item);
+    STrackItemPairs::Pair pair{std::unique_ptr<STimelineLabelItem>(header),
+                               std::unique_ptr<STimelineElementItem>(item)};
+    if (!made || !pair.header || !pair.lane)
         return nullptr;
-    }
-    header->SetTag(kind);
-    item->SetTag(kind);
-    header->SetTrack(track);
-    header->SetProjectController(GetProjectController());
-    item->SetProjectController(GetProjectController());
-    header->SetElementItem(item);
-    item->SetHeader(header);
-    InsertPair(header, item, where, reference);
-    // The header initialises its lane with it (the lane takes its height).
-    InitializeItem(header);
-    item->RefreshSnapPoints();
-    return header;
-}
-
-void STimelineViewInfo::InsertHeaderPair(STimelineLabelItem* header, eInsertWhere where, STimelineLabelItem* reference)
-{
-    if (header == nullptr)
-        return;
-    InsertPair(header, header->GetElementItem(), where, reference);
-    header->SetShow(true);
-    header->OnAttach(true);
-    if (m_pElementsView != nullptr && header->GetElementItem() != nullptr)
-        m_pElementsView->ShowItem(header->GetElementItem(), true);
-}
-
-void STimelineViewInfo::RemoveHeaderPair(STimelineLabelItem* header, bool hide)
-{
-    if (header == nullptr)
-        return;
-    if (hide)
-        header->OnAttach(false);
-    STimelineElementItem* item = header->GetElementItem();
-    if (m_pElementsView != nullptr && item != nullptr)
-        m_pElementsView->RemoveItem(item, false);
-    RemoveItem(header, false);
-    if (hide) {
-        header->SetShow(false);
-        if (item != nullptr)
-            item->SetShow(false);
-    }
+    return STrackItemPairs::Place(std::move(pair), kind, track, where, reference, this, m_pElementsView,
+                                  GetProjectController());
 }
 
 void STimelineViewInfo::BuildHeaders()
@@ -155,9 +87,7 @@ void STimelineViewInfo::BuildHeaders()
             track->IsUsage(SSeqTrackBase::kUsageGroup) ? STrackLabelGroup::kKind : SAudioLabelItem::kKind;
         CreateTrackItems(track, kind, kInsertAtEnd, nullptr);
     }
-    ArrangeItems();
-    if (m_pElementsView != nullptr)
-        m_pElementsView->ArrangeItems();
+    Relayout(false);
 }
 
 void STimelineViewInfo::Initialize()
@@ -208,23 +138,9 @@ int32_t STimelineViewInfo::GetTimelineHeight() const
     return STimelineViewBase::GetTimelineHeight() + kFreeRowsBelow;
 }
 
-void STimelineViewInfo::ArrangeBoth(bool resize)
-{
-    ArrangeItems();
-    if (m_pElementsView != nullptr)
-        m_pElementsView->ArrangeItems();
-    if (resize) {
-        if (m_pElementsView != nullptr) {
-            m_pElementsView->AdjustSize();
-            m_pElementsView->Invalidate();
-        }
-        STimelineViewBase::Invalidate();
-    }
-}
-
 void STimelineViewInfo::Relayout(bool resize)
 {
-    ArrangeBoth(resize);
+    STrackItemPairs::Arrange(this, m_pElementsView, resize);
 }
 
 void STimelineViewInfo::ApplyDefaultHeights()
@@ -237,7 +153,7 @@ void STimelineViewInfo::ApplyDefaultHeights()
         if (height > 0)
             header->ResizeTo(height, false);
     }
-    ArrangeBoth(true);
+    Relayout(true);
 }
 
 // ---- Selected headers ------------------------------------------------------------------
@@ -473,11 +389,6 @@ void STimelineViewInfo::EndDrag()
     m_PressRow = 0;
 }
 
-void STimelineViewInfo::CancelDrag()
-{
-    EndDrag();
-}
-
 bool STimelineViewInfo::OnLButtonDown(const SPoint& p, const SBitFlags& flags)
 {
     const bool handled = STimelineViewBase::OnLButtonDown(p, flags);
@@ -489,7 +400,7 @@ bool STimelineViewInfo::OnLButtonDown(const SPoint& p, const SBitFlags& flags)
 bool STimelineViewInfo::OnRButtonDown(const SPoint& p, const SBitFlags& flags)
 {
     if (m_pDraggedHeader != nullptr) {
-        CancelDrag();
+        EndDrag();
         return true;
     }
     const bool handled = STimelineViewBase::OnRButtonDown(p, flags);
@@ -551,7 +462,7 @@ bool STimelineViewInfo::OnLButtonUp(const SPoint& p, const SBitFlags& flags)
             else
                 InsertAfter(atLine, dragged);
             dragged->SyncElementItemPosition();
-            ArrangeBoth(true);
+            Relayout(true);
             moved = true;
         }
     }

@@ -126,11 +126,6 @@ void STrackLabelGroup::ShowLayers(bool show)
         view->Invalidate();
 }
 
-void STrackLabelGroup::Relayout()
-{
-    RelayoutViews(true);
-}
-
 bool STrackLabelGroup::ExpandLayers()
 {
     STimelineView* headers = GetTimeline();
@@ -139,7 +134,7 @@ bool STrackLabelGroup::ExpandLayers()
         STimelineLabelItem* previous = this;
         for (STrackLabelItem* layer : m_Layers)
             previous = PutBackAfter(layer, previous);
-        Relayout();
+        RelayoutViews(true);
         return true;
     }
     SSeqTrackBaseVector children;
@@ -166,7 +161,7 @@ bool STrackLabelGroup::ExpandLayers()
         previous = layer->GetLastHeader();
     }
     if (!m_Layers.empty())
-        Relayout();
+        RelayoutViews(true);
     return true;
 }
 
@@ -174,7 +169,7 @@ bool STrackLabelGroup::CollapseLayers()
 {
     for (STrackLabelItem* layer : m_Layers)
         TakeOutOfViews(layer);
-    Relayout();
+    RelayoutViews(true);
     return true;
 }
 
