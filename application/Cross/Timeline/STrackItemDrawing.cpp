@@ -272,8 +272,8 @@ void STrackItem::DrawParticles(SDraw& d, const SElementPtr& element, const SRect
             const int32_t top = markTop + insetTop;
             d.Line(x1 - 1, top, x2 - 1, elementBottom, STimelineColors::Entry(58));
             d.Line(x1 - 2, elementBottom, x2 - 2, top, STimelineColors::Entry(58));
-            d.DrawRoundRect(SRect(x1, top, x2 - 1, elementBottom), STimelineColors::Entry(60), STimelineColors::Entry(59),
-                            1.0f);
+            d.DrawRoundRect(SRect(x1, top, x2 - 1, elementBottom), STimelineColors::Entry(60),
+                            STimelineColors::Entry(59), 1.0f);
             break;
         }
         case SParticle::kFadeIn:

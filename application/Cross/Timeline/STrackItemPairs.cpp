@@ -44,8 +44,8 @@ STrackItemPairs::Pair STrackItemPairs::Make(int32_t kind)
 }
 
 STimelineLabelItem* STrackItemPairs::Place(Pair pair, int32_t kind, const SSeqTrackBasePtr& track, eWhere where,
-                                           STimelineLabelItem* reference, STimelineView* headers,
-                                           STimelineView* lanes, STNRProjectController* project)
+                                           STimelineLabelItem* reference, STimelineView* headers, STimelineView* lanes,
+                                           STNRProjectController* project)
 {
     if (!pair.header || !pair.lane || headers == nullptr)
         return nullptr;
@@ -66,8 +66,8 @@ STimelineLabelItem* STrackItemPairs::Place(Pair pair, int32_t kind, const SSeqTr
 }
 
 STimelineLabelItem* STrackItemPairs::Create(const SSeqTrackBasePtr& track, int32_t kind, eWhere where,
-                                            STimelineLabelItem* reference, STimelineView* headers,
-                                            STimelineView* lanes, STNRProjectController* project)
+                                            STimelineLabelItem* reference, STimelineView* headers, STimelineView* lanes,
+                                            STNRProjectController* project)
 {
     if (!track || headers == nullptr || lanes == nullptr)
         return nullptr;

@@ -47,8 +47,8 @@ public:
                                       STNRProjectController* project);
     // Puts a pair that was taken out back into the views as Create does,
     // shows it and tells the header.
-    static void Insert(STimelineLabelItem* header, eWhere where, STimelineLabelItem* reference,
-                       STimelineView* headers, STimelineView* lanes);
+    static void Insert(STimelineLabelItem* header, eWhere where, STimelineLabelItem* reference, STimelineView* headers,
+                       STimelineView* lanes);
     // Takes the pair out of its views without deleting it; with hide it is
     // told first and hidden after.
     static void Remove(STimelineLabelItem* header, bool hide);
