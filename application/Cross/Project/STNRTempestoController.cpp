@@ -288,13 +288,7 @@ void STNRTempestoController::OnPeriodicalAction()
     if (document == nullptr || document->GetCommandController() == nullptr)
         return;
     SCommandController* commands = document->GetCommandController();
-    if (m_bResumeAtTick) {
-        if (m_pNotification != nullptr)
-            m_pNotification->PlayStarted();
-        StartPlaying();
-        m_bResumeOnChange = false;
-        m_bResumeAtTick = false;
-    }
+    PlayIfResumeAsked();
     if (!m_bPlayingInTimeline || commands->IsPlaying())
         return;
     // The preview played to its end: the playhead goes back.
@@ -306,12 +300,5 @@ void STNRTempestoController::OnPeriodicalAction()
     m_pNotification->PlayStopped();
     if (!IsJukeboxMode())
         return;
-    if (m_bReplayPending) {
-        m_bReplayPending = false;
-        m_pNotification->PlayStarted();
-        StartPlaying();
-    } else {
-        m_bResumeOnChange = true;
-        m_pNotification->NextCueRequested();
-    }
+    ContinueJukebox();
 }

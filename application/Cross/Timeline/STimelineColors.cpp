@@ -26,9 +26,18 @@ void STimelineColors::Free()
     s_TimelineColorsInstance = nullptr;
 }
 
+namespace {
+const SColor s_TimelineColorsUnset;
+} // namespace
+
+const SColor& STimelineColors::Entry(int32_t index)
+{
+    const STimelineColors* colors = Get();
+    return colors != nullptr ? colors->GetColor(index) : s_TimelineColorsUnset;
+}
+
 const SColor& STimelineColors::GetColor(int32_t index) const
 {
-    static const SColor s_TimelineColorsUnset;
     if (index < 0 || index >= kCount)
         return s_TimelineColorsUnset;
     return m_Colors[static_cast<size_t>(index)];

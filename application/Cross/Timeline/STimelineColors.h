@@ -23,6 +23,9 @@ public:
     static STimelineColors* Get();
     // Frees the table; the next Get allocates a fresh, unset one.
     static void Free();
+    // Entry n of the table; an unset colour when there is no table (drawing
+    // then goes on in unset colours rather than stopping).
+    static const SColor& Entry(int32_t index);
 
     // Every entry unset.
     STimelineColors() = default;

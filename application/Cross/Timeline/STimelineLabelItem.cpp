@@ -9,6 +9,7 @@
 #include "STimelineColors.h"
 #include "STimelineElementItem.h"
 #include "STimelineView.h"
+#include "STrackItemPairs.h"
 #include "SUserPrefs.h"
 #include "SViewExtras.h"
 
@@ -126,35 +127,14 @@ void STimelineLabelItem::ResizeTo(int32_t height, bool /*all*/)
 
 void STimelineLabelItem::RelayoutViews(bool resize) const
 {
-    STimelineView* headers = GetTimeline();
-    STimelineView* lanes = m_pElementItem != nullptr ? m_pElementItem->GetTimeline() : nullptr;
-    if (headers != nullptr)
-        headers->ArrangeItems();
-    if (lanes != nullptr) {
-        lanes->ArrangeItems();
-        if (resize) {
-            lanes->AdjustSize();
-            lanes->Invalidate();
-        }
-    }
-    if (resize && headers != nullptr)
-        headers->Invalidate();
+    STrackItemPairs::Arrange(GetTimeline(), m_pElementItem != nullptr ? m_pElementItem->GetTimeline() : nullptr,
+                             resize);
 }
 
 void STimelineLabelItem::ResizeAndArrange(int32_t height, bool all)
 {
     ResizeTo(height, all);
-    if (STimelineView* headers = GetTimeline()) {
-        headers->ArrangeItems();
-        headers->Invalidate();
-    }
-    if (m_pElementItem != nullptr) {
-        if (STimelineView* lanes = m_pElementItem->GetTimeline()) {
-            lanes->ArrangeItems();
-            lanes->AdjustSize();
-            lanes->Invalidate();
-        }
-    }
+    RelayoutViews(true);
 }
 
 STimelineLabelItem* STimelineLabelItem::SyncElementItemPosition()
@@ -184,15 +164,7 @@ bool STimelineLabelItem::OnTrackChanged(const SSeqTrackBase* track, uint32_t fla
             headers->RemoveItem(this, destroy);
         if (parent != nullptr)
             parent->RemoveChild(this);
-        if (headers != nullptr)
-            headers->ArrangeItems();
-        if (lanes != nullptr) {
-            lanes->ArrangeItems();
-            lanes->AdjustSize();
-            lanes->Invalidate();
-        }
-        if (headers != nullptr)
-            headers->Invalidate();
+        STrackItemPairs::Arrange(headers, lanes, true);
         return true;
     }
     if ((flags & kTrackSelection) != 0) {

@@ -14,17 +14,9 @@
 
 #include <cstdint>
 
-namespace {
-SColor TimelineViewElementsColor(int32_t index)
-{
-    const STimelineColors* colors = STimelineColors::Get();
-    return colors != nullptr ? colors->GetColor(index) : SColor();
-}
-} // namespace
-
 STimelineViewElements::STimelineViewElements() : m_bShowWaveforms(SUserPrefs::Get()->GetShowWave())
 {
-    SetBackgroundColor(TimelineViewElementsColor(15));
+    SetBackgroundColor(STimelineColors::Entry(15));
 }
 
 STimelineViewElements::~STimelineViewElements()
@@ -102,12 +94,12 @@ void STimelineViewElements::Draw(SDraw& d, const SRect& clip) const
 {
     STimelineViewBase::Draw(d, clip);
     if (m_bDropPreview) {
-        const SColor frame = TimelineViewElementsColor(48);
-        const SColor fill = TimelineViewElementsColor(45);
+        const SColor frame = STimelineColors::Entry(48);
+        const SColor fill = STimelineColors::Entry(45);
         for (const SMoveGhost& ghost : m_Ghosts)
             DrawDropBox(d, ClipRectToView(GetViewRect(), GetDropBoxRect(ghost)), frame, fill);
     } else if (m_bRubberBand) {
-        d.DrawFrameBox(m_RubberBand, TimelineViewElementsColor(48));
+        d.DrawFrameBox(m_RubberBand, STimelineColors::Entry(48));
     }
     m_LastPlayheadX = -1;
     DrawPlayhead(d);
@@ -130,7 +122,7 @@ void STimelineViewElements::DrawPlayhead(SDraw& d) const
 {
     const int32_t x = TimeToPos(m_PlayheadTime);
     const SRect view = GetViewRect();
-    d.Line(x, view.Top(), x, view.Bottom(), TimelineViewElementsColor(19));
+    d.Line(x, view.Top(), x, view.Bottom(), STimelineColors::Entry(19));
     m_LastPlayheadX = x;
 }
 
@@ -177,7 +169,7 @@ SRect STimelineViewElements::ClipRectToView(const SRect& visible, const SRect& r
 void STimelineViewElements::DrawHLinesInClip(SDraw& d, int32_t y1, int32_t y2, int32_t a1, int32_t b1, int32_t a2,
                                              int32_t b2, const SRect& clip)
 {
-    const SColor line = TimelineViewElementsColor(18);
+    const SColor line = STimelineColors::Entry(18);
     // Both clip rows count: the drawing context clips the last one itself.
     if (y1 >= clip.Top() && y1 <= clip.Bottom())
         d.Line(a1, y1, b1, y1, line);
@@ -304,18 +296,10 @@ void STimelineViewElements::EndDrag()
 {
     InvalidateDropGhosts();
     m_Ghosts.clear();
-    m_pGrabbedGhost = nullptr;
-    m_GrabbedValue = 0;
     m_bDropPreview = false;
     m_DropTime = STime(-1.0);
-    m_EarliestGhostStart = STime(-1.0);
-    m_LatestGhostEnd = STime(-1.0);
     m_pDropTargetItem = nullptr;
     m_pMoveSourceItem = nullptr;
-    m_bElementMove = false;
-    m_pDraggedCue = nullptr;
-    m_pDraggedFile = nullptr;
-    m_pDraggedTrack = nullptr;
 }
 
 void STimelineViewElements::ShowDropPreview(const STime& dropTime)
@@ -332,21 +316,8 @@ void STimelineViewElements::SetRubberBand(bool active, const SRect& band)
         Invalidate(m_RubberBand);
     m_bRubberBand = active;
     m_RubberBand = band;
-    m_RubberAnchor = SPoint(band.Left(), band.Top());
     if (active)
         Invalidate(band);
-}
-
-void STimelineViewElements::ExtendGhostStart(const STime& t)
-{
-    if (m_EarliestGhostStart == STime(-1.0) || m_EarliestGhostStart > t)
-        m_EarliestGhostStart = t;
-}
-
-void STimelineViewElements::ExtendGhostEnd(const STime& t)
-{
-    if (m_LatestGhostEnd == STime(-1.0) || m_LatestGhostEnd < t)
-        m_LatestGhostEnd = t;
 }
 
 void STimelineViewElements::OnTrackChanged(SSeqTrackBase* track, const SBitFlags& flags)

@@ -21,8 +21,6 @@
 #include <deque>
 
 class SBitFlags;
-class SCueInfo;
-class SSeqTrack;
 class SSeqTrackBase;
 class SSoundFile;
 class STimelineElementItem;
@@ -95,10 +93,6 @@ public:
     // Ends any drag from outside or move: ghosts, drop preview and dragged
     // things are forgotten (and their area redrawn).
     void EndDrag();
-    void ExtendGhostStart(const STime& t);
-    void ExtendGhostEnd(const STime& t);
-    const STime& GetEarliestGhostStart() const { return m_EarliestGhostStart; }
-    const STime& GetLatestGhostEnd() const { return m_LatestGhostEnd; }
     std::deque<SMoveGhost>& GetGhosts() { return m_Ghosts; }
     const std::deque<SMoveGhost>& GetGhosts() const { return m_Ghosts; }
     // Shows the ghosts as a drop preview at the drop time (the ghosts' ranges
@@ -112,8 +106,6 @@ public:
     STimelineElementItem* GetMoveSourceItem() const { return m_pMoveSourceItem; }
     void SetDropTargetItem(STimelineElementItem* item) { m_pDropTargetItem = item; }
     STimelineElementItem* GetDropTargetItem() const { return m_pDropTargetItem; }
-    void SetElementMoveRunning(bool running) { m_bElementMove = running; }
-    bool IsElementMoveRunning() const { return m_bElementMove; }
 
     int32_t GetPendingScrollX() const { return m_PendingScrollX; }
     void ClearPendingScrollX() { m_PendingScrollX = -1; }
@@ -152,18 +144,9 @@ private:
     STimelineElementItem* m_pMoveSourceItem = nullptr;
     STimelineElementItem* m_pDropTargetItem = nullptr;
     std::deque<SMoveGhost> m_Ghosts;
-    SMoveGhost* m_pGrabbedGhost = nullptr;
-    int32_t m_GrabbedValue = 0;
     STime m_DropTime{-1.0};
-    STime m_EarliestGhostStart{-1.0};
-    STime m_LatestGhostEnd{-1.0};
-    bool m_bElementMove = false;
     bool m_bDropPreview = false;
     bool m_bShowWaveforms = true;
     bool m_bRubberBand = false;
-    SPoint m_RubberAnchor;
     SRect m_RubberBand;
-    SCueInfo* m_pDraggedCue = nullptr;
-    SSoundFile* m_pDraggedFile = nullptr;
-    SSeqTrack* m_pDraggedTrack = nullptr;
 };

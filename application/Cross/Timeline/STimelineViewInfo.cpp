@@ -1,10 +1,10 @@
 #include "STimelineViewInfo.h"
 
-#include "SAudioItem.h"
 #include "SAudioLabelItem.h"
 #include "SBitFlags.h"
 #include "SCursor.h"
 #include "SDraw.h"
+#include "SJuceTimelineViewBase.h"
 #include "SProjectData.h"
 #include "SSeqTrack.h"
 #include "STNRProjectController.h"
@@ -13,30 +13,18 @@
 #include "STimelineElementItem.h"
 #include "STimelineLabelItem.h"
 #include "STimelineViewElements.h"
-#include "STrackGroup.h"
 #include "STrackLabelGroup.h"
 #include "STrackLabelItem.h"
 #include "SViewExtras.h"
 
 #include <algorithm>
 #include <cstdlib>
-
-namespace {
-SColor TimelineViewInfoColor(int32_t index)
-{
-    const STimelineColors* colors = STimelineColors::Get();
-    return colors != nullptr ? colors->GetColor(index) : SColor();
-}
-
-constexpr int32_t kTimelineViewInfoGroupKind = 3;
-constexpr int32_t kTimelineViewInfoAudioKind = 4;
-constexpr uint32_t kTimelineViewInfoTrackListChanged = 0x2000;
-constexpr uint32_t kTimelineViewInfoLeftButtonBit = 7;
-} // namespace
+#include <memory>
+#include <utility>
 
 STimelineViewInfo::STimelineViewInfo()
 {
-    SetBackgroundColor(TimelineViewInfoColor(14));
+    SetBackgroundColor(STimelineColors::Entry(14));
 }
 
 STimelineViewInfo::~STimelineViewInfo()
@@ -61,94 +49,26 @@ STimelineLabelItem* STimelineViewInfo::GetHeader(int32_t index) const
 
 bool STimelineViewInfo::MakeTrackPair(int32_t kind, STimelineLabelItem*& header, STimelineElementItem*& item)
 {
-    header = nullptr;
-    item = nullptr;
-    if (kind == STrackLabelGroup::kKind) {
-        header = new STrackLabelGroup;
-        item = new STrackGroup;
-    } else if (kind == SAudioLabelItem::kKind) {
-        header = new SAudioLabelItem;
-        item = new SAudioItem;
-    }
+    STrackItemPairs::Pair pair = STrackItemPairs::Make(kind);
+    header = pair.header.release();
+    item = pair.lane.release();
     return header != nullptr;
-}
-
-void STimelineViewInfo::InsertPair(STimelineLabelItem* header, STimelineElementItem* item, eInsertWhere where,
-                                   STimelineLabelItem* reference)
-{
-    STimelineElementItem* referenceItem = reference != nullptr ? reference->GetElementItem() : nullptr;
-    switch (where) {
-    case kInsertBefore:
-        InsertBefore(reference, header);
-        if (m_pElementsView != nullptr && item != nullptr)
-            m_pElementsView->InsertBefore(referenceItem, item);
-        break;
-    case kInsertAfter:
-        InsertAfter(reference, header);
-        if (m_pElementsView != nullptr && item != nullptr)
-            m_pElementsView->InsertAfter(referenceItem, item);
-        break;
-    case kInsertAtEnd:
-    default:
-        AddItem(header);
-        if (m_pElementsView != nullptr && item != nullptr)
-            m_pElementsView->AddItem(item);
-        break;
-    }
 }
 
 STimelineLabelItem* STimelineViewInfo::CreateTrackItems(const SSeqTrackBasePtr& track, int32_t kind, eInsertWhere where,
                                                         STimelineLabelItem* reference)
 {
-    if (!track || (kind != kTimelineViewInfoGroupKind && kind != kTimelineViewInfoAudioKind))
+    if (!track || (kind != STrackLabelGroup::kKind && kind != SAudioLabelItem::kKind))
         return nullptr;
     STimelineLabelItem* header = nullptr;
     STimelineElementItem* item = nullptr;
-    if (!MakeTrackPair(kind, header, item) || header == nullptr || item == nullptr) {
-        delete header;
-        delete item;
+    const bool made = MakeTrackPair(kind, header, item);
+    STrackItemPairs::Pair pair{std::unique_ptr<STimelineLabelItem>(header),
+                               std::unique_ptr<STimelineElementItem>(item)};
+    if (!made || !pair.header || !pair.lane)
         return nullptr;
-    }
-    header->SetTag(kind);
-    item->SetTag(kind);
-    header->SetTrack(track);
-    header->SetProjectController(GetProjectController());
-    item->SetProjectController(GetProjectController());
-    header->SetElementItem(item);
-    item->SetHeader(header);
-    InsertPair(header, item, where, reference);
-    // The header initialises its lane with it (the lane takes its height).
-    InitializeItem(header);
-    item->RefreshSnapPoints();
-    return header;
-}
-
-void STimelineViewInfo::InsertHeaderPair(STimelineLabelItem* header, eInsertWhere where, STimelineLabelItem* reference)
-{
-    if (header == nullptr)
-        return;
-    InsertPair(header, header->GetElementItem(), where, reference);
-    header->SetShow(true);
-    header->OnAttach(true);
-    if (m_pElementsView != nullptr && header->GetElementItem() != nullptr)
-        m_pElementsView->ShowItem(header->GetElementItem(), true);
-}
-
-void STimelineViewInfo::RemoveHeaderPair(STimelineLabelItem* header, bool hide)
-{
-    if (header == nullptr)
-        return;
-    if (hide)
-        header->OnAttach(false);
-    STimelineElementItem* item = header->GetElementItem();
-    if (m_pElementsView != nullptr && item != nullptr)
-        m_pElementsView->RemoveItem(item, false);
-    RemoveItem(header, false);
-    if (hide) {
-        header->SetShow(false);
-        if (item != nullptr)
-            item->SetShow(false);
-    }
+    return STrackItemPairs::Place(std::move(pair), kind, track, where, reference, this, m_pElementsView,
+                                  GetProjectController());
 }
 
 void STimelineViewInfo::BuildHeaders()
@@ -164,12 +84,10 @@ void STimelineViewInfo::BuildHeaders()
         if ((track->GetUsage() & SSeqTrackBase::kUsagePreview) != 0)
             continue;
         const int32_t kind =
-            track->IsUsage(SSeqTrackBase::kUsageGroup) ? kTimelineViewInfoGroupKind : kTimelineViewInfoAudioKind;
+            track->IsUsage(SSeqTrackBase::kUsageGroup) ? STrackLabelGroup::kKind : SAudioLabelItem::kKind;
         CreateTrackItems(track, kind, kInsertAtEnd, nullptr);
     }
-    ArrangeItems();
-    if (m_pElementsView != nullptr)
-        m_pElementsView->ArrangeItems();
+    Relayout(false);
 }
 
 void STimelineViewInfo::Initialize()
@@ -220,23 +138,9 @@ int32_t STimelineViewInfo::GetTimelineHeight() const
     return STimelineViewBase::GetTimelineHeight() + kFreeRowsBelow;
 }
 
-void STimelineViewInfo::ArrangeBoth(bool resize)
-{
-    ArrangeItems();
-    if (m_pElementsView != nullptr)
-        m_pElementsView->ArrangeItems();
-    if (resize) {
-        if (m_pElementsView != nullptr) {
-            m_pElementsView->AdjustSize();
-            m_pElementsView->Invalidate();
-        }
-        STimelineViewBase::Invalidate();
-    }
-}
-
 void STimelineViewInfo::Relayout(bool resize)
 {
-    ArrangeBoth(resize);
+    STrackItemPairs::Arrange(this, m_pElementsView, resize);
 }
 
 void STimelineViewInfo::ApplyDefaultHeights()
@@ -249,7 +153,7 @@ void STimelineViewInfo::ApplyDefaultHeights()
         if (height > 0)
             header->ResizeTo(height, false);
     }
-    ArrangeBoth(true);
+    Relayout(true);
 }
 
 // ---- Selected headers ------------------------------------------------------------------
@@ -323,7 +227,7 @@ int32_t STimelineViewInfo::GetCollapseState() const
 
 void STimelineViewInfo::OnTrackChanged(SSeqTrackBase* track, const SBitFlags& flags)
 {
-    if (flags.IsFlagSet(kTimelineViewInfoTrackListChanged)) {
+    if (flags.IsFlagSet(STimelineLabelItem::kTrackListChanged)) {
         RemoveAll();
         Invalidate();
         m_bRelayoutPending = true;
@@ -367,7 +271,7 @@ void STimelineViewInfo::Draw(SDraw& d, const SRect& clip) const
 {
     STimelineViewBase::Draw(d, clip);
     if (!m_InsertLine.IsEmpty() && m_InsertLine.Intersect(clip))
-        d.DrawBox(m_InsertLine, TimelineViewInfoColor(34));
+        d.DrawBox(m_InsertLine, STimelineColors::Entry(34));
 }
 
 bool STimelineViewInfo::AdjustCursor(const SPoint& p)
@@ -485,11 +389,6 @@ void STimelineViewInfo::EndDrag()
     m_PressRow = 0;
 }
 
-void STimelineViewInfo::CancelDrag()
-{
-    EndDrag();
-}
-
 bool STimelineViewInfo::OnLButtonDown(const SPoint& p, const SBitFlags& flags)
 {
     const bool handled = STimelineViewBase::OnLButtonDown(p, flags);
@@ -501,7 +400,7 @@ bool STimelineViewInfo::OnLButtonDown(const SPoint& p, const SBitFlags& flags)
 bool STimelineViewInfo::OnRButtonDown(const SPoint& p, const SBitFlags& flags)
 {
     if (m_pDraggedHeader != nullptr) {
-        CancelDrag();
+        EndDrag();
         return true;
     }
     const bool handled = STimelineViewBase::OnRButtonDown(p, flags);
@@ -522,7 +421,7 @@ bool STimelineViewInfo::OnMouseMove(const SPoint& p, const SBitFlags& flags)
     if (m_pDraggedHeader == nullptr) {
         STimelineLabelItem* header = HeaderAt(p);
         if (header == nullptr || !header->GetTrack() || !header->GetTrack()->IsSelected() || !header->IsMovable() ||
-            !flags.IsBitSet(kTimelineViewInfoLeftButtonBit))
+            !flags.IsBitSet(SJuceTimelineViewBase::kKeyFlagLeftButton))
             return false;
         if (m_PressRow == 0) {
             m_PressRow = p.Y();
@@ -563,7 +462,7 @@ bool STimelineViewInfo::OnLButtonUp(const SPoint& p, const SBitFlags& flags)
             else
                 InsertAfter(atLine, dragged);
             dragged->SyncElementItemPosition();
-            ArrangeBoth(true);
+            Relayout(true);
             moved = true;
         }
     }

@@ -17,6 +17,7 @@
 #include "SRect.h"
 #include "SSeqTrack.h"
 #include "STimelineViewBase.h"
+#include "STrackItemPairs.h"
 
 #include <cstdint>
 
@@ -29,7 +30,10 @@ class SViewExtras;
 class STimelineViewInfo : public STimelineViewBase {
 public:
     // Where CreateTrackItems puts a new pair relative to its reference header.
-    enum eInsertWhere : int32_t { kInsertBefore = 0, kInsertAfter = 1, kInsertAtEnd = 2 };
+    using eInsertWhere = STrackItemPairs::eWhere;
+    static constexpr eInsertWhere kInsertBefore = STrackItemPairs::kBefore;
+    static constexpr eInsertWhere kInsertAfter = STrackItemPairs::kAfter;
+    static constexpr eInsertWhere kInsertAtEnd = STrackItemPairs::kAtEnd;
     // Free rows under the last header.
     static constexpr int32_t kFreeRowsBelow = 50;
     // Rows of vertical movement that a press must exceed to start a drag.
@@ -65,15 +69,14 @@ public:
     void SetController(STNRProjectController* controller) override;
 
     // ---- Pairs
-    // Makes, links, inserts and initialises the pair of a group (kind 3) or
-    // audio (kind 4) track; null for any other kind or a null track.
+    // Makes (MakeTrackPair), links, inserts and initialises the pair of a
+    // group (kind 3) or audio (kind 4) track as STrackItemPairs::Place does;
+    // null for any other kind or a null track. Pairs taken out of the panes
+    // and put back go through STrackItemPairs::Remove and Insert.
     STimelineLabelItem* CreateTrackItems(const SSeqTrackBasePtr& track, int32_t kind, eInsertWhere where,
                                          STimelineLabelItem* reference);
-    // Inserts an existing pair and shows it.
-    void InsertHeaderPair(STimelineLabelItem* header, eInsertWhere where, STimelineLabelItem* reference);
-    // Takes a pair out of both panes without deleting it; with hide, hides it.
-    void RemoveHeaderPair(STimelineLabelItem* header, bool hide);
     void ApplyDefaultHeights();
+    // Both panes stack their rows again (STrackItemPairs::Arrange).
     void Relayout(bool resize);
 
     // ---- Selected headers
@@ -107,9 +110,6 @@ protected:
 
 private:
     void BuildHeaders();
-    void InsertPair(STimelineLabelItem* header, STimelineElementItem* item, eInsertWhere where,
-                    STimelineLabelItem* reference);
-    void CancelDrag();
     void EndDrag();
     void SetInsertLine(const SRect& line);
     void PlaceLineAt(STimelineLabelItem* header);
@@ -118,7 +118,6 @@ private:
     bool IsInDragReach(const SPoint& p) const;
     STimelineLabelItem* HeaderAt(const SPoint& p) const;
     static bool IsOrContains(const STimelineLabelItem* outer, const STimelineLabelItem* inner);
-    void ArrangeBoth(bool resize);
 
     SViewExtras* m_pRootViewExtras = nullptr;
     STimelineViewElements* m_pElementsView = nullptr;

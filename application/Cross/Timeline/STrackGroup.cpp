@@ -18,13 +18,6 @@ std::unique_ptr<STimelineImage>& TrackGroupMoodIcon()
     return s_TrackGroupMoodIcon;
 }
 
-const SColor& TrackGroupColor(int32_t index)
-{
-    static const SColor s_TrackGroupUnset;
-    const STimelineColors* colors = STimelineColors::Get();
-    return colors != nullptr ? colors->GetColor(index) : s_TrackGroupUnset;
-}
-
 // The mix track of a cue element; null for other elements.
 const SMixTrack* TrackGroupMixTrack(const SElementPtr& element)
 {
@@ -171,12 +164,6 @@ boost::shared_ptr<SMixParam> STrackGroup::FindMoodAt(const SPoint& p) const
     return {};
 }
 
-void STrackGroup::ResetMouseState()
-{
-    STrackItem::ResetMouseState();
-    m_pHeldMood.reset();
-}
-
 // Drawing -----------------------------------------------------------------------
 
 void STrackGroup::DrawElementBack(SDraw& d, const SElementPtr& element, const SRect& clip) const
@@ -202,7 +189,7 @@ void STrackGroup::DrawMoodLane(SDraw& d, const SElementPtr& element, const SRect
         return;
     if (const auto* cue = dynamic_cast<const SSeqElementVantrel*>(element.get());
         cue != nullptr && cue->IsTimingControlEnabled())
-        d.Line(lane.Left() + inset, lane.Top(), lane.Right() - inset, lane.Top(), TrackGroupColor(85));
+        d.Line(lane.Left() + inset, lane.Top(), lane.Right() - inset, lane.Top(), STimelineColors::Entry(85));
 
     const SMixTrack* mixes = TrackGroupMixTrack(element);
     if (mixes == nullptr)
@@ -220,19 +207,19 @@ void STrackGroup::DrawMoodLane(SDraw& d, const SElementPtr& element, const SRect
         ClipRectToView(r);
         if (r.IsEmpty() || !r.Intersect(clip))
             continue;
-        d.DrawBox(r, TrackGroupColor(82));
+        d.DrawBox(r, STimelineColors::Entry(82));
         if (!last) {
-            d.Line(r.Right() - 1, r.Top(), r.Right() - 1, r.Bottom() - 1, TrackGroupColor(86));
+            d.Line(r.Right() - 1, r.Top(), r.Right() - 1, r.Bottom() - 1, STimelineColors::Entry(86));
             const auto* mood = dynamic_cast<const SMixParam*>(point.get());
             const STimelineView* view = GetTimeline();
             if (mood != nullptr && view != nullptr && r.Width() > 20 && mood->GetTransitionDuration() > STime(0.0)) {
                 const int32_t w = view->TimeToPixels(mood->GetTransitionDuration());
                 d.DrawTriangle(SPoint(r.Right() - 1, r.Top()), SPoint(r.Right() - 1, r.Bottom() - 1),
-                               SPoint(r.Right() - w, r.Top()), TrackGroupColor(87));
+                               SPoint(r.Right() - w, r.Top()), STimelineColors::Entry(87));
             }
         }
         if (point->IsSelected())
-            d.DrawFrameBox(r, TrackGroupColor(48));
+            d.DrawFrameBox(r, STimelineColors::Entry(48));
     }
 }
 
@@ -260,7 +247,7 @@ void STrackGroup::DrawMoodNames(SDraw& d, const SElementPtr& element, const SRec
             TrackGroupMoodIcon()->Draw(d, icon);
         const SRect name(r.Left() + 23, r.Top() + 3, r.Right() - 8, r.Top() + 13);
         if (!name.IsEmpty() && name.Intersect(clip))
-            d.DrawText(mood->GetName(), name, TrackGroupColor(point->IsSelected() ? 84 : 83), 10, 0, false);
+            d.DrawText(mood->GetName(), name, STimelineColors::Entry(point->IsSelected() ? 84 : 83), 10, 0, false);
     }
 }
 
@@ -271,15 +258,15 @@ void STrackGroup::DrawEdgeDragRange(SDraw& d, const SRangeTime& range, bool grow
         return;
     ClipRectToView(margin);
     if (!growing) {
-        FillRoundBox(d, margin, TrackGroupColor(55));
+        FillRoundBox(d, margin, STimelineColors::Entry(55));
         return;
     }
     SRect element = GetElementRect(range);
     ClipRectToView(element);
     element.SetLeft(element.Left() + 1);
-    d.DrawBox(element, TrackGroupColor(45));
+    d.DrawBox(element, STimelineColors::Entry(45));
     SRect lane = GetMoodRect(range.GetStart(), range.GetEnd());
     ClipRectToView(lane);
     lane.SetLeft(lane.Left() + 1);
-    d.DrawBox(lane, TrackGroupColor(82));
+    d.DrawBox(lane, STimelineColors::Entry(82));
 }

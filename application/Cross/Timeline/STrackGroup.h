@@ -50,7 +50,6 @@ public:
     // Growing: the element rectangle in the element colour and the mood lane
     // in the mood colour; shrinking: a dark rounded box over the range.
     void DrawEdgeDragRange(SDraw& d, const SRangeTime& range, bool growing, const SRect& clip) const override;
-    void ResetMouseState() override;
 
     bool IsSplitMode() const;
     bool IsInMoodLane(const SPoint& p) const;
@@ -67,6 +66,4 @@ public:
 private:
     // Rows of t + h - b - n.
     int32_t RowAboveBottom(int32_t n) const { return GetTop() + GetHeight() - GetBottomMargin() - n; }
-
-    boost::shared_ptr<SMixParam> m_pHeldMood;
 };

@@ -26,14 +26,14 @@ constexpr int32_t kTrackItemSectionLaneRows = 14;
 constexpr int32_t kTrackItemBlockLaneOffset = 10;
 // What SetHeight leaves below the separator for the lanes (with the margin).
 constexpr int32_t kTrackItemLanesHeight = 24;
-// Columns beyond the visible area that long shapes still cover.
-constexpr int32_t kTrackItemViewSlack = 50;
 
-const SColor& TrackItemColor(int32_t index)
+// Raises the offset so that no ghost starts before the earliest time.
+void TrackItemClampToEarliest(const SMoveGhostQueue& ghosts, const STime& earliest, STime& offset)
 {
-    static const SColor s_TrackItemUnset;
-    const STimelineColors* colors = STimelineColors::Get();
-    return colors != nullptr ? colors->GetColor(index) : s_TrackItemUnset;
+    for (const SMoveGhost& ghost : ghosts) {
+        if (ghost.m_OriginalStart + offset < earliest)
+            offset = earliest - ghost.m_OriginalStart;
+    }
 }
 } // namespace
 
@@ -188,11 +188,8 @@ void STrackItem::ClipRectToView(SRect& r) const
     const STimelineView* view = GetTimeline();
     if (view == nullptr)
         return;
-    SRect visible = view->GetViewRect();
-    if (visible.IsEmpty())
-        visible = GetItemRect();
-    r.SetLeft(std::max(r.Left(), visible.Left() - kTrackItemViewSlack));
-    r.SetRight(std::min(r.Right(), visible.Right() + kTrackItemViewSlack));
+    const SRect visible = view->GetViewRect();
+    r = STimelineViewElements::ClipRectToView(visible.IsEmpty() ? GetItemRect() : visible, r);
 }
 
 // Hit tests -----------------------------------------------------------------
@@ -374,7 +371,6 @@ bool STrackItem::IsSizingContents() const
 void STrackItem::ResetMouseState()
 {
     m_bButtonDown = false;
-    m_bMoving = false;
     m_bExtendingLeft = false;
     m_bExtendingRight = false;
     m_bLabelDragStarted = false;
@@ -438,14 +434,8 @@ void STrackItem::OffsetGhosts(const STime& offset, bool moved)
 
 void STrackItem::ClampGhostDelta(STime& offset) const
 {
-    const STimelineView* view = GetTimeline();
-    if (view == nullptr)
-        return;
-    const STime earliest = view->GetMaxStartTime();
-    for (const SMoveGhost& ghost : m_Ghosts) {
-        if (ghost.m_OriginalStart + offset < earliest)
-            offset = earliest - ghost.m_OriginalStart;
-    }
+    if (const STimelineView* view = GetTimeline())
+        TrackItemClampToEarliest(m_Ghosts, view->GetMaxStartTime(), offset);
 }
 
 void STrackItem::SelectElementsInRect(const SRect& r)
@@ -522,13 +512,8 @@ bool STrackItem::MoveGhostsTo(const SPoint& p, bool moved, const SBitFlags& flag
     }
 
     STime offset = t - grabbed->m_OriginalStart;
-    if (const STimelineView* view = GetTimeline()) {
-        const STime earliest = view->GetMaxStartTime();
-        for (const SMoveGhost& ghost : ghosts) {
-            if (ghost.m_OriginalStart + offset < earliest)
-                offset = earliest - ghost.m_OriginalStart;
-        }
-    }
+    if (const STimelineView* view = GetTimeline())
+        TrackItemClampToEarliest(ghosts, view->GetMaxStartTime(), offset);
     if (singleTrack) {
         host->SetMoveTime(grabbed->m_OriginalStart + offset);
     } else {
@@ -581,7 +566,7 @@ void STrackItem::DrawElementBack(SDraw& d, const SElementPtr& element, const SRe
     SRect box = RangeToMargin(element->GetRange());
     ClipRectToView(box);
     if (box.Intersect(clip)) {
-        const SColor& fill = TrackItemColor(45);
+        const SColor& fill = STimelineColors::Entry(45);
         FillRoundBox(d, box, fill);
         if (box.Width() < 4) {
             // A thin element gets a cap at its top, so that it can be seen and grabbed.
@@ -598,7 +583,7 @@ void STrackItem::DrawElementBack(SDraw& d, const SElementPtr& element, const SRe
         return;
     ClipRectToView(strip);
     if (!strip.IsEmpty() && strip.Intersect(clip))
-        d.DrawBox(strip, TrackItemColor(44));
+        d.DrawBox(strip, STimelineColors::Entry(44));
 }
 
 void STrackItem::DrawElement(SDraw& d, const SElementPtr& element, const SRect& clip) const
@@ -611,9 +596,9 @@ void STrackItem::DrawElement(SDraw& d, const SElementPtr& element, const SRect& 
     if (frame.Width() <= 3 || !frame.Intersect(clip))
         return;
     if (element->IsSelected()) {
-        STimelineViewElements::DrawSelectionFrame(d, frame, TrackItemColor(48));
+        STimelineViewElements::DrawSelectionFrame(d, frame, STimelineColors::Entry(48));
     } else {
-        d.DrawRoundRectOutline(frame, TrackItemColor(47), 1.0f);
+        d.DrawRoundRectOutline(frame, STimelineColors::Entry(47), 1.0f);
     }
 }
 
@@ -625,8 +610,8 @@ void STrackItem::DrawEdgeDragRange(SDraw& d, const SRangeTime& range, bool growi
     ClipRectToView(r);
     if (growing) {
         r.SetLeft(r.Left() + 1);
-        d.DrawRect(r, TrackItemColor(45), SColor(), 1.0f);
+        d.DrawRect(r, STimelineColors::Entry(45), SColor(), 1.0f);
     } else {
-        FillRoundBox(d, r, TrackItemColor(55));
+        FillRoundBox(d, r, STimelineColors::Entry(55));
     }
 }

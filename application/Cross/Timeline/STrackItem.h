@@ -189,7 +189,9 @@ protected:
     int32_t GetTopMargin() const { return GetTopIndent() - GetTop(); }
     int32_t GetBottomMargin() const { return GetTop() + GetHeight() - 1 - GetBottomIndent(); }
     // Limits the rectangle horizontally to the visible area widened by 50
-    // pixels on each side, so that long shapes are never drawn whole.
+    // pixels on each side (STimelineViewElements::ClipRectToView; the item's
+    // own columns while the view shows none), so that long shapes are never
+    // drawn whole.
     void ClipRectToView(SRect& r) const;
     // The accepting half of a drag over the row: refused without a header,
     // on a locked track or where the view will not drop; otherwise the drag's
@@ -197,7 +199,6 @@ protected:
     bool AcceptDragOver(const SPoint& p, const SBitFlags& flags);
 
     bool m_bButtonDown = false;
-    bool m_bMoving = false;
     bool m_bExtendingLeft = false;
     bool m_bExtendingRight = false;
     bool m_bLabelDragStarted = false;
@@ -205,7 +206,6 @@ protected:
     SMoveGhostQueue m_Ghosts;
     SMoveGhost* m_pGrabbedGhost = nullptr;
     int32_t m_GrabOffset = 0;
-    SPoint m_PressPoint;
     STime m_GestureTime{-1.0};
     std::unique_ptr<SParticle> m_pHeldParticle;
     SSnapMgr::ClientId m_SnapClient = 0;

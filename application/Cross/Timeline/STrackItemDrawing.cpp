@@ -22,13 +22,6 @@
 #include <array>
 
 namespace {
-const SColor& TrackItemDrawingColor(int32_t index)
-{
-    static const SColor s_TrackItemDrawingUnset;
-    const STimelineColors* colors = STimelineColors::Get();
-    return colors != nullptr ? colors->GetColor(index) : s_TrackItemDrawingUnset;
-}
-
 // Elements narrower than these draw less (see DrawParticles).
 constexpr int32_t kTrackItemDrawingMinLaneWidth = 21;
 constexpr int32_t kTrackItemDrawingMinHandleWidth = 8;
@@ -53,14 +46,12 @@ void STrackItem::DrawBack(SDraw& d, const SRect& clip) const
     const STimelineLabelItem* header = GetHeader();
     if (header == nullptr)
         return;
-    // The volume scale follows the current height.
-    const_cast<STrackItem*>(this)->SetValueRange(m_VolumeRange.GetStart(), m_VolumeRange.GetEnd());
 
     const bool selected = header->GetTrack() && header->GetTrack()->IsSelected();
     // Only what the clip asks for: a playback tick repaints a narrow strip.
     SRect background;
     if (GetItemRect().Intersect(clip, background))
-        d.DrawBox(background, TrackItemDrawingColor(selected ? 43 : 42));
+        d.DrawBox(background, STimelineColors::Entry(selected ? 43 : 42));
     STimelineViewElements::DrawHLinesInClip(d, GetTop(), GetTop() + GetHeight() - 1, clip.Left(), clip.Right(),
                                             clip.Left(), clip.Right(), clip);
 
@@ -114,8 +105,8 @@ void STrackItem::DrawElementContents(SDraw& d, const SElementPtr& element, const
             // Both channels where the file has two; a mono file's summary has
             // no right channel, and asking for both would find nothing.
             const long channels = summary.IsRChannelDataLoaded() ? 3 : 1;
-            const SColor& body = TrackItemDrawingColor(51);
-            const SColor& edge = TrackItemDrawingColor(52);
+            const SColor& body = STimelineColors::Entry(51);
+            const SColor& edge = STimelineColors::Entry(52);
             for (int32_t x = area.Left(); x < area.Right(); ++x) {
                 STime t = GetTime(x);
                 if (t < STime(0.0))
@@ -159,7 +150,7 @@ void STrackItem::DrawElementContents(SDraw& d, const SElementPtr& element, const
     if (content.Width() > kTrackItemDrawingMinNameWidth) {
         const SRect name(content.Left() + imageOffset, content.Top() + 3, content.Right() - 8, content.Top() + 13);
         if (name.Intersect(clip))
-            d.DrawText(element->GetName(false), name, TrackItemDrawingColor(element->IsSelected() ? 50 : 49), 10,
+            d.DrawText(element->GetName(false), name, STimelineColors::Entry(element->IsSelected() ? 50 : 49), 10,
                        SDrawBase::kAlignLeft, false);
     }
 }
@@ -199,7 +190,7 @@ void STrackItem::DrawParticles(SDraw& d, const SElementPtr& element, const SRect
     const auto edgeHandle = [&](int32_t x, bool right) {
         const int32_t tip = right ? x + 1 : x - 1;
         d.DrawTriangle(SPoint(tip, centre - 4), SPoint(right ? tip + 4 : tip - 4, centre), SPoint(tip, centre + 4),
-                       TrackItemDrawingColor(57));
+                       STimelineColors::Entry(57));
     };
     const auto markImage = [&](eMarkImage which, int32_t left, bool advance) {
         const STimelineImage* image = GetMarkImage(which);
@@ -226,12 +217,12 @@ void STrackItem::DrawParticles(SDraw& d, const SElementPtr& element, const SRect
             const int32_t x2 = std::min(GetPos(time + particle.GetLength()), content.Right());
             if (selected) {
                 if (cue->IsParticleLocked(particle))
-                    d.DrawBox(SRect(x1, blockTop, x2, blockBottom), TrackItemDrawingColor(67));
+                    d.DrawBox(SRect(x1, blockTop, x2, blockBottom), STimelineColors::Entry(67));
                 else if (cue->IsParticleActive(particle))
-                    d.DrawBox(SRect(x1, blockTop, x2, blockBottom), TrackItemDrawingColor(68));
+                    d.DrawBox(SRect(x1, blockTop, x2, blockBottom), STimelineColors::Entry(68));
             }
             if (inside(x1))
-                d.Line(x1, blockTop, x1, blockBottom, TrackItemDrawingColor(69));
+                d.Line(x1, blockTop, x1, blockBottom, STimelineColors::Entry(69));
             break;
         }
         case SParticle::kSectionStart: {
@@ -243,7 +234,7 @@ void STrackItem::DrawParticles(SDraw& d, const SElementPtr& element, const SRect
                 colour = 64;
             else if (m_bLabelDragStarted && m_pHeldParticle && m_pHeldParticle->IsSame(particle))
                 colour = 65;
-            DrawSectionLabel(d, time, TrackItemDrawingColor(colour), content, text, cue->IsParticleLocked(particle));
+            DrawSectionLabel(d, time, STimelineColors::Entry(colour), content, text, cue->IsParticleLocked(particle));
             break;
         }
         case SParticle::kBeat: {
@@ -253,16 +244,16 @@ void STrackItem::DrawParticles(SDraw& d, const SElementPtr& element, const SRect
             if (!inside(x))
                 break;
             if (particle.IsSnapPoint())
-                d.Line(x, downbeatTop, x, blockBottom, TrackItemDrawingColor(70));
+                d.Line(x, downbeatTop, x, blockBottom, STimelineColors::Entry(70));
             else
-                d.Line(x, beatTop, x, blockBottom, TrackItemDrawingColor(71));
+                d.Line(x, beatTop, x, blockBottom, STimelineColors::Entry(71));
             break;
         }
         case SParticle::kHitPoint:
             if (width >= kTrackItemDrawingMinLaneWidth && zoom >= kTrackItemDrawingBlocksZoom) {
                 const int32_t x = GetPos(time);
                 d.DrawTriangle(SPoint(x, centre + 6), SPoint(x + 6, centre), SPoint(x - 6, centre),
-                               TrackItemDrawingColor(72));
+                               STimelineColors::Entry(72));
             }
             break;
         case SParticle::kCrossfade: {
@@ -279,24 +270,24 @@ void STrackItem::DrawParticles(SDraw& d, const SElementPtr& element, const SRect
                 insetTop = 4;
             }
             const int32_t top = markTop + insetTop;
-            d.Line(x1 - 1, top, x2 - 1, elementBottom, TrackItemDrawingColor(58));
-            d.Line(x1 - 2, elementBottom, x2 - 2, top, TrackItemDrawingColor(58));
-            d.DrawRoundRect(SRect(x1, top, x2 - 1, elementBottom), TrackItemDrawingColor(60), TrackItemDrawingColor(59),
-                            1.0f);
+            d.Line(x1 - 1, top, x2 - 1, elementBottom, STimelineColors::Entry(58));
+            d.Line(x1 - 2, elementBottom, x2 - 2, top, STimelineColors::Entry(58));
+            d.DrawRoundRect(SRect(x1, top, x2 - 1, elementBottom), STimelineColors::Entry(60),
+                            STimelineColors::Entry(59), 1.0f);
             break;
         }
         case SParticle::kFadeIn:
             if (fades) {
                 const int32_t x = std::clamp(GetPos(time), content.Left(), content.Right());
                 d.DrawTriangle(SPoint(content.Left(), markTop), SPoint(x, markTop),
-                               SPoint(content.Left(), elementBottom), TrackItemDrawingColor(61));
+                               SPoint(content.Left(), elementBottom), STimelineColors::Entry(61));
             }
             break;
         case SParticle::kFadeOut:
             if (fades) {
                 const int32_t x = std::clamp(GetPos(end - particle.GetPosition()), content.Left(), content.Right());
                 d.DrawTriangle(SPoint(content.Right(), markTop), SPoint(x, markTop),
-                               SPoint(content.Right(), elementBottom), TrackItemDrawingColor(61));
+                               SPoint(content.Right(), elementBottom), STimelineColors::Entry(61));
             }
             break;
         case SParticle::kLeftEdge:
@@ -345,7 +336,7 @@ void STrackItem::DrawSectionLabel(SDraw& d, const STime& time, const SColor& c, 
         return;
     SRect r(cx + 8, ty, cx + 108, ty + 10);
     r.SetRight(std::min(r.Right(), limit.Right() - 2));
-    d.DrawText(text, r, TrackItemDrawingColor(49), 10, SDrawBase::kAlignLeft, false);
+    d.DrawText(text, r, STimelineColors::Entry(49), 10, SDrawBase::kAlignLeft, false);
 }
 
 // ---- Volume curve ----------------------------------------------------------------------
@@ -378,8 +369,8 @@ void STrackItem::DrawVolumeCurve(SDraw& d, const SRect& clip) const
             volume = dynamic_cast<const SParamTrack*>(child.get());
     if (volume == nullptr)
         return;
-    const SColor& line = TrackItemDrawingColor(79);
-    const SColor& shade = TrackItemDrawingColor(80);
+    const SColor& line = STimelineColors::Entry(79);
+    const SColor& shade = STimelineColors::Entry(80);
     const auto segment = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         // Segments wholly beside the clip are not drawn.
         if (x2 < clip.Left() - 1 || x1 > clip.Right() + 1)
@@ -419,7 +410,7 @@ void STrackItem::DrawVolumeCurve(SDraw& d, const SRect& clip) const
     segment(std::max(previousX, clip.Left() - 1), flatY, clip.Right(), flatY);
     for (const Point& p : points)
         if (p.x + 6 >= clip.Left() && p.x - 6 <= clip.Right())
-            d.DrawDiamondSolid(p.x, p.y, 4, TrackItemDrawingColor(p.selected ? 78 : 77));
+            d.DrawDiamondSolid(p.x, p.y, 4, STimelineColors::Entry(p.selected ? 78 : 77));
 }
 
 // ---- Front: dimming and gesture feedback -----------------------------------------------
@@ -431,7 +422,7 @@ void STrackItem::DrawFront(SDraw& d, const SRect& clip) const
         return;
     if (header->IsTrackSilenced())
         d.DrawAlphaOverlayBox(SRect(clip.Left(), GetTop() + 1, clip.Right(), GetTop() + GetHeight() - 2),
-                              TrackItemDrawingColor(17));
+                              STimelineColors::Entry(17));
     const SSeqTrackBasePtr track = header->GetTrack();
     if (track && !track->IsLocked())
         DrawDragFeedback(d, clip);
@@ -468,7 +459,7 @@ void STrackItem::DrawDragFeedback(SDraw& d, const SRect& clip) const
                 continue;
             SRect r = GetElementRect(element->GetRange());
             ClipRectToView(r);
-            d.DrawRoundRect(r, TrackItemDrawingColor(55), TrackItemDrawingColor(55), 1.0f);
+            d.DrawRoundRect(r, STimelineColors::Entry(55), STimelineColors::Entry(55), 1.0f);
         }
     };
     const auto moveGhosts = [&](const SMoveGhostQueue& ghosts) {
@@ -478,19 +469,19 @@ void STrackItem::DrawDragFeedback(SDraw& d, const SRect& clip) const
             if (r.IsEmpty() || !r.Intersect(clip))
                 continue;
             ClipRectToView(r);
-            STimelineViewElements::DrawDropBox(d, r, TrackItemDrawingColor(48), TrackItemDrawingColor(45));
+            STimelineViewElements::DrawDropBox(d, r, STimelineColors::Entry(48), STimelineColors::Entry(45));
             for (const STime& align : ghost.m_AlignTimes) {
                 const int32_t x = GetPos(range.GetStart() + align);
                 const bool snapped = align == ghost.m_SnapTime;
                 d.DrawAlphaOverlayBox(SRect(x - 1, r.Top(), x + 1, r.Bottom()),
-                                      TrackItemDrawingColor(snapped ? 74 : 73));
+                                      STimelineColors::Entry(snapped ? 74 : 73));
             }
         }
     };
 
     if (m_Ghosts.empty()) {
         if (m_bLabelDragStarted && m_pHeldParticle) {
-            DrawSectionLabel(d, m_GestureTime, TrackItemDrawingColor(66), GetItemRect(), SString(), false);
+            DrawSectionLabel(d, m_GestureTime, STimelineColors::Entry(66), GetItemRect(), SString(), false);
             return;
         }
         auto* view = dynamic_cast<STimelineViewElements*>(GetTimeline());

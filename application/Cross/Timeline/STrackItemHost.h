@@ -1,7 +1,7 @@
 // STrackItemHost: what a track lane row (STrackItem) asks of the elements
-// view it lies in while something is dragged or moved over the lanes. The
-// elements view implements it beside STimelineView; a lane in a view that
-// does not implement it accepts no drags and moves only its own ghosts.
+// view it lies in while something is dragged or moved over the lanes, for a
+// view that implements it beside STimelineView. STimelineViewElements does
+// not implement it: its lanes accept no drags and move only their own ghosts.
 //
 // A single-track move is a move of elements that the view drives itself and
 // shows in the lane under the pointer (a drop preview, or elements dragged

@@ -30,35 +30,48 @@ void TrackItemPairsPlace(STimelineLabelItem* header, STrackItemPairs::eWhere whe
 }
 } // namespace
 
-STimelineLabelItem* STrackItemPairs::Create(const SSeqTrackBasePtr& track, int32_t kind, eWhere where,
-                                            STimelineLabelItem* reference, STimelineView* headers,
-                                            STimelineView* lanes, STNRProjectController* project)
+STrackItemPairs::Pair STrackItemPairs::Make(int32_t kind)
 {
-    if (!track || headers == nullptr || lanes == nullptr)
-        return nullptr;
-    std::unique_ptr<STimelineLabelItem> header;
-    std::unique_ptr<STimelineElementItem> lane;
+    Pair pair;
     if (kind == STrackLabelGroup::kKind) {
-        header = std::make_unique<STrackLabelGroup>();
-        lane = std::make_unique<STrackGroup>();
+        pair.header = std::make_unique<STrackLabelGroup>();
+        pair.lane = std::make_unique<STrackGroup>();
     } else if (kind == SAudioLabelItem::kKind) {
-        header = std::make_unique<SAudioLabelItem>();
-        lane = std::make_unique<SAudioItem>();
-    } else {
-        return nullptr;
+        pair.header = std::make_unique<SAudioLabelItem>();
+        pair.lane = std::make_unique<SAudioItem>();
     }
-    header->SetTrack(track);
-    header->SetProjectController(project);
-    header->SetElementItem(lane.get());
-    lane->SetHeader(header.get());
-    lane->SetProjectController(project);
-    STimelineElementItem* placedLane = lane.release();
-    STimelineLabelItem* placed = header.release();
+    return pair;
+}
+
+STimelineLabelItem* STrackItemPairs::Place(Pair pair, int32_t kind, const SSeqTrackBasePtr& track, eWhere where,
+                                           STimelineLabelItem* reference, STimelineView* headers, STimelineView* lanes,
+                                           STNRProjectController* project)
+{
+    if (!pair.header || !pair.lane || headers == nullptr)
+        return nullptr;
+    pair.header->SetTag(kind);
+    pair.lane->SetTag(kind);
+    pair.header->SetTrack(track);
+    pair.header->SetProjectController(project);
+    pair.header->SetElementItem(pair.lane.get());
+    pair.lane->SetHeader(pair.header.get());
+    pair.lane->SetProjectController(project);
+    STimelineElementItem* placedLane = pair.lane.release();
+    STimelineLabelItem* placed = pair.header.release();
     TrackItemPairsPlace(placed, where, reference, headers, lanes);
     // The header initialises its lane with it (the lane takes its height).
     headers->InitializeItem(placed);
     placedLane->RefreshSnapPoints();
     return placed;
+}
+
+STimelineLabelItem* STrackItemPairs::Create(const SSeqTrackBasePtr& track, int32_t kind, eWhere where,
+                                            STimelineLabelItem* reference, STimelineView* headers, STimelineView* lanes,
+                                            STNRProjectController* project)
+{
+    if (!track || headers == nullptr || lanes == nullptr)
+        return nullptr;
+    return Place(Make(kind), kind, track, where, reference, headers, lanes, project);
 }
 
 void STrackItemPairs::Insert(STimelineLabelItem* header, eWhere where, STimelineLabelItem* reference,
@@ -89,4 +102,19 @@ void STrackItemPairs::Remove(STimelineLabelItem* header, bool hide)
         if (lane != nullptr)
             lane->SetShow(false);
     }
+}
+
+void STrackItemPairs::Arrange(STimelineView* headers, STimelineView* lanes, bool resize)
+{
+    if (headers != nullptr)
+        headers->ArrangeItems();
+    if (lanes != nullptr) {
+        lanes->ArrangeItems();
+        if (resize) {
+            lanes->AdjustSize();
+            lanes->Invalidate();
+        }
+    }
+    if (resize && headers != nullptr)
+        headers->Invalidate();
 }

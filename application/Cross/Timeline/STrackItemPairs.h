@@ -10,16 +10,33 @@
 #pragma once
 
 #include "SSeqTrack.h"
+#include "STimelineElementItem.h"
+#include "STimelineLabelItem.h"
 
 #include <cstdint>
+#include <memory>
 
 class STNRProjectController;
-class STimelineLabelItem;
 class STimelineView;
 
 class STrackItemPairs {
 public:
     enum eWhere : int32_t { kBefore = 0, kAfter = 1, kAtEnd = 2 };
+
+    // A header and its lane, made and not yet linked or placed.
+    struct Pair {
+        std::unique_ptr<STimelineLabelItem> header;
+        std::unique_ptr<STimelineElementItem> lane;
+    };
+    // The pair of classes of the kind; both null for another kind.
+    static Pair Make(int32_t kind);
+    // Links a made pair (both set) with the track and the project, tags both
+    // with the kind, places it as Create does (without a lane view the lane
+    // stays outside any view), initialises it and lets the lane publish its
+    // snap points. The views, or the header, own the pair afterwards.
+    static STimelineLabelItem* Place(Pair pair, int32_t kind, const SSeqTrackBasePtr& track, eWhere where,
+                                     STimelineLabelItem* reference, STimelineView* headers, STimelineView* lanes,
+                                     STNRProjectController* project);
 
     // Makes the pair of the kind for the track, links it, inserts it (before
     // or after the reference header and its lane, or at the end), initialises
@@ -30,9 +47,12 @@ public:
                                       STNRProjectController* project);
     // Puts a pair that was taken out back into the views as Create does,
     // shows it and tells the header.
-    static void Insert(STimelineLabelItem* header, eWhere where, STimelineLabelItem* reference,
-                       STimelineView* headers, STimelineView* lanes);
+    static void Insert(STimelineLabelItem* header, eWhere where, STimelineLabelItem* reference, STimelineView* headers,
+                       STimelineView* lanes);
     // Takes the pair out of its views without deleting it; with hide it is
     // told first and hidden after.
     static void Remove(STimelineLabelItem* header, bool hide);
+    // Both views stack their items again; with resize the lane view also
+    // adjusts its size, and both redraw. Either view may be null.
+    static void Arrange(STimelineView* headers, STimelineView* lanes, bool resize);
 };

@@ -1,5 +1,6 @@
 #include "STrackLabelGroup.h"
 
+#include "SAudioLabelItem.h"
 #include "SBitFlags.h"
 #include "SDraw.h"
 #include "SLayerMix.h"
@@ -125,11 +126,6 @@ void STrackLabelGroup::ShowLayers(bool show)
         view->Invalidate();
 }
 
-void STrackLabelGroup::Relayout()
-{
-    RelayoutViews(true);
-}
-
 bool STrackLabelGroup::ExpandLayers()
 {
     STimelineView* headers = GetTimeline();
@@ -138,7 +134,7 @@ bool STrackLabelGroup::ExpandLayers()
         STimelineLabelItem* previous = this;
         for (STrackLabelItem* layer : m_Layers)
             previous = PutBackAfter(layer, previous);
-        Relayout();
+        RelayoutViews(true);
         return true;
     }
     SSeqTrackBaseVector children;
@@ -152,7 +148,7 @@ bool STrackLabelGroup::ExpandLayers()
     }
     STimelineLabelItem* previous = this;
     for (const SSeqTrackBasePtr& child : children) {
-        const int32_t kind = child->IsUsage(SSeqTrackBase::kUsageGroup) ? kKind : 4;
+        const int32_t kind = child->IsUsage(SSeqTrackBase::kUsageGroup) ? kKind : SAudioLabelItem::kKind;
         STimelineLabelItem* made = STrackItemPairs::Create(child, kind, STrackItemPairs::kAfter, previous, headers,
                                                            lanes, GetProjectController());
         auto* layer = dynamic_cast<STrackLabelItem*>(made);
@@ -165,7 +161,7 @@ bool STrackLabelGroup::ExpandLayers()
         previous = layer->GetLastHeader();
     }
     if (!m_Layers.empty())
-        Relayout();
+        RelayoutViews(true);
     return true;
 }
 
@@ -173,7 +169,7 @@ bool STrackLabelGroup::CollapseLayers()
 {
     for (STrackLabelItem* layer : m_Layers)
         TakeOutOfViews(layer);
-    Relayout();
+    RelayoutViews(true);
     return true;
 }
 

@@ -78,7 +78,6 @@ private:
     // Puts a layer's pair, and the shown layers of a layer group, back after
     // the header; returns the last header placed.
     static STimelineLabelItem* PutBackAfter(STrackLabelItem* layer, STimelineLabelItem* after);
-    void Relayout();
     // Deletes a layer's lane, taking it out of its view first.
     static void DeleteLane(STimelineLabelItem* layer);
 

@@ -204,9 +204,9 @@ void STrackLabelItem::SetPlayheadTime(const STime& time)
     STimelineElementItem* lane = GetElementItem();
     if (!GetTrack() || lane == nullptr)
         return;
-    m_PlayheadX = lane->GetPos(time);
-    if (m_PlayheadX != m_LastRefreshX) {
-        m_LastRefreshX = m_PlayheadX;
+    const int32_t column = lane->GetPos(time);
+    if (column != m_LastRefreshX) {
+        m_LastRefreshX = column;
         RefreshLayerMix(false);
     }
 }

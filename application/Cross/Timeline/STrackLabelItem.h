@@ -84,7 +84,7 @@ private:
     SStandardButton m_SoloButton;
     SStandardButton m_LockButton;
     STime m_PlayheadTime;
-    int32_t m_PlayheadX = -1;
+    // The playhead's column when the icon was last redrawn.
     int32_t m_LastRefreshX = -1;
     SSeqTrackBasePtr m_VolumeTrack;
 };

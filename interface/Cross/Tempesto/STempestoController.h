@@ -281,6 +281,12 @@ protected:
     bool OpenSoundFilePrivate();
     SCommandController* Commands() const;
     SSoundController* Sound() const;
+    // The tick's half of a restart after a change: when a change asked for
+    // it, the preview plays again and the restart is disarmed.
+    void PlayIfResumeAsked();
+    // A preview that played to its end in jukebox mode: the pending replay
+    // plays, or else the next cue is asked for and a restart armed.
+    void ContinueJukebox();
 
     // Raised around the locates, inserts and starts of the controller while
     // preview with timeline is on, so that the main timeline's answer

@@ -362,13 +362,7 @@ void STempestoController::OnPeriodicalAction()
 {
     if (m_bPreviewWithTimeline)
         return;
-    if (m_bResumeAtTick) {
-        if (m_pNotification != nullptr)
-            m_pNotification->PlayStarted();
-        StartPlaying();
-        m_bResumeOnChange = false;
-        m_bResumeAtTick = false;
-    }
+    PlayIfResumeAsked();
     SSoundController* sound = Sound();
     SSoundEngineBase* engine = sound != nullptr ? sound->GetSoundEngine() : nullptr;
     if (engine != nullptr)
@@ -388,6 +382,24 @@ void STempestoController::OnPeriodicalAction()
     if (engine != nullptr && engine->GetTime().GetDoubleValue() < kTempestoNaturalEndShare * length.GetDoubleValue())
         return; // stopped before the end: the jukebox holds
     if (!m_bJukeboxMode)
+        return;
+    ContinueJukebox();
+}
+
+void STempestoController::PlayIfResumeAsked()
+{
+    if (!m_bResumeAtTick)
+        return;
+    if (m_pNotification != nullptr)
+        m_pNotification->PlayStarted();
+    StartPlaying();
+    m_bResumeOnChange = false;
+    m_bResumeAtTick = false;
+}
+
+void STempestoController::ContinueJukebox()
+{
+    if (m_pNotification == nullptr)
         return;
     if (m_bReplayPending) {
         m_bReplayPending = false;
