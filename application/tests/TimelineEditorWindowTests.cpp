@@ -328,6 +328,8 @@ TEST_F(TimelineEditorOnScreen, RowsShowTheProjectAndAHeaderDragReordersUntilUndo
     STimelineLabelItem* target = m_Headers.GetHeader(3);
     const juce::Point<int> drop(x, target->GetTop() + 2);
     const int ups = host.m_Ups;
+    // Keeps the window's events flowing while the script's steps wait on them.
+    input.Aim(host);
     tf::test::UiScript script;
     script.Then([&] { return input.CanReach(host); }, [&] { input.MoveTo(host, press); })
         .Then([&] { return host.isMouseOver() && host.getMouseXYRelative() == press; }, [&] { input.Button(true); })
