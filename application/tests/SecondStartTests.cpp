@@ -4,6 +4,7 @@
 // request records, and what the socket refuses (another user, unknown or
 // oversized records). The program itself is started for the road a person
 // takes: a second start while one runs.
+#include "MovieTestSupport.h"
 #include "ProgramTestSupport.h"
 #include "SCommandLine.h"
 #include "TNRApp.h"
@@ -25,12 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace tf::test {
 namespace {
@@ -57,9 +55,15 @@ TEST(CommandLineTest, TheFirstArgumentDecidesWhatAStartAsksFor)
         {{"/Plugin_VegasPro"}, true, SCommandLine::kRequestFile, kPluginControllerNone, "/Plugin_VegasPro"},
         {{"/tmp/a.seq", "/Plugin"}, true, SCommandLine::kRequestFile, kPluginControllerNone, "/tmp/a.seq"},
         // A quoted path with spaces names its file; one pair of quotes goes, no more.
-        {{"\"/home/u/My Projects/Cue One.seq\""}, true, SCommandLine::kRequestFile, kPluginControllerNone,
+        {{"\"/home/u/My Projects/Cue One.seq\""},
+         true,
+         SCommandLine::kRequestFile,
+         kPluginControllerNone,
          "/home/u/My Projects/Cue One.seq"},
-        {{"/home/u/My Projects/Cue One.seq"}, true, SCommandLine::kRequestFile, kPluginControllerNone,
+        {{"/home/u/My Projects/Cue One.seq"},
+         true,
+         SCommandLine::kRequestFile,
+         kPluginControllerNone,
          "/home/u/My Projects/Cue One.seq"},
         {{"\"\"/tmp/q.seq\"\""}, true, SCommandLine::kRequestFile, kPluginControllerNone, "\"/tmp/q.seq\""},
         {{"\"/tmp/half.seq"}, true, SCommandLine::kRequestFile, kPluginControllerNone, "\"/tmp/half.seq"},
@@ -93,8 +97,7 @@ TEST(CommandLineTest, TheTextFormAndRelativePaths)
     // A later start in another folder names the same files as the running program sees them.
     const juce::File folder("/home/u/Work");
     const juce::StringArray resolved = SCommandLine::Resolve(
-        juce::StringArray("Cue One.seq", "\"sub dir/two.seq\"", "\"/abs/three.seq\"", "/Plugin", "../up.seq"),
-        folder);
+        juce::StringArray("Cue One.seq", "\"sub dir/two.seq\"", "\"/abs/three.seq\"", "/Plugin", "../up.seq"), folder);
     EXPECT_EQ(resolved, juce::StringArray("/home/u/Work/Cue One.seq", "/home/u/Work/sub dir/two.seq",
                                           "\"/abs/three.seq\"", "/Plugin", "/home/u/up.seq"));
 }
@@ -102,10 +105,10 @@ TEST(CommandLineTest, TheTextFormAndRelativePaths)
 TEST(CommandLineTest, APluginRequestAsksForTheConnectionOfItsHost)
 {
     const std::pair<int64_t, ePluginControllerType> cases[] = {
-        {-1, kPluginControllerNone},   {0, kPluginControllerNone},  {1, kPluginControllerNone},
-        {2, kPluginControllerAdobe},   {3, kPluginControllerAdobe}, {4, kPluginControllerAdobe},
-        {5, kPluginControllerAdobe},   {6, kPluginControllerNone},  {7, kPluginControllerVegas},
-        {8, kPluginControllerNone},    {INT64_MIN, kPluginControllerNone},
+        {-1, kPluginControllerNone}, {0, kPluginControllerNone},         {1, kPluginControllerNone},
+        {2, kPluginControllerAdobe}, {3, kPluginControllerAdobe},        {4, kPluginControllerAdobe},
+        {5, kPluginControllerAdobe}, {6, kPluginControllerNone},         {7, kPluginControllerVegas},
+        {8, kPluginControllerNone},  {INT64_MIN, kPluginControllerNone},
     };
     for (const auto& [lParam, host] : cases)
         EXPECT_EQ(TNRApp::PluginRequestHostType(lParam), host) << "lParam " << lParam;
@@ -149,33 +152,13 @@ private:
     std::vector<std::string> m_Refusals;
 };
 
-// Runs tools/instance_peer against folder; its exit status (-1 when it did not end within 20 s).
-int SecondStartPeer(const std::string& folder, const std::vector<std::string>& arguments)
+// Runs tools/instance_peer against folder; true when it ends with success (the record was accepted, the
+// program runs). The peer gives up by itself after its time-outs.
+bool SecondStartPeer(const std::string& folder, const std::vector<std::string>& arguments)
 {
-    std::string program = std::string(TF_BINARY_DIR) + "bin/instance_peer";
-    std::vector<std::string> args = {program, "--folder", folder};
+    std::vector<std::string> args = {std::string(TF_BINARY_DIR) + "bin/instance_peer", "--folder", folder};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : args)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    for (int i = 0; i < 2000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return movietest::Run(args);
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -214,11 +197,11 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsArgumentsToTheFirstAndEnds)
     EXPECT_EQ(second.Claim(WInstanceChannel::EncodeCommandLine(arguments), 5000), WSingleInstance::kRoleHandedOver);
     EXPECT_FALSE(second.IsListening());
     // ...and later starts in processes of their own, the peer speaking for them.
-    EXPECT_EQ(SecondStartPeer(m_Folder, {"args", "/tmp/Caf\xC3\xA9 \xF0\x9F\x8E\xB5.seq"}), 0);
-    EXPECT_EQ(SecondStartPeer(m_Folder, {"args"}), 0);
+    EXPECT_TRUE(SecondStartPeer(m_Folder, {"args", "/tmp/Caf\xC3\xA9 \xF0\x9F\x8E\xB5.seq"}));
+    EXPECT_TRUE(SecondStartPeer(m_Folder, {"args"}));
     // The hidden window's messages arrive as records.
-    EXPECT_EQ(SecondStartPeer(m_Folder, {"message", "1", "7"}), 0);
-    EXPECT_EQ(SecondStartPeer(m_Folder, {"message", "0", "-3"}), 0);
+    EXPECT_TRUE(SecondStartPeer(m_Folder, {"message", "1", "7"}));
+    EXPECT_TRUE(SecondStartPeer(m_Folder, {"message", "0", "-3"}));
     // Only the arguments that started each one: nothing has been added or lost.
     const std::vector<WInstanceRecord> records = m_Inbox.Records();
     ASSERT_EQ(records.size(), 5u);
@@ -257,13 +240,13 @@ TEST_F(SingleInstanceTest, RecordsOfUnknownTypesOrOverTheCapAreRefused)
     for (const auto& c : cases) {
         const fs::path file = m_Dir / "record.bin";
         WriteFileBytes(file, c.bytes);
-        EXPECT_EQ(SecondStartPeer(m_Folder, {"raw", file.string()}), 1) << c.what;
+        EXPECT_FALSE(SecondStartPeer(m_Folder, {"raw", file.string()})) << c.what;
         EXPECT_TRUE(m_Inbox.WaitForRefusals(++refusals)) << c.what;
     }
     // A peer that only looks whether the program runs is neither a record nor a refusal.
-    EXPECT_EQ(SecondStartPeer(m_Folder, {"running"}), 0);
+    EXPECT_TRUE(SecondStartPeer(m_Folder, {"running"}));
     // The first still serves the next one.
-    EXPECT_EQ(SecondStartPeer(m_Folder, {"args", "/tmp/a.seq"}), 0);
+    EXPECT_TRUE(SecondStartPeer(m_Folder, {"args", "/tmp/a.seq"}));
     ASSERT_EQ(m_Inbox.Records().size(), 1u);
     EXPECT_EQ(m_Inbox.Refusals().size(), refusals);
 }
@@ -350,7 +333,8 @@ TEST_F(SecondStartOnScreen, ALaterStartHandsItsCommandLineToTheRunningProgram)
 {
     RunningProgram first(m_Home.path());
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(WaitForProgram(first, [this] { return ProgramLogHas(m_Home.path(), "TNR parsing command line done"); }));
+    ASSERT_TRUE(
+        WaitForProgram(first, [this] { return ProgramLogHas(m_Home.path(), "TNR parsing command line done"); }));
     EXPECT_TRUE(WInstanceChannel::IsProgramRunning(ProgramRuntimeFolder(m_Home.path()).string() + "/tenorfield/"));
 
     // Each later start ends at once with success, having handed over its arguments.
@@ -359,17 +343,14 @@ TEST_F(SecondStartOnScreen, ALaterStartHandsItsCommandLineToTheRunningProgram)
     EXPECT_EQ(StartAgain({"\"" + project + "\""}), 0);
     EXPECT_EQ(StartAgain({"/tmp/Update.OVUP"}), 0);
     const std::string folder = ProgramRuntimeFolder(m_Home.path()).string() + "/tenorfield";
-    EXPECT_EQ(SecondStartPeer(folder, {"message", "1", "3"}), 0);
-    EXPECT_EQ(SecondStartPeer(folder, {"message", "0", "6"}), 0);
+    EXPECT_TRUE(SecondStartPeer(folder, {"message", "1", "3"}));
+    EXPECT_TRUE(SecondStartPeer(folder, {"message", "0", "6"}));
     ASSERT_TRUE(WaitForLines(first, 7)) << ::testing::PrintToString(HandOverLines());
 
     const std::vector<std::string> expected = {
-        "TNR second start",
-        "TNR open from command line: " + project,
-        "TNR second start",
-        "TNR package not installed (no installation from a file yet): /tmp/Update.OVUP",
-        "TNR plugin message 1 3",
-        "TNR plugin connection requested for host type 2",
+        "TNR second start",       "TNR open from command line: " + project,
+        "TNR second start",       "TNR package not installed (no installation from a file yet): /tmp/Update.OVUP",
+        "TNR plugin message 1 3", "TNR plugin connection requested for host type 2",
         "TNR plugin message 0 6",
     };
     EXPECT_EQ(HandOverLines(), expected);
@@ -380,7 +361,8 @@ TEST_F(SecondStartOnScreen, AProgramOfAnotherSessionDoesNotStopAStart)
 {
     RunningProgram first(m_Home.path());
     ASSERT_TRUE(first.Started());
-    ASSERT_TRUE(WaitForProgram(first, [this] { return ProgramLogHas(m_Home.path(), "TNR parsing command line done"); }));
+    ASSERT_TRUE(
+        WaitForProgram(first, [this] { return ProgramLogHas(m_Home.path(), "TNR parsing command line done"); }));
 
     // Another home and runtime folder (another user, another login): a first start of its own, which handles
     // its own command line.

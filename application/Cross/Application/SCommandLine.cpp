@@ -64,9 +64,8 @@ SCommandLine::eRequest SCommandLine::GetRequest() const
         return kRequestNothing;
     if (m_bPlugin)
         return kRequestPlugin;
-    const juce::String extension = juce::File::createFileWithoutCheckingPath(m_Tokens[0])
-                                       .getFileExtension()
-                                       .toLowerCase();
+    const juce::String extension =
+        juce::File::createFileWithoutCheckingPath(m_Tokens[0]).getFileExtension().toLowerCase();
     if (extension == ".ovup" || extension == ".ovdl")
         return kRequestPackage;
     return kRequestFile;

@@ -23,11 +23,11 @@
 #include "SSoundFileMgr.h"
 #include "SStarterLibrary.h"
 #include "STNRApplicationController.h"
-#include "STimelineColors.h"
+#include "STempestoDlg.h"
 #include "SText.h"
+#include "STimelineColors.h"
 #include "SUpdateMgr.h"
 #include "SUserPrefs.h"
-#include "STempestoDlg.h"
 #include "WInstanceChannel.h"
 #include "WRuntimeFolder.h"
 

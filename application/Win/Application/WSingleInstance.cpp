@@ -21,8 +21,8 @@ WSingleInstance::~WSingleInstance()
 bool WSingleInstance::TryLock()
 {
     if (m_LockFd < 0) {
-        m_LockFd = ::open(WInstanceChannel::LockPath(m_Folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+        m_LockFd =
+            ::open(WInstanceChannel::LockPath(m_Folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_LockFd < 0)
             return false;
     }
@@ -49,9 +49,8 @@ WSingleInstance::eRole WSingleInstance::Claim(const std::vector<uint8_t>& handOv
         }
         if (m_LockFd < 0) // the lock file itself cannot be made
             return m_Role = kRoleNone;
-        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 deadline - std::chrono::steady_clock::now())
-                                 .count());
+        const int left = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
         if (left <= 0)
             return m_Role = kRoleFailed;
         if (WInstanceChannel::Send(m_Folder, handOver, left))
@@ -115,8 +114,7 @@ void WSingleInstance::ServeConnection(const WLocalSocket& connection)
     pid_t pid = 0;
     if (!connection.GetPeer(uid, pid) || uid != ::geteuid()) {
         if (m_OnRefused)
-            m_OnRefused("a process of user " + std::to_string(uid) + " (pid " + std::to_string(pid) +
-                        ") was refused");
+            m_OnRefused("a process of user " + std::to_string(uid) + " (pid " + std::to_string(pid) + ") was refused");
         return;
     }
     uint8_t header[WInstanceChannel::kHeaderSize];

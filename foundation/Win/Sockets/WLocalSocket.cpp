@@ -51,6 +51,17 @@ bool WLocalSocketWait(int fd, short events, int timeoutMs)
     }
 }
 
+// As WLocalSocketWait, until the deadline; false at once when it has passed.
+bool WLocalSocketWaitUntil(int fd, short events, std::chrono::steady_clock::time_point deadline)
+{
+    const int left = WLocalSocketRemaining(deadline, false);
+    if (left == 0) {
+        errno = ETIMEDOUT;
+        return false;
+    }
+    return WLocalSocketWait(fd, events, left);
+}
+
 } // namespace
 
 WLocalSocket& WLocalSocket::operator=(WLocalSocket&& other) noexcept
@@ -133,8 +144,7 @@ bool WLocalSocket::GetPeer(uid_t& uid, pid_t& pid) const
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    if (m_Fd < 0 || ::getsockopt(m_Fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
-        size != sizeof credentials)
+    if (m_Fd < 0 || ::getsockopt(m_Fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
         return false;
     uid = credentials.uid;
     pid = credentials.pid;
@@ -167,16 +177,8 @@ bool WLocalSocket::SendAll(const void* data, size_t size, int timeoutMs) const
         }
         if (sent < 0 && errno == EINTR)
             continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const int left = WLocalSocketRemaining(deadline, false);
-            if (left == 0) {
-                errno = ETIMEDOUT;
-                return false;
-            }
-            if (!WLocalSocketWait(m_Fd, POLLOUT, left))
-                return false;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WLocalSocketWaitUntil(m_Fd, POLLOUT, deadline))
             continue;
-        }
         return false;
     }
     return true;
@@ -199,14 +201,7 @@ bool WLocalSocket::ReceiveAll(void* data, size_t size, int timeoutMs) const
         }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
-        const int left = WLocalSocketRemaining(deadline, false);
-        if (left == 0) {
-            errno = ETIMEDOUT;
-            return false;
-        }
-        if (!WLocalSocketWait(m_Fd, POLLIN, left))
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !WLocalSocketWaitUntil(m_Fd, POLLIN, deadline))
             return false;
     }
     return true;

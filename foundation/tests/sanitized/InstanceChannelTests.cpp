@@ -59,7 +59,7 @@ TEST(InstanceChannelTest, MalformedRecordsAreRefusedWhole)
     std::vector<uint8_t> overCap = InstanceChannelBytes({1, WInstanceChannel::kMaxPayload + 1});
     overCap.resize(overCap.size() + WInstanceChannel::kMaxPayload + 1);
     std::vector<uint8_t> oddTail = InstanceChannelBytes({1, 9, 1, 0}); // one argument of no units...
-    oddTail.push_back(0);                                                // ...and a byte that belongs to none
+    oddTail.push_back(0);                                              // ...and a byte that belongs to none
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
