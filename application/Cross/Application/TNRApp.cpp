@@ -310,9 +310,9 @@ void TNRApp::HandleStartupCommandLine()
         return;
     TNRAppLog("TNR command line params found");
     if (commandLine.IsPlugin()) {
+        RequestPluginConnection(commandLine.GetHostType());
         TNRAppLog("TNR command line plugin found");
         BringMainWindowToFront();
-        RequestPluginConnection(commandLine.GetHostType());
         return;
     }
     TNRAppLog("TNR command line file found");
