@@ -150,6 +150,10 @@ double StartupOnce(const std::string& program, const std::string& display, int p
     env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
     env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+    // A runtime folder of its own: a program running elsewhere for this user is not this start's instance.
+    fs::create_directories(home / ".runtime");
+    fs::permissions(home / ".runtime", fs::perms::owner_all);
+    env.push_back("XDG_RUNTIME_DIR=" + (home / ".runtime").string());
     env.push_back("DISPLAY=" + display);
 
     const auto start = std::chrono::steady_clock::now();

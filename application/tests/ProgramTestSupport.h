@@ -51,13 +51,23 @@ inline std::vector<std::string> ProgramLogLines(const std::filesystem::path& hom
     return lines;
 }
 
-// The program, started with the test's home folders (and any further variables); stopped and waited for when
-// the object goes.
+// The runtime folder of the program started with that home: private to the test, so that no program of
+// another test or test run is taken for this one's running instance.
+inline std::filesystem::path ProgramRuntimeFolder(const std::filesystem::path& home)
+{
+    return home / ".runtime";
+}
+
+// The program, started with the test's home folders (and any further variables and arguments); stopped and
+// waited for when the object goes.
 class RunningProgram {
 public:
     explicit RunningProgram(const std::filesystem::path& home,
-                            const std::vector<std::pair<std::string, std::string>>& extra = {})
+                            const std::vector<std::pair<std::string, std::string>>& extra = {},
+                            const std::vector<std::string>& arguments = {})
     {
+        std::filesystem::create_directories(ProgramRuntimeFolder(home));
+        std::filesystem::permissions(ProgramRuntimeFolder(home), std::filesystem::perms::owner_all);
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
@@ -71,6 +81,7 @@ public:
         env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
         env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
         env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+        env.push_back("XDG_RUNTIME_DIR=" + ProgramRuntimeFolder(home).string());
         for (const auto& [name, value] : extra)
             env.push_back(name + "=" + value);
         std::vector<char*> envp;
@@ -78,8 +89,12 @@ public:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
         std::string program = std::string(TF_BINARY_DIR) + "bin/TenorfieldPro6";
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&m_Pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        std::vector<std::string> args = arguments;
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : args)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_Pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
             m_Pid = -1;
     }
     ~RunningProgram() { Terminate(); }

@@ -23,21 +23,34 @@
 #include "SSoundFileMgr.h"
 #include "SStarterLibrary.h"
 #include "STNRApplicationController.h"
-#include "STimelineColors.h"
+#include "STempestoDlg.h"
 #include "SText.h"
+#include "STimelineColors.h"
 #include "SUpdateMgr.h"
 #include "SUserPrefs.h"
+#include "WInstanceChannel.h"
+#include "WRuntimeFolder.h"
 
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <vector>
 
 namespace {
 
 const char16_t* const kTNRAppSettingsKey = u"SOFTWARE\\Orvalon Software\\Tenorfield6.1";
 
+// How long a later start waits for the running program to take its command
+// line (it may be busy starting or ending).
+constexpr int kTNRAppHandOverTimeoutMs = 10000;
+
 void TNRAppLog(const char* text)
+{
+    SLogFile::Get()->Log(text);
+}
+
+void TNRAppLog(const SString& text)
 {
     SLogFile::Get()->Log(text);
 }
@@ -51,10 +64,13 @@ extern "C" void TNRAppOnTerminationSignal(int)
 
 } // namespace
 
-TNRApp::TNRApp() = default;
+TNRApp::TNRApp() : m_Instance(WRuntimeFolder::Path()) {}
 
 TNRApp::~TNRApp()
 {
+    // A start that handed its command line over started nothing of its own.
+    if (m_bHandedOver)
+        return;
     TNRAppLog("TNR App shutting down");
     SApplicationController::Destroy();
     SUpdateMgr::Destroy();
@@ -115,13 +131,52 @@ void TNRApp::QuitRequestWatcher::timerCallback()
         app->systemRequestedQuit();
 }
 
-void TNRApp::initialise(const juce::String& commandLine)
+void TNRApp::initialise(const juce::String& /*commandLine*/)
 {
+    // The arguments as the process got them (the text form has lost where
+    // one ends and the next begins); a relative path means the same file to
+    // the running program as to this start.
+    m_Arguments = SCommandLine::Resolve(getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory());
+
+    std::vector<std::u16string> arguments;
+    for (const juce::String& argument : m_Arguments)
+        arguments.push_back(SString(argument).Str());
+    switch (m_Instance.Claim(WInstanceChannel::EncodeCommandLine(arguments), kTNRAppHandOverTimeoutMs)) {
+    case WSingleInstance::kRoleHandedOver:
+        m_bHandedOver = true;
+        setApplicationReturnValue(0);
+        quit();
+        return;
+    case WSingleInstance::kRoleFailed:
+        m_bHandedOver = true;
+        std::fprintf(stderr, "Tenorfield Pro is running but did not take this start's command line.\n");
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    case WSingleInstance::kRoleNone:
+        std::fprintf(stderr, "Tenorfield Pro: no private runtime folder; later starts will not find this one.\n");
+        break;
+    case WSingleInstance::kRolePrimary:
+        // Later starts and plug-in requests are read on the serving thread and
+        // acted on at the message thread.
+        m_Instance.StartServing(
+            [](const WInstanceRecord& record) {
+                juce::MessageManager::callAsync([record] {
+                    if (auto* app = dynamic_cast<TNRApp*>(juce::JUCEApplicationBase::getInstance()))
+                        app->OnInstanceRecord(record);
+                });
+            },
+            [](const std::string& why) {
+                juce::MessageManager::callAsync([why] { TNRAppLog(SString::FromUTF8("TNR instance socket: " + why)); });
+            });
+        break;
+    }
+
     m_QuitWatcher.Install();
-    Start(commandLine);
+    Start();
 }
 
-bool TNRApp::Start(const juce::String& /*commandLine*/)
+bool TNRApp::Start()
 {
     // Identity.
     SAppInfo* info = SAppInfo::Get();
@@ -218,11 +273,162 @@ bool TNRApp::Start(const juce::String& /*commandLine*/)
     }
 
     SAppInfo::Get()->SetAppHandle(m_pMainWindow->getWindowHandle());
+
+    TNRAppLog("TNR create plugin window");
+    if (!m_HiddenWindow.Create())
+        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, ApplicationTitle(),
+                                          "Failed to create plugin window.");
+
+    TNRAppLog("TNR parsing command line...");
+    HandleStartupCommandLine();
+    TNRAppLog("TNR parsing command line done");
+
+    // What later starts and the plug-ins sent meanwhile, in the order it came.
+    m_bTakingRecords = true;
+    while (!m_PendingRecords.empty()) {
+        const WInstanceRecord record = std::move(m_PendingRecords.front());
+        m_PendingRecords.pop_front();
+        HandleInstanceRecord(record);
+    }
     return true;
+}
+
+bool TNRApp::HiddenWindowHolder::Create()
+{
+    return m_Instance.IsServing();
+}
+
+void TNRApp::HiddenWindowHolder::Destroy()
+{
+    m_Instance.StopServing();
+}
+
+void TNRApp::HandleStartupCommandLine()
+{
+    SCommandLine commandLine;
+    if (!commandLine.Parse(m_Arguments))
+        return;
+    TNRAppLog("TNR command line params found");
+    if (commandLine.IsPlugin()) {
+        RequestPluginConnection(commandLine.GetHostType());
+        TNRAppLog("TNR command line plugin found");
+        BringMainWindowToFront();
+        return;
+    }
+    TNRAppLog("TNR command line file found");
+    OpenCommandLineFile(commandLine);
+}
+
+void TNRApp::anotherInstanceStarted(const juce::String& commandLine)
+{
+    SCommandLine parsed;
+    parsed.Parse(commandLine);
+    OnSecondStart(parsed);
+}
+
+void TNRApp::OnInstanceRecord(const WInstanceRecord& record)
+{
+    if (!m_bTakingRecords) {
+        m_PendingRecords.push_back(record);
+        return;
+    }
+    HandleInstanceRecord(record);
+}
+
+void TNRApp::HandleInstanceRecord(const WInstanceRecord& record)
+{
+    if (record.type == WInstanceRecord::kWindowMessage) {
+        PluginWindowProc(record.wParam, record.lParam);
+        return;
+    }
+    juce::StringArray arguments;
+    for (const std::u16string& argument : record.arguments)
+        arguments.add(SString(argument).GetJuceString());
+    SCommandLine commandLine;
+    commandLine.Parse(arguments);
+    OnSecondStart(commandLine);
+}
+
+void TNRApp::OnSecondStart(const SCommandLine& commandLine)
+{
+    if (commandLine.GetRequest() == SCommandLine::kRequestNothing)
+        return;
+    TNRAppLog("TNR second start");
+    BringMainWindowToFront();
+    if (commandLine.IsPlugin()) {
+        RequestPluginConnection(commandLine.GetHostType());
+        return;
+    }
+    OpenCommandLineFile(commandLine);
+}
+
+ePluginControllerType TNRApp::PluginRequestHostType(int64_t lParam)
+{
+    if (lParam >= 2 && lParam <= 5)
+        return kPluginControllerAdobe;
+    if (lParam == 7)
+        return kPluginControllerVegas;
+    return kPluginControllerNone;
+}
+
+bool TNRApp::PluginWindowProc(int64_t wParam, int64_t lParam)
+{
+    TNRAppLog(("TNR plugin message " + std::to_string(wParam) + " " + std::to_string(lParam)).c_str());
+    BringMainWindowToFront();
+    if (wParam != 0) {
+        if (SApplicationController* controller = SApplicationController::Get()) {
+            controller->FocusStoreWindow();
+            if (STempestoDlg* tempesto = controller->GetTempesto())
+                tempesto->OnCueChanged();
+        }
+    }
+    const ePluginControllerType host = PluginRequestHostType(lParam);
+    if (host == kPluginControllerNone)
+        return false;
+    RequestPluginConnection(host);
+    return true;
+}
+
+void TNRApp::BringMainWindowToFront()
+{
+    if (!m_pMainWindow)
+        return;
+    if (m_pMainWindow->isMinimised())
+        m_pMainWindow->setMinimised(false);
+    m_pMainWindow->setVisible(true);
+    m_pMainWindow->toFront(true);
+}
+
+void TNRApp::RequestPluginConnection(ePluginControllerType hostType)
+{
+    // The connection itself is the host plug-in bridge's, which is not built
+    // yet: the request is recorded so that a user's report shows it came.
+    TNRAppLog(("TNR plugin connection requested for host type " + std::to_string(int(hostType))).c_str());
+}
+
+void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine)
+{
+    const SString path(commandLine.GetFirstToken());
+    if (commandLine.GetRequest() == SCommandLine::kRequestPackage) {
+        // Installing a package always asks the user first, which the update
+        // manager's installation from a file will do; until it exists,
+        // nothing is installed and nothing opens.
+        SString line(u"TNR package not installed (no installation from a file yet): ");
+        line += path;
+        TNRAppLog(line);
+        return;
+    }
+    SString line(u"TNR open from command line: ");
+    line += path;
+    TNRAppLog(line);
+    // Opening the file in a document tab joins here with the main window's documents.
 }
 
 void TNRApp::shutdown()
 {
+    m_HiddenWindow.Destroy();
+    if (m_bHandedOver)
+        return;
     m_QuitWatcher.stopTimer();
     if (m_pMainWindow)
         m_pMainWindow->SaveStateForShutdown();

@@ -15,14 +15,25 @@
 // A termination request of the session (SIGTERM, SIGINT, SIGHUP) quits the
 // program as closing its window does.
 //
+// One program runs per user (WSingleInstance): before anything else starts,
+// the first start takes the user's instance lock and listens for later
+// starts; a later start hands its arguments over and ends with 0 (1 when the
+// running program took nothing). What arrives there (a later start's command
+// line, a host plug-in's request) is acted on at the message thread, once
+// start-up has handled its own command line.
+//
 // Message thread only.
 #pragma once
 
+#include "SCommandLine.h"
 #include "SRunModeInfo.h"
 #include "TNRAppTimer.h"
+#include "WSingleInstance.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 
 class SMasterWindow;
@@ -34,10 +45,29 @@ public:
 
     const juce::String getApplicationName() override { return "libJuce"; }
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // The framework's own lock is machine-wide and hands nothing over here:
+    // WSingleInstance takes its place.
+    bool moreThanOneInstanceAllowed() override { return true; }
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
     void systemRequestedQuit() override { quit(); }
+    // A later start's command line as one text (see SCommandLine::Parse).
+    void anotherInstanceStarted(const juce::String& commandLine) override;
+
+    // What a later start asks for: nothing for an empty command line;
+    // otherwise the main window comes to the front, and a plug-in argument
+    // asks for a connection to its host, a package goes to the update
+    // manager, and any other file opens in a new document tab.
+    void OnSecondStart(const SCommandLine& commandLine);
+    // The host plug-ins' request (the hidden window's message on Windows):
+    // the main window to the front; wParam not 0 also brings the store panel
+    // forward and refreshes the music-search window's cue; lParam 2 to 5 asks
+    // for an Adobe host connection, 7 for a Vegas one. True when lParam asked
+    // for a connection.
+    bool PluginWindowProc(int64_t wParam, int64_t lParam);
+    // The host type that a request's lParam asks a connection for (none for others).
+    static ePluginControllerType PluginRequestHostType(int64_t lParam);
+    void BringMainWindowToFront();
 
     SMasterWindow* GetMainWindow() const { return m_pMainWindow.get(); }
 
@@ -54,8 +84,33 @@ public:
 
 private:
     // Returns false at a failure exit, after ending the message loop.
-    bool Start(const juce::String& commandLine);
+    bool Start();
     void Fail();
+    // The start-up's own command line (its last step).
+    void HandleStartupCommandLine();
+    // A record that reached the instance socket; queued until start-up has
+    // handled its own command line.
+    void OnInstanceRecord(const WInstanceRecord& record);
+    void HandleInstanceRecord(const WInstanceRecord& record);
+    // The file that a command line names: a package to the update manager,
+    // anything else to a document tab.
+    void OpenCommandLineFile(const SCommandLine& commandLine);
+    // A connection to a video editor's plug-in of that host type.
+    void RequestPluginConnection(ePluginControllerType hostType);
+
+    // The road of the host plug-ins' requests and later starts (the hidden
+    // window of the Windows program): live from step 26 of start-up until
+    // shutdown.
+    class HiddenWindowHolder {
+    public:
+        explicit HiddenWindowHolder(WSingleInstance& instance) : m_Instance(instance) {}
+        // Serves the instance socket; false when this process does not listen on it.
+        bool Create();
+        void Destroy();
+
+    private:
+        WSingleInstance& m_Instance;
+    };
 
     // Turns a termination signal into a quit on the message thread.
     class QuitRequestWatcher : public juce::Timer {
@@ -64,8 +119,14 @@ private:
         void timerCallback() override;
     };
 
+    WSingleInstance m_Instance;
     std::unique_ptr<SMasterWindow> m_pMainWindow;
     TNRAppTimer m_Timer;
+    HiddenWindowHolder m_HiddenWindow{m_Instance};
+    juce::StringArray m_Arguments;
+    bool m_bHandedOver = false;
+    bool m_bTakingRecords = false;
+    std::deque<WInstanceRecord> m_PendingRecords;
     QuitRequestWatcher m_QuitWatcher;
     bool m_bCoreStarted = false;
     SRunModeInfo m_RunMode;
