@@ -3,7 +3,6 @@
 #include "SApplicationController.h"
 #include "SCommandController.h"
 #include "SDragDropContainer.h"
-#include "SDraw.h"
 #include "SJuceTimelineViewElementsTitle.h"
 #include "SJuceTimelineViewInfo.h"
 #include "SJuceTimelineViewInfoTitle.h"
@@ -18,18 +17,15 @@
 #include <algorithm>
 #include <cmath>
 
-SJuceTimelineViewElements::SJuceTimelineViewElements(STimelineHostOwner* owner) : m_pOwner(owner)
+SJuceTimelineViewElements::SJuceTimelineViewElements(STimelineHostOwner* owner) : SJuceTimelinePaneHost(m_View, owner)
 {
     SLogFile::Get()->Log("Timeline view elements window create");
     m_View.SetView(this);
-    setWantsKeyboardFocus(true);
-    addKeyListener(this);
 }
 
 SJuceTimelineViewElements::~SJuceTimelineViewElements()
 {
     stopTimer();
-    removeKeyListener(this);
     m_View.SetView(nullptr);
 }
 
@@ -263,72 +259,18 @@ bool SJuceTimelineViewElements::keyPressed(const juce::KeyPress& key, juce::Comp
     return HandleKey(key);
 }
 
-// ---- Painting and the mouse ------------------------------------------------------------
+// ---- The mouse -------------------------------------------------------------------------
 
-void SJuceTimelineViewElements::paint(juce::Graphics& g)
+void SJuceTimelineViewElements::OnDragged(const juce::MouseEvent& e)
 {
-    SDraw d(g);
-    m_View.Draw(d, SDraw::SRectFromJuce(g.getClipBounds()));
+    if (AutoScrollDrag(e, true))
+        ScrollPanesTo(GetScrollPosition().x, GetScrollPosition().y);
 }
 
-void SJuceTimelineViewElements::mouseMove(const juce::MouseEvent& e)
+void SJuceTimelineViewElements::OnContextPress(const SPoint&)
 {
-    const SPoint p(e.x, e.y);
-    m_View.AdjustCursor(p);
-    m_View.OnMouseMove(p, ConvertKeyFlags(e.mods));
-}
-
-void SJuceTimelineViewElements::mouseDrag(const juce::MouseEvent& e)
-{
-    const SPoint p(e.x, e.y);
-    m_View.AdjustCursor(p);
-    m_View.OnMouseMove(p, ConvertKeyFlags(e.mods));
-    if (!m_bAutoRepeatStarted && m_View.ShouldScroll()) {
-        beginDragAutoRepeat(kAutoRepeatMs);
-        m_bAutoRepeatStarted = true;
-    }
-    AutoScroll(e);
-}
-
-void SJuceTimelineViewElements::AutoScroll(const juce::MouseEvent& e)
-{
-    juce::Viewport* viewport = GetViewport();
-    if (viewport == nullptr)
-        return;
-    const juce::Point<int> at = e.getPosition() - viewport->getViewPosition();
-    if (viewport->autoScroll(at.x, at.y, kAutoScrollBorder, kAutoScrollSpeed))
-        ScrollPanesTo(viewport->getViewPositionX(), viewport->getViewPositionY());
-}
-
-void SJuceTimelineViewElements::mouseDown(const juce::MouseEvent& e)
-{
-    m_bAutoRepeatStarted = false;
-    m_PressPoint = SPoint(e.x, e.y);
-    const SBitFlags flags = ConvertKeyFlags(e.mods);
-    if (e.mods.isRightButtonDown()) {
-        m_View.OnRButtonDown(m_PressPoint, flags);
-        m_bMenuPending = true;
-        startTimer(kMenuDelayMs);
-    } else if (e.mods.isLeftButtonDown()) {
-        // Ctrl stays in the flags: a move released with it copies.
-        m_View.OnLButtonDown(m_PressPoint, flags);
-    }
-}
-
-void SJuceTimelineViewElements::mouseUp(const juce::MouseEvent& e)
-{
-    const SPoint p(e.x, e.y);
-    const SBitFlags flags = ConvertKeyFlags(e.mods);
-    if (e.mods.isRightButtonDown())
-        m_View.OnRButtonUp(p, flags);
-    else if (e.mods.isLeftButtonDown())
-        m_View.OnLButtonUp(p, flags);
-}
-
-void SJuceTimelineViewElements::mouseDoubleClick(const juce::MouseEvent& e)
-{
-    if (e.mods.isLeftButtonDown())
-        m_View.OnLButtonDblClk(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
+    m_bMenuPending = true;
+    startTimer(kMenuDelayMs);
 }
 
 void SJuceTimelineViewElements::timerCallback()
@@ -338,9 +280,9 @@ void SJuceTimelineViewElements::timerCallback()
         return;
     m_bMenuPending = false;
     m_View.EndDragForMenu();
-    const int32_t menu = m_View.GetMenuKindAt(m_PressPoint);
-    if (menu != 0 && m_pOwner != nullptr)
-        m_pOwner->ShowTimelineMenu(menu, m_PressPoint, *this);
+    const int32_t menu = m_View.GetMenuKindAt(GetPressPoint());
+    if (menu != 0)
+        ShowMenu(menu, GetPressPoint());
 }
 
 // ---- Drag and drop ---------------------------------------------------------------------

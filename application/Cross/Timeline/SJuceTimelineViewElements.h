@@ -17,7 +17,7 @@
 // (SetController, SetHeaderHost, SetRulerHost). Interface thread only.
 #pragma once
 
-#include "SJuceTimelineViewBase.h"
+#include "SJuceTimelinePaneHost.h"
 #include "SPoint.h"
 #include "SProjectMessageListener.h"
 #include "STimelineViewElements.h"
@@ -28,14 +28,12 @@
 
 class STNRProjectController;
 class STNRViewController;
-class STimelineHostOwner;
 class SJuceTimelineViewInfo;
 class SJuceTimelineViewElementsTitle;
 class SJuceTimelineViewInfoTitle;
 
-class SJuceTimelineViewElements : public SJuceTimelineViewBase,
+class SJuceTimelineViewElements : public SJuceTimelinePaneHost,
                                   public SProjectMessageListener,
-                                  public juce::KeyListener,
                                   public juce::DragAndDropTarget,
                                   private juce::Timer {
 public:
@@ -49,12 +47,6 @@ public:
     // Rows of the arrow keys; share of the visible height of a page key.
     static constexpr int32_t kLineStep = 22;
     static constexpr double kPageShare = 0.9;
-    // Delay between a right press and its context menu.
-    static constexpr int kMenuDelayMs = 50;
-    // Drag auto-repeat interval, active border and top speed of auto-scroll.
-    static constexpr int kAutoRepeatMs = 20;
-    static constexpr int kAutoScrollBorder = 30;
-    static constexpr int kAutoScrollSpeed = 20;
     // Share of the visible width by which the playhead follow pages back.
     static constexpr double kFollowBackShare = 0.875;
 
@@ -99,22 +91,14 @@ public:
     void ScrollPixelTo(int32_t x, int32_t placement);
     // Scrolls this pane to (x, y) and brings the header and ruler panes along.
     void ScrollPanesTo(int32_t x, int32_t y);
-    // The point of the last mouse press, in content pixels.
-    SPoint GetPressPoint() const { return m_PressPoint; }
 
     // The keys of every pane: arrows and pages scroll, Home and End locate.
     bool HandleKey(const juce::KeyPress& key);
 
     // ---- juce::Component
-    void paint(juce::Graphics& g) override;
     void resized() override { OnAdjustSize(); }
     void parentSizeChanged() override { OnAdjustSize(); }
     void minimisationStateChanged(bool) override { OnAdjustSize(); }
-    void mouseMove(const juce::MouseEvent& e) override;
-    void mouseDrag(const juce::MouseEvent& e) override;
-    void mouseDown(const juce::MouseEvent& e) override;
-    void mouseUp(const juce::MouseEvent& e) override;
-    void mouseDoubleClick(const juce::MouseEvent& e) override;
 
     // ---- juce::KeyListener
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
@@ -132,20 +116,21 @@ public:
 protected:
     // The playhead follow during playback.
     bool OnPlayheadPosChanged(SProjectController* controller, const STime& time) override;
+    // Only the right button opens a menu here: Ctrl+left is a plain press
+    // whose flags carry Ctrl.
+    bool IsContextPress(const juce::ModifierKeys& mods) const override { return mods.isRightButtonDown(); }
+    void OnContextPress(const SPoint& p) override;
+    void OnDragged(const juce::MouseEvent& e) override;
 
 private:
     void timerCallback() override;
     void DragOver(const SourceDetails& source);
     void UpdateZoomDisplay();
-    void AutoScroll(const juce::MouseEvent& e);
 
     STimelineViewElements m_View;
-    STimelineHostOwner* m_pOwner;
     STNRProjectController* m_pController = nullptr;
     STNRViewController* m_pViewController = nullptr;
     SJuceTimelineViewInfo* m_pHeaderHost = nullptr;
     SJuceTimelineViewElementsTitle* m_pRulerHost = nullptr;
-    SPoint m_PressPoint;
     bool m_bMenuPending = false;
-    bool m_bAutoRepeatStarted = false;
 };

@@ -1,37 +1,27 @@
 #include "SJuceTimelineViewInfo.h"
 
+#include "SAudioLabelItem.h"
 #include "SDragDropContainer.h"
-#include "SDraw.h"
 #include "SJuceTimelineViewElements.h"
-#include "STNRProjectController.h"
-#include "STimelineHostOwner.h"
+#include "STrackLabelGroup.h"
 
 #include <algorithm>
 
-SJuceTimelineViewInfo::SJuceTimelineViewInfo(STimelineHostOwner* owner) : m_pOwner(owner)
+SJuceTimelineViewInfo::SJuceTimelineViewInfo(STimelineHostOwner* owner) : SJuceTimelinePaneHost(m_View, owner)
 {
     m_View.SetView(this);
-    setWantsKeyboardFocus(true);
-    addKeyListener(this);
 }
 
 SJuceTimelineViewInfo::~SJuceTimelineViewInfo()
 {
-    removeKeyListener(this);
     m_View.SetView(nullptr);
-}
-
-void SJuceTimelineViewInfo::SetController(STNRProjectController* controller)
-{
-    m_pController = controller;
-    m_View.SetController(controller);
 }
 
 void SJuceTimelineViewInfo::OnAdjustSize()
 {
     UpdateContentSize(true);
-    if (m_pElementsHost != nullptr)
-        m_pElementsHost->UpdateContentSize(true);
+    if (GetElementsHost() != nullptr)
+        GetElementsHost()->UpdateContentSize(true);
 }
 
 void SJuceTimelineViewInfo::UpdateContentSize(bool)
@@ -45,64 +35,13 @@ void SJuceTimelineViewInfo::UpdateContentSize(bool)
         setSize(w, h);
 }
 
-void SJuceTimelineViewInfo::paint(juce::Graphics& g)
+void SJuceTimelineViewInfo::OnContextPress(const SPoint& p)
 {
-    SDraw d(g);
-    m_View.Draw(d, SDraw::SRectFromJuce(g.getClipBounds()));
-}
-
-void SJuceTimelineViewInfo::mouseMove(const juce::MouseEvent& e)
-{
-    const SPoint p(e.x, e.y);
-    m_View.AdjustCursor(p);
-    m_View.OnMouseMove(p, ConvertKeyFlags(e.mods));
-}
-
-void SJuceTimelineViewInfo::mouseDrag(const juce::MouseEvent& e)
-{
-    mouseMove(e);
-}
-
-void SJuceTimelineViewInfo::mouseDown(const juce::MouseEvent& e)
-{
-    const SPoint p(e.x, e.y);
-    const SBitFlags flags = ConvertKeyFlags(e.mods);
-    m_bContextPress = e.mods.isRightButtonDown() || (e.mods.isLeftButtonDown() && e.mods.isCtrlDown());
-    if (m_bContextPress) {
-        m_View.OnRButtonDown(p, flags);
-        if (m_pOwner == nullptr)
-            return;
-        const int32_t kind = m_View.GetItemKindAt(p);
-        if (kind == 0)
-            m_pOwner->ShowTimelineMenu(kEmptyRowsMenu, p, *this);
-        else if (kind == 3 || kind == 4)
-            m_pOwner->ShowTimelineMenu(kHeaderMenu, p, *this);
-    } else if (e.mods.isLeftButtonDown()) {
-        m_View.OnLButtonDown(p, flags);
-    }
-}
-
-void SJuceTimelineViewInfo::mouseUp(const juce::MouseEvent& e)
-{
-    // The release goes the way its press went, whatever Ctrl does meanwhile.
-    const SPoint p(e.x, e.y);
-    const SBitFlags flags = ConvertKeyFlags(e.mods);
-    if (m_bContextPress)
-        m_View.OnRButtonUp(p, flags);
-    else if (e.mods.isLeftButtonDown())
-        m_View.OnLButtonUp(p, flags);
-    m_bContextPress = false;
-}
-
-void SJuceTimelineViewInfo::mouseDoubleClick(const juce::MouseEvent& e)
-{
-    if (e.mods.isLeftButtonDown())
-        m_View.OnLButtonDblClk(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
-}
-
-bool SJuceTimelineViewInfo::keyPressed(const juce::KeyPress& key, juce::Component*)
-{
-    return m_pElementsHost != nullptr && m_pElementsHost->HandleKey(key);
+    const int32_t kind = m_View.GetItemKindAt(p);
+    if (kind == 0)
+        ShowMenu(kEmptyRowsMenu, p);
+    else if (kind == STrackLabelGroup::kKind || kind == SAudioLabelItem::kKind)
+        ShowMenu(kHeaderMenu, p);
 }
 
 bool SJuceTimelineViewInfo::isInterestedInDragSource(const SourceDetails& source)
@@ -113,8 +52,8 @@ bool SJuceTimelineViewInfo::isInterestedInDragSource(const SourceDetails& source
 void SJuceTimelineViewInfo::DragOver(const SourceDetails& source)
 {
     const SDragDropContainer* container = SDragDropContainer::FromVar(source.description);
-    if (container != nullptr && m_pElementsHost != nullptr)
-        m_pElementsHost->GetView().BeginDropPreview(
+    if (container != nullptr && GetElementsHost() != nullptr)
+        GetElementsHost()->GetView().BeginDropPreview(
             SPoint(0, source.localPosition.y), ConvertKeyFlags(juce::ModifierKeys::getCurrentModifiers()), *container);
 }
 
@@ -130,15 +69,15 @@ void SJuceTimelineViewInfo::itemDragMove(const SourceDetails& source)
 
 void SJuceTimelineViewInfo::itemDragExit(const SourceDetails&)
 {
-    if (m_pElementsHost != nullptr)
-        m_pElementsHost->GetView().EndDrag();
+    if (GetElementsHost() != nullptr)
+        GetElementsHost()->GetView().EndDrag();
 }
 
 void SJuceTimelineViewInfo::itemDropped(const SourceDetails& source)
 {
-    if (m_pElementsHost == nullptr)
+    if (GetElementsHost() == nullptr)
         return;
-    STimelineViewElements& elements = m_pElementsHost->GetView();
+    STimelineViewElements& elements = GetElementsHost()->GetView();
     if (const SDragDropContainer* container = SDragDropContainer::FromVar(source.description))
         elements.DropAt(SPoint(0, source.localPosition.y), ConvertKeyFlags(juce::ModifierKeys::getCurrentModifiers()),
                         *container);

@@ -1,28 +1,24 @@
 // SJuceTimelineViewInfo: the JUCE component that hosts a document's
 // track-header pane (STimelineViewInfo) in its viewport.
 //
-// It is as large as the header rows (at least the visible area), paints the
-// pane and hands it the mouse. A right or Ctrl+left press is a context
-// click: the pane gets OnRButtonDown and the owner shows the header menu at
-// once (menu 0 over a header, 1 over empty rows); the release of such a
-// press goes to OnRButtonUp. Keys go to the elements host, so that they act
-// as in the elements pane. Payloads dragged from other panels are handed to
-// the elements pane at column 0 of the row under the pointer.
+// It is as large as the header rows (at least the visible area). A right or
+// Ctrl+left press is a context click: the pane gets OnRButtonDown and the
+// owner shows the header menu at once (menu 0 over a header, 1 over empty
+// rows). Payloads dragged from other panels are handed to the elements pane
+// at column 0 of the row under the pointer.
 //
 // Ownership: the pane is held by value; the owner, the project controller
 // and the elements host are not owned. Interface thread only.
 #pragma once
 
-#include "SJuceTimelineViewBase.h"
+#include "SJuceTimelinePaneHost.h"
 #include "STimelineViewInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class STNRProjectController;
-class STimelineHostOwner;
-class SJuceTimelineViewElements;
 
-class SJuceTimelineViewInfo : public SJuceTimelineViewBase, public juce::KeyListener, public juce::DragAndDropTarget {
+class SJuceTimelineViewInfo : public SJuceTimelinePaneHost, public juce::DragAndDropTarget {
 public:
     // The owner's menus for a header and for empty rows.
     static constexpr int32_t kHeaderMenu = 0;
@@ -34,8 +30,7 @@ public:
     STimelineViewInfo& GetView() { return m_View; }
     const STimelineViewInfo& GetView() const { return m_View; }
 
-    void SetController(STNRProjectController* controller);
-    void SetElementsHost(SJuceTimelineViewElements* host) { m_pElementsHost = host; }
+    void SetController(STNRProjectController* controller) { m_View.SetController(controller); }
     void PreDestroy() { m_View.PreDestroy(); }
 
     // ---- SJuceTimelineViewBase
@@ -44,31 +39,22 @@ public:
     void UpdateContentSize(bool linked) override;
 
     // ---- juce::Component
-    void paint(juce::Graphics& g) override;
     void resized() override { OnAdjustSize(); }
     void parentSizeChanged() override { OnAdjustSize(); }
     void minimisationStateChanged(bool) override { OnAdjustSize(); }
-    void mouseMove(const juce::MouseEvent& e) override;
-    void mouseDrag(const juce::MouseEvent& e) override;
-    void mouseDown(const juce::MouseEvent& e) override;
-    void mouseUp(const juce::MouseEvent& e) override;
-    void mouseDoubleClick(const juce::MouseEvent& e) override;
 
-    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
-
+    // ---- juce::DragAndDropTarget: payloads that hold an SDragDropContainer
     bool isInterestedInDragSource(const SourceDetails& source) override;
     void itemDragEnter(const SourceDetails& source) override;
     void itemDragMove(const SourceDetails& source) override;
     void itemDragExit(const SourceDetails& source) override;
     void itemDropped(const SourceDetails& source) override;
 
+protected:
+    void OnContextPress(const SPoint& p) override;
+
 private:
     void DragOver(const SourceDetails& source);
 
     STimelineViewInfo m_View;
-    STimelineHostOwner* m_pOwner;
-    STNRProjectController* m_pController = nullptr;
-    SJuceTimelineViewElements* m_pElementsHost = nullptr;
-    // Whether the button now down began as a context click.
-    bool m_bContextPress = false;
 };
