@@ -16,7 +16,7 @@
 #include "SElementBase.h"
 #include "SMoveGhost.h"
 #include "SPoint.h"
-#include "SSeqTrackBase.h"
+#include "SSeqTrack.h"
 #include "SSnapMgr.h"
 #include "STimelineImage.h"
 #include "STimelineItem.h"
