@@ -42,6 +42,8 @@ protected:
         m_PreviousXHandler = XSetErrorHandler(MainWindowTestIgnoreXError);
         SUserPrefs::Get()->SetPath(SString(kMainWindowTestKey));
         SAppPrefs::Get()->SetPath(SString(kMainWindowTestKey));
+        // The frame's tests need no document (whose engine would open the device).
+        SUserPrefs::Get()->SetShowTimelineWithNewDoc(false);
         SApplicationController::SetInstance(new STNRApplicationController());
     }
     void TearDown() override
@@ -267,10 +269,10 @@ TEST_F(MainWindowOnScreen, TheLastActiveFrameIsOutlinedAndFocused)
     ASSERT_TRUE(PumpUntil([&] { return SWindowPanel::GetLastActivePanel() == meter; }));
     input.AimNowhere();
     EXPECT_EQ(window.GetFocusedPanelId(), 9);
-    // The control bar's panel mode stands for the inspector's frame.
+    // The tab panel's frame stands for its selected tab: "Clip Preview".
     SWindowPanel* timeline = lower->GetPanel(0);
     timeline->Activate();
-    EXPECT_EQ(window.GetFocusedPanelId(), 10);
+    EXPECT_EQ(window.GetFocusedPanelId(), 8);
     lower->RemovePanel(timeline);
     EXPECT_EQ(SWindowPanel::GetLastActivePanel(), nullptr);
     EXPECT_EQ(lower->GetNumPanels(), 1);

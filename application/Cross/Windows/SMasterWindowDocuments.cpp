@@ -33,7 +33,7 @@ void SMasterWindow::AddDocumentTab(SJuceTimelineView* view)
     const int tab = tabs.getNumTabs() - 1;
     if (juce::TabBarButton* button = tabs.getTabbedButtonBar().getTabButton(tab))
         button->setExtraComponent(new STabCloseButton(view), juce::TabBarButton::afterText);
-    tabs.setCurrentTabIndex(tab);
+    tabs.SelectTab(tab);
     if (view->isShowing())
         view->grabKeyboardFocus();
 }
@@ -111,7 +111,7 @@ bool SMasterWindow::CloseDocument(int index, bool force)
         if (!m_Documents.empty())
             SelectDocumentTab(std::min(index, int(m_Documents.size()) - 1), true);
         else
-            tabs.setCurrentTabIndex(0);
+            tabs.SelectTab(0);
     }
     if (m_Documents.empty()) {
         m_CommandManager.setFirstCommandTarget(this);
@@ -128,8 +128,25 @@ bool SMasterWindow::CloseCurrentDocument(bool force)
 
 bool SMasterWindow::CloseAllDocuments()
 {
+    // Every document with changes is asked first (the current one first, its
+    // tab shown), and only when none is kept do the tabs close: a question
+    // cancelled halfway keeps every document open, not just the rest.
+    std::vector<SJuceTimelineView*> order;
+    if (SJuceTimelineView* current = GetDocument(GetCurrentDocumentIndex()))
+        order.push_back(current);
+    for (const auto& view : m_Documents)
+        if (view.get() != order.front())
+            order.push_back(view.get());
+    for (SJuceTimelineView* view : order) {
+        const int index = IndexOfDocument(view);
+        if (index < 0 || !view->HasUnsavedChanges())
+            continue;
+        SelectDocumentTab(index, false);
+        if (!view->AskSaveChanges())
+            return false;
+    }
     while (!m_Documents.empty())
-        if (!CloseCurrentDocument(false))
+        if (!CloseCurrentDocument(true))
             return false;
     return true;
 }
@@ -172,7 +189,7 @@ void SMasterWindow::SelectDocumentTab(int index, bool focus)
 {
     if (index < 0 || index >= int(m_Documents.size()) || !m_pPreviewTabs)
         return;
-    m_pPreviewTabs->GetTabs().setCurrentTabIndex(index + 1);
+    m_pPreviewTabs->GetTabs().SelectTab(index + 1);
     if (focus && m_Documents[size_t(index)]->isShowing())
         m_Documents[size_t(index)]->grabKeyboardFocus();
 }

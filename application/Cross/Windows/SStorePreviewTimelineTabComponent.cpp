@@ -4,13 +4,30 @@
 #include "SMasterWindow.h"
 #include "SWindowPanel.h"
 
+bool SStorePreviewTimelineTabs::IsInActiveWindow() const
+{
+    auto* frame = findParentComponentOfClass<SWindowPanel>();
+    return frame != nullptr && frame->isActiveWindow();
+}
+
+void SStorePreviewTimelineTabs::SelectTab(int index)
+{
+    const bool active = IsInActiveWindow();
+    juce::Component::SafePointer<juce::Component> focused = juce::Component::getCurrentlyFocusedComponent();
+    m_bSelecting = true;
+    m_bWasActive = active;
+    setCurrentTabIndex(index);
+    m_bSelecting = false;
+    if (!active && focused != nullptr && !focused->hasKeyboardFocus(false))
+        focused->grabKeyboardFocus();
+}
+
 void SStorePreviewTimelineTabs::currentTabChanged(int newCurrentTabIndex, const juce::String&)
 {
     // Focus follows the tab only in the active window: a tab selected by the
     // program while the user works elsewhere takes no focus.
-    auto* frame = findParentComponentOfClass<SWindowPanel>();
     SMasterWindow* window = SMasterWindow::GetMainWindow();
-    if (frame == nullptr || window == nullptr || !frame->isActiveWindow())
+    if (window == nullptr || !(m_bSelecting ? m_bWasActive : IsInActiveWindow()))
         return;
     window->FocusPanel(newCurrentTabIndex == 0 ? SMasterWindow::kPanelStorePreview : SMasterWindow::kPanelTimeline);
 }

@@ -20,7 +20,18 @@ public:
     SStorePreviewTimelineTabs() : juce::TabbedComponent(juce::TabbedButtonBar::TabsAtTop) {}
     ~SStorePreviewTimelineTabs() override = default;
 
+    // Selects the tab for the program (not the user): the focus follows it
+    // only when the window was active before, and a window that was not
+    // keeps the keyboard where it was (JUCE hands it to the tab's content).
+    void SelectTab(int index);
+
     void currentTabChanged(int newCurrentTabIndex, const juce::String& newCurrentTabName) override;
+
+private:
+    bool IsInActiveWindow() const;
+
+    bool m_bSelecting = false;
+    bool m_bWasActive = false;
 };
 
 class SStorePreviewTimelineTabComponent : public juce::Component, public juce::Button::Listener {
