@@ -47,8 +47,10 @@ public:
     {
         if (m_Display == nullptr)
             return;
-        if (m_bButtonDown) // never leave the button held for the next test
-            Button(false);
+        if (m_bButtonDown) // never leave a button or Ctrl held for the next test
+            ButtonOf(m_HeldButton, false);
+        if (m_bCtrlDown)
+            Ctrl(false);
         XCloseDisplay(m_Display);
     }
     FakeInput(const FakeInput&) = delete;
@@ -80,11 +82,30 @@ public:
             XTestFakeMotionEvent(m_Display, -1, x, y, 0);
         XSync(m_Display, 0);
     }
-    void Button(bool down)
+    void Button(bool down) { ButtonOf(1, down); }
+    // A button by X's number: 1 left, 2 middle, 3 right.
+    void ButtonOf(unsigned int button, bool down)
     {
-        XTestFakeButtonEvent(m_Display, 1, down ? 1 : 0, 0);
+        XTestFakeButtonEvent(m_Display, button, down ? 1 : 0, 0);
         XSync(m_Display, 0);
         m_bButtonDown = down;
+        m_HeldButton = button;
+    }
+    // Holds the left Ctrl key down, or lets it go.
+    void Ctrl(bool down)
+    {
+        XTestFakeKeyEvent(m_Display, XKeysymToKeycode(m_Display, 0xffe3 /* Control_L */), down ? 1 : 0, 0);
+        XSync(m_Display, 0);
+        m_bCtrlDown = down;
+    }
+    // Presses and releases the key of an X keysym (0xff50 Home, 0xff52 Up,
+    // 0xff54 Down, 0xff55 Page Up, 0xff56 Page Down, 0xff57 End).
+    void KeySym(unsigned long keysym)
+    {
+        const unsigned int code = XKeysymToKeycode(m_Display, keysym);
+        XTestFakeKeyEvent(m_Display, code, 1, 0);
+        XTestFakeKeyEvent(m_Display, code, 0, 0);
+        XSync(m_Display, 0);
     }
 
     // Gives the target's window the keyboard; true once the server has it there.
@@ -283,6 +304,8 @@ private:
     DisplayTurn m_Turn;
     Display* m_Display;
     bool m_bButtonDown = false;
+    bool m_bCtrlDown = false;
+    unsigned int m_HeldButton = 1;
     Waker m_Waker;
 };
 

@@ -123,6 +123,27 @@ def g_flag(c):
     return [("line", 10, 7, 10, 25, 2, c), ("poly", [(11, 7), (23, 10.5), (11, 14)], c)]
 
 
+def g_playhead(c):
+    return [("poly", [(1, 1), (14, 1), (14, 8), (7.5, 13), (1, 8)], c)]
+
+
+def g_layers(c):
+    return [("rect", 2, 1, 14, 3, 1, c), ("rect", 2, 5, 14, 3, 1, c), ("rect", 2, 9, 14, 3, 1, c)]
+
+
+def g_solo(c):
+    return [("ring", 9, 7, 5, 1.4, c), ("rect", 3, 7, 3, 5, 1, c), ("rect", 12, 7, 3, 5, 1, c)]
+
+
+def g_mute(c):
+    return [("poly", [(2, 5), (5, 5), (9, 2), (9, 11), (5, 8), (2, 8)], c),
+            ("line", 11, 4, 16, 9, 1.4, c), ("line", 16, 4, 11, 9, 1.4, c)]
+
+
+def g_lock(c):
+    return [("ring", 9, 5.5, 3.2, 1.4, c), ("rect", 4, 6, 10, 7, 1.5, c)]
+
+
 def g_add_marker(c):
     return move(g_flag(c), -2, 0) + [("line", 20, 20, 27, 20, 2, c), ("line", 23.5, 16.5, 23.5, 23.5, 2, c)]
 
@@ -522,6 +543,13 @@ def pictures():
         for kind, stem in (("in", "ZoomIn"), ("out", "ZoomOut"), ("all", "ZoomAll")):
             p[stem + suffix + ".svg"] = (button(lambda c, k=kind: g_zoom(c, k), state, 24, 24), 24, 24)
     p["MarkerSelected.svg"] = (move(g_flag(AMBER), 0, 0, 0.75), 24, 24)
+    p["MarkerUnselected.svg"] = (move(g_flag(LIGHT), 0, 0, 0.75), 24, 24)
+    p["MarkerGhost.svg"] = (move(g_flag(DIM), 0, 0, 0.75), 24, 24)
+    for stem, colour in (("PlayheadSelected", AMBER), ("PlayheadUnselected", LIGHT), ("PlayheadGhost", DIM)):
+        p[stem + ".svg"] = (g_playhead(colour), 15, 14)
+    for stem, shapes in (("Layers", g_layers(LIGHT)), ("Solo", g_solo(LIGHT)), ("Mute", g_mute(LIGHT)),
+                         ("Lock", g_lock(LIGHT))):
+        p[stem + ".svg"] = (shapes, 18, 13)
     p["MoodIcon.svg"] = (g_mood(LIGHT), 32, 32)
     p["tnr6box.png"] = box_art()
     p["tnr6screenshot.png"] = screenshot()

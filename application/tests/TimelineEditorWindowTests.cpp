@@ -3,11 +3,11 @@
 #include "../../testsupport/AudioTestFiles.h"
 #include "../../testsupport/TestSupport.h"
 #include "GuiTestSupport.h"
+#include "TimelineTestSupport.h"
 
 #include "SBroadcast.h"
 #include "SDocumentData.h"
 #include "SDraw.h"
-#include "SJuceTimelineViewBase.h"
 #include "SParam.h"
 #include "SParamTrack.h"
 #include "SSeqElementFile.h"
@@ -38,112 +38,24 @@
 static tf::test::WindowManagerAtoms s_TimelineEditorWindowAtoms;
 
 namespace {
-// A pane as the document's panes hold a view: paints it, hands it the mouse,
-// and is as tall as the view's rows.
-class TimelineEditorWindowHost : public SJuceTimelineViewBase {
-public:
-    TimelineEditorWindowHost(STimelineView& view, int width) : m_View(view), m_Width(width)
-    {
-        m_View.SetView(this);
-        setSize(width, 1);
-    }
-    ~TimelineEditorWindowHost() override { m_View.SetView(nullptr); }
-
-    void UpdateContentSize(bool) override { setSize(m_Width, m_View.GetTimelineHeight()); }
-    void paint(juce::Graphics& g) override
-    {
-        SDraw d(g);
-        m_View.Draw(d, SDraw::SRectFromJuce(g.getClipBounds()));
-    }
-    void mouseDown(const juce::MouseEvent& e) override
-    {
-        m_View.OnLButtonDown(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
-    }
-    void mouseDrag(const juce::MouseEvent& e) override
-    {
-        m_View.OnMouseMove(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
-        ++m_Drags;
-    }
-    void mouseUp(const juce::MouseEvent& e) override
-    {
-        m_View.OnLButtonUp(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
-        ++m_Ups;
-    }
-
-    int m_Drags = 0;
-    int m_Ups = 0;
-
-private:
-    STimelineView& m_View;
-    int m_Width;
-};
-
-class TimelineEditorWindowPanes : public juce::Component {
-public:
-    TimelineEditorWindowPanes(STimelineView& headers, STimelineView& lanes)
-        : m_Headers(headers, 200), m_Lanes(lanes, 800)
-    {
-        addAndMakeVisible(m_Headers);
-        addAndMakeVisible(m_Lanes);
-    }
-    void Layout()
-    {
-        m_Headers.UpdateContentSize(false);
-        m_Lanes.UpdateContentSize(false);
-        m_Lanes.setTopLeftPosition(m_Headers.getRight(), 0);
-        setSize(m_Headers.getWidth() + m_Lanes.getWidth(), std::max(m_Headers.getHeight(), 200));
-    }
-
-    TimelineEditorWindowHost m_Headers;
-    TimelineEditorWindowHost m_Lanes;
-};
-
-// A cue of two blocks of 2 s with a section at each, a downbeat at 0.5 s and
-// a beat at 1 s; no library cue behind it.
-class TimelineEditorWindowCue : public SSeqElementVantrel {
-public:
-    void GenerateParticles() override
-    {
-        m_Particles.clear();
-        for (double at : {0.0, 2.0}) {
-            SParticle block(SParticle::kBlockStart, STime(at), true, true);
-            block.SetLength(STime(2.0));
-            AddParticle(block);
-            AddParticle(SParticle(SParticle::kSectionStart, STime(at), false, false));
-        }
-        AddParticle(SParticle(SParticle::kBeat, STime(0.5), false, true));
-        AddParticle(SParticle(SParticle::kBeat, STime(1.0), false, false));
-    }
-};
-
 bool TimelineEditorWindowHas(const juce::Image& image, const SRect& r, int32_t colour)
 {
-    const juce::Colour want = SDraw::JuceColor(STimelineColors::Get()->GetColor(colour));
+    const juce::Colour want = tf::test::TimelineColor(colour);
     for (int y = std::max(0, r.Top()); y < std::min(image.getHeight(), r.Bottom()); ++y)
-        for (int x = std::max(0, r.Left()); x < std::min(image.getWidth(), r.Right()); ++x) {
-            const juce::Colour c = image.getPixelAt(x, y);
-            if (std::abs(int(c.getRed()) - int(want.getRed())) <= 3 &&
-                std::abs(int(c.getGreen()) - int(want.getGreen())) <= 3 &&
-                std::abs(int(c.getBlue()) - int(want.getBlue())) <= 3)
+        for (int x = std::max(0, r.Left()); x < std::min(image.getWidth(), r.Right()); ++x)
+            if (tf::test::TimelineNear(image.getPixelAt(x, y), want))
                 return true;
-        }
     return false;
 }
 
 // A project of a group with two layers (shown), an audio track holding a
 // second of noise with a loaded waveform and two volume points, and a track
 // holding a timed cue; its header and elements views in one window.
-class TimelineEditorOnScreen : public ::testing::Test {
+class TimelineEditorOnScreen : public tf::test::TimelineDocumentTest {
 protected:
     void SetUp() override
     {
-        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-        STimelineColors::Free();
-        ASSERT_NE(STimelineColors::Get(), nullptr);
-        STimelineColors::Get()->SetDefaults();
-        m_pProject = std::make_unique<SDocumentData>();
-        m_pDoc = std::make_unique<STNRProjectController>(m_pProject.get());
-        m_pDoc->Initialize();
+        ASSERT_NO_FATAL_FAILURE(TimelineDocumentTest::SetUp());
         SSeqTrack* root = m_pProject->GetTrack().get();
         SSeqTrackBaseVector own;
         root->GetChildTracks(own, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, 0, false);
@@ -181,7 +93,7 @@ protected:
         ASSERT_TRUE(volume->AddParam(SParamPtr(new SParam(STime(2.0), 0.25f))));
         ASSERT_TRUE(volume->AddParam(SParamPtr(new SParam(STime(3.0), 1.0f))));
 
-        auto* cue = new TimelineEditorWindowCue;
+        auto* cue = new tf::test::TimelineTestCue;
         cue->SetTimingControlEnabled(true);
         m_Cue.reset(cue);
         m_Cue->SetDuration(STime(4.0));
@@ -192,7 +104,7 @@ protected:
         m_Headers.SetController(m_pDoc.get());
         m_Lanes.SetHeaderView(&m_Headers);
         m_Headers.SetElementsView(&m_Lanes);
-        m_pPanes = std::make_unique<TimelineEditorWindowPanes>(m_Headers, m_Lanes);
+        m_pPanes = std::make_unique<tf::test::TimelineTestPanes>(m_Headers, m_Lanes, 800);
         m_Headers.Initialize();
         ASSERT_TRUE(m_Lanes.SetZoomValue(92));
         Arrange();
@@ -211,21 +123,14 @@ protected:
         SBroadcast::Get()->BroadcastAllWaiting();
         m_pDoc.reset();
         m_pProject.reset();
-        STimelineColors::Free();
+        TimelineDocumentTest::TearDown();
     }
 
-    boost::shared_ptr<SSeqTrack> AddTrack(SSeqTrack* parent, uint32_t usage, const char16_t* name)
-    {
-        boost::shared_ptr<SSeqTrack> track(new SSeqTrack(usage, nullptr));
-        track->SetName(SString(name));
-        EXPECT_TRUE(parent->AddChildTrack(track));
-        return track;
-    }
     void Arrange()
     {
         m_Headers.ArrangeItems();
         m_Lanes.ArrangeItems();
-        m_pPanes->Layout();
+        m_pPanes->Layout(200);
     }
     std::vector<SString> HeaderNames() const
     {
@@ -245,11 +150,8 @@ protected:
     }
     STrackItem* Lane(int32_t row) const { return dynamic_cast<STrackItem*>(m_Lanes.GetItem(row)); }
 
-    juce::ScopedJuceInitialiser_GUI m_Juce;
     tf::test::ScopedTempDir m_Dir;
     SSoundFile m_File;
-    std::unique_ptr<SDocumentData> m_pProject;
-    std::unique_ptr<STNRProjectController> m_pDoc;
     boost::shared_ptr<SSeqTrack> m_Group;
     boost::shared_ptr<SSeqTrack> m_Audio;
     boost::shared_ptr<SSeqTrack> m_CueTrack;
@@ -257,7 +159,7 @@ protected:
     SElementPtr m_Cue;
     STimelineViewInfo m_Headers;
     STimelineViewElements m_Lanes;
-    std::unique_ptr<TimelineEditorWindowPanes> m_pPanes;
+    std::unique_ptr<tf::test::TimelineTestPanes> m_pPanes;
     std::unique_ptr<tf::test::TestWindow> m_pWindow;
 };
 } // namespace
@@ -294,12 +196,10 @@ TEST_F(TimelineEditorOnScreen, RowsShowTheProjectAndAHeaderDragReordersUntilUndo
     const int32_t unity = audio->UnityGainY();
     const int32_t firstPoint = audio->GetPos(STime(2.0));
     EXPECT_FALSE(TimelineEditorWindowHas(lanes, SRect(0, unity - 1, firstPoint - 10, unity + 2), 79));
-    EXPECT_TRUE(TimelineEditorWindowHas(lanes, SRect(audio->GetPos(STime(3.5)), unity, audio->GetPos(STime(3.5)) + 1,
-                                                     unity + 1),
-                                        79));
-    EXPECT_TRUE(TimelineEditorWindowHas(lanes, SRect(firstPoint - 2, audio->YForValue(0.25f) - 2, firstPoint + 3,
-                                                     audio->YForValue(0.25f) + 3),
-                                        77));
+    EXPECT_TRUE(TimelineEditorWindowHas(
+        lanes, SRect(audio->GetPos(STime(3.5)), unity, audio->GetPos(STime(3.5)) + 1, unity + 1), 79));
+    EXPECT_TRUE(TimelineEditorWindowHas(
+        lanes, SRect(firstPoint - 2, audio->YForValue(0.25f) - 2, firstPoint + 3, audio->YForValue(0.25f) + 3), 77));
 
     // The cue row, zoomed in far enough for beats: its block boundary and its downbeat.
     STrackItem* cue = Lane(4);
@@ -319,7 +219,7 @@ TEST_F(TimelineEditorOnScreen, RowsShowTheProjectAndAHeaderDragReordersUntilUndo
     const std::vector<SString> before = TrackNames();
     const SUndoManager& undo = m_pDoc->GetUndoController().GetUndoManager();
     const int32_t steps = undo.GetStackSize(SUndoManager::kUndoStack);
-    TimelineEditorWindowHost& host = m_pPanes->m_Headers;
+    tf::test::TimelineTestPane& host = m_pPanes->m_Headers;
     STimelineLabelItem* dragged = m_Headers.GetHeader(4);
     const int x = 15;
     const juce::Point<int> press(x, dragged->GetTop() + 30);
@@ -328,12 +228,13 @@ TEST_F(TimelineEditorOnScreen, RowsShowTheProjectAndAHeaderDragReordersUntilUndo
     STimelineLabelItem* target = m_Headers.GetHeader(3);
     const juce::Point<int> drop(x, target->GetTop() + 2);
     const int ups = host.m_Ups;
+    // Keeps the window's events flowing while the script's steps wait on them.
+    input.Aim(host);
     tf::test::UiScript script;
     script.Then([&] { return input.CanReach(host); }, [&] { input.MoveTo(host, press); })
         .Then([&] { return host.isMouseOver() && host.getMouseXYRelative() == press; }, [&] { input.Button(true); })
         .Then([&] { return host.isMouseButtonDown(); }, [&] { input.MoveTo(host, armed); })
-        .Then([&] { return m_Headers.GetPressRow() != 0; },
-              [&] { input.MoveTo(host, started); })
+        .Then([&] { return m_Headers.GetPressRow() != 0; }, [&] { input.MoveTo(host, started); })
         .Then([&] { return m_Headers.GetDraggedHeader() == dragged; }, [&] { input.MoveTo(host, drop); })
         .Then([&] { return host.getMouseXYRelative() == drop && !m_Headers.GetInsertLine().IsEmpty(); },
               [&] { input.Button(false); });

@@ -26,68 +26,6 @@
 static tf::test::WindowManagerAtoms s_TimelineRowsAtoms;
 
 namespace {
-// What the document's header and element panes do with their views, in the
-// least form: paints the view and hands it the mouse; as tall as the view's rows.
-class TimelineRowsHost : public SJuceTimelineViewBase {
-public:
-    TimelineRowsHost(STimelineView& view, int width) : m_View(view), m_Width(width)
-    {
-        m_View.SetView(this);
-        setSize(width, 1);
-    }
-    ~TimelineRowsHost() override { m_View.SetView(nullptr); }
-
-    void UpdateContentSize(bool) override { setSize(m_Width, m_View.GetTimelineHeight()); }
-    void paint(juce::Graphics& g) override
-    {
-        SDraw d(g);
-        m_View.Draw(d, SDraw::SRectFromJuce(g.getClipBounds()));
-    }
-    void mouseDown(const juce::MouseEvent& e) override
-    {
-        m_View.OnLButtonDown(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
-    }
-    void mouseDrag(const juce::MouseEvent& e) override
-    {
-        m_View.OnMouseMove(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
-    }
-    void mouseMove(const juce::MouseEvent& e) override
-    {
-        m_View.OnMouseMove(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
-    }
-    void mouseUp(const juce::MouseEvent& e) override
-    {
-        m_View.OnLButtonUp(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
-        ++m_Ups;
-    }
-
-    int m_Ups = 0;
-
-private:
-    STimelineView& m_View;
-    int m_Width;
-};
-
-// The two panes side by side: headers on the left, lanes on the right.
-class TimelineRowsPanes : public juce::Component {
-public:
-    TimelineRowsPanes(STimelineView& headers, STimelineView& lanes) : m_Headers(headers, 200), m_Lanes(lanes, 600)
-    {
-        addAndMakeVisible(m_Headers);
-        addAndMakeVisible(m_Lanes);
-    }
-    void Layout()
-    {
-        m_Headers.UpdateContentSize(false);
-        m_Lanes.UpdateContentSize(false);
-        m_Lanes.setTopLeftPosition(m_Headers.getRight(), 0);
-        setSize(m_Headers.getWidth() + m_Lanes.getWidth(), 480);
-    }
-
-    TimelineRowsHost m_Headers;
-    TimelineRowsHost m_Lanes;
-};
-
 // A project of a group track with three layers, two audio tracks and a
 // preview track, its document and its two views in a window.
 class TimelineRowsOnScreen : public tf::test::TimelineDocumentTest {
@@ -110,7 +48,7 @@ protected:
 
         m_Lanes.SetMaxRange(STime(0.0), STime(60.0));
         ASSERT_TRUE(m_Lanes.SetScale(STime(0.1)));
-        m_pPanes = std::make_unique<TimelineRowsPanes>(m_Headers, m_Lanes);
+        m_pPanes = std::make_unique<tf::test::TimelineTestPanes>(m_Headers, m_Lanes, 600);
         for (const SSeqTrackBasePtr& track : m_Tracks) {
             if (SViewExtras* settings = tf::test::TrackViewExtras(*track))
                 settings->SetExpandTrack(1);
@@ -133,7 +71,7 @@ protected:
     {
         m_Headers.ArrangeItems();
         m_Lanes.ArrangeItems();
-        m_pPanes->Layout();
+        m_pPanes->Layout(480);
     }
     void Show(const char* shot)
     {
@@ -146,7 +84,7 @@ protected:
     std::vector<SSeqTrackBasePtr> m_Tracks;
     STimelineView m_Headers;
     STimelineView m_Lanes;
-    std::unique_ptr<TimelineRowsPanes> m_pPanes;
+    std::unique_ptr<tf::test::TimelineTestPanes> m_pPanes;
     std::unique_ptr<tf::test::TestWindow> m_pWindow;
 };
 
@@ -237,7 +175,7 @@ TEST_F(TimelineRowsOnScreen, MuteClickIsOneUndoStepAndDraggingTheEdgeResizesTheR
 
     // A person takes the header's bottom edge 2 pixels above it and pulls it
     // 40 pixels down: header and lane grow together, the rows below follow.
-    TimelineRowsHost& host = m_pPanes->m_Headers;
+    tf::test::TimelineTestPane& host = m_pPanes->m_Headers;
     const juce::Point<int> from(20, audio->GetBottom() - 2);
     const juce::Point<int> to(20, audio->GetBottom() + 38);
     const int ups = host.m_Ups;

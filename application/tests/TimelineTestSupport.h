@@ -1,12 +1,14 @@
 // What the timeline tests share: the colour table at its defaults, a project
 // with its document controller, a stand-in track header, header and lane
-// pairs made as the header view makes them, and colours read back from
-// painted images.
+// pairs made as the header view makes them, colours read back from painted
+// images, a pane that shows a view in a window, and a small timed cue.
 #pragma once
 
 #include "SAudioLabelItem.h"
 #include "SDocumentData.h"
 #include "SDraw.h"
+#include "SJuceTimelineViewBase.h"
+#include "SSeqElementVantrel.h"
 #include "SSeqTrack.h"
 #include "STNRProjectController.h"
 #include "STimelineColors.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -126,9 +129,103 @@ protected:
         m_pDoc->Initialize();
     }
 
+    // A new track of the usage and name, added last under the parent.
+    static boost::shared_ptr<SSeqTrack> AddTrack(SSeqTrack* parent, uint32_t usage, const char16_t* name)
+    {
+        boost::shared_ptr<SSeqTrack> track(new SSeqTrack(usage, nullptr));
+        track->SetName(SString(name));
+        EXPECT_TRUE(parent->AddChildTrack(track));
+        return track;
+    }
+
     juce::ScopedJuceInitialiser_GUI m_Juce;
     std::unique_ptr<SDocumentData> m_pProject;
     std::unique_ptr<STNRProjectController> m_pDoc;
+};
+
+// What the document's header and element panes do with their views, in the
+// least form: paints the view and hands it the mouse; as tall as the view's
+// rows. Counts the drags and releases it has passed on.
+class TimelineTestPane : public SJuceTimelineViewBase {
+public:
+    TimelineTestPane(STimelineView& view, int width) : m_View(view), m_Width(width)
+    {
+        m_View.SetView(this);
+        setSize(width, 1);
+    }
+    ~TimelineTestPane() override { m_View.SetView(nullptr); }
+
+    void UpdateContentSize(bool) override { setSize(m_Width, m_View.GetTimelineHeight()); }
+    void paint(juce::Graphics& g) override
+    {
+        SDraw d(g);
+        m_View.Draw(d, SDraw::SRectFromJuce(g.getClipBounds()));
+    }
+    void mouseDown(const juce::MouseEvent& e) override
+    {
+        m_View.OnLButtonDown(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
+    }
+    void mouseDrag(const juce::MouseEvent& e) override
+    {
+        m_View.OnMouseMove(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
+        ++m_Drags;
+    }
+    void mouseMove(const juce::MouseEvent& e) override
+    {
+        m_View.OnMouseMove(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
+    }
+    void mouseUp(const juce::MouseEvent& e) override
+    {
+        m_View.OnLButtonUp(SPoint(e.x, e.y), ConvertKeyFlags(e.mods));
+        ++m_Ups;
+    }
+
+    int m_Drags = 0;
+    int m_Ups = 0;
+
+private:
+    STimelineView& m_View;
+    int m_Width;
+};
+
+// Header and lane panes side by side, headers on the left, in one component
+// as tall as the headers' rows and at least the height given.
+class TimelineTestPanes : public juce::Component {
+public:
+    TimelineTestPanes(STimelineView& headers, STimelineView& lanes, int lanesWidth)
+        : m_Headers(headers, 200), m_Lanes(lanes, lanesWidth)
+    {
+        addAndMakeVisible(m_Headers);
+        addAndMakeVisible(m_Lanes);
+    }
+    void Layout(int minHeight)
+    {
+        m_Headers.UpdateContentSize(false);
+        m_Lanes.UpdateContentSize(false);
+        m_Lanes.setTopLeftPosition(m_Headers.getRight(), 0);
+        setSize(m_Headers.getWidth() + m_Lanes.getWidth(), std::max(m_Headers.getHeight(), minHeight));
+    }
+
+    TimelineTestPane m_Headers;
+    TimelineTestPane m_Lanes;
+};
+
+// A cue of two blocks of 2 s, a section at each, a downbeat at 0.5 s and a
+// beat at 1 s; no library cue behind it.
+class TimelineTestCue : public SSeqElementVantrel {
+public:
+    void GenerateParticles() override
+    {
+        m_Particles.clear();
+        for (double at : {0.0, 2.0}) {
+            SParticle block(SParticle::kBlockStart, STime(at), true, true);
+            block.SetLength(STime(2.0));
+            AddParticle(block);
+            AddParticle(SParticle(SParticle::kSectionStart, STime(at), false, false));
+        }
+        AddParticle(SParticle(SParticle::kBeat, STime(0.5), false, true));
+        AddParticle(SParticle(SParticle::kBeat, STime(1.0), false, false));
+    }
 };
 
 } // namespace tf::test

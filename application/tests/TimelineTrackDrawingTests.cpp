@@ -32,24 +32,6 @@ public:
     void GenerateParticles() override { m_Particles.clear(); }
 };
 
-// A cue of two blocks of 2 s, a section at each, a downbeat at 0.5 s and a
-// beat at 1 s; no library cue behind it.
-class TrackDrawingCue : public SSeqElementVantrel {
-public:
-    void GenerateParticles() override
-    {
-        m_Particles.clear();
-        for (double at : {0.0, 2.0}) {
-            SParticle block(SParticle::kBlockStart, STime(at), true, true);
-            block.SetLength(STime(2.0));
-            AddParticle(block);
-            AddParticle(SParticle(SParticle::kSectionStart, STime(at), false, false));
-        }
-        AddParticle(SParticle(SParticle::kBeat, STime(0.5), false, true));
-        AddParticle(SParticle(SParticle::kBeat, STime(1.0), false, false));
-    }
-};
-
 // An element with the vantrel mark and the beginning and ending marks.
 class TrackDrawingMarkedElement : public SElementBase {
 public:
@@ -318,7 +300,7 @@ TEST_F(TimelineTrackDrawingTest, VolumeLineIsFlatWithoutPointsAndStartsAtTheFirs
 
 TEST_F(TimelineTrackDrawingTest, CueBlocksSectionsAndBeatsByTimingAndZoom)
 {
-    auto* raw = new TrackDrawingCue;
+    auto* raw = new tf::test::TimelineTestCue;
     raw->SetTimingControlEnabled(true);
     SElementPtr cue = Add(raw, 1.0, 4.0);
     MakePair();
@@ -354,7 +336,7 @@ TEST_F(TimelineTrackDrawingTest, CueBlocksSectionsAndBeatsByTimingAndZoom)
 
 TEST_F(TimelineTrackDrawingTest, LockedSectionLabelsAreOutlined)
 {
-    auto* raw = new TrackDrawingCue;
+    auto* raw = new tf::test::TimelineTestCue;
     raw->SetTimingControlEnabled(true);
     SElementPtr cue = Add(raw, 1.0, 4.0);
     MakePair();

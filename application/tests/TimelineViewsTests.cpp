@@ -106,13 +106,6 @@ protected:
         TimelineDocumentTest::TearDown();
     }
 
-    boost::shared_ptr<SSeqTrack> AddTrack(SSeqTrack* parent, uint32_t usage, const char16_t* name)
-    {
-        boost::shared_ptr<SSeqTrack> track(new SSeqTrack(usage, nullptr));
-        track->SetName(SString(name));
-        EXPECT_TRUE(parent->AddChildTrack(track));
-        return track;
-    }
     SViewExtras* RootExtras() { return tf::test::TrackViewExtras(*m_pProject->GetTrack()); }
 
     juce::Image Paint(const SRect& clip)

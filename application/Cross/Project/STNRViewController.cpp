@@ -9,7 +9,9 @@
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STimelineViewElements.h"
+#include "STimelineViewElementsTitle.h"
 #include "STimelineViewInfo.h"
+#include "STimelineViewInfoTitle.h"
 #include "SUserPrefs.h"
 #include "SViewExtras.h"
 
@@ -36,6 +38,8 @@ STime STNRViewController::SetPlayheadPosition(const STime* time)
     m_DrawnPlayhead = (time == nullptr || *time < STime(0.0)) ? STime(0.0) : *time;
     if (m_pElementsView != nullptr)
         m_pElementsView->SetPlayheadTime(m_DrawnPlayhead);
+    if (m_pRulerView != nullptr)
+        m_pRulerView->SetPlayheadTime(m_DrawnPlayhead);
     if (m_pHeaderView != nullptr)
         m_pHeaderView->SetPlayheadPosition(m_DrawnPlayhead);
     return m_DrawnPlayhead;
@@ -74,8 +78,21 @@ void STNRViewController::ScrubToTime(const STime& time)
     SSoundController* sound = m_pProjectController != nullptr ? m_pProjectController->GetSoundController() : nullptr;
     if (sound == nullptr || sound->IsPlaying())
         return;
-    m_bGhostPlayhead = true;
+    if (!m_bGhostPlayhead) {
+        if (m_pRulerView != nullptr)
+            m_pRulerView->StartGhostPlayhead();
+        m_bGhostPlayhead = true;
+    }
     sound->SetTime(time, false);
+}
+
+void STNRViewController::EndMarkerHighlight()
+{
+    if (!m_bGhostPlayhead)
+        return;
+    if (m_pRulerView != nullptr)
+        m_pRulerView->EndMarkerHighlight();
+    m_bGhostPlayhead = false;
 }
 
 void STNRViewController::StartPlaying(bool toRangeEnd)
@@ -184,9 +201,8 @@ bool STNRViewController::OnDocumentChanged(SProjectController* controller, const
 
 bool STNRViewController::OnRefVideoChanged(SProjectController* controller)
 {
-    // The ruler and marker view shows the video's span; it redraws it.
     if (controller == m_pProjectController && m_pProjectController != nullptr && m_pRulerView != nullptr)
-        m_pRulerView->Invalidate();
+        m_pRulerView->OnRefVideoChanged();
     return true;
 }
 
@@ -197,7 +213,7 @@ bool STNRViewController::OnTrackChanged(SProjectController* controller, SSeqTrac
     if (m_pHeaderView != nullptr)
         m_pHeaderView->OnTrackChanged(track, flags);
     if (m_pRulerView != nullptr)
-        m_pRulerView->Invalidate();
+        m_pRulerView->OnTrackChanged(track, flags);
     if (m_pElementsView != nullptr)
         m_pElementsView->OnTrackChanged(track, flags);
     return true;
@@ -218,6 +234,11 @@ bool STNRViewController::OnUndoRedoStatus(SProjectController* controller, uint32
         m_pHeaderView != nullptr)
         m_pHeaderView->RemoveAll();
     return true;
+}
+
+bool STNRViewController::IsNoMarkerAt(const STime& time) const
+{
+    return m_pRulerView == nullptr || !m_pRulerView->HasMarkerAt(time);
 }
 
 STime STNRViewController::GetViewStartTime() const

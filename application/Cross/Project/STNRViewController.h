@@ -29,9 +29,10 @@ class SProjectData;
 class SSoundFile;
 class STNRCommandController;
 class STNRProjectController;
-class STimelineView;
 class STimelineViewElements;
+class STimelineViewElementsTitle;
 class STimelineViewInfo;
+class STimelineViewInfoTitle;
 
 class STNRViewController : public SProjectMessageListener {
 public:
@@ -51,24 +52,30 @@ public:
     STimelineViewElements* GetElementsView() const { return m_pElementsView; }
     void SetHeaderView(STimelineViewInfo* view) { m_pHeaderView = view; }
     STimelineViewInfo* GetHeaderView() const { return m_pHeaderView; }
-    void SetRulerView(STimelineView* view) { m_pRulerView = view; }
-    STimelineView* GetRulerView() const { return m_pRulerView; }
-    void SetHeaderTitleView(STimelineView* view) { m_pHeaderTitleView = view; }
-    STimelineView* GetHeaderTitleView() const { return m_pHeaderTitleView; }
+    void SetRulerView(STimelineViewElementsTitle* view) { m_pRulerView = view; }
+    STimelineViewElementsTitle* GetRulerView() const { return m_pRulerView; }
+    void SetHeaderTitleView(STimelineViewInfoTitle* view) { m_pHeaderTitleView = view; }
+    STimelineViewInfoTitle* GetHeaderTitleView() const { return m_pHeaderTitleView; }
 
     // ---- Playhead and time
     // A missing or negative time is drawn at 0; the drawn position, handed
-    // to the elements view and the header view.
+    // to the elements view, the ruler view and the header view.
     STime SetPlayheadPosition(const STime* time);
     STime GetPlayTime() const;
     // While playing, a move with keepPlaying false pauses playback; the next
     // move with keepPlaying true resumes it. A move while stopped never
     // starts playback.
     void SetPlayTime(const STime& time, bool keepPlaying);
-    // Nothing while playing; otherwise the playhead follows without playing.
+    // Nothing while playing; otherwise the playhead follows without playing,
+    // and the first scrub of a drag leaves the ruler's ghost playhead where
+    // the play position stood.
     void ScrubToTime(const STime& time);
-    void EndMarkerHighlight() { m_bGhostPlayhead = false; }
+    // Ends the ghost playhead that scrubbing started.
+    void EndMarkerHighlight();
     bool IsGhostPlayheadActive() const { return m_bGhostPlayhead; }
+    bool IsPlaybackInterrupted() const { return m_bPlaybackInterrupted; }
+    // Forgets a pause that a playhead drag made, so that the pause stays.
+    void ClearPlaybackInterrupted() { m_bPlaybackInterrupted = false; }
     void StartPlaying(bool toRangeEnd);
     // The project's selection start, or -1 s while playing (no scroll).
     STime ScrollToSelectionStart();
@@ -90,6 +97,8 @@ public:
     bool HasSelectedMarkers() const { return !IsNoMarkerSelected(); }
     bool HasSelectedVolumePoints() const { return !IsNoVolumePointSelected(); }
     bool IsSingleMarkerSelected() const;
+    // True when the marker lane shows no marker at the time's column.
+    bool IsNoMarkerAt(const STime& time) const;
     // The last selected marker of the master marker track names the text.
     bool FindMarkerToRename(SString& name) const;
 
@@ -169,9 +178,9 @@ private:
     STNRCommandController* m_pCommands = nullptr;
     SProjectData* m_pProject;
     SDrawingScale* m_pElementsScale = nullptr;
-    STimelineView* m_pHeaderTitleView = nullptr;
+    STimelineViewInfoTitle* m_pHeaderTitleView = nullptr;
     STimelineViewInfo* m_pHeaderView = nullptr;
-    STimelineView* m_pRulerView = nullptr;
+    STimelineViewElementsTitle* m_pRulerView = nullptr;
     STimelineViewElements* m_pElementsView = nullptr;
     STime m_DrawnPlayhead;
     bool m_bGhostPlayhead = false;

@@ -1,5 +1,6 @@
 #include "STimelineViewElements.h"
 
+#include "SAudioItem.h"
 #include "SDraw.h"
 #include "SProjectData.h"
 #include "SSeqTrackBase.h"
@@ -9,6 +10,7 @@
 #include "STimelineElementItem.h"
 #include "STimelineLabelItem.h"
 #include "STimelineViewInfo.h"
+#include "STrackGroup.h"
 #include "STrackItem.h"
 #include "SUserPrefs.h"
 
@@ -300,6 +302,46 @@ void STimelineViewElements::EndDrag()
     m_DropTime = STime(-1.0);
     m_pDropTargetItem = nullptr;
     m_pMoveSourceItem = nullptr;
+}
+
+void STimelineViewElements::EndDragForMenu()
+{
+    EndDrag();
+    for (int32_t i = 0; i < GetNumItems(); ++i)
+        if (auto* row = dynamic_cast<STrackItem*>(GetItem(i)))
+            row->ResetMouseState();
+}
+
+int32_t STimelineViewElements::GetMenuKindAt(const SPoint& p) const
+{
+    const int32_t kind = GetItemKindAt(p);
+    if (kind != STrackGroup::kTag && kind != SAudioItem::kTag)
+        return 0;
+    if (kind == STrackGroup::kTag) {
+        const auto* group = dynamic_cast<const STrackGroup*>(GetItemFromPoint(p));
+        if (group != nullptr && group->IsInMoodLane(p))
+            return 6;
+    }
+    const SProjectData* project =
+        GetProjectController() != nullptr ? GetProjectController()->GetProjectData() : nullptr;
+    if (project == nullptr)
+        return 0;
+    const uint32_t selected = project->GetNumSelectedElements();
+    if (selected == 0)
+        return 7;
+    if (selected == 1)
+        return project->HasSelectedVolumes() ? 8 : 9;
+    return project->IsSelectedElementsInMultiTracks() ? 12 : 11;
+}
+
+bool STimelineViewElements::BeginDropPreview(const SPoint&, const SBitFlags&, const SDragDropContainer&)
+{
+    return false;
+}
+
+bool STimelineViewElements::DropAt(const SPoint&, const SBitFlags&, const SDragDropContainer&)
+{
+    return false;
 }
 
 void STimelineViewElements::ShowDropPreview(const STime& dropTime)

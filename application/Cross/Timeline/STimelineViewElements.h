@@ -21,6 +21,7 @@
 #include <deque>
 
 class SBitFlags;
+class SDragDropContainer;
 class SSeqTrackBase;
 class SSoundFile;
 class STimelineElementItem;
@@ -93,6 +94,19 @@ public:
     // Ends any drag from outside or move: ghosts, drop preview and dragged
     // things are forgotten (and their area redrawn).
     void EndDrag();
+    // Before a context menu: EndDrag, and every lane row forgets the gesture
+    // its press began.
+    void EndDragForMenu();
+    // The context menu for a point: 0 (none) over no lane row, a row without
+    // a header or a locked track; 6 over a group's mood lane; otherwise by
+    // the project's selected elements: none 7, one 8 (with selected volume
+    // points) or 9, several 12 (on more than one track) or 11.
+    int32_t GetMenuKindAt(const SPoint& p) const;
+    // A drag from another panel entering or moving over the pane (point in
+    // content pixels), and its drop. Placing a payload on the lanes is not
+    // built yet: both refuse it (false) and leave the pane as it was.
+    virtual bool BeginDropPreview(const SPoint& p, const SBitFlags& flags, const SDragDropContainer& container);
+    virtual bool DropAt(const SPoint& p, const SBitFlags& flags, const SDragDropContainer& container);
     std::deque<SMoveGhost>& GetGhosts() { return m_Ghosts; }
     const std::deque<SMoveGhost>& GetGhosts() const { return m_Ghosts; }
     // Shows the ghosts as a drop preview at the drop time (the ghosts' ranges

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 // Elements narrower than these draw less (see DrawParticles).
@@ -375,6 +376,22 @@ void STrackItem::DrawVolumeCurve(SDraw& d, const SRect& clip) const
         // Segments wholly beside the clip are not drawn.
         if (x2 < clip.Left() - 1 || x1 > clip.Right() + 1)
             return;
+        // A long segment (zoomed far in) is cut to the clip widened by the
+        // clip band, at the heights it has there: the renderer's cost grows
+        // with the length it is given, not with what shows.
+        const int32_t from = clip.Left() - STimelineViewElements::kClipBand;
+        const int32_t to = clip.Right() + STimelineViewElements::kClipBand;
+        const auto heightAt = [&](int32_t x) {
+            return y1 + int32_t(std::lround(double(y2 - y1) * double(x - x1) / double(x2 - x1)));
+        };
+        if (x1 < from && x2 > x1) {
+            y1 = heightAt(from);
+            x1 = from;
+        }
+        if (x2 > to && x2 > x1) {
+            y2 = heightAt(to);
+            x2 = to;
+        }
         d.Line(x1, y1 - 1, x2, y2 - 1, shade);
         d.Line(x1, y1, x2, y2, line);
         d.Line(x1, y1 + 1, x2, y2 + 1, shade);

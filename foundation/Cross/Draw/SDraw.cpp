@@ -139,7 +139,13 @@ void SDraw::DrawText(const SString& text, const SRect& r, const SColor& c, int16
 void SDraw::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const SColor& c)
 {
     m_Graphics.setColour(JuceColor(c));
-    m_Graphics.drawLine(PixelLine(x1, y1, x2, y2), 1.0f);
+    // The software renderer sizes a shape's edge table to the whole clip
+    // region, so a line first narrows the clip to the pixels it can touch.
+    const juce::Line<float> line = PixelLine(x1, y1, x2, y2);
+    const juce::Graphics::ScopedSaveState keep(m_Graphics);
+    m_Graphics.reduceClipRegion(
+        juce::Rectangle<float>(line.getStart(), line.getEnd()).expanded(1.0f).getSmallestIntegerContainer());
+    m_Graphics.drawLine(line, 1.0f);
 }
 
 void SDraw::XORLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)

@@ -1,0 +1,161 @@
+// What the tests of the timeline hosts share: a document whose transport is
+// a plain recorded time (no engine), a cue element that needs no library,
+// and a stand-in for the document view that holds the four hosts in linked
+// viewports (ruler above the elements, headers beside them, the corner in
+// the top left) and records the menus and zoom values the hosts ask it to show.
+#pragma once
+
+#include "SJuceTimelineViewElements.h"
+#include "SJuceTimelineViewElementsTitle.h"
+#include "SJuceTimelineViewInfo.h"
+#include "SJuceTimelineViewInfoTitle.h"
+#include "SSeqElementVantrel.h"
+#include "STNRProjectController.h"
+#include "STimelineHostOwner.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tf::test {
+
+// The transport as a recorded time: playing is a flag.
+class HostsRecordingSound : public STNRSoundController {
+public:
+    using STNRSoundController::STNRSoundController;
+    bool IsPlaying() override { return playing; }
+    bool Play(bool) override
+    {
+        playing = true;
+        return true;
+    }
+    bool Stop() override
+    {
+        playing = false;
+        return true;
+    }
+    STime GetTime() override { return time; }
+    bool SetTime(const STime& t, bool) override
+    {
+        time = t;
+        return true;
+    }
+    STime GetLength() override { return STime(60000.0); }
+    bool playing = false;
+    STime time{0.0};
+};
+
+// The program's document controller with the recorded transport.
+class HostsDocument : public STNRProjectController {
+public:
+    using STNRProjectController::STNRProjectController;
+    void Initialize() override
+    {
+        STNRProjectController::Initialize();
+        auto sound = std::make_unique<HostsRecordingSound>(GetProjectData());
+        sound->SetProjectController(this);
+        m_pSound = sound.get();
+        SetSoundController(std::move(sound));
+    }
+    HostsRecordingSound* m_pSound = nullptr;
+};
+
+// A cue of one block as long as the element; no library cue behind it.
+class HostsCue : public SSeqElementVantrel {
+public:
+    void GenerateParticles() override
+    {
+        m_Particles.clear();
+        SParticle block(SParticle::kBlockStart, STime(0.0), true, true);
+        block.SetLength(GetDuration());
+        AddParticle(block);
+    }
+};
+
+// A viewport that tells when the user (or anyone) scrolls it.
+class HostsViewport : public juce::Viewport {
+public:
+    void visibleAreaChanged(const juce::Rectangle<int>& area) override
+    {
+        if (onScroll)
+            onScroll(area);
+    }
+    std::function<void(const juce::Rectangle<int>&)> onScroll;
+};
+
+// The document view's share of the hosts: four linked panes and the seam.
+class HostsOwner : public juce::Component, public STimelineHostOwner {
+public:
+    static constexpr int kHeaderWidth = 200;
+    static constexpr int kRulerHeight = 60;
+
+    struct Menu {
+        int32_t menu;
+        SPoint point;
+        juce::Component* host;
+        bool buttonDown; // whether a mouse button was still down when it showed
+    };
+
+    explicit HostsOwner(STNRProjectController& document) : elements(this), ruler(this), headers(this), corner(this)
+    {
+        SJuceTimelineViewElements::Wire(&document, elements, ruler, headers, corner);
+        elementsPort.setViewedComponent(&elements, false);
+        rulerPort.setViewedComponent(&ruler, false);
+        headersPort.setViewedComponent(&headers, false);
+        cornerPort.setViewedComponent(&corner, false);
+        rulerPort.setScrollBarsShown(false, false);
+        headersPort.setScrollBarsShown(false, false);
+        cornerPort.setScrollBarsShown(false, false);
+        // The elements pane leads; the others follow it.
+        elementsPort.onScroll = [this](const juce::Rectangle<int>& area) {
+            ruler.ScrollToPosition({area.getX(), 0});
+            headers.ScrollToPosition({0, area.getY()});
+        };
+        for (juce::Component* port : {&elementsPort, &rulerPort, &headersPort, &cornerPort})
+            addAndMakeVisible(port);
+        corner.setSize(kHeaderWidth, kRulerHeight);
+        headers.GetView().Initialize();
+        ruler.GetView().Initialize();
+    }
+    ~HostsOwner() override
+    {
+        elements.PreDestroy();
+        ruler.PreDestroy();
+        headers.PreDestroy();
+        headers.GetView().RemoveAll();
+    }
+
+    void resized() override
+    {
+        cornerPort.setBounds(0, 0, kHeaderWidth, kRulerHeight);
+        rulerPort.setBounds(kHeaderWidth, 0, getWidth() - kHeaderWidth, kRulerHeight);
+        headersPort.setBounds(0, kRulerHeight, kHeaderWidth, getHeight() - kRulerHeight);
+        elementsPort.setBounds(kHeaderWidth, kRulerHeight, getWidth() - kHeaderWidth, getHeight() - kRulerHeight);
+        elements.OnAdjustSize();
+        ruler.UpdateContentSize(true);
+    }
+
+    void ShowTimelineMenu(int32_t menu, const SPoint& point, juce::Component& host) override
+    {
+        menus.push_back({menu, point, &host, juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()});
+        if (onMenu)
+            onMenu();
+    }
+    void SetZoomDisplay(uint32_t zoom) override { zooms.push_back(zoom); }
+
+    SJuceTimelineViewElements elements;
+    SJuceTimelineViewElementsTitle ruler;
+    SJuceTimelineViewInfo headers;
+    SJuceTimelineViewInfoTitle corner;
+    HostsViewport elementsPort;
+    HostsViewport rulerPort;
+    HostsViewport headersPort;
+    HostsViewport cornerPort;
+    std::vector<Menu> menus;
+    std::vector<uint32_t> zooms;
+    std::function<void()> onMenu;
+};
+
+} // namespace tf::test

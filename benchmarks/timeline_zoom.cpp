@@ -1,0 +1,203 @@
+// Zooming a document's timeline.
+//
+// The project of the paint benchmark (20 audio tracks, 200 elements: cues
+// with timing control and sound-file elements with loaded waveform
+// summaries, volume points on every track) in the four timeline hosts, the
+// elements pane's viewport 1920 x 1080. From zoom 40, 20 steps in and 20
+// steps out, each as the zoom buttons do it: the panes take the zoom (the
+// lane rows refresh their snap points), the hosts size themselves to the new
+// scale and keep their place, and the visible area is painted.
+//
+// Counter: zoom_step_ms (one step, median).
+#include "../testsupport/SoundFileSupport.h"
+#include "../testsupport/TestSupport.h"
+#include "BenchFiles.h"
+#include "SBroadcast.h"
+#include "SDocumentData.h"
+#include "SJuceTimelineViewElements.h"
+#include "SJuceTimelineViewElementsTitle.h"
+#include "SJuceTimelineViewInfo.h"
+#include "SJuceTimelineViewInfoTitle.h"
+#include "SParam.h"
+#include "SParamTrack.h"
+#include "SSeqElementFile.h"
+#include "SSeqElementVantrel.h"
+#include "SSeqTrack.h"
+#include "SSoundFile.h"
+#include "STNRProjectController.h"
+#include "STimelineColors.h"
+#include "SViewExtras.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kZoomBenchTracks = 20;
+constexpr int kZoomBenchElementsPerTrack = 10;
+constexpr int kZoomBenchSteps = 20;
+constexpr int kZoomBenchWidth = 1920;
+constexpr int kZoomBenchHeight = 1080;
+constexpr uint32_t kZoomBenchStartZoom = 40;
+
+// A cue fitted to 8 s: four blocks of 2 s, a section at each, a beat every
+// half second (a downbeat every 2 s).
+class ZoomBenchCue : public SSeqElementVantrel {
+public:
+    void GenerateParticles() override
+    {
+        m_Particles.clear();
+        AddParticle(SParticle(SParticle::kLeftEdge, STime(0.0), true, true));
+        for (int block = 0; block < 4; ++block) {
+            SParticle start(SParticle::kBlockStart, STime(2.0 * block), true, true);
+            start.SetLength(STime(2.0));
+            AddParticle(start);
+            AddParticle(SParticle(SParticle::kSectionStart, STime(2.0 * block), false, false));
+        }
+        for (int beat = 0; beat < 16; ++beat)
+            AddParticle(SParticle(SParticle::kBeat, STime(0.5 * beat), false, beat % 4 == 0));
+        AddParticle(SParticle(SParticle::kRightEdge, STime(8.0), true, true));
+    }
+};
+
+void ZoomBenchFillProject(SDocumentData& project, SSoundFile& file)
+{
+    SSeqTrackBaseVector own;
+    project.GetTrack()->GetChildTracks(own, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, 0, false);
+    for (const SSeqTrackBasePtr& track : own)
+        project.GetTrack()->DetachChildTrack(track);
+    for (int t = 0; t < kZoomBenchTracks; ++t) {
+        boost::shared_ptr<SSeqTrack> track(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
+        project.GetTrack()->AddChildTrack(track);
+        for (int e = 0; e < kZoomBenchElementsPerTrack; ++e) {
+            const STime start(9.0 * e);
+            if (e % 2 == 0) {
+                auto* cue = new ZoomBenchCue;
+                cue->SetTimingControlEnabled(true);
+                SElementPtr shared(cue);
+                shared->SetDuration(STime(8.0));
+                track->AddElement(shared, start);
+            } else {
+                track->AddElement(SSeqElementFile::Make(STime(8.0), &file), start);
+            }
+        }
+        SParamTrack* volume = track->GetVolumeTrack();
+        for (int p = 1; p <= 8; ++p)
+            volume->AddParam(SParamPtr(new SParam(STime(10.0 * p), p % 2 == 0 ? 1.0f : 0.5f)));
+        if (auto* extras = dynamic_cast<SViewExtras*>(track->GetViewExtras())) {
+            extras->SetExpandTrack(2);
+            extras->SetTrackHeight(80);
+        }
+    }
+}
+
+// The four hosts in their viewports, wired as the document view wires them.
+struct ZoomBenchPanes {
+    explicit ZoomBenchPanes(STNRProjectController& document)
+        : elements(nullptr), ruler(nullptr), headers(nullptr), corner(nullptr)
+    {
+        SJuceTimelineViewElements::Wire(&document, elements, ruler, headers, corner);
+        for (auto* port : {&elementsPort, &rulerPort, &headersPort, &cornerPort})
+            port->setScrollBarsShown(false, false);
+        elementsPort.setViewedComponent(&elements, false);
+        rulerPort.setViewedComponent(&ruler, false);
+        headersPort.setViewedComponent(&headers, false);
+        cornerPort.setViewedComponent(&corner, false);
+        headersPort.setSize(200, kZoomBenchHeight);
+        rulerPort.setSize(kZoomBenchWidth, 60);
+        cornerPort.setSize(200, 60);
+        corner.setSize(200, 60);
+        headers.GetView().Initialize();
+        ruler.GetView().Initialize();
+        elementsPort.setSize(kZoomBenchWidth, kZoomBenchHeight);
+        elements.OnAdjustSize();
+    }
+    ~ZoomBenchPanes()
+    {
+        elements.PreDestroy();
+        ruler.PreDestroy();
+        headers.PreDestroy();
+        headers.GetView().RemoveAll();
+    }
+
+    SJuceTimelineViewElements elements;
+    SJuceTimelineViewElementsTitle ruler;
+    SJuceTimelineViewInfo headers;
+    SJuceTimelineViewInfoTitle corner;
+    juce::Viewport elementsPort;
+    juce::Viewport rulerPort;
+    juce::Viewport headersPort;
+    juce::Viewport cornerPort;
+};
+
+void BM_TimelineZoom(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    STimelineColors::Get()->SetDefaults();
+    tf::test::ScopedTempDir dir;
+    const SFileSpec wav = tf::test::WriteNoiseWav(dir.path() / "element.wav", 44100 * 8, 5);
+    SSoundFile file;
+    if (file.Open(wav) != 0) {
+        state.SkipWithError("cannot open the elements' sound file");
+        return;
+    }
+    file.SetShouldLoadWaveData(true);
+    if (!tf::test::LoadWaveSummary(file.GetWaveData(), wav)) {
+        state.SkipWithError("the waveform summary did not load");
+        return;
+    }
+
+    for (auto _ : state) {
+        SDocumentData project;
+        STNRProjectController document(&project);
+        document.Initialize();
+        ZoomBenchFillProject(project, file);
+        SBroadcast::Get()->BroadcastAllWaiting();
+
+        auto panes = std::make_unique<ZoomBenchPanes>(document);
+        SJuceTimelineViewElements& host = panes->elements;
+        if (host.GetView().GetNumItems() != kZoomBenchTracks) {
+            state.SkipWithError("the header pane made no lane rows");
+            return;
+        }
+        host.GetView().SetPlayheadTime(STime(30.0));
+        host.SetZoom(kZoomBenchStartZoom);
+
+        juce::Image image(juce::Image::ARGB, kZoomBenchWidth, kZoomBenchHeight, true);
+        std::vector<double> steps;
+        uint32_t lastZoom = host.GetView().GetZoomValue();
+        bool moved = false;
+        for (int direction = 0; direction < 2; ++direction) {
+            for (int step = 0; step < kZoomBenchSteps; ++step) {
+                steps.push_back(bench::ThreadMillisOf([&] {
+                    if (direction == 0)
+                        host.ZoomIn();
+                    else
+                        host.ZoomOut();
+                    const juce::Rectangle<int> visible = host.GetViewArea();
+                    juce::Graphics g(image);
+                    g.setOrigin(-visible.getPosition());
+                    g.reduceClipRegion(visible);
+                    host.paint(g);
+                }));
+                moved = moved || host.GetView().GetZoomValue() != lastZoom;
+                lastZoom = host.GetView().GetZoomValue();
+            }
+        }
+        if (!moved) {
+            state.SkipWithError("the zoom never changed");
+            return;
+        }
+        state.counters["zoom_step_ms"] = bench::Percentile(steps, 0.5);
+        panes.reset();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_TimelineZoom)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
