@@ -419,7 +419,15 @@ TEST_F(DocumentViewOnScreen, ZoomFromSliderAndPinchAndOnlyFromItsOwnMessages)
         view->GetZoomSlider().setValue(c.value, juce::sendNotificationSync);
         EXPECT_EQ(view->GetZoom(), c.zoom);
         EXPECT_EQ(ProjectZoom(*view), c.zoom);
+        EXPECT_EQ(int(view->GetElementsHost().GetView().GetZoomValue()), c.zoom);
     }
+    // The zoom buttons ask the elements pane, which shows its zoom back.
+    view->GetZoomSlider().setValue(42.0, juce::sendNotificationSync);
+    view->GetZoomButton(1).triggerClick();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetZoom() > 42; }));
+    EXPECT_EQ(int(view->GetElementsHost().GetView().GetZoomValue()), view->GetZoom());
+    EXPECT_EQ(int(view->GetZoomSlider().getValue()), view->GetZoom());
+    EXPECT_EQ(ProjectZoom(*view), view->GetZoom());
 
     struct PinchCase {
         double from;
@@ -434,6 +442,7 @@ TEST_F(DocumentViewOnScreen, ZoomFromSliderAndPinchAndOnlyFromItsOwnMessages)
         view->GetZoomSlider().setValue(c.from, juce::dontSendNotification);
         Pinch(*view, c.scale);
         EXPECT_EQ(view->GetZoom(), c.zoom);
+        EXPECT_EQ(int(view->GetElementsHost().GetView().GetZoomValue()), c.zoom);
         EXPECT_EQ(ProjectZoom(*view), c.zoom);
         EXPECT_EQ(view->GetZoomSlider().getValue(), c.slider) << "the slider stops at its minimum";
     }

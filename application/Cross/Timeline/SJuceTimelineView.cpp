@@ -57,12 +57,20 @@ SJuceTimelineView::SJuceTimelineView(int number, SMasterWindow* window)
 
     const int scrollBar = m_elementsViewport.getScrollBarThickness();
     m_cornerViewport.setBounds(0, 0, kHeaderWidth, kRulerHeight);
+    m_cornerViewport.setViewedComponent(&m_corner, false);
+    m_corner.setSize(kHeaderWidth, kRulerHeight);
     m_cornerViewport.setScrollBarsShown(false, false, false, false);
     m_rulerViewport.setBounds(kHeaderWidth, 0, getWidth() - kHeaderWidth, kRulerHeight);
+    m_rulerViewport.setViewedComponent(&m_ruler, false);
+    m_ruler.setSize(1200, kRulerHeight);
     m_rulerViewport.setScrollBarsShown(false, false, false, true);
     m_headerViewport.setBounds(0, kRulerHeight, kHeaderWidth, getHeight() - kRulerHeight - scrollBar);
+    m_headerViewport.setViewedComponent(&m_headers, false);
+    m_headers.setSize(kHeaderWidth, 800);
     m_headerViewport.setScrollBarsShown(false, false, true, false);
     m_elementsViewport.setBounds(kHeaderWidth, kRulerHeight, getWidth() - kHeaderWidth, getHeight() - kRulerHeight);
+    m_elementsViewport.setViewedComponent(&m_elements, false);
+    m_elements.setSize(1200, 800);
     m_elementsViewport.setScrollBarsShown(true, true, true, true);
     for (juce::Viewport* viewport :
          {static_cast<juce::Viewport*>(&m_cornerViewport), static_cast<juce::Viewport*>(&m_rulerViewport),
@@ -75,6 +83,10 @@ SJuceTimelineView::SJuceTimelineView(int number, SMasterWindow* window)
     m_headerViewport.SetHorizontalLink(&m_elementsViewport);
     m_elementsViewport.SetVerticalLink(&m_rulerViewport);
     m_elementsViewport.SetHorizontalLink(&m_headerViewport);
+
+    SJuceTimelineViewElements::Wire(&m_projectController, m_elements, m_ruler, m_headers, m_corner);
+    m_headers.GetView().Initialize();
+    m_ruler.GetView().Initialize();
 
     if (m_pMasterWindow != nullptr) {
         juce::ApplicationCommandManager& commands = m_pMasterWindow->GetCommandManager();
@@ -96,6 +108,19 @@ SJuceTimelineView::~SJuceTimelineView()
         SBroadcast::Get()->Broadcast(kMsgDocumentClosed, false, &m_projectController, nullptr, nullptr);
     if (m_pMasterWindow != nullptr && m_pMasterWindow->GetCommandManager().getFirstCommandTarget(0) == this)
         m_pMasterWindow->GetCommandManager().setFirstCommandTarget(nullptr);
+    ReleasePanes();
+    m_headers.GetView().RemoveAll();
+}
+
+void SJuceTimelineView::ReleasePanes()
+{
+    if (m_bPanesReleased)
+        return;
+    m_bPanesReleased = true;
+    m_corner.GetView().PreDestroy();
+    m_ruler.PreDestroy();
+    m_headers.PreDestroy();
+    m_elements.PreDestroy();
 }
 
 juce::Button& SJuceTimelineView::GetZoomButton(int which)
@@ -129,12 +154,8 @@ void SJuceTimelineView::resized()
 void SJuceTimelineView::ApplyZoom(int zoom)
 {
     m_Zoom = std::clamp(zoom, 0, 100);
+    m_elements.SetZoom(uint32_t(m_Zoom));
     m_projectController.GetViewController().SetRootTrackViewValue(uint32_t(m_Zoom));
-}
-
-void SJuceTimelineView::ZoomToProject()
-{
-    // The elements pane measures the project's extent in its own columns.
 }
 
 void SJuceTimelineView::OnZoomChanged(int zoom, bool moveSlider)
@@ -168,13 +189,13 @@ void SJuceTimelineView::sliderValueChanged(juce::Slider* slider)
 
 void SJuceTimelineView::buttonClicked(juce::Button* button)
 {
-    STNRViewController& view = m_projectController.GetViewController();
+    // The pane reports its new zoom back through SetZoomDisplay.
     if (button == &m_zoomInButton)
-        OnZoomChanged(int(view.CalcZoomIn(uint32_t(m_Zoom))), true);
+        m_elements.ZoomIn();
     else if (button == &m_zoomOutButton)
-        OnZoomChanged(int(view.CalcZoomOut(uint32_t(m_Zoom))), true);
+        m_elements.ZoomOut();
     else if (button == &m_zoomAllButton)
-        ZoomToProject();
+        m_elements.ZoomToProject();
 }
 
 void SJuceTimelineView::mouseMagnify(const juce::MouseEvent&, float scaleFactor)

@@ -25,11 +25,16 @@
 
 #include "SDocumentData.h"
 #include "SFocusable.h"
+#include "SJuceTimelineViewElements.h"
+#include "SJuceTimelineViewElementsTitle.h"
+#include "SJuceTimelineViewInfo.h"
+#include "SJuceTimelineViewInfoTitle.h"
 #include "SLayerMix.h"
 #include "SLinkedViewport.h"
 #include "SProjectMessageListener.h"
 #include "SProjectSaveType.h"
 #include "STNRProjectController.h"
+#include "STimelineHostOwner.h"
 #include "STransportInterface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,7 +52,8 @@ class SJuceTimelineView : public juce::Component,
                           public SFocusable,
                           public SProjectMessageListener,
                           public STransportInterface,
-                          public juce::ApplicationCommandTarget {
+                          public juce::ApplicationCommandTarget,
+                          public STimelineHostOwner {
 public:
     static constexpr int kHeaderWidth = 235;
     static constexpr int kRulerHeight = 30;
@@ -91,6 +97,10 @@ public:
     SDocumentData& GetDocumentData() { return m_documentData; }
     STNRProjectController& GetProjectController() { return m_projectController; }
     juce::Slider& GetZoomSlider() { return m_zoomSlider; }
+    SJuceTimelineViewElements& GetElementsHost() { return m_elements; }
+    SJuceTimelineViewElementsTitle& GetRulerHost() { return m_ruler; }
+    SJuceTimelineViewInfo& GetHeaderHost() { return m_headers; }
+    juce::Viewport& GetElementsViewport() { return m_elementsViewport; }
     juce::Button& GetZoomButton(int which);
 
     // The untitled documents named so far in this process.
@@ -126,6 +136,12 @@ public:
     void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override {}
     bool perform(const InvocationInfo&) override { return false; }
 
+    // ---- STimelineHostOwner
+    // The document's context menus join here with its commands.
+    void ShowTimelineMenu(int32_t, const SPoint&, juce::Component&) override {}
+    // A pane changed the zoom itself: the slider and the project follow.
+    void SetZoomDisplay(uint32_t zoom) override { OnZoomChanged(int(zoom), true); }
+
 protected:
     bool OnDocumentOpened(SProjectController* controller) override;
     bool OnDocumentChanged(SProjectController* controller, const SBitFlags& changes) override;
@@ -133,8 +149,8 @@ protected:
 private:
     // The zoom reaches the elements pane and the project.
     void ApplyZoom(int zoom);
-    // The zoom at which the project's extent fills the elements pane.
-    void ZoomToProject();
+    // The panes let go of their items (once).
+    void ReleasePanes();
     // The playhead to the nearest snap point before or after it (before:
     // the start when none is left of it).
     void StepPlayheadToSnap(bool forward);
@@ -154,6 +170,13 @@ private:
     SLinkedViewport m_elementsViewport;
     SDocumentData m_documentData{SProjectData::kTimelineProject};
     STNRProjectController m_projectController{&m_documentData};
+    // The panes' hosts go before the controller, whose snap manager and view
+    // controller they leave on their way.
+    SJuceTimelineViewInfoTitle m_corner{this};
+    SJuceTimelineViewElementsTitle m_ruler{this};
+    SJuceTimelineViewInfo m_headers{this};
+    SJuceTimelineViewElements m_elements{this};
+    bool m_bPanesReleased = false;
     eProjectSaveType m_eSaveType = kSaveTypeNone;
     std::vector<SLayerMix> m_moodMixes;
     juce::String m_projectName;

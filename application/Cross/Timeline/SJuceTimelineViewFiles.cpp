@@ -200,5 +200,6 @@ void SJuceTimelineView::UpdateTabTitle()
 void SJuceTimelineView::DestroyProject()
 {
     StopPlaying();
+    ReleasePanes();
     m_documentData.Destroy();
 }
