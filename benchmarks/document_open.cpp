@@ -40,9 +40,23 @@
 #include <string>
 #include <vector>
 
+// Xlib's error handler, declared alone (Xlib's header defines macros that
+// break others): the program runs with JUCE's handler, which lets a request
+// that a bare X server refuses fail without ending the process.
+extern "C" {
+typedef struct _XDisplay Display;
+typedef int (*XErrorHandlerFunction)(Display*, void*);
+XErrorHandlerFunction XSetErrorHandler(XErrorHandlerFunction);
+}
+
 namespace {
 
 constexpr int kDocOpenBenchTracks = 20;
+
+int DocOpenBenchIgnoreXError(Display*, void*)
+{
+    return 0;
+}
 constexpr int kDocOpenBenchElementsPerTrack = 50;
 
 SFileSpec DocOpenBenchSpec(const std::filesystem::path& path)
@@ -100,6 +114,7 @@ void BM_DocumentOpenToTab(benchmark::State& state)
     setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     REVODatabase::InitializeXMLFramework();
     juce::MessageManager::getInstance();
+    XSetErrorHandler(DocOpenBenchIgnoreXError);
     SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro"));
     const SString key(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1");
     SUserPrefs::Get()->SetPath(key);
