@@ -1,8 +1,7 @@
 // Opening a saved project into a document tab of the main window.
 //
-// A project of 1,000 elements on 20 audio tracks (50 file elements each, over
-// five WAV files, with fades), 40 markers and a volume curve of 20 points on
-// every track is saved once. Each iteration opens it into a new tab of the
+// The project of 1,000 elements of the project file benchmark (BenchProject.h)
+// is saved once. Each iteration opens it into a new tab of the
 // real main window (the file read, the document view with its controllers and
 // sound engine built, the tab added and selected) and ends when the window
 // has painted the tab; the tab is then closed outside the timing. A second,
@@ -11,6 +10,7 @@
 // Needs a display (Xvfb will do). Counter: document_open_to_tab_ms, the
 // median milliseconds. Target: at most 300.
 #include "BenchFiles.h"
+#include "BenchProject.h"
 #include "REVODatabase.h"
 #include "SAppPrefs.h"
 #include "SApplicationController.h"
@@ -79,23 +79,7 @@ bool DocOpenBenchWriteProject(const std::filesystem::path& folder, const SFileSp
         files.push_back(file);
     }
     SProjectData project;
-    auto markers = boost::dynamic_pointer_cast<SSeqTrackEdit>(project.GetMasterMarkerTrack());
-    for (int i = 0; i < 40; ++i)
-        if (SElementPtr marker = markers->CreateElement(SElementBase::kMarkerElement, STime(7.5 * i)))
-            marker->SetName(SString(u"Marker"));
-    for (int t = 0; t < kDocOpenBenchTracks; ++t) {
-        auto track = boost::dynamic_pointer_cast<SSeqTrack>(
-            project.GetTrack()->CreateChildTrack(SSeqTrackBase::kSequenceTrack, SSeqTrackBase::kUsageAudio));
-        for (int e = 0; e < kDocOpenBenchElementsPerTrack; ++e) {
-            auto element = SSeqElementFile::Make(STime(5.0), files[static_cast<size_t>(e) % files.size()]);
-            element->SetLeftFadeLength(STime(0.25));
-            track->AddElement(element, STime(6.0 * e));
-        }
-        SParamTrack* volume = track->GetVolumeTrack();
-        for (int p = 1; p <= 20; ++p)
-            volume->AddParam(STime(15.0 * p), 0.05f * static_cast<float>(p), false);
-    }
-    SBroadcast::Get()->BroadcastAllWaiting();
+    bench::FillThousandElementProject(project, files);
     return project.Save(target) == 0;
 }
 
@@ -157,7 +141,7 @@ void BM_DocumentOpenToTab(benchmark::State& state)
     SModalDialog::SetResponder({});
     state.counters["document_open_to_tab_ms"] = bench::Percentile(opens, 0.5);
     state.counters["document_open_p90_ms"] = bench::Percentile(opens, 0.9);
-    state.counters["elements"] = kDocOpenBenchTracks * kDocOpenBenchElementsPerTrack;
+    state.counters["elements"] = bench::kProjectTracks * bench::kProjectElementsPerTrack;
     SApplicationController::Destroy();
 }
 

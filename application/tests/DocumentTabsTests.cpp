@@ -2,7 +2,7 @@
 // focus, the switchable area, quitting; and the document view: its zoom, its
 // answers to other documents' messages, and its files (save, save as, revert,
 // reopen, the unsaved mark in the tab).
-#include "GuiTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "SAppPrefs.h"
 #include "SApplicationController.h"
 #include "SBroadcast.h"
@@ -35,13 +35,6 @@
 namespace tf::test {
 namespace {
 
-const char16_t* const kDocTabsKey = u"SOFTWARE\\Orvalon Software\\Tenorfield6.1";
-
-int DocTabsIgnoreXError(Display*, void*)
-{
-    return 0;
-}
-
 // A panel of the window that writes down how the focus reaches it.
 class DocTabsPanel : public juce::Component, public SFocusable {
 public:
@@ -54,18 +47,14 @@ private:
     std::vector<std::string>* m_pJournal;
 };
 
-class DocumentTabsOnScreen : public ::testing::Test {
+class DocumentTabsOnScreen : public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        TF_REQUIRE_DISPLAY();
-        juce::MessageManager::getInstance();
-        m_PreviousXHandler = XSetErrorHandler(DocTabsIgnoreXError);
+        MainWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
-        SUserPrefs::Get()->SetPath(SString(kDocTabsKey));
-        SAppPrefs::Get()->SetPath(SString(kDocTabsKey));
-        SUserPrefs::Get()->SetShowTimelineWithNewDoc(false);
-        SApplicationController::SetInstance(new STNRApplicationController());
         // The messages the documents show are written down and answered with OK.
         SModalDialog::SetResponder([this](juce::Component& content, const juce::String&) {
             if (auto* text = dynamic_cast<juce::Label*>(content.findChildWithID("message")))
@@ -75,31 +64,13 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Window && HasFailure())
-            SaveScreenshot(*m_Window, juce::String("DocumentTabs_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        m_Window.reset();
         SModalDialog::SetResponder({});
         SFileChooser::SetResponder({});
         SMessageDialog::Destroy();
-        SApplicationController::Destroy();
-        SLibraryMgr::Destroy();
-        SUserPrefs::Destroy();
-        SAppPrefs::Destroy();
-        SBroadcast::Destroy();
-        SText::Destroy();
-        SLog::Destroy();
-        if (m_PreviousXHandler != nullptr)
-            XSetErrorHandler(m_PreviousXHandler);
+        MainWindowFixture::TearDown();
     }
+    const char* ScreenshotPrefix() const override { return "DocumentTabs_"; }
 
-    SMasterWindow& Open()
-    {
-        m_Window = std::make_unique<SMasterWindow>();
-        m_Window->Init();
-        PumpUntil([this] { return m_Window->isShowing(); });
-        return *m_Window;
-    }
     SStorePreviewTimelineTabs& Tabs() { return m_Window->GetPreviewTimelineTabs()->GetTabs(); }
     juce::StringArray TabNames() { return Tabs().getTabNames(); }
     static void Deliver() { SBroadcast::Get()->BroadcastAllWaiting(); }
@@ -126,10 +97,7 @@ protected:
         EXPECT_FALSE(watchdog.Fired()) << "the question was not answered with " << text;
     }
 
-    ScopedHome m_Home;
     ScopedTempDir m_Dir;
-    XErrorHandlerFunction m_PreviousXHandler = nullptr;
-    std::unique_ptr<SMasterWindow> m_Window;
     std::vector<std::string> m_Messages;
 };
 
