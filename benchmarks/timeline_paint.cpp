@@ -27,6 +27,7 @@
 #include "STimelineViewElements.h"
 #include "STimelineViewInfo.h"
 #include "SViewExtras.h"
+#include "TimelineBenchProject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,26 +43,6 @@ constexpr int kPaintBenchElementsPerTrack = 10;
 constexpr int kPaintBenchRounds = 30;
 constexpr int kPaintBenchWidth = 1920;
 constexpr int kPaintBenchHeight = 1080;
-
-// A cue fitted to 8 s: four blocks of 2 s, a section at each, a beat every
-// half second (a downbeat every 2 s).
-class PaintBenchCue : public SSeqElementVantrel {
-public:
-    void GenerateParticles() override
-    {
-        m_Particles.clear();
-        AddParticle(SParticle(SParticle::kLeftEdge, STime(0.0), true, true));
-        for (int block = 0; block < 4; ++block) {
-            SParticle start(SParticle::kBlockStart, STime(2.0 * block), true, true);
-            start.SetLength(STime(2.0));
-            AddParticle(start);
-            AddParticle(SParticle(SParticle::kSectionStart, STime(2.0 * block), false, false));
-        }
-        for (int beat = 0; beat < 16; ++beat)
-            AddParticle(SParticle(SParticle::kBeat, STime(0.5 * beat), false, beat % 4 == 0));
-        AddParticle(SParticle(SParticle::kRightEdge, STime(8.0), true, true));
-    }
-};
 
 // Wires the header and elements panes to the document as the document view
 // does; the header pane then makes a lane row for each track.
@@ -98,35 +79,7 @@ void BM_TimelinePaint(benchmark::State& state)
         SDocumentData project;
         STNRProjectController document(&project);
         document.Initialize();
-        {
-            SSeqTrackBaseVector own;
-            project.GetTrack()->GetChildTracks(own, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, 0, false);
-            for (const SSeqTrackBasePtr& track : own)
-                project.GetTrack()->DetachChildTrack(track);
-        }
-        for (int t = 0; t < kPaintBenchTracks; ++t) {
-            boost::shared_ptr<SSeqTrack> track(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
-            project.GetTrack()->AddChildTrack(track);
-            for (int e = 0; e < kPaintBenchElementsPerTrack; ++e) {
-                const STime start(9.0 * e);
-                if (e % 2 == 0) {
-                    auto* cue = new PaintBenchCue;
-                    cue->SetTimingControlEnabled(true);
-                    SElementPtr shared(cue);
-                    shared->SetDuration(STime(8.0));
-                    track->AddElement(shared, start);
-                } else {
-                    track->AddElement(SSeqElementFile::Make(STime(8.0), &file), start);
-                }
-            }
-            SParamTrack* volume = track->GetVolumeTrack();
-            for (int p = 1; p <= 8; ++p)
-                volume->AddParam(SParamPtr(new SParam(STime(10.0 * p), p % 2 == 0 ? 1.0f : 0.5f)));
-            if (auto* extras = dynamic_cast<SViewExtras*>(track->GetViewExtras())) {
-                extras->SetExpandTrack(2);
-                extras->SetTrackHeight(80);
-            }
-        }
+        bench::FillTimelineBenchProject(project, file, kPaintBenchTracks, kPaintBenchElementsPerTrack);
 
         // The elements work their sound clips out as the queued changes arrive.
         SBroadcast::Get()->BroadcastAllWaiting();

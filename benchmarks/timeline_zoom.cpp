@@ -18,15 +18,11 @@
 #include "SJuceTimelineViewElementsTitle.h"
 #include "SJuceTimelineViewInfo.h"
 #include "SJuceTimelineViewInfoTitle.h"
-#include "SParam.h"
-#include "SParamTrack.h"
-#include "SSeqElementFile.h"
-#include "SSeqElementVantrel.h"
 #include "SSeqTrack.h"
 #include "SSoundFile.h"
 #include "STNRProjectController.h"
 #include "STimelineColors.h"
-#include "SViewExtras.h"
+#include "TimelineBenchProject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,57 +39,6 @@ constexpr int kZoomBenchSteps = 20;
 constexpr int kZoomBenchWidth = 1920;
 constexpr int kZoomBenchHeight = 1080;
 constexpr uint32_t kZoomBenchStartZoom = 40;
-
-// A cue fitted to 8 s: four blocks of 2 s, a section at each, a beat every
-// half second (a downbeat every 2 s).
-class ZoomBenchCue : public SSeqElementVantrel {
-public:
-    void GenerateParticles() override
-    {
-        m_Particles.clear();
-        AddParticle(SParticle(SParticle::kLeftEdge, STime(0.0), true, true));
-        for (int block = 0; block < 4; ++block) {
-            SParticle start(SParticle::kBlockStart, STime(2.0 * block), true, true);
-            start.SetLength(STime(2.0));
-            AddParticle(start);
-            AddParticle(SParticle(SParticle::kSectionStart, STime(2.0 * block), false, false));
-        }
-        for (int beat = 0; beat < 16; ++beat)
-            AddParticle(SParticle(SParticle::kBeat, STime(0.5 * beat), false, beat % 4 == 0));
-        AddParticle(SParticle(SParticle::kRightEdge, STime(8.0), true, true));
-    }
-};
-
-void ZoomBenchFillProject(SDocumentData& project, SSoundFile& file)
-{
-    SSeqTrackBaseVector own;
-    project.GetTrack()->GetChildTracks(own, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, 0, false);
-    for (const SSeqTrackBasePtr& track : own)
-        project.GetTrack()->DetachChildTrack(track);
-    for (int t = 0; t < kZoomBenchTracks; ++t) {
-        boost::shared_ptr<SSeqTrack> track(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
-        project.GetTrack()->AddChildTrack(track);
-        for (int e = 0; e < kZoomBenchElementsPerTrack; ++e) {
-            const STime start(9.0 * e);
-            if (e % 2 == 0) {
-                auto* cue = new ZoomBenchCue;
-                cue->SetTimingControlEnabled(true);
-                SElementPtr shared(cue);
-                shared->SetDuration(STime(8.0));
-                track->AddElement(shared, start);
-            } else {
-                track->AddElement(SSeqElementFile::Make(STime(8.0), &file), start);
-            }
-        }
-        SParamTrack* volume = track->GetVolumeTrack();
-        for (int p = 1; p <= 8; ++p)
-            volume->AddParam(SParamPtr(new SParam(STime(10.0 * p), p % 2 == 0 ? 1.0f : 0.5f)));
-        if (auto* extras = dynamic_cast<SViewExtras*>(track->GetViewExtras())) {
-            extras->SetExpandTrack(2);
-            extras->SetTrackHeight(80);
-        }
-    }
-}
 
 // The four hosts in their viewports, wired as the document view wires them.
 struct ZoomBenchPanes {
@@ -155,7 +100,7 @@ void BM_TimelineZoom(benchmark::State& state)
         SDocumentData project;
         STNRProjectController document(&project);
         document.Initialize();
-        ZoomBenchFillProject(project, file);
+        bench::FillTimelineBenchProject(project, file, kZoomBenchTracks, kZoomBenchElementsPerTrack);
         SBroadcast::Get()->BroadcastAllWaiting();
 
         auto panes = std::make_unique<ZoomBenchPanes>(document);

@@ -1,19 +1,25 @@
 // What the tests of the timeline hosts share: a document whose transport is
-// a plain recorded time (no engine), a cue element that needs no library,
-// and a stand-in for the document view that holds the four hosts in linked
-// viewports (ruler above the elements, headers beside them, the corner in
-// the top left) and records the menus and zoom values the hosts ask it to show.
+// a plain recorded time (no engine), a fixture that fills it with cues, and a stand-in for the document view that holds
+// the four hosts in linked viewports (ruler above the elements, headers beside them, the corner in the top left) and
+// records the menus and zoom values the hosts ask it to show.
 #pragma once
 
+#include "SBroadcast.h"
+#include "SDocumentData.h"
 #include "SJuceTimelineViewElements.h"
 #include "SJuceTimelineViewElementsTitle.h"
 #include "SJuceTimelineViewInfo.h"
 #include "SJuceTimelineViewInfoTitle.h"
-#include "SSeqElementVantrel.h"
+#include "SSeqTrack.h"
 #include "STNRProjectController.h"
+#include "STimelineColors.h"
 #include "STimelineHostOwner.h"
+#include "SUserPrefs.h"
+#include "TimelineTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -60,18 +66,6 @@ public:
         SetSoundController(std::move(sound));
     }
     HostsRecordingSound* m_pSound = nullptr;
-};
-
-// A cue of one block as long as the element; no library cue behind it.
-class HostsCue : public SSeqElementVantrel {
-public:
-    void GenerateParticles() override
-    {
-        m_Particles.clear();
-        SParticle block(SParticle::kBlockStart, STime(0.0), true, true);
-        block.SetLength(GetDuration());
-        AddParticle(block);
-    }
 };
 
 // A viewport that tells when the user (or anyone) scrolls it.
@@ -156,6 +150,67 @@ public:
     std::vector<Menu> menus;
     std::vector<uint32_t> zooms;
     std::function<void()> onMenu;
+};
+
+// A document of audio tracks (none of its own) with the recorded
+// transport, shown by the four hosts once MakeOwner has built them. The
+// suites' fixtures add their cues, then make the owner.
+class HostsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(UseDefaultTimelineColors());
+        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
+        m_pProject = std::make_unique<SDocumentData>();
+        m_pDoc = std::make_unique<HostsDocument>(m_pProject.get());
+        m_pDoc->Initialize();
+        SSeqTrack* root = m_pProject->GetTrack().get();
+        SSeqTrackBaseVector own;
+        root->GetChildTracks(own, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, 0, false);
+        for (const SSeqTrackBasePtr& track : own)
+            if ((track->GetUsage() & SSeqTrackBase::kUsagePreview) == 0) {
+                ASSERT_TRUE(root->DetachChildTrack(track));
+            }
+    }
+    void TearDown() override
+    {
+        m_pOwner.reset();
+        for (auto& track : m_Tracks)
+            track->ClearElements();
+        m_Cues.clear();
+        SBroadcast::Get()->BroadcastAllWaiting();
+        m_pDoc.reset();
+        m_pProject.reset();
+        STimelineColors::Free();
+    }
+
+    // A cue on the track of the index (tracks are added up to it as needed).
+    void AddCue(int trackIndex, const STime& start, const STime& length)
+    {
+        while (int(m_Tracks.size()) <= trackIndex) {
+            boost::shared_ptr<SSeqTrack> track(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
+            ASSERT_TRUE(m_pProject->GetTrack()->AddChildTrack(track));
+            m_Tracks.push_back(track);
+        }
+        SElementPtr cue(new TimelineTestCue);
+        cue->SetDuration(length);
+        m_Tracks[size_t(trackIndex)]->AddElement(cue, start);
+        m_Cues.push_back(cue);
+    }
+    // The four hosts in a document view of the size, the project loaded.
+    void MakeOwner(int width, int height)
+    {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        m_pOwner = std::make_unique<HostsOwner>(*m_pDoc);
+        m_pOwner->setSize(width, height);
+    }
+
+    juce::ScopedJuceInitialiser_GUI m_Juce;
+    std::unique_ptr<SDocumentData> m_pProject;
+    std::unique_ptr<HostsDocument> m_pDoc;
+    std::vector<boost::shared_ptr<SSeqTrack>> m_Tracks;
+    std::vector<SElementPtr> m_Cues;
+    std::unique_ptr<HostsOwner> m_pOwner;
 };
 
 } // namespace tf::test

@@ -29,67 +29,27 @@ namespace {
 
 // Three audio tracks, each holding one cue (0-10 s, 20-30 s, 40-50 s), in
 // the four hosts of a 1000 x 500 document view.
-class TimelineHostsTest : public ::testing::Test {
+class TimelineHostsTest : public tf::test::HostsTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(tf::test::UseDefaultTimelineColors());
-        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
+        ASSERT_NO_FATAL_FAILURE(HostsTest::SetUp());
         SUserPrefs::Get()->SetAutoScroll(true);
-        m_pProject = std::make_unique<SDocumentData>();
-        m_pDoc = std::make_unique<tf::test::HostsDocument>(m_pProject.get());
-        m_pDoc->Initialize();
-        SSeqTrack* root = m_pProject->GetTrack().get();
-        SSeqTrackBaseVector own;
-        root->GetChildTracks(own, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, 0, false);
-        for (const SSeqTrackBasePtr& track : own)
-            if ((track->GetUsage() & SSeqTrackBase::kUsagePreview) == 0) {
-                ASSERT_TRUE(root->DetachChildTrack(track));
-            }
         for (int t = 0; t < 3; ++t)
             AddCue(t, STime(20.0 * t), STime(10.0));
-        SBroadcast::Get()->BroadcastAllWaiting();
-        m_pOwner = std::make_unique<tf::test::HostsOwner>(*m_pDoc);
-        m_pOwner->setSize(1000, 500);
+        MakeOwner(1000, 500);
         ASSERT_EQ(Elements().GetView().GetNumItems(), 3);
     }
     void TearDown() override
     {
-        m_pOwner.reset();
-        for (auto& track : m_Tracks)
-            track->ClearElements();
-        m_Cues.clear();
-        SBroadcast::Get()->BroadcastAllWaiting();
-        m_pDoc.reset();
-        m_pProject.reset();
+        HostsTest::TearDown();
         SUserPrefs::Get()->ResetAutoScroll();
-        STimelineColors::Free();
-    }
-
-    void AddCue(int trackIndex, const STime& start, const STime& length)
-    {
-        while (int(m_Tracks.size()) <= trackIndex) {
-            boost::shared_ptr<SSeqTrack> track(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
-            ASSERT_TRUE(m_pProject->GetTrack()->AddChildTrack(track));
-            m_Tracks.push_back(track);
-        }
-        SElementPtr cue(new tf::test::HostsCue);
-        cue->SetDuration(length);
-        m_Tracks[size_t(trackIndex)]->AddElement(cue, start);
-        m_Cues.push_back(cue);
     }
 
     SJuceTimelineViewElements& Elements() { return m_pOwner->elements; }
     STimelineViewElements& Lanes() { return m_pOwner->elements.GetView(); }
     juce::Point<int> Scroll() { return Elements().GetScrollPosition(); }
     int VisibleWidth() { return Elements().GetViewArea().getWidth(); }
-
-    std::unique_ptr<SDocumentData> m_pProject;
-    std::unique_ptr<tf::test::HostsDocument> m_pDoc;
-    std::vector<boost::shared_ptr<SSeqTrack>> m_Tracks;
-    std::vector<SElementPtr> m_Cues;
-    std::unique_ptr<tf::test::HostsOwner> m_pOwner;
-    juce::ScopedJuceInitialiser_GUI m_Juce;
 };
 
 } // namespace

@@ -56,34 +56,16 @@ private:
     }
 };
 
-// Three audio tracks, each with a cue, in a 900 x 400 document view.
-class TimelineHostsOnScreen : public ::testing::Test {
+// Three audio tracks, each with a cue, in a 900 x 400 document view in a
+// window; a recorder at the end of the elements pane.
+class TimelineHostsOnScreen : public tf::test::HostsTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(tf::test::UseDefaultTimelineColors());
-        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-        m_pProject = std::make_unique<SDocumentData>();
-        m_pDoc = std::make_unique<tf::test::HostsDocument>(m_pProject.get());
-        m_pDoc->Initialize();
-        SSeqTrack* root = m_pProject->GetTrack().get();
-        SSeqTrackBaseVector own;
-        root->GetChildTracks(own, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, 0, false);
-        for (const SSeqTrackBasePtr& track : own)
-            if ((track->GetUsage() & SSeqTrackBase::kUsagePreview) == 0) {
-                ASSERT_TRUE(root->DetachChildTrack(track));
-            }
-        for (int t = 0; t < 3; ++t) {
-            boost::shared_ptr<SSeqTrack> track(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
-            ASSERT_TRUE(root->AddChildTrack(track));
-            SElementPtr cue(new tf::test::HostsCue);
-            cue->SetDuration(STime(10.0));
-            track->AddElement(cue, STime(15.0 * t));
-            m_Tracks.push_back(track);
-        }
-        SBroadcast::Get()->BroadcastAllWaiting();
-        m_pOwner = std::make_unique<tf::test::HostsOwner>(*m_pDoc);
-        m_pOwner->setSize(900, 400);
+        ASSERT_NO_FATAL_FAILURE(HostsTest::SetUp());
+        for (int t = 0; t < 3; ++t)
+            AddCue(t, STime(15.0 * t), STime(10.0));
+        MakeOwner(900, 400);
         ASSERT_TRUE(m_pOwner->elements.SetZoom(80));
         m_pRecorder = new TimelineHostsRecorder;
         m_pOwner->elements.GetView().AddItem(m_pRecorder);
@@ -92,13 +74,7 @@ protected:
     void TearDown() override
     {
         m_pWindow.reset();
-        m_pOwner.reset();
-        for (auto& track : m_Tracks)
-            track->ClearElements();
-        SBroadcast::Get()->BroadcastAllWaiting();
-        m_pDoc.reset();
-        m_pProject.reset();
-        STimelineColors::Free();
+        HostsTest::TearDown();
     }
 
     // The middle of the elements row of the track, in the elements host.
@@ -142,13 +118,8 @@ protected:
         return tf::test::PumpUntil([&] { return script.Done(); }, 8000);
     }
 
-    std::unique_ptr<SDocumentData> m_pProject;
-    std::unique_ptr<tf::test::HostsDocument> m_pDoc;
-    std::vector<boost::shared_ptr<SSeqTrack>> m_Tracks;
-    std::unique_ptr<tf::test::HostsOwner> m_pOwner;
     TimelineHostsRecorder* m_pRecorder = nullptr;
     std::unique_ptr<tf::test::TestWindow> m_pWindow;
-    juce::ScopedJuceInitialiser_GUI m_Juce;
 };
 
 } // namespace
@@ -256,4 +227,28 @@ TEST_F(TimelineHostsOnScreen, KeysInTheRulerPaneScrollTheLinkedPanes)
         << elements.GetScrollPosition().y;
     EXPECT_EQ(m_pOwner->headers.GetScrollPosition().y, 44);
     EXPECT_EQ(ruler.GetScrollPosition().y, 0);
+}
+
+TEST_F(TimelineHostsOnScreen, DragNearTheBottomBorderScrollsTheLinkedPanes)
+{
+    TF_REQUIRE_DISPLAY();
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    m_pOwner->setSize(900, 200);
+    m_pWindow->setSize(900, 200);
+    SJuceTimelineViewElements& elements = m_pOwner->elements;
+    ASSERT_GT(elements.getHeight(), m_pOwner->elementsPort.getHeight() + 40);
+    const juce::Point<int> press(150, 20);
+    const juce::Point<int> border(150, m_pOwner->elementsPort.getHeight() - 5);
+
+    tf::test::UiScript script;
+    PointAt(script, input, elements, press);
+    script.Then([] { return true; }, [&input] { input.Button(true); })
+        .Then([&elements] { return elements.isMouseButtonDown(); },
+              [&input, &elements, border] { input.MoveTo(elements, border); })
+        .Then([&elements] { return elements.GetScrollPosition().y > 0; }, [&input] { input.Button(false); });
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !elements.isMouseButtonDown(); }, 8000))
+        << elements.GetScrollPosition().y;
+    EXPECT_EQ(m_pOwner->headers.GetScrollPosition().y, elements.GetScrollPosition().y);
+    EXPECT_EQ(m_pOwner->ruler.GetScrollPosition().y, 0);
 }

@@ -29,7 +29,9 @@ void STimelineViewElementsTitle::Initialize()
     AddItem(ruler);
     m_pRulerItem = ruler;
     InitializeItem(ruler);
-    if (ruler->GetPlayheadTime() < GetMaxStartTime())
+    // The ruler raised its playhead to the range's start; a play position
+    // before the range follows it there.
+    if (GetViewController() != nullptr && GetViewController()->GetPlayTime() < GetMaxStartTime())
         ruler->SetPlayheadAndLocate(GetMaxStartTime());
 
     SProjectData* project = controller != nullptr ? controller->GetProjectData() : nullptr;
