@@ -3,8 +3,10 @@
 #include "SBroadcast.h"
 #include "SColorScheme.h"
 #include "SControlBar.h"
+#include "SCueIcon.h"
 #include "SFocusable.h"
 #include "SHorizontalWindowStrip.h"
+#include "SImage.h"
 #include "SJuceTimelineView.h"
 #include "SLogFile.h"
 #include "SMessageDialog.h"
@@ -189,6 +191,8 @@ void SMasterWindow::SaveStateForShutdown()
     m_Layout.Shutdown();
     m_pFocusedPanel = nullptr;
     m_FocusedPanelId = kPanelNone;
+    SImage::Destroy();
+    SCueIcon::Destroy();
     SMessageDialog::Destroy();
     m_bStateSaved = true;
 }
