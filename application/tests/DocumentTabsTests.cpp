@@ -106,8 +106,15 @@ TEST_F(DocumentTabsOnScreen, ClosingTabsSelectsTheNewLastTabThenClipPreviewWitho
     SMasterWindow& window = Open();
     EXPECT_EQ(TabNames(), juce::StringArray("Clip Preview"));
     const int first = SJuceTimelineView::GetUntitledCount() + 1;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         ASSERT_NE(window.NewDocument(nullptr), nullptr);
+    {
+        // The third comes from the "+" at the end of the tab bar.
+        FakeInput input;
+        UiScript script;
+        script.Click(input, window.GetPreviewTimelineTabs()->GetNewButton());
+        ASSERT_TRUE(PumpUntil([&] { return window.GetNumDocuments() == 3; }, 5000));
+    }
     const auto untitled = [](int n) { return juce::String("Untitled ") + juce::String(n); };
     EXPECT_EQ(TabNames(), juce::StringArray("Clip Preview", untitled(first), untitled(first + 1), untitled(first + 2)));
     EXPECT_EQ(Tabs().getCurrentTabIndex(), 3);
