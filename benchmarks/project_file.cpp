@@ -9,6 +9,7 @@
 // file (the document built and turned into text in memory): save_ms less that
 // is the safe writer's share (the file and its folder flushed to the disk).
 #include "BenchFiles.h"
+#include "BenchProject.h"
 #include "REVODatabase.h"
 #include "SBroadcast.h"
 #include "SDataBlock.h"
@@ -33,9 +34,6 @@
 
 namespace {
 
-constexpr int kTracks = 20;
-constexpr int kElementsPerTrack = 50;
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -52,30 +50,6 @@ double ThreadCpuMs()
 SFileSpec Spec(const std::filesystem::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
-}
-
-void Fill(SProjectData& project, const std::vector<SSoundFile*>& files)
-{
-    auto markers = boost::dynamic_pointer_cast<SSeqTrackEdit>(project.GetMasterMarkerTrack());
-    for (int i = 0; i < 40; ++i) {
-        if (SElementPtr marker = markers->CreateElement(SElementBase::kMarkerElement, STime(7.5 * i)))
-            marker->SetName(SString(u"Marker"));
-    }
-    for (int t = 0; t < kTracks; ++t) {
-        auto track = boost::dynamic_pointer_cast<SSeqTrack>(
-            project.GetTrack()->CreateChildTrack(SSeqTrackBase::kSequenceTrack, SSeqTrackBase::kUsageAudio));
-        for (int e = 0; e < kElementsPerTrack; ++e) {
-            auto element = SSeqElementFile::Make(STime(5.0), files[static_cast<size_t>(e) % files.size()]);
-            element->SetFlag(SSeqElementFile::kHoldEnding, true);
-            element->SetCrossfadeLength(STime(1.0));
-            element->SetLeftFadeLength(STime(0.25));
-            track->AddElement(element, STime(6.0 * e));
-        }
-        SParamTrack* volume = track->GetVolumeTrack();
-        for (int p = 1; p <= 20; ++p)
-            volume->AddParam(STime(15.0 * p), 0.05f * static_cast<float>(p), false);
-    }
-    SBroadcast::Get()->BroadcastAllWaiting();
 }
 
 void BM_ProjectFile(benchmark::State& state)
@@ -99,7 +73,7 @@ void BM_ProjectFile(benchmark::State& state)
     std::vector<double> saves, saveCpu, unwritten, opens;
     {
         SProjectData project;
-        Fill(project, files);
+        bench::FillThousandElementProject(project, files);
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = ThreadCpuMs();
@@ -140,7 +114,7 @@ void BM_ProjectFile(benchmark::State& state)
     state.counters["open_ms"] = Median(opens);
     state.counters["save_cpu_ms"] = Median(saveCpu);
     state.counters["unwritten_save_ms"] = Median(unwritten);
-    state.counters["elements"] = kTracks * kElementsPerTrack;
+    state.counters["elements"] = bench::kProjectTracks * bench::kProjectElementsPerTrack;
 }
 BENCHMARK(BM_ProjectFile)->Iterations(15)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
 // The main window's frame: the panel frames by place, the strips and the control bar between them, the layout
 // kept from one run to the next, a damaged stored layout, and the window's share of the periodic work.
-#include "GuiTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "SAppPrefs.h"
 #include "SBroadcast.h"
 #include "SControlBar.h"
@@ -24,50 +24,8 @@
 namespace tf::test {
 namespace {
 
-const char16_t* const kMainWindowTestKey = u"SOFTWARE\\Orvalon Software\\Tenorfield6.1";
-
-// The program runs with JUCE's own X error handler, which lets a request fail without ending the process
-// (asking for window-manager hints that no window manager defined, say); the test process gets the same.
-int MainWindowTestIgnoreXError(Display*, void*)
-{
-    return 0;
-}
-
-class MainWindowOnScreen : public ::testing::Test {
+class MainWindowOnScreen : public MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        TF_REQUIRE_DISPLAY();
-        juce::MessageManager::getInstance();
-        m_PreviousXHandler = XSetErrorHandler(MainWindowTestIgnoreXError);
-        SUserPrefs::Get()->SetPath(SString(kMainWindowTestKey));
-        SAppPrefs::Get()->SetPath(SString(kMainWindowTestKey));
-        SApplicationController::SetInstance(new STNRApplicationController());
-    }
-    void TearDown() override
-    {
-        if (m_Window && HasFailure())
-            SaveScreenshot(*m_Window, juce::String("MainWindow_") +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        m_Window.reset();
-        SApplicationController::Destroy();
-        SLibraryMgr::Destroy();
-        SUserPrefs::Destroy();
-        SAppPrefs::Destroy();
-        SBroadcast::Destroy();
-        SText::Destroy();
-        SLog::Destroy();
-        if (m_PreviousXHandler != nullptr)
-            XSetErrorHandler(m_PreviousXHandler);
-    }
-
-    SMasterWindow& Open()
-    {
-        m_Window = std::make_unique<SMasterWindow>();
-        m_Window->Init();
-        PumpUntil([this] { return m_Window->isShowing(); });
-        return *m_Window;
-    }
     // As the program closes: the state saved, then the window deleted.
     void Close()
     {
@@ -82,10 +40,6 @@ protected:
             titles.push_back(strip.GetPanel(i)->getName().toStdString());
         return titles;
     }
-
-    ScopedHome m_Home;
-    XErrorHandlerFunction m_PreviousXHandler = nullptr;
-    std::unique_ptr<SMasterWindow> m_Window;
 };
 
 TEST_F(MainWindowOnScreen, PanelFramesByPlace)
@@ -267,10 +221,10 @@ TEST_F(MainWindowOnScreen, TheLastActiveFrameIsOutlinedAndFocused)
     ASSERT_TRUE(PumpUntil([&] { return SWindowPanel::GetLastActivePanel() == meter; }));
     input.AimNowhere();
     EXPECT_EQ(window.GetFocusedPanelId(), 9);
-    // The control bar's panel mode stands for the inspector's frame.
+    // The tab panel's frame stands for its selected tab: "Clip Preview".
     SWindowPanel* timeline = lower->GetPanel(0);
     timeline->Activate();
-    EXPECT_EQ(window.GetFocusedPanelId(), 10);
+    EXPECT_EQ(window.GetFocusedPanelId(), 8);
     lower->RemovePanel(timeline);
     EXPECT_EQ(SWindowPanel::GetLastActivePanel(), nullptr);
     EXPECT_EQ(lower->GetNumPanels(), 1);

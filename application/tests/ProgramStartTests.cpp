@@ -108,6 +108,12 @@ TEST_F(ProgramStartOnScreen, AMachineTreeTheUserCannotWriteIsOnlyRead)
     ASSERT_TRUE(SAppPrefs::Get()->SetAffiliate(SString(u"Orvalon")));
     ASSERT_TRUE(SAppPrefs::Get()->SetFirstRun(false));
     SAppPrefs::Destroy();
+    // The start alone: a first document's engine would probe the audio
+    // drivers, whose crash guard is a machine-wide value, and the test runs
+    // as root, whom the folder's modes do not stop.
+    SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
+    ASSERT_TRUE(SUserPrefs::Get()->SetShowTimelineWithNewDoc(false));
+    SUserPrefs::Destroy();
     const std::string before = ReadFileBytes(machine / "values.txt");
     ASSERT_FALSE(before.empty());
     const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;

@@ -2,6 +2,7 @@
 
 #include "SBroadcast.h"
 #include "SJuceSoundEngine.h"
+#include "SJuceTimelineView.h"
 #include "SLibraryMgr.h"
 #include "SLog.h"
 #include "SMasterWindow.h"
@@ -45,17 +46,18 @@ void STNRApplicationController::FocusStoreWindow()
         m_pStorePanel->toFront(true);
 }
 
-SProjectController* STNRApplicationController::NewDocument(long /*templateProject*/)
+SProjectController* STNRApplicationController::NewDocument(long templateProject)
 {
-    // Document tabs join the main window with the document views; until then
-    // no new document can be made and the active one stays.
+    // The bridge hands a project to copy as its address (0 for none).
+    if (m_pMainWindow != nullptr)
+        m_pMainWindow->NewDocument(reinterpret_cast<const SProjectData*>(templateProject));
     SBroadcast::Get()->BroadcastAllWaiting();
     return GetActiveProject();
 }
 
-SProjectController* STNRApplicationController::OpenDocument(const SFileSpec& /*file*/)
+SProjectController* STNRApplicationController::OpenDocument(const SFileSpec& file)
 {
-    // As NewDocument: without document tabs no file opens.
+    const bool opened = m_pMainWindow != nullptr && m_pMainWindow->OpenDocument(file) != nullptr;
     SBroadcast::Get()->BroadcastAllWaiting();
-    return nullptr;
+    return opened ? GetActiveProject() : nullptr;
 }

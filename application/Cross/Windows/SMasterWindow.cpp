@@ -3,8 +3,14 @@
 #include "SBroadcast.h"
 #include "SColorScheme.h"
 #include "SControlBar.h"
+#include "SCueIcon.h"
+#include "SFocusable.h"
 #include "SHorizontalWindowStrip.h"
+#include "SImage.h"
+#include "SJuceTimelineView.h"
 #include "SLogFile.h"
+#include "SMessageDialog.h"
+#include "SStorePreviewTimelineTabComponent.h"
 #include "STNRApplicationController.h"
 #include "SUserPrefs.h"
 #include "SVerticalStripContainer.h"
@@ -59,6 +65,9 @@ SMasterWindow::SMasterWindow()
     MasterWindowLog("Main window set title bar");
     setUsingNativeTitleBar(true);
 
+    MasterWindowLog("Main window create store preview tab");
+    m_pPreviewTabs = std::make_unique<SStorePreviewTimelineTabComponent>(m_Panels[kPanelStorePreview].get());
+
     MasterWindowLog("Main window init position");
     m_Layout.Initialize(m_bFirstUIRun);
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
@@ -84,6 +93,11 @@ SMasterWindow::SMasterWindow()
     else
         MasterWindowLog("Main window app controller pointer invalid");
 
+    if (SUserPrefs::Get()->GetShowTimelineWithNewDoc()) {
+        MasterWindowLog("Main window create new document");
+        NewDocument(nullptr);
+    }
+
     MasterWindowLog("Main window create done");
 }
 
@@ -92,12 +106,24 @@ SMasterWindow::~SMasterWindow()
     if (STNRApplicationController* controller = STNRApplicationController::GetTNR())
         if (controller->GetMainWindow() == this)
             controller->SetMainWindow(nullptr, nullptr);
+    m_pFocusedPanel = nullptr;
+    // The tabs go first, so that no tab shows a view that is gone; then the
+    // documents, last first.
+    m_pPreviewTabs.reset();
+    while (!m_Documents.empty()) {
+        m_Documents.back()->DestroyProject();
+        m_Documents.pop_back();
+    }
     // The strips store their layout as they go, so the content goes while the
     // window and its layout still exist; the layout is stored after that.
     clearContentComponent();
-    m_pContent.reset();
-    if (s_bShuttingDown)
-        m_Layout.Shutdown();
+    if (m_pContent) {
+        m_pContent.reset();
+        if (s_bShuttingDown)
+            m_Layout.Shutdown();
+    }
+    for (auto& panel : m_Panels)
+        panel.reset();
     s_pMainWindow = nullptr;
     s_bInitializing = false;
     s_bShuttingDown = false;
@@ -117,7 +143,10 @@ void SMasterWindow::Init()
     m_RecentFiles.restoreFromString(SUserPrefs::Get()->GetRecentlyUsedFiles().GetJuceString());
 
     MasterWindowLog("Main window register commands");
+    m_CommandManager.registerAllCommandsForTarget(this);
     addKeyListener(m_CommandManager.getKeyMappings());
+    if (!m_Documents.empty())
+        m_CommandManager.setFirstCommandTarget(m_Documents.back().get());
 
     MasterWindowLog("Main window init control bar");
     if (SControlBar* bar = GetControlBar())
@@ -141,16 +170,31 @@ SWindowPanel* SMasterWindow::CreatePanel(SHorizontalWindowStrip* strip, int colu
         if (frame->getName() == place.title)
             return nullptr;
     auto* frame = new SWindowPanel(strip, place.title, kBackgroundColor, false, place.panelId);
+    if (juce::String(place.title) == "Store Preview & Timeline" && m_pPreviewTabs)
+        frame->setContentNonOwned(m_pPreviewTabs.get(), false);
     m_Frames.emplace_back(frame);
     return frame;
 }
 
 void SMasterWindow::SaveStateForShutdown()
 {
+    if (m_bStateSaved)
+        return;
+    s_bShuttingDown = true;
+    SUserPrefs::Get()->SetRecentlyUsedFiles(SString(m_RecentFiles.toString()));
     const auto bounds = getBounds();
     m_Layout.SaveMasterWindowBounds(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
-    SUserPrefs::Get()->SetRecentlyUsedFiles(SString(m_RecentFiles.toString()));
-    s_bShuttingDown = true;
+    // The strips store their positions and widths as they go; the layout is
+    // stored after them.
+    clearContentComponent();
+    m_pContent.reset();
+    m_Layout.Shutdown();
+    m_pFocusedPanel = nullptr;
+    m_FocusedPanelId = kPanelNone;
+    SImage::Destroy();
+    SCueIcon::Destroy();
+    SMessageDialog::Destroy();
+    m_bStateSaved = true;
 }
 
 void SMasterWindow::OnPeriodicalAction()
@@ -160,11 +204,6 @@ void SMasterWindow::OnPeriodicalAction()
     ++m_PeriodicActions;
 }
 
-void SMasterWindow::FocusPanel(int id)
-{
-    m_FocusedPanelId = id;
-}
-
 SControlBar* SMasterWindow::GetControlBar() const
 {
     return m_pContent ? m_pContent->GetControlBar() : nullptr;
@@ -172,6 +211,5 @@ SControlBar* SMasterWindow::GetControlBar() const
 
 void SMasterWindow::closeButtonPressed()
 {
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
+    Quit();
 }

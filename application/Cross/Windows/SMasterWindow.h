@@ -1,8 +1,22 @@
 // SMasterWindow: the one main window of the program. Start-up creates it and
 // then initialises it (Init); the application's shutdown saves its state and
 // deletes it. It owns the strip container (its content), the window layout,
-// the command manager, the recent-file list and the tooltip window, and it
-// makes the titled panel frames that the panel strips ask for (CreatePanel).
+// the command manager, the recent-file list, the tooltip window, the panels
+// of the window and the Store Preview & Timeline tab panel, and it makes the
+// titled panel frames that the panel strips ask for (CreatePanel).
+//
+// Documents (SMasterWindowDocuments.cpp): each open project is a document
+// view (SJuceTimelineView) in a tab of the Store Preview & Timeline tabs,
+// behind the "Clip Preview" tab: document i is tab i + 1. The views are owned
+// here, in tab order; a view is in the list exactly while its tab exists.
+//
+// Panel focus: the panels are numbered 0 to 10 (0 store, 1 bin, 2 video in its
+// own frame, 3 inspector, 4 markers, 5 video in the switchable area, 6 Final
+// Cut Pro X import, 7 the current document's view, 8 the clip preview, 9 the
+// level meter, 10 none). FocusPanel tells the panel that loses the focus
+// (SFocusable::OnFocusLost) before the one that gains it. Panels that other
+// parts of the window build are handed over with SetPanel; a missing panel
+// takes no focus.
 //
 // Each step of construction and initialisation writes a fixed line to the
 // debug log, so that a start that hangs shows where.
@@ -13,23 +27,47 @@
 // saved). Interface thread only.
 #pragma once
 
+#include "SProjectMessageListener.h"
 #include "SWindowLayoutManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
 class SControlBar;
+class SFileSpec;
 class SFocusable;
 class SHorizontalWindowStrip;
+class SJuceTimelineView;
+class SProjectData;
+class SStorePreviewTimelineTabComponent;
 class SVerticalStripContainer;
 class SWindowPanel;
 
-class SMasterWindow : public juce::DocumentWindow, public juce::DragAndDropContainer {
+class SMasterWindow : public juce::DocumentWindow,
+                      public juce::DragAndDropContainer,
+                      public juce::ApplicationCommandTarget,
+                      public SProjectMessageListener {
 public:
     static constexpr int kMaxRecentFiles = 5;
+
+    // Panel numbers of the panel focus.
+    enum ePanel : int {
+        kPanelStore = 0,
+        kPanelBin = 1,
+        kPanelVideo = 2,
+        kPanelInspector = 3,
+        kPanelMarkers = 4,
+        kPanelVideoNarrow = 5,
+        kPanelFcpxImport = 6,
+        kPanelTimeline = 7,
+        kPanelStorePreview = 8,
+        kPanelVUMeter = 9,
+        kPanelNone = 10
+    };
 
     SMasterWindow();
     ~SMasterWindow() override;
@@ -46,19 +84,85 @@ public:
     // when the panel of that place is already framed in the window.
     SWindowPanel* CreatePanel(SHorizontalWindowStrip* strip, int column, int stripNumber, int panelCount);
 
-    // Records the window's bounds in the layout and raises the
-    // shutting-down flag; the layout is stored when the window goes.
+    // ---- Documents (SMasterWindowDocuments.cpp)
+    // A new document in a new tab, a copy of templateProject when given; the
+    // view, or null when no tab could be made.
+    SJuceTimelineView* NewDocument(const SProjectData* templateProject);
+    // The project file in a new tab; null (and the document number kept)
+    // when it does not open.
+    SJuceTimelineView* OpenDocument(const SFileSpec& file);
+    // Asks for a project file and opens it; whether a document opened.
+    bool OpenDocumentWithChooser();
+    bool OpenDocumentFile(const juce::File& file);
+    // Opens the project at path in a new tab and brings its tab forward;
+    // whether it opened (the user was told when not).
+    bool OpenProject(const juce::String& path);
+    // Unless forced, the document is asked to save its changes first; false
+    // when it stays open.
+    bool CloseDocument(int index, bool force);
+    bool CloseCurrentDocument(bool force);
+    // Closes the current document while any is left; false at the first one
+    // that stays open.
+    bool CloseAllDocuments();
+    SJuceTimelineView* GetCurrentTimelineView() const;
+    // The selected document; document 0 while "Clip Preview" is selected and
+    // documents exist; -1 without documents.
+    int GetCurrentDocumentIndex() const;
+    bool HasDocuments() const { return !m_Documents.empty(); }
+    int GetNumDocuments() const { return int(m_Documents.size()); }
+    SJuceTimelineView* GetDocument(int index) const;
+    int IndexOfDocument(const SJuceTimelineView* view) const;
+    // Whether a document tab (not "Clip Preview") is selected.
+    bool HasCurrentDocument() const;
+    void SelectDocumentTab(int index, bool focus);
+    void SetDocumentTabName(SJuceTimelineView* view, const juce::String& text);
+    int GetDocumentNumber() const { return m_DocumentNumber; }
+    SStorePreviewTimelineTabComponent* GetPreviewTimelineTabs() const { return m_pPreviewTabs.get(); }
+
+    void AddRecentFile(const SFileSpec& file);
+    const juce::RecentlyOpenedFilesList& GetRecentFiles() const { return m_RecentFiles; }
+
+    // ---- Panels
+    // Hands a panel of that number to the window, which owns it from now on
+    // (the video panel is number 2 and serves number 5 too).
+    void SetPanel(int number, std::unique_ptr<juce::Component> panel);
+    juce::Component* GetPanel(int number) const;
+    // Moves the panel focus to panel number id (0 to 10; above 10 none).
+    void FocusPanel(int id);
+    // The number last given to FocusPanel.
+    int GetFocusedPanelId() const { return m_FocusedPanelId; }
+    SFocusable* GetFocusedPanel() const { return m_pFocusedPanel; }
+    bool IsStoreFocused() const;
+    bool IsBinFocused() const;
+    bool IsStoreOrFcpxFocused() const;
+    bool IsFcpxImportShown() const;
+
+    // The switchable area of the upper strip: the inspector ("Inspector", 3),
+    // the markers ("Markers", 4) or the Final Cut Pro X import ("Final Cut Pro
+    // X Import", 6). HidePanelArea takes its frame out of the strip.
+    void ShowInspector();
+    void ShowMarkers();
+    void ShowFcpxImport();
+    void HidePanelArea(bool keepVideo);
+    SWindowPanel* GetSwitchablePanelFrame() const;
+    bool HasSwitchablePanelFrame() const { return GetSwitchablePanelFrame() != nullptr; }
+    SWindowPanel* GetVideoPanelFrame() const;
+    bool HasVideoPanelFrame() const { return GetVideoPanelFrame() != nullptr; }
+
+    // ---- Closing
+    // Closes every document (asking), then saves the state and ends the
+    // message loop; false when a document stays open.
+    bool Quit();
+    // Runs once: stores the recent files, the window's bounds and the layout,
+    // drops the content and the panel focus, and raises the shutting-down flag.
     void SaveStateForShutdown();
+    bool IsStateSaved() const { return m_bStateSaved; }
 
     // The main window's share of the periodic work.
     void OnPeriodicalAction();
     // How many ticks reached the window's periodic work.
     int GetPeriodicActionCount() const { return m_PeriodicActions; }
 
-    // Moves the panel focus to panel number id (0 to 10).
-    void FocusPanel(int id);
-    int GetFocusedPanelId() const { return m_FocusedPanelId; }
-    bool HasCurrentDocument() const { return false; }
     bool IsFirstUIRun() const { return m_bFirstUIRun; }
 
     SWindowLayoutManager& GetWindowLayout() { return m_Layout; }
@@ -68,16 +172,39 @@ public:
 
     void closeButtonPressed() override;
 
+    // ---- juce::ApplicationCommandTarget (the window's commands join here)
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands(juce::Array<juce::CommandID>&) override {}
+    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override {}
+    bool perform(const InvocationInfo&) override { return false; }
+
+protected:
+    bool OnInsertTrack(SSeqTrack* track, const STime& time) override;
+    bool OnInsertCue(SCueInfo* cue, const SRangeTime& range) override;
+    bool OnAppModeChange() override;
+    bool OnDocumentClosed(SProjectController* controller) override;
+
 private:
+    // Adds the view's tab with its close button, selects it and focuses it.
+    void AddDocumentTab(SJuceTimelineView* view);
+    SFocusable* FocusableOf(int number) const;
+    void ShowInSwitchableArea(int number, const juce::String& title);
+
     std::unique_ptr<SVerticalStripContainer> m_pContent;
     juce::TooltipWindow m_Tooltips{nullptr, 700};
     juce::ApplicationCommandManager m_CommandManager;
     juce::RecentlyOpenedFilesList m_RecentFiles;
     SWindowLayoutManager m_Layout;
+    std::array<std::unique_ptr<juce::Component>, kPanelNone> m_Panels;
+    std::vector<std::unique_ptr<SJuceTimelineView>> m_Documents;
+    std::unique_ptr<SStorePreviewTimelineTabComponent> m_pPreviewTabs;
     std::vector<juce::Component::SafePointer<SWindowPanel>> m_Frames;
+    int m_DocumentNumber = 1;
     bool m_bFirstUIRun = false;
     bool m_bInitialized = false;
+    bool m_bStateSaved = false;
     int m_FocusedPanelId = -1;
+    SFocusable* m_pFocusedPanel = nullptr;
     int m_PeriodicActions = 0;
 
     static inline SMasterWindow* s_pMainWindow = nullptr;

@@ -3,6 +3,7 @@
 #include "SColorScheme.h"
 #include "SControlBar.h"
 #include "SMasterWindow.h"
+#include "SStorePreviewTimelineTabComponent.h"
 #include "SWindowLayoutManager.h"
 
 namespace {
@@ -102,8 +103,10 @@ void SWindowPanel::Activate()
         return;
     int focus = m_PanelId;
     SMasterWindow* window = SMasterWindow::GetMainWindow();
-    if (m_PanelId == 0 || m_PanelId == 8)
-        focus = 10; // the tab panels report their tab once they join the window
+    if (m_PanelId == 0)
+        focus = 10; // the Store/Bin tabs report their tab once they join the window
+    else if (m_PanelId == 8 && window != nullptr && window->GetPreviewTimelineTabs() != nullptr)
+        focus = window->GetPreviewTimelineTabs()->GetFocusPanelId();
     else if (m_PanelId == 3 && window != nullptr && window->GetControlBar() != nullptr)
         focus = window->GetControlBar()->GetPanelMode();
     if (window != nullptr)

@@ -19,6 +19,8 @@ public:
     ~SWindowPanel() override;
 
     int GetPanelId() const { return m_PanelId; }
+    // A frame of the switchable area takes the number of the panel it shows.
+    void SetPanelId(int panelId) { m_PanelId = panelId; }
     SHorizontalWindowStrip* GetStrip() const { return m_pStrip; }
     void SetStrip(SHorizontalWindowStrip* strip) { m_pStrip = strip; }
     static SWindowPanel* GetLastActivePanel() { return s_pLastActive; }

@@ -1,0 +1,530 @@
+// Documents in the main window's tabs: opening and closing tabs, the panel
+// focus, the switchable area, quitting; and the document view: its zoom, its
+// answers to other documents' messages, and its files (save, save as, revert,
+// reopen, the unsaved mark in the tab).
+#include "MainWindowTestSupport.h"
+#include "SAppPrefs.h"
+#include "SApplicationController.h"
+#include "SBroadcast.h"
+#include "SBroadcastMessage.h"
+#include "SFileChooser.h"
+#include "SFocusable.h"
+#include "SHorizontalWindowStrip.h"
+#include "SJuceTimelineView.h"
+#include "SLibraryMgr.h"
+#include "SLog.h"
+#include "SMasterWindow.h"
+#include "SMessageDialog.h"
+#include "SModalDialog.h"
+#include "SSeqTrack.h"
+#include "SStorePreviewTimelineTabComponent.h"
+#include "STNRApplicationController.h"
+#include "STabCloseButton.h"
+#include "SText.h"
+#include "SUserPrefs.h"
+#include "SVerticalStripContainer.h"
+#include "SWindowPanel.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tf::test {
+namespace {
+
+// A panel of the window that writes down how the focus reaches it.
+class DocTabsPanel : public juce::Component, public SFocusable {
+public:
+    DocTabsPanel(int number, std::vector<std::string>& journal) : m_Number(number), m_pJournal(&journal) {}
+    void OnFocusGained() override { m_pJournal->push_back("gained " + std::to_string(m_Number)); }
+    void OnFocusLost() override { m_pJournal->push_back("lost " + std::to_string(m_Number)); }
+
+private:
+    int m_Number;
+    std::vector<std::string>* m_pJournal;
+};
+
+class DocumentTabsOnScreen : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+        // The messages the documents show are written down and answered with OK.
+        SModalDialog::SetResponder([this](juce::Component& content, const juce::String&) {
+            if (auto* text = dynamic_cast<juce::Label*>(content.findChildWithID("message")))
+                m_Messages.push_back(text->getText().toStdString());
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        SModalDialog::SetResponder({});
+        SFileChooser::SetResponder({});
+        SMessageDialog::Destroy();
+        MainWindowFixture::TearDown();
+    }
+    const char* ScreenshotPrefix() const override { return "DocumentTabs_"; }
+
+    SStorePreviewTimelineTabs& Tabs() { return m_Window->GetPreviewTimelineTabs()->GetTabs(); }
+    juce::StringArray TabNames() { return Tabs().getTabNames(); }
+    static void Deliver() { SBroadcast::Get()->BroadcastAllWaiting(); }
+    // The button of the modal question now shown whose text is text.
+    static juce::Component* QuestionButton(const juce::String& text)
+    {
+        auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        if (box == nullptr)
+            return nullptr;
+        for (auto* child : box->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                button != nullptr && button->getButtonText() == text)
+                return button;
+        return nullptr;
+    }
+    // Runs action while a person answers its question with the button text.
+    void Answer(const juce::String& text, const std::function<void()>& action)
+    {
+        FakeInput input;
+        ModalWatchdog watchdog(8000);
+        UiScript script;
+        script.ClickWhenShown(input, [text] { return QuestionButton(text); });
+        action();
+        EXPECT_FALSE(watchdog.Fired()) << "the question was not answered with " << text;
+    }
+
+    ScopedTempDir m_Dir;
+    std::vector<std::string> m_Messages;
+};
+
+TEST_F(DocumentTabsOnScreen, ClosingTabsSelectsTheNewLastTabThenClipPreviewWithoutActiveProject)
+{
+    SMasterWindow& window = Open();
+    EXPECT_EQ(TabNames(), juce::StringArray("Clip Preview"));
+    const int first = SJuceTimelineView::GetUntitledCount() + 1;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(window.NewDocument(nullptr), nullptr);
+    {
+        // The third comes from the "+" at the end of the tab bar.
+        FakeInput input;
+        UiScript script;
+        script.Click(input, window.GetPreviewTimelineTabs()->GetNewButton());
+        ASSERT_TRUE(PumpUntil([&] { return window.GetNumDocuments() == 3; }, 5000));
+    }
+    const auto untitled = [](int n) { return juce::String("Untitled ") + juce::String(n); };
+    EXPECT_EQ(TabNames(), juce::StringArray("Clip Preview", untitled(first), untitled(first + 1), untitled(first + 2)));
+    EXPECT_EQ(Tabs().getCurrentTabIndex(), 3);
+    EXPECT_EQ(window.GetCurrentDocumentIndex(), 2);
+    EXPECT_EQ(SApplicationController::Get()->GetActiveProject(), &window.GetDocument(2)->GetProjectController());
+
+    // The last tab's "X", clicked.
+    auto* close = dynamic_cast<STabCloseButton*>(Tabs().getTabbedButtonBar().getTabButton(3)->getExtraComponent());
+    ASSERT_NE(close, nullptr);
+    SJuceTimelineView* middle = window.GetDocument(1);
+    {
+        FakeInput input;
+        UiScript script;
+        script.Click(input, close->GetButton());
+        ASSERT_TRUE(PumpUntil([&] { return window.GetNumDocuments() == 2; }, 5000));
+    }
+    EXPECT_EQ(TabNames(), juce::StringArray("Clip Preview", untitled(first), untitled(first + 1)));
+    EXPECT_EQ(Tabs().getCurrentTabIndex(), 2);
+    EXPECT_EQ(window.GetCurrentTimelineView(), middle);
+
+    EXPECT_FALSE(window.CloseDocument(2, true)) << "no such document";
+    ASSERT_TRUE(window.CloseDocument(0, true));
+    EXPECT_EQ(window.GetCurrentTimelineView(), middle) << "closing another tab keeps the selection";
+    ASSERT_TRUE(window.CloseCurrentDocument(true));
+    EXPECT_EQ(TabNames(), juce::StringArray("Clip Preview"));
+    EXPECT_EQ(Tabs().getCurrentTabIndex(), 0);
+    EXPECT_EQ(window.GetCurrentTimelineView(), nullptr);
+    EXPECT_EQ(window.GetCurrentDocumentIndex(), -1);
+    EXPECT_EQ(SApplicationController::Get()->GetActiveProject(), nullptr);
+    EXPECT_EQ(window.GetCommandManager().getFirstCommandTarget(0), &window);
+}
+
+TEST_F(DocumentTabsOnScreen, AFailedOpenAddsNoTabAndKeepsTheDocumentNumber)
+{
+    SMasterWindow& window = Open();
+    const int number = window.GetDocumentNumber();
+    const juce::File damaged(juce::String((m_Dir / "Damaged.seq").string()));
+    ASSERT_TRUE(damaged.replaceWithText("<Project version=\"101\"><Track"));
+    for (const std::string& path : {(m_Dir / "Missing.seq").string(), damaged.getFullPathName().toStdString()}) {
+        SCOPED_TRACE(path);
+        m_Messages.clear();
+        EXPECT_EQ(window.OpenDocument(SFileSpec(SString::FromUTF8(path))), nullptr);
+        EXPECT_EQ(window.GetNumDocuments(), 0);
+        EXPECT_EQ(TabNames(), juce::StringArray("Clip Preview"));
+        EXPECT_EQ(window.GetDocumentNumber(), number);
+        EXPECT_EQ(m_Messages.size(), 1u) << "the user is told once";
+    }
+    EXPECT_FALSE(window.OpenProject(""));
+    ASSERT_NE(window.NewDocument(nullptr), nullptr);
+    EXPECT_EQ(window.GetDocumentNumber(), number + 1);
+    EXPECT_EQ(window.GetDocument(0)->GetDocumentNumber(), number);
+}
+
+TEST_F(DocumentTabsOnScreen, QuitKeepsEverythingOpenWhenTheSaveQuestionIsCancelled)
+{
+    SMasterWindow& window = Open();
+    ASSERT_NE(window.NewDocument(nullptr), nullptr);
+    SJuceTimelineView* changed = window.NewDocument(nullptr);
+    ASSERT_NE(changed, nullptr);
+    changed->GetDocumentData().SetLeftEdgeOffset(STime(2.0));
+    Deliver();
+    ASSERT_TRUE(TabNames()[2].endsWith("*"));
+    window.SelectDocumentTab(0, false);
+
+    bool quit = true;
+    Answer("Cancel", [&] { quit = window.Quit(); });
+    EXPECT_FALSE(quit);
+    EXPECT_EQ(window.GetNumDocuments(), 2) << "the saved document stays open too";
+    EXPECT_FALSE(SMasterWindow::IsShuttingDown());
+    EXPECT_FALSE(window.IsStateSaved());
+
+    Answer("No", [&] { quit = window.Quit(); });
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(window.GetNumDocuments(), 0);
+    EXPECT_TRUE(SMasterWindow::IsShuttingDown());
+    EXPECT_TRUE(window.IsStateSaved());
+    // A second save of the state does nothing: the recent files stored stay.
+    const SString stored = SUserPrefs::Get()->GetRecentlyUsedFiles();
+    window.AddRecentFile(SFileSpec(SString::FromUTF8((m_Dir / "Later.seq").string())));
+    window.SaveStateForShutdown();
+    EXPECT_EQ(SUserPrefs::Get()->GetRecentlyUsedFiles(), stored);
+    window.FocusPanel(SMasterWindow::kPanelTimeline);
+    EXPECT_EQ(window.GetFocusedPanel(), nullptr) << "no focus moves once shutting down";
+}
+
+TEST_F(DocumentTabsOnScreen, FocusPanelTellsTheOldPanelBeforeTheNew)
+{
+    SMasterWindow& window = Open();
+    std::vector<std::string> journal;
+    for (int number : {0, 1, 2, 3, 4, 6, 8, 9})
+        window.SetPanel(number, std::make_unique<DocTabsPanel>(number, journal));
+    SJuceTimelineView* view = window.NewDocument(nullptr);
+    ASSERT_NE(view, nullptr);
+    SApplicationController::Get()->SetActiveProject(nullptr);
+
+    struct Step {
+        int number;
+        std::vector<std::string> told;
+        bool storeFocused;
+    };
+    const Step steps[] = {
+        {0, {"gained 0"}, true},
+        {0, {}, true}, // the same panel again
+        {1, {"lost 0", "gained 1"}, false},
+        {2, {"lost 1", "gained 2"}, false},
+        {5, {}, false}, // the video panel in the switchable area is the same panel
+        {3, {"lost 2", "gained 3"}, false},
+        {4, {"lost 3", "gained 4"}, false},
+        {6, {"lost 4", "gained 6"}, false},
+        {8, {"lost 6", "gained 8"}, false},
+        {9, {"lost 8", "gained 9"}, false},
+        {10, {"lost 9"}, false},
+        {9, {"gained 9"}, false},
+        {11, {"lost 9"}, false},
+        {0, {"gained 0"}, true},
+        {7, {"lost 0"}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.number);
+        journal.clear();
+        window.FocusPanel(step.number);
+        EXPECT_EQ(journal, step.told);
+        EXPECT_EQ(window.IsStoreFocused(), step.storeFocused);
+    }
+    EXPECT_EQ(window.GetFocusedPanel(), view);
+    EXPECT_EQ(SApplicationController::Get()->GetActiveProject(), &view->GetProjectController())
+        << "the document's view became the active project";
+    EXPECT_EQ(window.GetCommandManager().getFirstCommandTarget(0), view);
+    // The focused document goes: the window forgets it without telling it, and
+    // the "Clip Preview" tab that comes forward takes the focus only when the
+    // window is active.
+    ASSERT_TRUE(window.CloseDocument(0, true));
+    SFocusable* clipPreview = dynamic_cast<SFocusable*>(window.GetPanel(SMasterWindow::kPanelStorePreview));
+    ASSERT_TRUE(window.GetFocusedPanel() == nullptr || window.GetFocusedPanel() == clipPreview);
+    const std::vector<std::string> expected = window.GetFocusedPanel() == nullptr
+                                                  ? std::vector<std::string>{"gained 1"}
+                                                  : std::vector<std::string>{"lost 8", "gained 1"};
+    journal.clear();
+    window.FocusPanel(1);
+    EXPECT_EQ(journal, expected);
+}
+
+TEST_F(DocumentTabsOnScreen, TabSelectionMovesTheFocusOnlyInTheActiveWindow)
+{
+    SMasterWindow& window = Open();
+    std::vector<std::string> journal;
+    window.SetPanel(SMasterWindow::kPanelStorePreview,
+                    std::make_unique<DocTabsPanel>(SMasterWindow::kPanelStorePreview, journal));
+    SJuceTimelineView* first = window.NewDocument(nullptr);
+    SJuceTimelineView* second = window.NewDocument(nullptr);
+    ASSERT_NE(second, nullptr);
+    SWindowPanel* frame = window.GetContainer()->GetStrip(1)->GetPanel(0);
+    ASSERT_EQ(frame->getContentComponent(), window.GetPreviewTimelineTabs());
+
+    FakeInput input;
+    {
+        // The person clicks into the document, then on the tabs.
+        UiScript script;
+        script.Click(input, *second);
+        ASSERT_TRUE(PumpUntil([&] { return script.Done() && frame->isActiveWindow(); }, 5000));
+    }
+    auto clickTab = [&](int tab) {
+        UiScript script;
+        script.Click(input, *Tabs().getTabbedButtonBar().getTabButton(tab));
+        return PumpUntil([&] { return script.Done() && Tabs().getCurrentTabIndex() == tab; }, 5000);
+    };
+    ASSERT_TRUE(clickTab(0));
+    EXPECT_EQ(window.GetFocusedPanelId(), SMasterWindow::kPanelStorePreview);
+    EXPECT_EQ(journal, std::vector<std::string>{"gained 8"});
+    ASSERT_TRUE(clickTab(1));
+    EXPECT_EQ(window.GetFocusedPanelId(), SMasterWindow::kPanelTimeline);
+    EXPECT_EQ(window.GetFocusedPanel(), first);
+    EXPECT_EQ(SApplicationController::Get()->GetActiveProject(), &first->GetProjectController());
+    EXPECT_EQ(window.GetPreviewTimelineTabs()->GetFocusPanelId(), SMasterWindow::kPanelTimeline);
+
+    // Another window takes the keyboard: tabs chosen now move no focus.
+    juce::Component other;
+    other.setSize(200, 100);
+    other.setWantsKeyboardFocus(true);
+    TestWindow otherWindow(other, 50, 50, "DocumentTabs_Other");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            input.Focus(otherWindow);
+            if (!other.hasKeyboardFocus(true))
+                other.grabKeyboardFocus();
+            return other.hasKeyboardFocus(true) && !frame->isActiveWindow();
+        },
+        5000));
+    journal.clear();
+    window.SelectDocumentTab(1, false);
+    Tabs().SelectTab(0);
+    window.SelectDocumentTab(0, false);
+    EXPECT_EQ(Tabs().getCurrentTabIndex(), 1);
+    EXPECT_EQ(window.GetFocusedPanel(), first);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(other.hasKeyboardFocus(true)) << "the keyboard stays in the other window";
+}
+
+TEST_F(DocumentTabsOnScreen, TheSwitchableFrameShowsEachPanelWithItsTitleAndNumber)
+{
+    SMasterWindow& window = Open();
+    std::vector<std::string> journal;
+    for (int number : {SMasterWindow::kPanelInspector, SMasterWindow::kPanelMarkers, SMasterWindow::kPanelFcpxImport})
+        window.SetPanel(number, std::make_unique<DocTabsPanel>(number, journal));
+    SHorizontalWindowStrip* upper = window.GetContainer()->GetStrip(0);
+    // The first layout's upper strip holds the Store & Bin frame alone.
+    const int frames = upper->GetNumPanels();
+    ASSERT_FALSE(window.HasSwitchablePanelFrame());
+
+    struct Shown {
+        void (SMasterWindow::*show)();
+        const char* title;
+        int number;
+    };
+    const Shown shown[] = {
+        {&SMasterWindow::ShowMarkers, "Markers", SMasterWindow::kPanelMarkers},
+        {&SMasterWindow::ShowFcpxImport, "Final Cut Pro X Import", SMasterWindow::kPanelFcpxImport},
+        {&SMasterWindow::ShowInspector, "Inspector", SMasterWindow::kPanelInspector},
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const Shown& s : shown) {
+            SCOPED_TRACE(s.title);
+            (window.*s.show)();
+            SWindowPanel* frame = window.GetSwitchablePanelFrame();
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->getName(), juce::String(s.title));
+            EXPECT_EQ(frame->GetPanelId(), s.number);
+            EXPECT_EQ(frame->getContentComponent(), window.GetPanel(s.number));
+            EXPECT_TRUE(window.GetPanel(s.number)->isShowing());
+            EXPECT_EQ(window.IsFcpxImportShown(), s.number == SMasterWindow::kPanelFcpxImport);
+            EXPECT_EQ(upper->GetNumPanels(), frames + 1) << "one frame, its panel switched";
+            EXPECT_EQ(upper->GetPanel(frames), frame) << "the frame stands at the end of the strip";
+        }
+        window.HidePanelArea(false);
+        EXPECT_FALSE(window.HasSwitchablePanelFrame());
+        EXPECT_EQ(upper->GetNumPanels(), frames);
+        EXPECT_FALSE(window.GetPanel(SMasterWindow::kPanelInspector)->isShowing());
+        window.HidePanelArea(false); // nothing left to hide
+        EXPECT_EQ(upper->GetNumPanels(), frames);
+    }
+}
+
+// ---- The document view ------------------------------------------------------------
+
+class DocumentViewOnScreen : public DocumentTabsOnScreen {
+protected:
+    static void Pinch(SJuceTimelineView& view, float scale)
+    {
+        juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+        const juce::MouseEvent event(source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, juce::Time(), {},
+                                     juce::Time(), 1, false);
+        view.mouseMagnify(event, scale);
+    }
+    static int ProjectZoom(SJuceTimelineView& view)
+    {
+        return int(view.GetProjectController().GetViewController().GetRootTrackViewValue());
+    }
+};
+
+TEST_F(DocumentViewOnScreen, ZoomFromSliderAndPinchAndOnlyFromItsOwnMessages)
+{
+    SMasterWindow& window = Open();
+    SJuceTimelineView* view = window.NewDocument(nullptr);
+    SJuceTimelineView* other = window.NewDocument(nullptr);
+    ASSERT_NE(other, nullptr);
+    Deliver();
+    EXPECT_EQ(view->GetZoom(), 75) << "a project without a stored zoom opens at 75";
+    EXPECT_EQ(view->GetZoomSlider().getValue(), 75.0);
+
+    struct SliderCase {
+        double value;
+        int zoom;
+    };
+    for (const SliderCase& c : {SliderCase{99.99996, 100}, SliderCase{99.9999, 99}, SliderCase{42.5, 42}}) {
+        SCOPED_TRACE(c.value);
+        view->GetZoomSlider().setValue(c.value, juce::sendNotificationSync);
+        EXPECT_EQ(view->GetZoom(), c.zoom);
+        EXPECT_EQ(ProjectZoom(*view), c.zoom);
+        EXPECT_EQ(int(view->GetElementsHost().GetView().GetZoomValue()), c.zoom);
+    }
+    // The zoom buttons ask the elements pane, which shows its zoom back.
+    view->GetZoomSlider().setValue(42.0, juce::sendNotificationSync);
+    view->GetZoomButton(1).triggerClick();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetZoom() > 42; }));
+    EXPECT_EQ(int(view->GetElementsHost().GetView().GetZoomValue()), view->GetZoom());
+    EXPECT_EQ(int(view->GetZoomSlider().getValue()), view->GetZoom());
+    EXPECT_EQ(ProjectZoom(*view), view->GetZoom());
+
+    struct PinchCase {
+        double from;
+        float scale;
+        int zoom;
+        double slider;
+    };
+    const PinchCase pinches[] = {
+        {50.0, 1.2f, 65, 65.0}, {90.0, 2.0f, 100, 100.0}, {10.0, 0.5f, 0, 1.0}, {30.0, 0.9f, 22, 22.0}};
+    for (const PinchCase& c : pinches) {
+        SCOPED_TRACE(c.scale);
+        view->GetZoomSlider().setValue(c.from, juce::dontSendNotification);
+        Pinch(*view, c.scale);
+        EXPECT_EQ(view->GetZoom(), c.zoom);
+        EXPECT_EQ(int(view->GetElementsHost().GetView().GetZoomValue()), c.zoom);
+        EXPECT_EQ(ProjectZoom(*view), c.zoom);
+        EXPECT_EQ(view->GetZoomSlider().getValue(), c.slider) << "the slider stops at its minimum";
+    }
+
+    // Another document's opening and change leave this view as it is.
+    const juce::String title = TabNames()[1];
+    view->GetZoomSlider().setValue(33.0, juce::sendNotificationSync);
+    other->GetDocumentData().SetLeftEdgeOffset(STime(1.0));
+    SBroadcast::Get()->Broadcast(kMsgDocumentOpened, false, &other->GetProjectController(), nullptr, nullptr);
+    Deliver();
+    EXPECT_EQ(view->GetZoom(), 33);
+    EXPECT_EQ(TabNames()[1], title);
+    EXPECT_TRUE(TabNames()[2].endsWith("*"));
+    // Its own opening takes the stored zoom again.
+    view->GetProjectController().GetViewController().SetRootTrackViewValue(60);
+    SBroadcast::Get()->Broadcast(kMsgDocumentOpened, false, &view->GetProjectController(), nullptr, nullptr);
+    EXPECT_EQ(view->GetZoom(), 60);
+    EXPECT_EQ(view->GetZoomSlider().getValue(), 60.0);
+}
+
+TEST_F(DocumentViewOnScreen, SaveSaveAsRevertAndReopenRoundTripWithTheStarFollowingTheSavedState)
+{
+    SMasterWindow& window = Open();
+    SJuceTimelineView* view = window.NewDocument(nullptr);
+    ASSERT_NE(view, nullptr);
+    const juce::String untitled = view->GetProjectName();
+    EXPECT_EQ(TabNames()[1], untitled);
+    SDocumentData& project = view->GetDocumentData();
+    project.SetLeftEdgeOffset(STime(2.0));
+    Deliver();
+    EXPECT_EQ(TabNames()[1], untitled + "*");
+
+    // Save on a document without a file asks where.
+    const juce::File mix(juce::String((m_Dir / "Mix.seq").string()));
+    int asked = 0;
+    SFileChooser::SetResponder([&](const SFileChooserRequest&) {
+        ++asked;
+        return juce::Array<juce::File>{mix};
+    });
+    view->Save();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(mix.existsAsFile());
+    EXPECT_EQ(TabNames()[1], "Mix");
+    EXPECT_TRUE(window.GetRecentFiles().getAllFilenames().contains(mix.getFullPathName()));
+
+    // Changes after the save, then a revert: cancelled, then done.
+    boost::shared_ptr<SSeqTrack> strings(new SSeqTrack(SSeqTrackBase::kUsageAudio, nullptr));
+    strings->SetName(SString(u"Strings"));
+    ASSERT_TRUE(project.GetTrack()->AddChildTrack(strings));
+    project.SetLeftEdgeOffset(STime(3.0));
+    Deliver();
+    EXPECT_EQ(TabNames()[1], "Mix*");
+    const auto hasStrings = [&] {
+        for (const SSeqTrackBasePtr& track : project.GetTrack()->GetChildTracks())
+            if (track->GetName() == SString(u"Strings"))
+                return true;
+        return false;
+    };
+    Answer("Cancel", [&] { view->RevertToSaved(); });
+    EXPECT_EQ(TabNames()[1], "Mix*");
+    EXPECT_EQ(project.GetLeftEdgeOffset(), STime(3.0));
+    Answer("OK", [&] { view->RevertToSaved(); });
+    Deliver();
+    EXPECT_EQ(TabNames()[1], "Mix");
+    EXPECT_EQ(project.GetLeftEdgeOffset(), STime(2.0));
+    EXPECT_FALSE(hasStrings());
+    EXPECT_TRUE(m_Messages.empty());
+
+    // A damaged file on disk: the revert tells the user and keeps the work.
+    project.SetLeftEdgeOffset(STime(4.0));
+    Deliver();
+    const juce::String saved = mix.loadFileAsString();
+    ASSERT_TRUE(mix.replaceWithText("<Project"));
+    Answer("OK", [&] { view->RevertToSaved(); });
+    EXPECT_EQ(m_Messages.size(), 1u);
+    EXPECT_EQ(project.GetLeftEdgeOffset(), STime(4.0));
+    EXPECT_EQ(TabNames()[1], "Mix*");
+
+    // Save writes over the file it came from, without asking.
+    ASSERT_TRUE(mix.replaceWithText(saved));
+    view->Save();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(TabNames()[1], "Mix");
+    // Save As names the tab after the new file.
+    const juce::File copy(juce::String((m_Dir / "Mix Copy.seq").string()));
+    SFileChooser::SetResponder([&](const SFileChooserRequest&) { return juce::Array<juce::File>{copy}; });
+    project.SetLeftEdgeOffset(STime(5.0));
+    view->SaveAs();
+    EXPECT_EQ(TabNames()[1], "Mix Copy");
+
+    // Reopened, each file gives back what was saved into it.
+    ASSERT_TRUE(window.CloseDocument(0, true));
+    struct Reopen {
+        juce::File file;
+        const char* name;
+        double offset;
+    };
+    for (const Reopen& r : {Reopen{mix, "Mix", 4.0}, Reopen{copy, "Mix Copy", 5.0}}) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(window.OpenProject(r.file.getFullPathName()));
+        SJuceTimelineView* reopened = window.GetCurrentTimelineView();
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(Tabs().getCurrentTabName(), juce::String(r.name));
+        EXPECT_EQ(reopened->GetDocumentData().GetLeftEdgeOffset(), STime(r.offset));
+        EXPECT_FALSE(reopened->HasUnsavedChanges());
+    }
+}
+
+} // namespace
+} // namespace tf::test

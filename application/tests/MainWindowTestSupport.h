@@ -1,0 +1,78 @@
+// What the tests of the main window share: the program's settings and
+// application controller as start-up makes them (in the test's own home),
+// JUCE's tolerance of X errors, the window opened and initialised, and a
+// screenshot of it when a test fails. No document opens with the window
+// unless a test asks (a document's engine opens the audio device).
+#pragma once
+
+#include "GuiTestSupport.h"
+#include "SAppPrefs.h"
+#include "SApplicationController.h"
+#include "SBroadcast.h"
+#include "SLibraryMgr.h"
+#include "SLog.h"
+#include "SMasterWindow.h"
+#include "STNRApplicationController.h"
+#include "SText.h"
+#include "SUserPrefs.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tf::test {
+
+// The program runs with JUCE's own X error handler, which lets a request fail without ending the process
+// (asking for window-manager hints that no window manager defined, say); the test process gets the same.
+inline int MainWindowTestIgnoreXError(Display*, void*)
+{
+    return 0;
+}
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    static constexpr const char16_t* kSettingsKey = u"SOFTWARE\\Orvalon Software\\Tenorfield6.1";
+
+    void SetUp() override
+    {
+        TF_REQUIRE_DISPLAY();
+        juce::MessageManager::getInstance();
+        m_PreviousXHandler = XSetErrorHandler(MainWindowTestIgnoreXError);
+        SUserPrefs::Get()->SetPath(SString(kSettingsKey));
+        SAppPrefs::Get()->SetPath(SString(kSettingsKey));
+        SUserPrefs::Get()->SetShowTimelineWithNewDoc(false);
+        SApplicationController::SetInstance(new STNRApplicationController());
+    }
+    void TearDown() override
+    {
+        if (m_Window && HasFailure())
+            SaveScreenshot(*m_Window, juce::String(ScreenshotPrefix()) +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_Window.reset();
+        SApplicationController::Destroy();
+        SLibraryMgr::Destroy();
+        SUserPrefs::Destroy();
+        SAppPrefs::Destroy();
+        SBroadcast::Destroy();
+        SText::Destroy();
+        SLog::Destroy();
+        if (m_PreviousXHandler != nullptr)
+            XSetErrorHandler(m_PreviousXHandler);
+    }
+    virtual const char* ScreenshotPrefix() const { return "MainWindow_"; }
+
+    SMasterWindow& Open()
+    {
+        m_Window = std::make_unique<SMasterWindow>();
+        m_Window->Init();
+        PumpUntil([this] { return m_Window->isShowing(); });
+        return *m_Window;
+    }
+
+    ScopedHome m_Home;
+    XErrorHandlerFunction m_PreviousXHandler = nullptr;
+    std::unique_ptr<SMasterWindow> m_Window;
+};
+
+} // namespace tf::test
