@@ -4,9 +4,13 @@
 // request records, and what the socket refuses (another user, unknown or
 // oversized records). The program itself is started for the road a person
 // takes: a second start while one runs.
+#include "AudioTestFiles.h"
 #include "MovieTestSupport.h"
 #include "ProgramTestSupport.h"
+#include "REVODatabase.h"
 #include "SCommandLine.h"
+#include "SDocumentData.h"
+#include "SFileSpec.h"
 #include "TNRApp.h"
 #include "TestSupport.h"
 #include "WInstanceChannel.h"
@@ -314,6 +318,20 @@ protected:
                 lines.push_back(line);
         return lines;
     }
+    // How many document views the program has made: each makes one elements pane.
+    size_t PaneLines()
+    {
+        const std::vector<std::string> lines = ProgramLogLines(m_Home.path());
+        return size_t(std::count(lines.begin(), lines.end(), "Timeline view elements window create"));
+    }
+    // Whether the program's stored settings hold the text.
+    bool SettingsMention(const std::string& text)
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Home.path() / ".config"))
+            if (entry.is_regular_file() && readBytes(entry.path()).find(text) != std::string::npos)
+                return true;
+        return false;
+    }
     // Starts the program again with arguments; its exit status.
     int StartAgain(const std::vector<std::string>& arguments)
     {
@@ -339,8 +357,20 @@ TEST_F(SecondStartOnScreen, ALaterStartHandsItsCommandLineToTheRunningProgram)
 
     // Each later start ends at once with success, having handed over its arguments.
     EXPECT_EQ(StartAgain({}), 0); // an empty command line: nothing at all
+    // A saved project whose path has blanks, quoted as the desktop quotes it: it opens in a tab of its own.
     const std::string project = (m_Home.path() / "My Projects" / "Cue One.seq").string();
+    std::filesystem::create_directories(m_Home.path() / "My Projects");
+    ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
+    {
+        SDocumentData saved;
+        EXPECT_EQ(saved.Save(SFileSpec(SString::FromUTF8(project))), 0);
+    }
+    REVODatabase::TerminateXMLFramework();
+    const size_t panes = PaneLines();
     EXPECT_EQ(StartAgain({"\"" + project + "\""}), 0);
+    EXPECT_TRUE(WaitForProgram(
+        first, [&] { return PaneLines() == panes + 1; }, std::chrono::seconds(20)))
+        << PaneLines() << " document panes, " << panes << " before";
     EXPECT_EQ(StartAgain({"/tmp/Update.OVUP"}), 0);
     const std::string folder = ProgramRuntimeFolder(m_Home.path()).string() + "/tenorfield";
     EXPECT_TRUE(SecondStartPeer(folder, {"message", "1", "3"}));
@@ -355,6 +385,8 @@ TEST_F(SecondStartOnScreen, ALaterStartHandsItsCommandLineToTheRunningProgram)
     };
     EXPECT_EQ(HandOverLines(), expected);
     EXPECT_EQ(first.Terminate(), 0);
+    // The project did open: it is among the recent files the program keeps at its end.
+    EXPECT_TRUE(SettingsMention(project));
 }
 
 TEST_F(SecondStartOnScreen, AProgramOfAnotherSessionDoesNotStopAStart)

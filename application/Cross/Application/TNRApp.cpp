@@ -316,7 +316,7 @@ void TNRApp::HandleStartupCommandLine()
         return;
     }
     TNRAppLog("TNR command line file found");
-    OpenCommandLineFile(commandLine);
+    OpenCommandLineFile(commandLine, true);
 }
 
 void TNRApp::anotherInstanceStarted(const juce::String& commandLine)
@@ -359,7 +359,7 @@ void TNRApp::OnSecondStart(const SCommandLine& commandLine)
         RequestPluginConnection(commandLine.GetHostType());
         return;
     }
-    OpenCommandLineFile(commandLine);
+    OpenCommandLineFile(commandLine, false);
 }
 
 ePluginControllerType TNRApp::PluginRequestHostType(int64_t lParam)
@@ -406,7 +406,7 @@ void TNRApp::RequestPluginConnection(ePluginControllerType hostType)
     TNRAppLog(("TNR plugin connection requested for host type " + std::to_string(int(hostType))).c_str());
 }
 
-void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine)
+void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine, bool replaceCurrent)
 {
     const SString path(commandLine.GetFirstToken());
     if (commandLine.GetRequest() == SCommandLine::kRequestPackage) {
@@ -421,7 +421,12 @@ void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine)
     SString line(u"TNR open from command line: ");
     line += path;
     TNRAppLog(line);
-    // Opening the file in a document tab joins here with the main window's documents.
+    if (!m_pMainWindow)
+        return;
+    if (replaceCurrent)
+        m_pMainWindow->CloseCurrentDocument(false);
+    // A file that cannot be opened is reported by the document it was to open in.
+    m_pMainWindow->OpenProject(path.GetJuceString());
 }
 
 void TNRApp::shutdown()

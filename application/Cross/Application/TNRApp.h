@@ -93,8 +93,10 @@ private:
     void OnInstanceRecord(const WInstanceRecord& record);
     void HandleInstanceRecord(const WInstanceRecord& record);
     // The file that a command line names: a package to the update manager,
-    // anything else to a document tab.
-    void OpenCommandLineFile(const SCommandLine& commandLine);
+    // anything else to a document tab. At the first start the file takes the
+    // place of the current document (which may ask to be saved first); a
+    // later start's file opens beside the documents that are open.
+    void OpenCommandLineFile(const SCommandLine& commandLine, bool replaceCurrent);
     // A connection to a video editor's plug-in of that host type.
     void RequestPluginConnection(ePluginControllerType hostType);
 
