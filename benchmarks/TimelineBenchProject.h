@@ -5,6 +5,7 @@
 // to 80 rows. The project's own tracks are taken out first.
 #pragma once
 
+#include "../testsupport/SoundFileSupport.h"
 #include "SDocumentData.h"
 #include "SParam.h"
 #include "SParamTrack.h"
@@ -13,6 +14,10 @@
 #include "SSeqTrack.h"
 #include "SSoundFile.h"
 #include "SViewExtras.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
 
 namespace bench {
 
@@ -33,6 +38,24 @@ public:
         AddParticle(SParticle(SParticle::kRightEdge, STime(8.0), true, true));
     }
 };
+
+// Writes the 8 s noise file the sound-file elements play into the folder and
+// opens it with its waveform summary loaded; false, with the reason given to
+// the benchmark, when that fails.
+inline bool OpenTimelineBenchFile(benchmark::State& state, const std::filesystem::path& dir, SSoundFile& file)
+{
+    const SFileSpec wav = tf::test::WriteNoiseWav(dir / "element.wav", 44100 * 8, 5);
+    if (file.Open(wav) != 0) {
+        state.SkipWithError("cannot open the elements' sound file");
+        return false;
+    }
+    file.SetShouldLoadWaveData(true);
+    if (!tf::test::LoadWaveSummary(file.GetWaveData(), wav)) {
+        state.SkipWithError("the waveform summary did not load");
+        return false;
+    }
+    return true;
+}
 
 inline void FillTimelineBenchProject(SDocumentData& project, SSoundFile& file, int tracks, int elementsPerTrack)
 {

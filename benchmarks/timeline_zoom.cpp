@@ -84,17 +84,9 @@ void BM_TimelineZoom(benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     STimelineColors::Get()->SetDefaults();
     tf::test::ScopedTempDir dir;
-    const SFileSpec wav = tf::test::WriteNoiseWav(dir.path() / "element.wav", 44100 * 8, 5);
     SSoundFile file;
-    if (file.Open(wav) != 0) {
-        state.SkipWithError("cannot open the elements' sound file");
+    if (!bench::OpenTimelineBenchFile(state, dir.path(), file))
         return;
-    }
-    file.SetShouldLoadWaveData(true);
-    if (!tf::test::LoadWaveSummary(file.GetWaveData(), wav)) {
-        state.SkipWithError("the waveform summary did not load");
-        return;
-    }
 
     for (auto _ : state) {
         SDocumentData project;
