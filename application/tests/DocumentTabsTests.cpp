@@ -446,6 +446,17 @@ TEST_F(DocumentViewOnScreen, SaveSaveAsRevertAndReopenRoundTripWithTheStarFollow
     const juce::String untitled = view->GetProjectName();
     EXPECT_EQ(TabNames()[1], untitled);
     SDocumentData& project = view->GetDocumentData();
+    // One header for each shown track, however often the panes were built.
+    const auto shownTracks = [](SDocumentData& data) {
+        int32_t shown = 0;
+        for (const SSeqTrackBasePtr& track : data.GetTrack()->GetChildTracks())
+            if (track->IsUsage(SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio) &&
+                (track->GetUsage() & SSeqTrackBase::kUsagePreview) == 0)
+                ++shown;
+        return shown;
+    };
+    Deliver();
+    EXPECT_EQ(view->GetHeaderHost().GetView().GetNumItems(), shownTracks(project));
     project.SetLeftEdgeOffset(STime(2.0));
     Deliver();
     EXPECT_EQ(TabNames()[1], untitled + "*");
@@ -523,6 +534,8 @@ TEST_F(DocumentViewOnScreen, SaveSaveAsRevertAndReopenRoundTripWithTheStarFollow
         EXPECT_EQ(Tabs().getCurrentTabName(), juce::String(r.name));
         EXPECT_EQ(reopened->GetDocumentData().GetLeftEdgeOffset(), STime(r.offset));
         EXPECT_FALSE(reopened->HasUnsavedChanges());
+        Deliver();
+        EXPECT_EQ(reopened->GetHeaderHost().GetView().GetNumItems(), shownTracks(reopened->GetDocumentData()));
     }
 }
 

@@ -471,6 +471,10 @@ TEST_F(TimelineViewsHeaderTest, PairsFollowTheTrackOrderWithoutThePreviewTrack)
     EXPECT_EQ(HeaderNames().size(), 4u);
     EXPECT_EQ(m_pElements->GetNumItems(), 4);
     EXPECT_FALSE(m_pHeaders->IsRelayoutPending());
+    // Built again, as when the document announces itself opened: still one pair per track.
+    m_pHeaders->Initialize();
+    EXPECT_EQ(HeaderNames().size(), 4u);
+    EXPECT_EQ(m_pElements->GetNumItems(), 4);
 }
 
 TEST_F(TimelineViewsHeaderTest, DragStartsAfterMoreThanFiveRows)

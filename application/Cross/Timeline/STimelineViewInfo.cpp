@@ -97,6 +97,11 @@ void STimelineViewInfo::Initialize()
     SProjectData* project = GetProjectController()->GetProjectData();
     if (project == nullptr || !project->GetTrack())
         return;
+    // Built again (a document announces itself opened after its panes were
+    // made, and again after a revert): the old pairs go first, or every
+    // track would show twice.
+    if (GetNumItems() > 0)
+        RemoveAll();
     BuildHeaders();
 
     m_pRootViewExtras = dynamic_cast<SViewExtras*>(project->GetTrack()->GetViewExtras());
