@@ -1,0 +1,459 @@
+#include "WPipeController.h"
+
+#include "WRuntimeFolder.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+WPipeController::WPipeController() : m_Role(eControlNone) {}
+
+WPipeController::WPipeController(eControlType role, ePipeMsgType kind) : m_Role(role), m_Kind(kind)
+{
+    Init();
+}
+
+WPipeController::~WPipeController()
+{
+    // The thread first: nothing it may touch goes before it has ended.
+    ShutdownThread();
+    StopThread();
+    CloseConnection();
+    if (m_OwnerLockFd >= 0) {
+        m_Listener.Close();
+        ::unlink(m_PipeName.c_str());
+        // The lock file stays: removing it while another server waits on it
+        // would let two servers own the name.
+        ::close(m_OwnerLockFd);
+        m_OwnerLockFd = -1;
+    }
+}
+
+bool WPipeController::Init()
+{
+    if (IsThreadRunning() || (m_Role != eControlServer && m_Role != eControlClient))
+        return false;
+    {
+        std::lock_guard lock(m_Lock);
+        m_ReceivedMsg.reset();
+        m_InitMsg.reset();
+        m_ReceivedMsgTwo.reset();
+        m_InitMsgTwo.reset();
+        if (m_Kind == ePipeMsgOne) {
+            m_ReceivedMsg = std::make_unique<SPipeMessage>(1, eMsgNone, u"Default", u"Default", u"Default");
+            m_InitMsg = std::make_unique<SPipeMessage>();
+        } else {
+            m_ReceivedMsgTwo = std::make_unique<SPipeMessageTwo>(1, eMsgNone, u"Default", u"Default");
+            m_InitMsgTwo = std::make_unique<SPipeMessageTwo>();
+        }
+    }
+    m_Incoming.assign(GetRecordSize(), 0);
+    m_IncomingSize = 0;
+    SetPipeName();
+    return m_Role == eControlServer ? InitServer() : InitClient();
+}
+
+bool WPipeController::InitServer()
+{
+    if (!CreatePipe())
+        return false;
+    return CreateThread(u"Pipe Server thread");
+}
+
+bool WPipeController::InitClient()
+{
+    return m_Role == eControlClient && CreateThread(u"Pipe Client thread");
+}
+
+void WPipeController::SetPipeName()
+{
+    const std::string folder = WRuntimeFolder::Path();
+    m_PipeName = folder.empty() ? std::string() : folder + kPipeName;
+}
+
+std::string WPipeController::GetPipePath() const
+{
+    return m_PipeName;
+}
+
+size_t WPipeController::GetRecordSize() const
+{
+    return m_Kind == ePipeMsgOne ? SPipeMessage::kSize : SPipeMessageTwo::kSize;
+}
+
+bool WPipeController::CreatePipe()
+{
+    if (m_Role != eControlServer || m_PipeName.empty() || m_Listener.IsOpen())
+        return false;
+    // One server owns the name while it holds the lock beside it; only the
+    // owner may remove a socket that a server which died left behind.
+    const std::string lockPath = m_PipeName + ".lock";
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0)
+        return false;
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd);
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(m_PipeName.c_str(), &info) == 0) {
+        // Only a stale socket is ours to remove; anything else in its place is refused.
+        if (!S_ISSOCK(info.st_mode) || ::unlink(m_PipeName.c_str()) != 0) {
+            ::close(lockFd);
+            return false;
+        }
+    }
+    m_Listener = WLocalSocket::Listen(m_PipeName);
+    if (!m_Listener.IsOpen()) {
+        ::close(lockFd);
+        return false;
+    }
+    m_OwnerLockFd = lockFd;
+    return true;
+}
+
+std::shared_ptr<WLocalSocket> WPipeController::Connection() const
+{
+    std::lock_guard lock(m_Lock);
+    return m_Connection;
+}
+
+void WPipeController::SetConnected(bool connected)
+{
+    {
+        std::lock_guard lock(m_Lock);
+        m_Connected = connected;
+    }
+    m_Changed.notify_all();
+}
+
+bool WPipeController::ConnectPipe()
+{
+    if (Connection())
+        return true;
+    WLocalSocket socket;
+    if (m_Role == eControlClient && !m_PipeName.empty())
+        socket = WLocalSocket::Connect(m_PipeName);
+    else if (m_Role == eControlServer && m_Listener.IsOpen())
+        socket = m_Listener.Accept(0);
+    // The other end must be this user: anyone else is dropped unheard.
+    if (!socket.IsOpen() || !socket.IsPeerSameUser())
+        return false;
+    {
+        std::lock_guard lock(m_Lock);
+        m_Connection = std::make_shared<WLocalSocket>(std::move(socket));
+    }
+    m_IncomingSize = 0;
+    SetConnected(true);
+    return true;
+}
+
+void WPipeController::RunThread()
+{
+    for (;;) {
+        // Only this thread changes the connection, so it reads it without the lock.
+        const std::shared_ptr<WLocalSocket> connection = m_Connection;
+        pollfd fds[2] = {{GetShutdownFd(), POLLIN, 0}, {-1, POLLIN, 0}};
+        int timeoutMs = -1;
+        if (connection) {
+            fds[1].fd = connection->GetFd();
+            if (m_IncomingSize > 0) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(m_IncomingDeadline - Clock::now()).count();
+                timeoutMs = left > 0 ? int(left) : 0;
+            }
+        } else if (m_Role == eControlServer) {
+            fds[1].fd = m_Listener.GetFd();
+        } else {
+            if (ConnectPipe())
+                continue;
+            timeoutMs = kConnectRetryMs;
+        }
+        const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents != 0)
+            break;
+        if (!connection) {
+            if (fds[1].revents != 0)
+                ConnectPipe();
+            continue;
+        }
+        if (fds[1].revents != 0 && !ReadAvailable()) {
+            DropConnection(true);
+            continue;
+        }
+        // Part of a record came and the rest did not: the stream is out of step.
+        if (m_IncomingSize > 0 && Clock::now() >= m_IncomingDeadline)
+            DropConnection(true);
+    }
+}
+
+void WPipeController::ShutdownThread()
+{
+    WinThread::ShutdownThread();
+    {
+        std::lock_guard lock(m_Lock);
+    }
+    m_Changed.notify_all();
+}
+
+bool WPipeController::ReadAvailable()
+{
+    const std::shared_ptr<WLocalSocket> connection = m_Connection;
+    const size_t size = GetRecordSize();
+    for (;;) {
+        const ssize_t got =
+            ::recv(connection->GetFd(), m_Incoming.data() + m_IncomingSize, size - m_IncomingSize, MSG_DONTWAIT);
+        if (got == 0)
+            return false; // the other end has gone
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        if (m_IncomingSize == 0)
+            m_IncomingDeadline = Clock::now() + std::chrono::milliseconds(m_AnswerTimeoutMs);
+        m_IncomingSize += size_t(got);
+        if (m_IncomingSize == size) {
+            m_IncomingSize = 0;
+            RecordArrived();
+        }
+    }
+}
+
+void WPipeController::RecordArrived()
+{
+    if (m_Role == eControlClient) {
+        {
+            std::lock_guard lock(m_Lock);
+            // An answer nobody waits for (one that came too late) is not taken for the next.
+            if (!m_AwaitingAnswer || m_AnswerArrived)
+                return;
+            m_AnswerArrived =
+                m_Kind == ePipeMsgOne
+                    ? SPipeMessage::ReadReceived(m_Incoming.data(), m_Incoming.size(), *m_ReceivedMsg)
+                    : SPipeMessageTwo::ReadReceived(m_Incoming.data(), m_Incoming.size(), *m_ReceivedMsgTwo);
+        }
+        m_Changed.notify_all();
+        return;
+    }
+    {
+        std::lock_guard lock(m_Lock);
+        if (m_Kind == ePipeMsgOne)
+            SPipeMessage::ReadReceived(m_Incoming.data(), m_Incoming.size(), *m_ReceivedMsg);
+        else
+            SPipeMessageTwo::ReadReceived(m_Incoming.data(), m_Incoming.size(), *m_ReceivedMsgTwo);
+    }
+    Reply();
+}
+
+void WPipeController::Reply()
+{
+    if (m_Role != eControlServer)
+        return;
+    // A copy of what is needed, taken under the lock; the writing and the callback go without it.
+    eMsgType type = eMsgNone;
+    SPipeMessage one(1, eMsgInfo, u"Default", u"Default", u"Default");
+    SPipeMessageTwo two(1, eMsgInfo, u"Default", u"Default");
+    SPipeMessage receivedOne;
+    SPipeMessageTwo receivedTwo;
+    MessageCallback callback;
+    {
+        std::lock_guard lock(m_Lock);
+        if (m_Kind == ePipeMsgOne) {
+            type = m_ReceivedMsg->GetType();
+            receivedOne = *m_ReceivedMsg;
+            if (type == eMsgInit)
+                one = *m_InitMsg;
+        } else {
+            type = m_ReceivedMsgTwo->GetType();
+            receivedTwo = *m_ReceivedMsgTwo;
+            if (type == eMsgInit)
+                two = *m_InitMsgTwo;
+        }
+        callback = m_MessageCallback;
+    }
+    if (type == eMsgNone)
+        return;
+
+    switch (type) {
+    case eMsgFinal:
+        // The Vegas record has no string 2: its answer goes unchanged.
+        one.SetMessageString(eMsgStr2, u"Final message received");
+        [[fallthrough]];
+    case eMsgInit:
+    case eMsgInfo:
+        if (m_Kind == ePipeMsgOne)
+            WritePipe(one.GetBytes());
+        else
+            WritePipe(two.GetBytes());
+        break;
+    case eMsgNotify:
+        if (callback) {
+            if (m_Kind == ePipeMsgOne)
+                callback(&receivedOne);
+            else
+                callback(&receivedTwo);
+        }
+        break;
+    default:
+        break; // nothing is answered
+    }
+
+    // The same request is never answered twice.
+    std::lock_guard lock(m_Lock);
+    if (m_Kind == ePipeMsgOne)
+        m_ReceivedMsg->SetMsgNone();
+    else
+        m_ReceivedMsgTwo->SetMsgNone();
+}
+
+void WPipeController::DropConnection(bool notify)
+{
+    DisconnectCallback callback;
+    {
+        std::lock_guard lock(m_Lock);
+        if (m_Connection) {
+            // Wakes a request writing on it at once; the descriptor closes with its last holder.
+            ::shutdown(m_Connection->GetFd(), SHUT_RDWR);
+            m_Connection.reset();
+        }
+        callback = m_DisconnectCallback;
+    }
+    m_IncomingSize = 0;
+    SetConnected(false);
+    if (notify && callback)
+        callback(nullptr);
+}
+
+bool WPipeController::CloseConnection()
+{
+    {
+        std::lock_guard lock(m_Lock);
+        if (m_Connection) {
+            ::shutdown(m_Connection->GetFd(), SHUT_RDWR);
+            m_Connection.reset();
+        }
+    }
+    SetConnected(false);
+    return true;
+}
+
+bool WPipeController::SendRecordBytes(const WLocalSocket& socket, const void* bytes, size_t size)
+{
+    return socket.SendAll(bytes, size, m_AnswerTimeoutMs);
+}
+
+bool WPipeController::WritePipe(const void* bytes)
+{
+    const std::shared_ptr<WLocalSocket> connection = Connection();
+    return connection && SendRecordBytes(*connection, bytes, GetRecordSize());
+}
+
+bool WPipeController::WritePipe(const SPipeMessage& record)
+{
+    return m_Kind == ePipeMsgOne && WritePipe(record.GetBytes());
+}
+
+bool WPipeController::WritePipe(const SPipeMessageTwo& record)
+{
+    return m_Kind == ePipeMsgTwo && WritePipe(record.GetBytes());
+}
+
+bool WPipeController::ReadPipe()
+{
+    std::unique_lock lock(m_Lock);
+    m_Changed.wait_for(lock, std::chrono::milliseconds(m_AnswerTimeoutMs),
+                       [this] { return m_AnswerArrived || !m_Connected.load() || IsShutdownSignalled(); });
+    return m_AnswerArrived;
+}
+
+bool WPipeController::SendRequest(const SPipeMessage& request)
+{
+    if (m_Role != eControlClient || m_Kind != ePipeMsgOne)
+        return false;
+    std::lock_guard requestLock(m_RequestMutex);
+    {
+        std::lock_guard lock(m_Lock);
+        if (!m_Connected.load())
+            return false;
+        // The answer to this request, or a type-0 record: never the last answer.
+        *m_ReceivedMsg = SPipeMessage(1, eMsgNone, u"Default", u"Default", u"Default");
+        m_AwaitingAnswer = true;
+        m_AnswerArrived = false;
+    }
+    const bool answered = WritePipe(request.GetBytes()) && ReadPipe();
+    std::lock_guard lock(m_Lock);
+    m_AwaitingAnswer = false;
+    return answered;
+}
+
+bool WPipeController::SendRequest(const SPipeMessageTwo& request)
+{
+    if (m_Role != eControlClient || m_Kind != ePipeMsgTwo)
+        return false;
+    std::lock_guard requestLock(m_RequestMutex);
+    {
+        std::lock_guard lock(m_Lock);
+        if (!m_Connected.load())
+            return false;
+        *m_ReceivedMsgTwo = SPipeMessageTwo(1, eMsgNone, u"Default", u"Default");
+        m_AwaitingAnswer = true;
+        m_AnswerArrived = false;
+    }
+    const bool answered = WritePipe(request.GetBytes()) && ReadPipe();
+    std::lock_guard lock(m_Lock);
+    m_AwaitingAnswer = false;
+    return answered;
+}
+
+SPipeMessage WPipeController::GetReceivedMsg() const
+{
+    std::lock_guard lock(m_Lock);
+    return m_ReceivedMsg ? *m_ReceivedMsg : SPipeMessage();
+}
+
+SPipeMessageTwo WPipeController::GetReceivedMsgTwo() const
+{
+    std::lock_guard lock(m_Lock);
+    return m_ReceivedMsgTwo ? *m_ReceivedMsgTwo : SPipeMessageTwo();
+}
+
+void WPipeController::SetInitMsg(const SPipeMessage& record)
+{
+    std::lock_guard lock(m_Lock);
+    if (m_InitMsg)
+        *m_InitMsg = record;
+}
+
+void WPipeController::SetInitMsg(const SPipeMessageTwo& record)
+{
+    std::lock_guard lock(m_Lock);
+    if (m_InitMsgTwo)
+        *m_InitMsgTwo = record;
+}
+
+bool WPipeController::WaitToConnect(long n)
+{
+    std::unique_lock lock(m_Lock);
+    m_Changed.wait_for(lock, std::chrono::milliseconds(n > 0 ? n : 0), [this] { return m_Connected.load(); });
+    return m_Connected.load();
+}
+
+void WPipeController::SetMessageCallback(MessageCallback callback)
+{
+    std::lock_guard lock(m_Lock);
+    m_MessageCallback = std::move(callback);
+}
+
+void WPipeController::SetDisconnectCallback(DisconnectCallback callback)
+{
+    std::lock_guard lock(m_Lock);
+    m_DisconnectCallback = std::move(callback);
+}
