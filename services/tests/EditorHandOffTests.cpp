@@ -3,6 +3,7 @@
 // editor_peer program standing in for an editor, finding its window, drops
 // through XDND, the clipboard, and the editor's import dialog driven by keys.
 #include "GuiTestSupport.h"
+#include "TestProcess.h"
 #include "TestSupport.h"
 #include "WAppDetector.h"
 #include "WAppInfoEditors.h"
@@ -99,80 +100,6 @@ TEST(EditorDetectorTest, TitlesMatchWholeIgnoringCaseOrByTheirPartAndDropsAreUri
 }
 
 // ---- On the screen, with a window manager and stand-in editors -------------
-
-// A program of the test, ended by its process id: its standard output is read
-// line by line with time-outs.
-class TestProcess {
-public:
-    TestProcess(const std::vector<std::string>& arguments, bool readOutput)
-    {
-        int pipe[2] = {-1, -1};
-        if (readOutput && ::pipe2(pipe, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (readOutput)
-            posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
-        else
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_Pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        if (readOutput) {
-            ::close(pipe[1]);
-            m_Output = pipe[0];
-        }
-    }
-    ~TestProcess()
-    {
-        if (m_Pid > 0) {
-            ::kill(m_Pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_Pid, &status, 0);
-        }
-        if (m_Output >= 0)
-            ::close(m_Output);
-    }
-    TestProcess(const TestProcess&) = delete;
-    TestProcess& operator=(const TestProcess&) = delete;
-
-    bool Started() const { return m_Pid > 0; }
-    // The next line of output without its end; empty when none came in time.
-    std::string ReadLine(int timeoutMs = 5000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (true) {
-            const size_t newline = m_Buffer.find('\n');
-            if (newline != std::string::npos) {
-                std::string line = m_Buffer.substr(0, newline);
-                m_Buffer.erase(0, newline + 1);
-                return line;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-            if (left <= 0 || m_Output < 0)
-                return {};
-            pollfd fd{m_Output, POLLIN, 0};
-            if (::poll(&fd, 1, int(left)) <= 0)
-                return {};
-            char bytes[512];
-            const ssize_t got = ::read(m_Output, bytes, sizeof bytes);
-            if (got <= 0)
-                return {};
-            m_Buffer.append(bytes, size_t(got));
-        }
-    }
-
-private:
-    pid_t m_Pid = -1;
-    int m_Output = -1;
-    std::string m_Buffer;
-};
 
 // A stand-in editor: editor_peer with a title, once its window shows.
 class Peer : public TestProcess {

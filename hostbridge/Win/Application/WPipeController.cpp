@@ -18,6 +18,8 @@ WPipeController::WPipeController(eControlType role, ePipeMsgType kind) : m_Role(
     Init();
 }
 
+WPipeController::WPipeController(eControlType role, ePipeMsgType kind, DeferInit) : m_Role(role), m_Kind(kind) {}
+
 WPipeController::~WPipeController()
 {
     // The thread first: nothing it may touch goes before it has ended.

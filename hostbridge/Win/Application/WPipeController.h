@@ -117,10 +117,18 @@ public:
     std::string GetPipePath() const;
 
 protected:
-    // Sends the bytes of one record; a subclass may send them otherwise (the
-    // test host sends them a byte at a time). A subclass that overrides it
-    // calls StopThread in its own destructor.
+    // For a subclass that overrides the hooks below: the thread must not start
+    // before the subclass is whole, so it calls Init at the end of its own
+    // constructor, and ShutdownThread and StopThread at the start of its destructor.
+    struct DeferInit {};
+    WPipeController(eControlType role, ePipeMsgType kind, DeferInit);
+
+    // Sends the bytes of one record (the test host sends them a byte at a time).
     virtual bool SendRecordBytes(const WLocalSocket& socket, const void* bytes, size_t size);
+    // Every whole record the server receives, and every answer the client
+    // takes, on the pipe thread, terminated and clamped: an SPipeMessage or an
+    // SPipeMessageTwo as the kind says.
+    virtual void RecordReceived(const void* record) { (void)record; }
 
 private:
     using Clock = std::chrono::steady_clock;
