@@ -18,7 +18,10 @@ WPipeController::WPipeController(eControlType role, ePipeMsgType kind) : m_Role(
     Init();
 }
 
-WPipeController::WPipeController(eControlType role, ePipeMsgType kind, DeferInit) : m_Role(role), m_Kind(kind) {}
+WPipeController::WPipeController(eControlType role, ePipeMsgType kind, DeferInit) : m_Role(role), m_Kind(kind)
+{
+    MakeRecords(false);
+}
 
 WPipeController::~WPipeController()
 {
@@ -40,24 +43,33 @@ bool WPipeController::Init()
 {
     if (IsThreadRunning() || (m_Role != eControlServer && m_Role != eControlClient))
         return false;
-    {
-        std::lock_guard lock(m_Lock);
-        m_ReceivedMsg.reset();
-        m_InitMsg.reset();
-        m_ReceivedMsgTwo.reset();
-        m_InitMsgTwo.reset();
-        if (m_Kind == ePipeMsgOne) {
-            m_ReceivedMsg = std::make_unique<SPipeMessage>(1, eMsgNone, u"Default", u"Default", u"Default");
-            m_InitMsg = std::make_unique<SPipeMessage>();
-        } else {
-            m_ReceivedMsgTwo = std::make_unique<SPipeMessageTwo>(1, eMsgNone, u"Default", u"Default");
-            m_InitMsgTwo = std::make_unique<SPipeMessageTwo>();
-        }
-    }
+    MakeRecords(true);
     m_Incoming.assign(GetRecordSize(), 0);
     m_IncomingSize = 0;
     SetPipeName();
     return m_Role == eControlServer ? InitServer() : InitClient();
+}
+
+void WPipeController::MakeRecords(bool keepInitRecord)
+{
+    std::lock_guard lock(m_Lock);
+    // The init record a subclass set before Init stays.
+    const bool keep = keepInitRecord && (m_InitMsg || m_InitMsgTwo);
+    m_ReceivedMsg.reset();
+    m_ReceivedMsgTwo.reset();
+    if (!keep) {
+        m_InitMsg.reset();
+        m_InitMsgTwo.reset();
+    }
+    if (m_Kind == ePipeMsgOne) {
+        m_ReceivedMsg = std::make_unique<SPipeMessage>(1, eMsgNone, u"Default", u"Default", u"Default");
+        if (!keep)
+            m_InitMsg = std::make_unique<SPipeMessage>();
+    } else {
+        m_ReceivedMsgTwo = std::make_unique<SPipeMessageTwo>(1, eMsgNone, u"Default", u"Default");
+        if (!keep)
+            m_InitMsgTwo = std::make_unique<SPipeMessageTwo>();
+    }
 }
 
 bool WPipeController::InitServer()
@@ -231,27 +243,42 @@ bool WPipeController::ReadAvailable()
 
 void WPipeController::RecordArrived()
 {
+    // The record as read (texts terminated, counts clamped), for the hook too.
+    SPipeMessage one;
+    SPipeMessageTwo two;
+    const bool isOne = m_Kind == ePipeMsgOne;
+    if (isOne)
+        SPipeMessage::ReadReceived(m_Incoming.data(), m_Incoming.size(), one);
+    else
+        SPipeMessageTwo::ReadReceived(m_Incoming.data(), m_Incoming.size(), two);
+    const void* record = isOne ? static_cast<const void*>(&one) : &two;
     if (m_Role == eControlClient) {
         {
             std::lock_guard lock(m_Lock);
             // An answer nobody waits for (one that came too late) is not taken for the next.
             if (!m_AwaitingAnswer || m_AnswerArrived)
                 return;
-            m_AnswerArrived =
-                m_Kind == ePipeMsgOne
-                    ? SPipeMessage::ReadReceived(m_Incoming.data(), m_Incoming.size(), *m_ReceivedMsg)
-                    : SPipeMessageTwo::ReadReceived(m_Incoming.data(), m_Incoming.size(), *m_ReceivedMsgTwo);
+        }
+        RecordReceived(record);
+        {
+            std::lock_guard lock(m_Lock);
+            if (isOne)
+                *m_ReceivedMsg = one;
+            else
+                *m_ReceivedMsgTwo = two;
+            m_AnswerArrived = true;
         }
         m_Changed.notify_all();
         return;
     }
     {
         std::lock_guard lock(m_Lock);
-        if (m_Kind == ePipeMsgOne)
-            SPipeMessage::ReadReceived(m_Incoming.data(), m_Incoming.size(), *m_ReceivedMsg);
+        if (isOne)
+            *m_ReceivedMsg = one;
         else
-            SPipeMessageTwo::ReadReceived(m_Incoming.data(), m_Incoming.size(), *m_ReceivedMsgTwo);
+            *m_ReceivedMsgTwo = two;
     }
+    RecordReceived(record);
     Reply();
 }
 

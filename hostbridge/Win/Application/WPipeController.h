@@ -119,7 +119,8 @@ public:
 protected:
     // For a subclass that overrides the hooks below: the thread must not start
     // before the subclass is whole, so it calls Init at the end of its own
-    // constructor, and ShutdownThread and StopThread at the start of its destructor.
+    // constructor, and ShutdownThread and StopThread at the start of its
+    // destructor. An init record set before Init is kept.
     struct DeferInit {};
     WPipeController(eControlType role, ePipeMsgType kind, DeferInit);
 
@@ -135,6 +136,8 @@ private:
 
     WPipeController();
     bool WritePipe(const void* bytes);
+    // The received record and, unless one is kept, the init record, both of the controller's kind.
+    void MakeRecords(bool keepInitRecord);
     // Client: waits for the answer to the request just written.
     bool ReadPipe();
     // Server: answers the record just received.
@@ -165,7 +168,7 @@ private:
     ePipeMsgType m_Kind = ePipeMsgOne;
     std::unique_ptr<SPipeMessage> m_ReceivedMsg, m_InitMsg;
     std::unique_ptr<SPipeMessageTwo> m_ReceivedMsgTwo, m_InitMsgTwo;
-    int m_AnswerTimeoutMs = kAnswerTimeoutMs;
+    std::atomic<int> m_AnswerTimeoutMs{kAnswerTimeoutMs};
 
     // The record under way on the pipe thread.
     std::vector<uint8_t> m_Incoming;

@@ -5,6 +5,7 @@
 // destroyed while its thread waits (for a server, for data, inside a record)
 // goes cleanly, one server owns the name, and peers of another user or a
 // folder that is not the user's are refused (the last as root).
+#include "PipeTestSupport.h"
 #include "SPipeMessage.h"
 #include "SPipeMessageTwo.h"
 #include "TestSupport.h"
@@ -34,41 +35,6 @@ namespace tf::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Counts disconnect callbacks and lets a test wait for one.
-class PipeDisconnects {
-public:
-    void Attach(WPipeController& pipe)
-    {
-        pipe.SetDisconnectCallback([this](void* argument) {
-            std::lock_guard lock(m_Mutex);
-            ++m_Count;
-            m_NullArgument = m_NullArgument && argument == nullptr;
-            m_Changed.notify_all();
-        });
-    }
-    bool WaitFor(int count, int timeoutMs = 5000)
-    {
-        std::unique_lock lock(m_Mutex);
-        return m_Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_Count >= count; });
-    }
-    int Count()
-    {
-        std::lock_guard lock(m_Mutex);
-        return m_Count;
-    }
-    bool AllNull()
-    {
-        std::lock_guard lock(m_Mutex);
-        return m_NullArgument;
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Changed;
-    int m_Count = 0;
-    bool m_NullArgument = true;
-};
 
 class PipeControllerTest : public ::testing::Test {
 protected:
