@@ -15,7 +15,7 @@
 //          length=<s> fps=<f> markers=<n> [marker=<t>:"…"…]     a 23,480-byte record came
 //   notify                               a type-4 record reached the message callback
 //   disconnected                         the client went away
-//   message <type atom> <format> <l0> <l1> <l2> <l3> <l4>   a client message to the window
+//   message "<type atom>" <format> <l0> <l1> <l2> <l3> <l4>   a client message to the window
 //   closed                               WM_DELETE_WINDOW: the peer ends
 //   error <text>                         the pipe or the window cannot be made (exit 1)
 //
@@ -294,7 +294,7 @@ public:
             }
             char* name = XGetAtomName(m_Display, message.message_type);
             std::string line =
-                std::string("message ") + (name != nullptr ? name : "?") + " " + std::to_string(message.format);
+                "message \"" + std::string(name != nullptr ? name : "?") + "\" " + std::to_string(message.format);
             if (name != nullptr)
                 XFree(name);
             for (int i = 0; i < 5; ++i)
