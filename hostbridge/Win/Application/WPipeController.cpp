@@ -405,7 +405,17 @@ bool WPipeController::ReadPipe()
 
 bool WPipeController::SendRequest(const SPipeMessage& request)
 {
-    if (m_Role != eControlClient || m_Kind != ePipeMsgOne)
+    return m_Kind == ePipeMsgOne && SendRequestBytes(request.GetBytes());
+}
+
+bool WPipeController::SendRequest(const SPipeMessageTwo& request)
+{
+    return m_Kind == ePipeMsgTwo && SendRequestBytes(request.GetBytes());
+}
+
+bool WPipeController::SendRequestBytes(const void* request)
+{
+    if (m_Role != eControlClient)
         return false;
     std::lock_guard requestLock(m_RequestMutex);
     {
@@ -413,30 +423,14 @@ bool WPipeController::SendRequest(const SPipeMessage& request)
         if (!m_Connected.load())
             return false;
         // The answer to this request, or a type-0 record: never the last answer.
-        *m_ReceivedMsg = SPipeMessage(1, eMsgNone, u"Default", u"Default", u"Default");
+        if (m_Kind == ePipeMsgOne)
+            *m_ReceivedMsg = SPipeMessage(1, eMsgNone, u"Default", u"Default", u"Default");
+        else
+            *m_ReceivedMsgTwo = SPipeMessageTwo(1, eMsgNone, u"Default", u"Default");
         m_AwaitingAnswer = true;
         m_AnswerArrived = false;
     }
-    const bool answered = WritePipe(request.GetBytes()) && ReadPipe();
-    std::lock_guard lock(m_Lock);
-    m_AwaitingAnswer = false;
-    return answered;
-}
-
-bool WPipeController::SendRequest(const SPipeMessageTwo& request)
-{
-    if (m_Role != eControlClient || m_Kind != ePipeMsgTwo)
-        return false;
-    std::lock_guard requestLock(m_RequestMutex);
-    {
-        std::lock_guard lock(m_Lock);
-        if (!m_Connected.load())
-            return false;
-        *m_ReceivedMsgTwo = SPipeMessageTwo(1, eMsgNone, u"Default", u"Default");
-        m_AwaitingAnswer = true;
-        m_AnswerArrived = false;
-    }
-    const bool answered = WritePipe(request.GetBytes()) && ReadPipe();
+    const bool answered = WritePipe(request) && ReadPipe();
     std::lock_guard lock(m_Lock);
     m_AwaitingAnswer = false;
     return answered;

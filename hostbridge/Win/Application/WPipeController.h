@@ -138,6 +138,8 @@ private:
     bool WritePipe(const void* bytes);
     // The received record and, unless one is kept, the init record, both of the controller's kind.
     void MakeRecords(bool keepInitRecord);
+    // Client: clears the received record, writes a request of the controller's kind and waits for its answer.
+    bool SendRequestBytes(const void* request);
     // Client: waits for the answer to the request just written.
     bool ReadPipe();
     // Server: answers the record just received.
