@@ -1,17 +1,24 @@
 #include "STNRCommandController.h"
 
+#include "SBroadcast.h"
+#include "SBroadcastMessage.h"
+#include "SCueInfo.h"
 #include "SElementMarker.h"
+#include "SMasterWindow.h"
+#include "SMixParam.h"
 #include "SParamTrackBase.h"
 #include "SProjectData.h"
+#include "SRangeTime.h"
+#include "SSeqElementVantrel.h"
 #include "SSoundController.h"
 #include "SSoundFile.h"
 #include "SSoundFileMgr.h"
 #include "SStretchSettings.h"
 #include "STNRProjectController.h"
+#include "STempestoDlg.h"
+#include "STempestoShowStruct.h"
 #include "SText.h"
 #include "SUserPrefs.h"
-#include "SCueInfo.h"
-#include "SRangeTime.h"
 
 namespace {
 
@@ -65,8 +72,7 @@ SString STNRCommandController::GetStepName(const char* key) const
     return m_pStrings ? m_pStrings->GetString(key) : SString::FromUTF8(key);
 }
 
-std::shared_ptr<SUndoTrackAction> STNRCommandController::BeginUndoStep(const SString& name,
-                                                                     const SSeqTrackBase* track)
+std::shared_ptr<SUndoTrackAction> STNRCommandController::BeginUndoStep(const SString& name, const SSeqTrackBase* track)
 {
     STNRUndoController* undo = Undo();
     SProjectData* project = GetProjectData();
@@ -208,8 +214,8 @@ bool STNRCommandController::InsertCue(SCueInfo& cue, const SStretchSettings& str
                                       SSeqTrack* hintTrack, SSoundFileFlags flags)
 {
     return RunStep("UNDO_BLOCK_ADD", [&] {
-        if (!SCommandController::InsertCue(cue, stretch, playheadToStart, track, time, length, forceNewTrack,
-                                           hintTrack, flags))
+        if (!SCommandController::InsertCue(cue, stretch, playheadToStart, track, time, length, forceNewTrack, hintTrack,
+                                           flags))
             return false;
         AfterInsert();
         return true;
@@ -253,8 +259,8 @@ bool STNRCommandController::InsertTrack(SSeqTrack* source, SSeqTrack* target, bo
                                         bool insertFlag)
 {
     return RunStep("UNDO_BLOCK_ADD", [&] {
-        if (!SCommandController::InsertTrack(source, target, move, time, fitFirstFileElement, forceNewTrack,
-                                             hintTrack, insertFlag))
+        if (!SCommandController::InsertTrack(source, target, move, time, fitFirstFileElement, forceNewTrack, hintTrack,
+                                             insertFlag))
             return false;
         const SSoundFile* own = TNRCommandOwnFile(source);
         if (!(target != nullptr && target->IsLayerTrack() && own != nullptr && own->IsLayerFile()))
@@ -264,8 +270,8 @@ bool STNRCommandController::InsertTrack(SSeqTrack* source, SSeqTrack* target, bo
     });
 }
 
-bool STNRCommandController::InsertAndCutTrackElemIntoTrack(SSeqTrack* source, SSeqTrack* target,
-                                                           SSeqTrack* hintTrack, const STime& time, bool cut)
+bool STNRCommandController::InsertAndCutTrackElemIntoTrack(SSeqTrack* source, SSeqTrack* target, SSeqTrack* hintTrack,
+                                                           const STime& time, bool cut)
 {
     return RunStep(cut ? "UNDO_BLOCK_MOVE" : "UNDO_BLOCK_COPY", [&] {
         if (!SCommandController::InsertAndCutTrackElemIntoTrack(source, target, hintTrack, time, cut))
@@ -283,8 +289,9 @@ void STNRCommandController::MarkTrackFilesUsed(SSeqTrack* track)
     if (track == nullptr || !SSoundFileMgr::IsInstance())
         return;
     SElementVector elements;
-    track->GetElements(elements, SElementBase::kVantrelElement | SElementBase::kFileElement |
-                                     SElementBase::kBlockElement | SElementBase::kMarkerElement,
+    track->GetElements(elements,
+                       SElementBase::kVantrelElement | SElementBase::kFileElement | SElementBase::kBlockElement |
+                           SElementBase::kMarkerElement,
                        SElementBase::kAnyElement);
     for (const SElementPtr& element : elements)
         if (SSoundFile* file = element->GetSourceFile())
@@ -367,7 +374,8 @@ bool STNRCommandController::CanDropTrackOnTrack(SSeqTrackBase* dragged, SSeqTrac
                TNRCommandOwnFile(target) == draggedFile;
     if (!TNRCommandIsUsage(target, SSeqTrackBase::kUsageAudio))
         return false;
-    if (!TNRCommandIsLayer(target) && !TNRCommandIsLayer(dragged) && !TNRCommandIsUsage(dragged, SSeqTrackBase::kUsageGroup))
+    if (!TNRCommandIsLayer(target) && !TNRCommandIsLayer(dragged) &&
+        !TNRCommandIsUsage(dragged, SSeqTrackBase::kUsageGroup))
         return true;
     if (sameFile)
         return draggedFile != nullptr && TNRCommandOwnFile(target) == draggedFile;
@@ -393,8 +401,8 @@ bool STNRCommandController::CanDropFileOnTrack(SSoundFile* file, SSeqTrackBase* 
 
 bool STNRCommandController::SlideElements(SSeqTrackBase* track, const STime& delta)
 {
-    return RunStep("UNDO_BLOCK_MOVE", [&] { return SCommandController::SlideElements(track, delta); }, false,
-                   track);
+    return RunStep(
+        "UNDO_BLOCK_MOVE", [&] { return SCommandController::SlideElements(track, delta); }, false, track);
 }
 
 bool STNRCommandController::SlideSelectedElements(const STime& delta)
@@ -404,14 +412,230 @@ bool STNRCommandController::SlideSelectedElements(const STime& delta)
 
 bool STNRCommandController::ElementExtendLeft(const SElementPtr& element, const STime& delta)
 {
-    return RunStep("UNDO_BLOCK_EXTEND", [&] { return SCommandController::ElementExtendLeft(element, delta); }, false,
-                   element ? element->GetTrack() : nullptr);
+    return RunStep(
+        "UNDO_BLOCK_EXTEND", [&] { return SCommandController::ElementExtendLeft(element, delta); }, false,
+        element ? element->GetTrack() : nullptr);
 }
 
 bool STNRCommandController::ElementExtendRight(const SElementPtr& element, const STime& delta)
 {
-    return RunStep("UNDO_BLOCK_EXTEND", [&] { return SCommandController::ElementExtendRight(element, delta); },
-                   false, element ? element->GetTrack() : nullptr);
+    return RunStep(
+        "UNDO_BLOCK_EXTEND", [&] { return SCommandController::ElementExtendRight(element, delta); }, false,
+        element ? element->GetTrack() : nullptr);
+}
+
+bool STNRCommandController::RazorAt(const SElementPtr& element, const STime& t)
+{
+    if (!element)
+        return false;
+    SSeqTrackEdit* track = element->GetTrack();
+    if (track == nullptr || !element->TimeInRange(t))
+        return false;
+    return RunStep(
+        "UNDO_RAZOR", [&] { return track->RazorElements(t); }, false, track);
+}
+
+// ---- Cue elements -----------------------------------------------------------------
+
+bool STNRCommandController::SetBeginningOnElement(SElementBase* element, bool on)
+{
+    return RunStep(
+        "UNDO_BLOCK_SETTINGS", [&] { return SCommandController::SetBeginningOnElement(element, on); }, false,
+        element != nullptr ? element->GetTrack() : nullptr);
+}
+
+bool STNRCommandController::SetEndingOnElement(SElementBase* element, bool on)
+{
+    return RunStep(
+        "UNDO_BLOCK_SETTINGS", [&] { return SCommandController::SetEndingOnElement(element, on); }, false,
+        element != nullptr ? element->GetTrack() : nullptr);
+}
+
+bool STNRCommandController::SetLoopableOnElement(SElementBase* element, bool on)
+{
+    return RunStep(
+        "UNDO_BLOCK_SETTINGS", [&] { return SCommandController::SetLoopableOnElement(element, on); }, false,
+        element != nullptr ? element->GetTrack() : nullptr);
+}
+
+bool STNRCommandController::SetVariationOnElement(SSeqElementVantrel& element, int32_t index)
+{
+    return RunStep(
+        "UNDO_BLOCK_SETTINGS", [&] { return SCommandController::SetVariationOnElement(element, index); }, false,
+        element.GetTrack());
+}
+
+void STNRCommandController::SetSectionOnElement(SSeqElementVantrel& element, const SString& sectionName)
+{
+    RunStep(
+        "UNDO_SECTION_CHANGE",
+        [&] {
+            SCommandController::SetSectionOnElement(element, sectionName);
+            return true;
+        },
+        true, element.GetTrack());
+}
+
+bool STNRCommandController::SetEntireElementMix(const SElementBase& element, uint32_t mixNumber, bool warn)
+{
+    return RunStep(
+        "UNDO_MIX_CHANGE", [&] { return SCommandController::SetEntireElementMix(element, mixNumber, warn); }, false,
+        element.GetTrack());
+}
+
+bool STNRCommandController::SetMixLayerWithAudition(const SMixParam* point, uint32_t mixNumber,
+                                                    const SLayerMix& layerMix, bool custom)
+{
+    if (point == nullptr)
+        return false;
+    const STime start = point->GetStart();
+    const STime end = point->GetEnd();
+    const bool changed = RunStep("UNDO_MIX_CHANGE",
+                                 [&] { return SCommandController::SetMixLayer(*point, mixNumber, layerMix, custom); });
+    if (changed)
+        AutoAudition(start, end, true);
+    return changed;
+}
+
+SElementVector STNRCommandController::SelectedElementsNow() const
+{
+    SProjectData* project = GetProjectData();
+    if (project == nullptr)
+        return SElementVector();
+    // The summary follows the tree when the change messages are delivered;
+    // a command right after a click must not act on the one before it.
+    const bool held = project->GetHoldSummary();
+    project->SetHoldSummary(true);
+    SElementVector selected = project->GetSelectedElements();
+    project->SetHoldSummary(held);
+    return selected;
+}
+
+SSeqElementVantrel* STNRCommandController::GetSingleSelectedVantrelElement() const
+{
+    const SElementVector selected = SelectedElementsNow();
+    return selected.size() == 1 ? dynamic_cast<SSeqElementVantrel*>(selected.front().get()) : nullptr;
+}
+
+void STNRCommandController::SetTimingControlOnSelection(bool on)
+{
+    if (SSeqElementVantrel* element = GetSingleSelectedVantrelElement())
+        SetCustomizedOnElement(*element, on);
+}
+
+bool STNRCommandController::CycleSection(const SElementPtr& element, const SParticle& particle, const SBitFlags& flags)
+{
+    if (!element)
+        return false;
+    const STime from = element->GetStart() + particle.GetPosition();
+    const bool changed = RunStep(
+        "CYCLE_SECTION", [&] { return element->ClickParticle(particle, flags.GetFlags()); }, false,
+        element->GetTrack());
+    if (changed)
+        AutoAudition(from, element->GetEnd(), false);
+    return changed;
+}
+
+bool STNRCommandController::MoveSection(const SElementPtr& element, const SParticle& particle, const STime& position,
+                                        const SBitFlags& flags)
+{
+    if (!element)
+        return false;
+    const bool changed = RunStep(
+        "MOVE_SECTION", [&] { return element->SlideParticle(particle, position, flags.GetFlags()); }, false,
+        element->GetTrack());
+    if (changed)
+        AutoAudition(element->GetStart() + position, element->GetEnd(), false);
+    return changed;
+}
+
+void STNRCommandController::VantrelExtend()
+{
+    SProjectData* project = GetProjectData();
+    if (project == nullptr)
+        return;
+    RunStep(
+        "UNDO_VANTREL_EXTEND",
+        [&] {
+            const SElementVector selected = SelectedElementsNow();
+            for (const SElementPtr& element : selected) {
+                SSeqTrackEdit* track = element->GetTrack();
+                if (track == nullptr || !element->CanVantrelExtend())
+                    continue;
+                const STime end = element->GetEnd();
+                STime delta(SUserPrefs::Get()->GetZVDefaultLength());
+                if (const SSnapItem* snap = FindNextSnapForLength(end, track))
+                    delta = snap->m_Time - end;
+                track->ElementExtendRight(element, delta);
+            }
+            return true;
+        },
+        true);
+}
+
+void STNRCommandController::VantrelRazor()
+{
+    SProjectData* project = GetProjectData();
+    if (project == nullptr)
+        return;
+    RunStep(
+        "UNDO_VANTREL_RAZOR",
+        [&] {
+            const SElementVector selected = SelectedElementsNow();
+            for (const SElementPtr& element : selected) {
+                SSeqTrackEdit* track = element->GetTrack();
+                if (track == nullptr || !element->CanVantrelRazor())
+                    continue;
+                const std::unique_ptr<SSeqTrackEdit> blocks(element->VantrelRazor());
+                if (!blocks)
+                    continue;
+                const STime start = element->GetStart();
+                track->DetachElement(element);
+                track->Insert(blocks.get(), start, nullptr, true, false);
+            }
+            return true;
+        },
+        true);
+}
+
+void STNRCommandController::ShowInTempesto(const STempestoShowStruct& request)
+{
+    if (SMasterWindow* window = SMasterWindow::GetMainWindow())
+        window->ShowStoreTab(true);
+    if (!SApplicationController::IsInstance())
+        return;
+    if (STempestoDlg* tempesto = SApplicationController::Get()->GetTempesto())
+        tempesto->ShowInTempesto(request);
+}
+
+void STNRCommandController::ShowElementInTempesto(const STime& start, const STime& length)
+{
+    STempestoShowStruct request;
+    request.m_Kind = 2;
+    request.m_Start = start;
+    request.m_Length = length;
+    ShowInTempesto(request);
+}
+
+void STNRCommandController::ShowSelectedInTempesto()
+{
+    const SElementVector selected = SelectedElementsNow();
+    const SSoundFile* file = selected.empty() ? nullptr : selected.front()->GetSourceFile();
+    if (file == nullptr || file->GetCueID() <= 0)
+        return;
+    STempestoShowStruct request;
+    request.m_Kind = 1;
+    request.m_CueID = uint32_t(file->GetCueID());
+    ShowInTempesto(request);
+}
+
+void STNRCommandController::BroadcastRecommendedLength(const STime& t)
+{
+    STime time = t;
+    if (time < STime(0.0))
+        time = GetPlayheadTime();
+    STime length = GetRecommendedElementLength(time);
+    SBroadcast::Get()->BroadcastGlobal(kMsgTempestoStartAndLength, false, &time, &length);
 }
 
 // ---- Tracks -----------------------------------------------------------------------
@@ -463,7 +687,8 @@ bool STNRCommandController::MoveTrack(const SSeqTrackBasePtr& track, const SSeqT
     auto* parent = dynamic_cast<SSeqTrack*>(track->GetParentTrack());
     if (parent == nullptr)
         return false;
-    return RunStep("UNDO_TRACK_MOVE", [&] { return parent->MoveChildTrack(track, reference, after); }, true);
+    return RunStep(
+        "UNDO_TRACK_MOVE", [&] { return parent->MoveChildTrack(track, reference, after); }, true);
 }
 
 // ---- Selection --------------------------------------------------------------------
@@ -615,8 +840,8 @@ void STNRCommandController::SelectTrackElementsInRange(const SSeqTrackBasePtr& t
 {
     if (track && dynamic_cast<SSeqTrackEdit*>(track.get()) != nullptr && GetProjectData() != nullptr) {
         SSeqTrackBaseVector tracks;
-        GetProjectData()->GetTracks(tracks, SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio |
-                                                SSeqTrackBase::kUsageMix);
+        GetProjectData()->GetTracks(tracks,
+                                    SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio | SSeqTrackBase::kUsageMix);
         for (const SSeqTrackBasePtr& other : tracks) {
             auto* edit = dynamic_cast<SSeqTrackEdit*>(other.get());
             if (other == track || edit == nullptr)

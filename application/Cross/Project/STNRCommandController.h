@@ -19,6 +19,7 @@
 // are not. Threads: the interface thread.
 #pragma once
 
+#include "SBitFlags.h"
 #include "SCommandController.h"
 #include "SParamBase.h"
 #include "SSnapMgr.h"
@@ -28,7 +29,12 @@
 #include <functional>
 #include <memory>
 
+class SLayerMix;
+class SMixParam;
+class SParticle;
+class SSeqElementVantrel;
 class STNRProjectController;
+struct STempestoShowStruct;
 
 class STNRCommandController : public SCommandController {
 public:
@@ -73,8 +79,8 @@ public:
                           const STime& length, bool forceNewTrack, SSeqTrack* hintTrack) override;
     bool InsertTrack(SSeqTrack* source, SSeqTrack* target, bool move, const STime& time, bool fitFirstFileElement,
                      bool forceNewTrack, SSeqTrack* hintTrack, bool insertFlag) override;
-    bool InsertAndCutTrackElemIntoTrack(SSeqTrack* source, SSeqTrack* target, SSeqTrack* hintTrack,
-                                        const STime& time, bool cut) override;
+    bool InsertAndCutTrackElemIntoTrack(SSeqTrack* source, SSeqTrack* target, SSeqTrack* hintTrack, const STime& time,
+                                        bool cut) override;
     // An empty element named "Placeholder" at the playhead, of the
     // recommended length, on the selected main audio track or a new one.
     bool AddPlaceholder();
@@ -91,6 +97,53 @@ public:
     bool SlideSelectedElements(const STime& delta) override;
     bool ElementExtendLeft(const SElementPtr& element, const STime& delta) override;
     bool ElementExtendRight(const SElementPtr& element, const STime& delta) override;
+    // Cuts the element at t when it lies on a track and its range holds t
+    // (start included, end excluded): one "UNDO_RAZOR" step when the track cut.
+    bool RazorAt(const SElementPtr& element, const STime& t);
+
+    // ---- Cue elements (each one named step around the services' edit)
+    // The flags stay consistent as the services keep them: loopable implies
+    // beginning and excludes ending.
+    bool SetBeginningOnElement(SElementBase* element, bool on) override;
+    bool SetEndingOnElement(SElementBase* element, bool on) override;
+    bool SetLoopableOnElement(SElementBase* element, bool on) override;
+    bool SetVariationOnElement(SSeqElementVantrel& element, int32_t index) override;
+    void SetSectionOnElement(SSeqElementVantrel& element, const SString& sectionName) override;
+    // Only for a cue on a group track; with warn the user is told first.
+    bool SetEntireElementMix(const SElementBase& element, uint32_t mixNumber, bool warn) override;
+    // The mood point's layer mix as one "UNDO_MIX_CHANGE" step, auditioned
+    // over the point's span when the document was stopped. False without a point.
+    bool SetMixLayerWithAudition(const SMixParam* point, uint32_t mixNumber, const SLayerMix& layerMix, bool custom);
+    // The selected elements of the group, audio and mix tracks as the tree
+    // holds them now, in track order.
+    SElementVector SelectedElementsNow() const;
+    // The one selected element when it is a cue; null otherwise.
+    SSeqElementVantrel* GetSingleSelectedVantrelElement() const;
+    // Timing control of the single selected cue (no undo step); nothing
+    // unless exactly one cue is selected.
+    void SetTimingControlOnSelection(bool on);
+    // The cue switches the section at the particle to its next choice
+    // ("CYCLE_SECTION") or moves it to the position, relative to the
+    // element's start ("MOVE_SECTION"); a change is auditioned from there
+    // to the element's end, also while playing.
+    bool CycleSection(const SElementPtr& element, const SParticle& particle, const SBitFlags& flags);
+    bool MoveSection(const SElementPtr& element, const SParticle& particle, const STime& position,
+                     const SBitFlags& flags);
+    // Every selected element that can be lengthened reaches the next snap
+    // point after its end (FindNextSnapForLength), or grows by the user's
+    // default length without one. One "UNDO_VANTREL_EXTEND" step, kept
+    // whenever something changed.
+    void VantrelExtend();
+    // Every selected cue with a version becomes its blocks as block elements
+    // at the same places. One "UNDO_VANTREL_RAZOR" step.
+    void VantrelRazor();
+    // The music-search view shows a span (kind 2), or the library cue of the
+    // first selected element (kind 1; nothing for an element of no cue).
+    void ShowElementInTempesto(const STime& start, const STime& length);
+    void ShowSelectedInTempesto();
+    // Broadcasts message 21 with the time (the playhead for a negative one)
+    // and the recommended length of a new element there.
+    void BroadcastRecommendedLength(const STime& t);
 
     // ---- Single-track switches
     bool SetTrackEnabled(const SSeqTrackBasePtr& track, bool state);
@@ -134,6 +187,9 @@ private:
     // The tail of every insert that succeeded.
     void AfterInsert();
     void SelectParam(const SParamPtr& point, bool volume);
+    // The main window's store tab forward, then the request to the
+    // application's music-search view.
+    void ShowInTempesto(const STempestoShowStruct& request);
 
     std::unique_ptr<SStringPak> m_pStrings;
     int m_StepDepth = 0;

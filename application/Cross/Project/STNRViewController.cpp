@@ -437,6 +437,22 @@ bool STNRViewController::ElementExtendRight(const SElementPtr& element, const ST
     return m_pCommands != nullptr && m_pCommands->ElementExtendRight(element, delta);
 }
 
+bool STNRViewController::RazorAt(const SElementPtr& element, const STime& time)
+{
+    return m_pCommands != nullptr && m_pCommands->RazorAt(element, time);
+}
+
+bool STNRViewController::CycleSection(const SElementPtr& element, const SParticle& particle, const SBitFlags& flags)
+{
+    return m_pCommands != nullptr && m_pCommands->CycleSection(element, particle, flags);
+}
+
+bool STNRViewController::MoveSection(const SElementPtr& element, const SParticle& particle, const STime& position,
+                                     const SBitFlags& flags)
+{
+    return m_pCommands != nullptr && m_pCommands->MoveSection(element, particle, position, flags);
+}
+
 bool STNRViewController::CanDropCueOnTrack(SCueInfo* cue, SSeqTrackBase* track) const
 {
     return STNRCommandController::CanDropCueOnTrack(cue, track);

@@ -22,7 +22,9 @@
 
 #include <cstdint>
 
+class SBitFlags;
 class SCueInfo;
+class SParticle;
 class SDocumentData;
 class SDrawingScale;
 class SProjectData;
@@ -121,6 +123,10 @@ public:
     bool SlideSelectedElements(const STime& delta);
     bool ElementExtendLeft(const SElementPtr& element, const STime& delta);
     bool ElementExtendRight(const SElementPtr& element, const STime& delta);
+    bool RazorAt(const SElementPtr& element, const STime& time);
+    bool CycleSection(const SElementPtr& element, const SParticle& particle, const SBitFlags& flags);
+    bool MoveSection(const SElementPtr& element, const SParticle& particle, const STime& position,
+                     const SBitFlags& flags);
     bool CanDropCueOnTrack(SCueInfo* cue, SSeqTrackBase* track) const;
     bool CanDropTrackOnTrack(SSeqTrackBase* dragged, SSeqTrackBase* target, bool sameFile) const;
     bool CanDropFileOnTrack(SSoundFile* file, SSeqTrackBase* track) const;

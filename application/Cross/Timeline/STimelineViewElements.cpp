@@ -294,24 +294,6 @@ STime STimelineViewElements::SetVideoOffset(const STime& t)
 
 // ---- Gestures --------------------------------------------------------------------------
 
-void STimelineViewElements::EndDrag()
-{
-    InvalidateDropGhosts();
-    m_Ghosts.clear();
-    m_bDropPreview = false;
-    m_DropTime = STime(-1.0);
-    m_pDropTargetItem = nullptr;
-    m_pMoveSourceItem = nullptr;
-}
-
-void STimelineViewElements::EndDragForMenu()
-{
-    EndDrag();
-    for (int32_t i = 0; i < GetNumItems(); ++i)
-        if (auto* row = dynamic_cast<STrackItem*>(GetItem(i)))
-            row->ResetMouseState();
-}
-
 int32_t STimelineViewElements::GetMenuKindAt(const SPoint& p) const
 {
     const int32_t kind = GetItemKindAt(p);
@@ -332,16 +314,6 @@ int32_t STimelineViewElements::GetMenuKindAt(const SPoint& p) const
     if (selected == 1)
         return project->HasSelectedVolumes() ? 8 : 9;
     return project->IsSelectedElementsInMultiTracks() ? 12 : 11;
-}
-
-bool STimelineViewElements::BeginDropPreview(const SPoint&, const SBitFlags&, const SDragDropContainer&)
-{
-    return false;
-}
-
-bool STimelineViewElements::DropAt(const SPoint&, const SBitFlags&, const SDragDropContainer&)
-{
-    return false;
 }
 
 void STimelineViewElements::ShowDropPreview(const STime& dropTime)

@@ -7,8 +7,18 @@
 // where it was, the playhead line, the drop preview of a drag from outside,
 // the rubber band, and the move ghosts of a running element move.
 //
+// The pointer: a press that no lane takes clears the selection and starts the
+// rubber band; lanes start element moves, which the view carries across the
+// lanes (a move within one track, or the selection of several tracks moved
+// by its lanes); drags from other panels (a cue, a sound file or a track in
+// an SDragDropContainer) show their boxes in the lane under the pointer or
+// in the band under the last track, and drop there as one insert. Times snap
+// when Shift differs from the auto-snap setting, within 6 pixels' worth of
+// time; a drop never lands before time 0 nor before the range's start.
+//
 // The header and ruler panes are not owned; the document view wires them
-// once. Items are owned as in STimelineView. Interface thread only.
+// once. Items are owned as in STimelineView; dragged cues, files and tracks
+// are the drag payload's. Interface thread only.
 #pragma once
 
 #include "SMoveGhost.h"
@@ -16,18 +26,22 @@
 #include "SRect.h"
 #include "SSnapMgr.h"
 #include "STimelineViewBase.h"
+#include "STrackItemHost.h"
 
 #include <cstdint>
 #include <deque>
 
 class SBitFlags;
+class SCueInfo;
 class SDragDropContainer;
+class SSeqTrack;
 class SSeqTrackBase;
 class SSoundFile;
 class STimelineElementItem;
 class STimelineViewInfo;
+class STrackItem;
 
-class STimelineViewElements : public STimelineViewBase {
+class STimelineViewElements : public STimelineViewBase, public STrackItemHost {
 public:
     // Free rows under the last track.
     static constexpr int32_t kFreeRowsBelow = 50;
@@ -63,6 +77,23 @@ public:
     // 0 also over an item without a header or whose track is locked.
     int32_t GetItemKindAt(const SPoint& p) const override;
 
+    // ---- The pointer (content pixels; flags of ConvertKeyFlags)
+    // A press no lane takes clears every selection and anchors the rubber band.
+    bool OnLButtonDown(const SPoint& p, const SBitFlags& flags) override;
+    // A running move follows the pointer (DragOverAt); the rubber band
+    // selects what it meets.
+    bool OnMouseMove(const SPoint& p, const SBitFlags& flags) override;
+    // Ends the rubber band; a move within its track slides (Ctrl: copies),
+    // one onto another lane moves the selection there (Ctrl: copies); a
+    // release outside the visible area or over no lane cancels.
+    bool OnLButtonUp(const SPoint& p, const SBitFlags& flags) override;
+    bool OnRButtonDown(const SPoint& p, const SBitFlags& flags) override;
+    // Every lane drops its ghosts; any drag ends.
+    bool OnInvalidEvent(const SPoint& p) override;
+    bool ShouldScroll() const override;
+    // The first lane that sets a cursor, else the arrow; always true.
+    bool AdjustCursor(const SPoint& p) override;
+
     // ---- Scale
     // The range from start to at least start + project length + 600 s;
     // only a change reaches the ruler and the saved range; always re-sizes
@@ -88,7 +119,7 @@ public:
     bool GetShowWaveforms() const { return m_bShowWaveforms; }
     // Whether the selected elements lie also on a group or audio track other
     // than track (the view controller's answer; false before it is set).
-    bool HasOtherTrackThan(const SSeqTrackBase* track) const;
+    bool HasOtherTrackThan(const SSeqTrackBase* track) const override;
 
     // ---- Gesture state shared with the lane rows
     // Ends any drag from outside or move: ghosts, drop preview and dragged
@@ -103,10 +134,53 @@ public:
     // points) or 9, several 12 (on more than one track) or 11.
     int32_t GetMenuKindAt(const SPoint& p) const;
     // A drag from another panel entering or moving over the pane (point in
-    // content pixels), and its drop. Placing a payload on the lanes is not
-    // built yet: both refuse it (false) and leave the pane as it was.
+    // content pixels): the first call builds the boxes of the payload (a cue
+    // of the recommended length, a sound file of the default length, a
+    // track's elements); other kinds and a track without elements are
+    // refused (false). Then DragOverAt.
     virtual bool BeginDropPreview(const SPoint& p, const SBitFlags& flags, const SDragDropContainer& container);
+    // The lane under the point takes the drag's ghosts when it accepts it;
+    // otherwise the boxes show in the band under the last track at the
+    // (snapped) drop time. False over an item that is no lane.
+    bool DragOverAt(const SPoint& p, const SBitFlags& flags);
+    // The payload inserted at the drop time on the accepting lane's track, or
+    // on none; the insert's answer.
     virtual bool DropAt(const SPoint& p, const SBitFlags& flags, const SDragDropContainer& container);
+    // The track of the accepting lane, else of the lane under the point; null.
+    SSeqTrackBase* GetTrackAt(const SPoint& p) const;
+    bool IsElementMoveRunning() const { return m_bElementMove; }
+    SMoveGhost* GetGrabbedGhostRecord() const { return m_pGrabbedGhost; }
+    SCueInfo* GetDraggedCue() const { return m_pDraggedCue; }
+    SSoundFile* GetDraggedFile() const { return m_pDraggedFile; }
+    SSeqTrack* GetDraggedTrack() const { return m_pDraggedTrack; }
+    const SRect& GetRubberBand() const { return m_RubberBand; }
+
+    // ---- STrackItemHost
+    bool CanDropOnTrack(const SSeqTrackBasePtr& track) override;
+    // A negative time is ignored; the playhead goes there and the play
+    // position follows without playing.
+    void SetDropTime(const STime& time) override;
+    // Shift inverts the auto-snap setting; the nearest point of any context
+    // within 6 pixels' worth of time.
+    bool SnapTime(SSnapMgr::ClientId client, const SBitFlags& flags, STime& time) override;
+    bool IsSingleTrackMoveRunning() const override { return m_bElementMove; }
+    SMoveGhostQueue& GetMoveGhosts() override { return m_Ghosts; }
+    SMoveGhost* GetGrabbedGhost() override { return m_pGrabbedGhost; }
+    int32_t GetGrabOffset() const override { return m_GrabOffset; }
+    STime GetGhostsEarliestStart() const override;
+    STime GetGhostsLatestEnd() const override;
+    void SetMoveTime(const STime& time) override { m_DropTime = time; }
+    void ClampOtherGhostDelta(const STrackItem* mover, STime& offset) override;
+    void OffsetOtherGhosts(const STrackItem* mover, const STime& offset, bool moved) override;
+    void ExtendGhostStart(const STime& t) override;
+    void ExtendGhostEnd(const STime& t) override;
+    void BeginSingleTrackMove(STrackItem* origin, SMoveGhost* grabbed, int32_t grabOffset) override;
+    void BeginOtherMoves(STrackItem* mover) override;
+    void ResetAllGhosts() override;
+    void CommitSlide(const STime& offset) override;
+    void InvalidateAllGhosts() override;
+    void StartRubberBand(bool active, const SPoint& anchor) override;
+    void SelectInRect(const SRect& r) override;
     std::deque<SMoveGhost>& GetGhosts() { return m_Ghosts; }
     const std::deque<SMoveGhost>& GetGhosts() const { return m_Ghosts; }
     // Shows the ghosts as a drop preview at the drop time (the ghosts' ranges
@@ -144,6 +218,8 @@ public:
     SRect GetDropBoxRect(const SMoveGhost& ghost) const;
 
 private:
+    // Every lane of the view (group and audio items), in order.
+    template <typename Call> void ForEachLane(Call call) const;
     void DrawPlayhead(SDraw& d) const;
     void InvalidatePlayhead();
     void InvalidateDropGhosts();
@@ -163,4 +239,14 @@ private:
     bool m_bShowWaveforms = true;
     bool m_bRubberBand = false;
     SRect m_RubberBand;
+    SPoint m_RubberAnchor;
+    SMoveGhost* m_pGrabbedGhost = nullptr;
+    int32_t m_GrabbedValue = 0;
+    int32_t m_GrabOffset = 0;
+    STime m_GhostsEarliestStart{-1.0};
+    STime m_GhostsLatestEnd{-1.0};
+    bool m_bElementMove = false;
+    SCueInfo* m_pDraggedCue = nullptr;
+    SSoundFile* m_pDraggedFile = nullptr;
+    SSeqTrack* m_pDraggedTrack = nullptr;
 };

@@ -371,6 +371,7 @@ bool STrackItem::IsSizingContents() const
 void STrackItem::ResetMouseState()
 {
     m_bButtonDown = false;
+    m_bMoving = false;
     m_bExtendingLeft = false;
     m_bExtendingRight = false;
     m_bLabelDragStarted = false;
@@ -434,8 +435,17 @@ void STrackItem::OffsetGhosts(const STime& offset, bool moved)
 
 void STrackItem::ClampGhostDelta(STime& offset) const
 {
-    if (const STimelineView* view = GetTimeline())
-        TrackItemClampToEarliest(m_Ghosts, view->GetMaxStartTime(), offset);
+    if (GetTimeline() != nullptr)
+        TrackItemClampToEarliest(m_Ghosts, GetEarliestGhostTime(), offset);
+}
+
+STime STrackItem::GetEarliestGhostTime() const
+{
+    // A range that begins before 0 (a video offset) shows time that no
+    // element can take: ghosts, and the drops they preview, stop at 0.
+    const STimelineView* view = GetTimeline();
+    const STime start = view != nullptr ? view->GetMaxStartTime() : STime(0.0);
+    return start < STime(0.0) ? STime(0.0) : start;
 }
 
 void STrackItem::SelectElementsInRect(const SRect& r)
@@ -461,9 +471,15 @@ void STrackItem::BeginMoveFromView()
     const SSeqTrackEdit* track = GetEditTrack();
     if (track == nullptr || track->IsLocked() || !m_Ghosts.empty())
         return;
+    STrackItemHost* host = GetHost();
     for (const SElementPtr& element : track->GetElements()) {
-        if (element->IsSelected())
-            m_Ghosts.emplace_back(element->GetStart(), element->GetEnd());
+        if (!element->IsSelected())
+            continue;
+        m_Ghosts.emplace_back(element->GetStart(), element->GetEnd());
+        if (host != nullptr) {
+            host->ExtendGhostStart(element->GetStart());
+            host->ExtendGhostEnd(element->GetEnd());
+        }
     }
     if (m_Ghosts.empty()) {
         ResetMouseState();
@@ -512,8 +528,8 @@ bool STrackItem::MoveGhostsTo(const SPoint& p, bool moved, const SBitFlags& flag
     }
 
     STime offset = t - grabbed->m_OriginalStart;
-    if (const STimelineView* view = GetTimeline())
-        TrackItemClampToEarliest(ghosts, view->GetMaxStartTime(), offset);
+    if (GetTimeline() != nullptr)
+        TrackItemClampToEarliest(ghosts, GetEarliestGhostTime(), offset);
     if (singleTrack) {
         host->SetMoveTime(grabbed->m_OriginalStart + offset);
     } else {

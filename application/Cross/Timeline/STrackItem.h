@@ -27,6 +27,19 @@
 // general context (2) of the document's snap manager and puts there the
 // element starts (kind 2), ends (kind 3), block starts and downbeats (kind 4).
 //
+// The mouse (STrackItemMouse.cpp): a press selects the element under it and
+// chooses the gesture by place: within 5 pixels of an edge of an element
+// wider than 15 pixels an extend (when the element has that handle), a
+// selected element's middle (or any point of a narrow one) a move; a
+// section label or a block of a timed cue is held for a click (cycling its
+// section) or a label drag (moving it); Ctrl toggles the selection, Shift
+// selects a range, Ctrl with Shift cuts at the pointer. Moves start after 5
+// pixels of travel, extends and label drags after more than 4; they follow
+// the pointer only within 100 rows above to 99 rows below the row, and a
+// release outside that zone changes nothing. A move within one track is the
+// elements view's to run (its ghosts); a selection on several tracks moves
+// by the ghosts of every lane. Left presses on a locked track are not taken.
+//
 // Interface thread only.
 #pragma once
 
@@ -69,6 +82,24 @@ public:
     bool IsSizingContents() const override;
     // Redraws the ghosts of the elements view's single-track move.
     void InvalidateDragGhosts() override;
+
+    // ---- The mouse (content pixels, flags of ConvertKeyFlags)
+    bool OnLButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnLButtonUp(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnRButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnMouseMove(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnInvalidEvent(const SPoint& p, bool inItem) override;
+    // The cursor of the gesture under way, else of the place under the
+    // pointer; false where the item has nothing to say.
+    bool AdjustCursor(const SPoint& p) override;
+    // Rows strictly between top - 100 and top + height + 99.
+    bool IsInDragZone(const SPoint& p) const;
+    bool IsMoving() const { return m_bMoving; }
+    bool IsExtendingLeft() const { return m_bExtendingLeft; }
+    bool IsExtendingRight() const { return m_bExtendingRight; }
+    bool IsLabelDragStarted() const { return m_bLabelDragStarted; }
+    const SElementPtr& GetHeldElement() const { return m_pHeldElement; }
+    const SParticle* GetHeldParticle() const { return m_pHeldParticle.get(); }
 
     // A change of a track, offered by the view to each item until one takes
     // it. True when the track is the item's own; changes of the header's
@@ -193,12 +224,36 @@ protected:
     // own columns while the view shows none), so that long shapes are never
     // drawn whole.
     void ClipRectToView(SRect& r) const;
+    // ---- Gesture steps (STrackItemMouse.cpp)
+    void MouseDownAt(const SPoint& p, const SBitFlags& flags);
+    void ClickAt(const SPoint& p, const SBitFlags& flags);
+    void RazorClickAt(const SPoint& p);
+    void ToggleClickAt(const SPoint& p);
+    void RangeSelectClickAt(const SPoint& p);
+    void SelectClickAt(const SPoint& p, bool beginDrag);
+    void BeginElementDrag(const SPoint& p, const SElementPtr& element);
+    void LaneClickAt(const SPoint& p, bool sectionLane);
+    void MouseDragAt(const SPoint& p, const SBitFlags& flags, STime& timeSlot);
+    bool BeginMove(const SPoint& p, STime& timeSlot, bool singleTrack);
+    void DragMoveAt(const SPoint& p, const SBitFlags& flags, STime& timeSlot);
+    void DragEdgeAt(const SPoint& p, const SBitFlags& flags, STime& timeSlot);
+    void DragSectionLabelAt(const SPoint& p, const SBitFlags& flags, STime& timeSlot);
+    void MouseUpAt(const SPoint& p, const SBitFlags& flags);
+    // The time of the point's column, snapped when snapping applies.
+    STime SnapTimeAt(const SPoint& p, const SBitFlags& flags);
+    bool AdjustDragCursor();
+    bool AdjustHoverCursor(const SPoint& p);
+    // The earliest time a ghost may reach: the scale's start, never before 0.
+    STime GetEarliestGhostTime() const;
+
     // The accepting half of a drag over the row: refused without a header,
     // on a locked track or where the view will not drop; otherwise the drag's
     // ghosts are placed, the playhead follows and the track is selected.
     bool AcceptDragOver(const SPoint& p, const SBitFlags& flags);
 
     bool m_bButtonDown = false;
+    bool m_bMoving = false;
+    SPoint m_PressPoint;
     bool m_bExtendingLeft = false;
     bool m_bExtendingRight = false;
     bool m_bLabelDragStarted = false;

@@ -1,7 +1,8 @@
 // STrackItemHost: what a track lane row (STrackItem) asks of the elements
 // view it lies in while something is dragged or moved over the lanes, for a
-// view that implements it beside STimelineView. STimelineViewElements does
-// not implement it: its lanes accept no drags and move only their own ghosts.
+// view that implements it beside STimelineView (STimelineViewElements does).
+// The gesture operations after the pure ones do nothing by default, so that a
+// view that only places ghosts need not carry the lanes' gestures.
 //
 // A single-track move is a move of elements that the view drives itself and
 // shows in the lane under the pointer (a drop preview, or elements dragged
@@ -12,6 +13,8 @@
 
 #include "SBitFlags.h"
 #include "SMoveGhost.h"
+#include "SPoint.h"
+#include "SRect.h"
 #include "SSeqTrack.h"
 #include "SSnapMgr.h"
 #include "STime.h"
@@ -50,4 +53,25 @@ public:
     // the others may raise the offset for their own ghosts, then follow it.
     virtual void ClampOtherGhostDelta(const STrackItem* mover, STime& offset) = 0;
     virtual void OffsetOtherGhosts(const STrackItem* mover, const STime& offset, bool moved) = 0;
+
+    // ---- Gestures that a lane starts and the view carries on
+    // The extent of the move's ghosts widens to the time.
+    virtual void ExtendGhostStart(const STime&) {}
+    virtual void ExtendGhostEnd(const STime&) {}
+    // The lane filled the view's ghost queue: the view runs the move from
+    // now on, the lane being its source.
+    virtual void BeginSingleTrackMove(STrackItem* /*origin*/, SMoveGhost* /*grabbed*/, int32_t /*grabOffset*/) {}
+    // Every other lane takes ghosts of its selected elements.
+    virtual void BeginOtherMoves(STrackItem* /*mover*/) {}
+    // Every lane's ghosts back at their places.
+    virtual void ResetAllGhosts() {}
+    // Slides the selection by the offset, then every lane drops its ghosts.
+    virtual void CommitSlide(const STime& /*offset*/) {}
+    // Every lane redraws and drops its ghosts and gesture.
+    virtual void InvalidateAllGhosts() {}
+    virtual void StartRubberBand(bool /*active*/, const SPoint& /*anchor*/) {}
+    // Every lane selects the elements the rectangle meets.
+    virtual void SelectInRect(const SRect& /*r*/) {}
+    // Whether the selection reaches a group or audio track other than track.
+    virtual bool HasOtherTrackThan(const SSeqTrackBase* /*track*/) const { return false; }
 };

@@ -132,6 +132,9 @@ public:
     // The number last given to FocusPanel.
     int GetFocusedPanelId() const { return m_FocusedPanelId; }
     SFocusable* GetFocusedPanel() const { return m_pFocusedPanel; }
+    // The store panel (panel 0) takes the panel focus and, when asked, the
+    // keyboard focus; nothing more while no store panel is set.
+    void ShowStoreTab(bool focus);
     bool IsStoreFocused() const;
     bool IsBinFocused() const;
     bool IsStoreOrFcpxFocused() const;

@@ -236,6 +236,16 @@ SFocusable* SMasterWindow::FocusableOf(int number) const
     return dynamic_cast<SFocusable*>(GetPanel(number));
 }
 
+void SMasterWindow::ShowStoreTab(bool focus)
+{
+    juce::Component* store = GetPanel(kPanelStore);
+    if (store == nullptr)
+        return;
+    FocusPanel(kPanelStore);
+    if (focus && store->isShowing())
+        store->grabKeyboardFocus();
+}
+
 void SMasterWindow::FocusPanel(int id)
 {
     if (s_bShuttingDown)

@@ -1,0 +1,217 @@
+// The document's commands on cues of the starter library: the block flags,
+// timing control of the selection, the razor at a time, and the two vantrel
+// commands of the Timeline menu (extend to the next snap point, razor into
+// blocks), each as one named undo step that undo takes back.
+#include "../../interface/tests/TempestoTestSupport.h"
+
+#include "SDocumentData.h"
+#include "SProjectTreePrinter.h"
+#include "SSeqElementBlock.h"
+#include "SSeqElementVantrel.h"
+#include "SStretchSettings.h"
+#include "STNRCommandController.h"
+#include "STNRProjectController.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A document of the program (no engine: it is never announced) beside the
+// starter library.
+class CueCommandsTest : public tf::test::TempestoFixture {
+protected:
+    void SetUp() override
+    {
+        tf::test::TempestoFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        SUserPrefs::Get()->SetAutoAudition(false);
+        SUserPrefs::Get()->SetZVDefaultLength(30.0);
+        m_pData = std::make_unique<SDocumentData>();
+        m_pDoc = std::make_unique<STNRProjectController>(m_pData.get());
+        m_pDoc->Initialize();
+    }
+    void TearDown() override
+    {
+        m_pDoc.reset();
+        m_pData.reset();
+        tf::test::TempestoFixture::TearDown();
+    }
+
+    STNRCommandController& Doc() { return *m_pDoc->GetTNRCommandController(); }
+    int Steps() { return m_pDoc->GetUndoController().GetUndoManager().GetStackSize(SUndoManager::kUndoStack); }
+    std::string Tree() const { return SProjectTreePrinter::PrintProject(*m_pData); }
+    SString TopStep()
+    {
+        SString text;
+        m_pDoc->GetUndoController().GetUndoLabel(text);
+        return text;
+    }
+    SString StepLabel(const char* key) { return SString(u"Undo ") + Doc().GetStepName(key); }
+
+    // The cue fitted to the length at the time on a new track; the element, selected alone.
+    SElementPtr Place(const char* name, double at, double length)
+    {
+        SCueInfo cue = Cue(name);
+        if (!Doc().InsertCue(cue, SStretchSettings(), false, nullptr, STime(at), STime(length), true, nullptr,
+                             SSoundFileFlags()))
+            return SElementPtr();
+        SBroadcast::Get()->BroadcastAllWaiting();
+        SElementBase* first = Doc().GetFirstSelectedElement();
+        return first != nullptr ? first->GetTrack()->GetElementAtTime(STime(at)) : SElementPtr();
+    }
+    void SelectOnly(const SElementPtr& element)
+    {
+        Doc().SelectAllElements(false);
+        element->SetSelected(true);
+    }
+
+    std::unique_ptr<SDocumentData> m_pData;
+    std::unique_ptr<STNRProjectController> m_pDoc;
+};
+
+TEST_F(CueCommandsTest, BlockFlagsStayConsistentAndEachChangeIsOneStep)
+{
+    const SElementPtr element = Place("Open Road", 0.0, 20.0);
+    ASSERT_TRUE(element);
+    auto* vantrel = dynamic_cast<SSeqElementVantrel*>(element.get());
+    ASSERT_NE(vantrel, nullptr);
+    const auto flags = [&] {
+        return std::string(element->GetFlags().IsFlagSet(0x10) ? "B" : "-") +
+               (element->GetFlags().IsFlagSet(0x20) ? "E" : "-") + (element->GetFlags().IsFlagSet(0x40) ? "L" : "-");
+    };
+    ASSERT_EQ(flags(), "BE-") << "a new cue begins and ends";
+    struct Case {
+        const char* name;
+        std::function<bool()> edit;
+        std::string after;
+        bool step;
+    };
+    const Case cases[] = {
+        {"loopable sets beginning and clears ending", [&] { return Doc().SetLoopableOnElement(vantrel, true); }, "B-L",
+         true},
+        {"loopable again changes nothing", [&] { return Doc().SetLoopableOnElement(vantrel, true); }, "B-L", false},
+        {"ending clears loopable", [&] { return Doc().SetEndingOnElement(vantrel, true); }, "BE-", true},
+        {"loopable once more", [&] { return Doc().SetLoopableOnElement(vantrel, true); }, "B-L", true},
+        {"no beginning clears loopable (the cue then ends)",
+         [&] { return Doc().SetBeginningOnElement(vantrel, false); }, "-E-", true},
+    };
+    for (const Case& c : cases) {
+        const int before = Steps();
+        EXPECT_EQ(c.edit(), c.step) << c.name;
+        EXPECT_EQ(flags(), c.after) << c.name;
+        EXPECT_EQ(Steps(), before + (c.step ? 1 : 0)) << c.name;
+        if (c.step) {
+            EXPECT_EQ(TopStep(), StepLabel("UNDO_BLOCK_SETTINGS")) << c.name;
+        }
+    }
+}
+
+TEST_F(CueCommandsTest, TimingControlActsOnASingleSelectedCueOnly)
+{
+    const SElementPtr a = Place("Open Road", 0.0, 20.0);
+    const SElementPtr b = Place("Signal Fire", 30.0, 20.0);
+    ASSERT_TRUE(a && b);
+    auto* first = dynamic_cast<SSeqElementVantrel*>(a.get());
+    ASSERT_NE(first, nullptr);
+    const bool was = first->IsTimingControlEnabled();
+    const int steps = Steps();
+    a->SetSelected(true);
+    b->SetSelected(true);
+    Doc().SetTimingControlOnSelection(!was);
+    EXPECT_EQ(first->IsTimingControlEnabled(), was) << "two selected: nothing";
+    EXPECT_EQ(dynamic_cast<SSeqElementVantrel&>(*b).IsTimingControlEnabled(), was);
+    SelectOnly(a);
+    Doc().SetTimingControlOnSelection(!was);
+    EXPECT_EQ(first->IsTimingControlEnabled(), !was);
+    EXPECT_EQ(Steps(), steps) << "timing control makes no step of its own";
+}
+
+TEST_F(CueCommandsTest, RazorAtCutsInsideTheElementOnly)
+{
+    const SElementPtr element = Place("Open Road", 4.0, 20.0);
+    ASSERT_TRUE(element);
+    SSeqTrackEdit* track = element->GetTrack();
+    const std::string before = Tree();
+    const int steps = Steps();
+    EXPECT_FALSE(Doc().RazorAt(element, element->GetEnd())) << "the end is not in the element";
+    EXPECT_FALSE(Doc().RazorAt(element, STime(2.0))) << "before its start";
+    EXPECT_FALSE(Doc().RazorAt(SElementPtr(), STime(10.0)));
+    EXPECT_EQ(Steps(), steps);
+    ASSERT_TRUE(Doc().RazorAt(element, STime(14.0)));
+    EXPECT_EQ(track->GetNumElements(), 2u);
+    EXPECT_EQ(TopStep(), StepLabel("UNDO_RAZOR"));
+    EXPECT_EQ(Steps(), steps + 1);
+    ASSERT_TRUE(m_pDoc->GetUndoController().Undo());
+    EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(CueCommandsTest, VantrelExtendGoesToTheNextSnapPointOrByTheDefaultLength)
+{
+    const SElementPtr element = Place("Open Road", 0.0, 20.0);
+    ASSERT_TRUE(element);
+    const double end = element->GetEnd().GetDoubleValue();
+    SSnapMgr& snaps = m_pDoc->GetSnapMgr();
+    const SSnapMgr::ClientId client = snaps.Register(kSnapGlobal, 4242);
+    ASSERT_TRUE(snaps.Add(client, SSnapItem(1, STime(end + 0.2))));
+    ASSERT_TRUE(snaps.Add(client, SSnapItem(1, STime(end + 7.0))));
+    SelectOnly(element);
+    const std::string before = Tree();
+    // A step swaps the tree for a copy: the element is looked up afresh.
+    const auto selectedEnd = [&] {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        const SElementVector selected = Doc().SelectedElementsNow();
+        return selected.size() == 1 ? selected.front()->GetEnd().GetDoubleValue() : -1.0;
+    };
+    Doc().VantrelExtend();
+    EXPECT_NEAR(selectedEnd(), end + 7.0, 1e-4) << "the point 0.2 s on is skipped";
+    EXPECT_EQ(TopStep(), StepLabel("UNDO_VANTREL_EXTEND"));
+
+    snaps.Unregister(client);
+    Doc().VantrelExtend();
+    EXPECT_NEAR(selectedEnd(), end + 7.0 + 30.0, 1e-4) << "no point: the default length";
+    ASSERT_TRUE(m_pDoc->GetUndoController().Undo());
+    ASSERT_TRUE(m_pDoc->GetUndoController().Undo());
+    EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(CueCommandsTest, VantrelRazorOfAFourBlockVersionGivesFourBlocksInOneStep)
+{
+    // The first length at which the cue's chosen version has four blocks.
+    const SStarterCue& spec = Spec("Open Road");
+    SElementPtr element;
+    for (int blocks = 2; blocks <= 12 && !element; ++blocks) {
+        const SElementPtr placed = Place("Open Road", 3.0, spec.BlockLength(1) * blocks);
+        ASSERT_TRUE(placed);
+        if (placed->GetNumSoundClips() == 4)
+            element = placed;
+        else
+            ASSERT_TRUE(m_pDoc->GetUndoController().Undo());
+    }
+    ASSERT_TRUE(element) << "no length gives a version of four blocks";
+    SSeqTrackEdit* track = element->GetTrack();
+    const STime start = element->GetStart();
+    const STime end = element->GetEnd();
+    SelectOnly(element);
+    const std::string before = Tree();
+    const int steps = Steps();
+    Doc().VantrelRazor();
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(TopStep(), StepLabel("UNDO_VANTREL_RAZOR"));
+    ASSERT_EQ(track->GetNumElements(), 4u);
+    STime at = start;
+    for (const SElementPtr& block : track->GetElements()) {
+        EXPECT_NE(dynamic_cast<SSeqElementBlock*>(block.get()), nullptr);
+        EXPECT_NEAR(block->GetStart().GetDoubleValue(), at.GetDoubleValue(), 1e-4);
+        at = block->GetEnd();
+    }
+    EXPECT_NEAR(at.GetDoubleValue(), end.GetDoubleValue(), 1e-4) << "the blocks cover the element's time";
+    ASSERT_TRUE(m_pDoc->GetUndoController().Undo());
+    EXPECT_EQ(Tree(), before);
+}
+
+} // namespace
