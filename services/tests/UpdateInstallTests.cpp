@@ -279,3 +279,228 @@ TEST_F(UpdateInstallTest, NotifyAfterAFailureReportsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Update packs and download descriptors, made and signed by the tests.
+class UpdatePackTest : public UpdateInstallTest {
+protected:
+    // A record of a pack's list for a data file the pack carries.
+    static std::string PackRecord(const std::string& name, const std::string& bytes,
+                                  const std::string& extra = std::string())
+    {
+        return "<Update name=\"" + name + "\"><File location=\"News\" mode=\"Install\" type=\"BIN\">" + name +
+               "</File><Source local=\"True\" sha256=\"" + Sha256Hex(bytes) + "\">" + name + "</Source>" + extra +
+               "</Update>";
+    }
+    // A pack of three news files.
+    std::string ThreeFilePack(const std::string& tag) const
+    {
+        std::vector<std::string> records;
+        std::vector<ZipEntry> entries;
+        for (const char* part : {"a", "b", "c"}) {
+            const std::string name = tag + "-" + part + ".txt";
+            const std::string bytes = "file " + name + "\n";
+            records.push_back(PackRecord(name, bytes));
+            entries.push_back({name, bytes});
+        }
+        entries.insert(entries.begin(), {"updatesystem.xml", UpdateList(records)});
+        return ZipBytes(entries);
+    }
+    // Puts a pack into the update-packs folder, with its signature unless told not to.
+    fs::path PutPack(const std::string& name, const std::string& bytes, bool sign = true) const
+    {
+        const fs::path path = Packs() / name;
+        WriteFileBytes(path, bytes);
+        if (sign)
+            WriteFileBytes(path.string() + ".sig", SignatureOf(bytes));
+        return path;
+    }
+    static std::vector<std::string> Files(const fs::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Plain packs and packs enciphered as a whole, whatever the case of "enc" and
+// whatever the name holds before it, install their three files; the pack's
+// records arrive Ready with their data in the pack's work folder.
+TEST_F(UpdatePackTest, PacksOfEveryNameInstallTheirFiles)
+{
+    struct Case {
+        const char* file;
+        bool enciphered;
+        const char* workFolder;
+    };
+    const Case cases[] = {
+        {"Strings.ovup", false, "Strings_Ex"},
+        {"Brassenc.ovup", true, "Brass_Ex"},
+        {"WindsENC.ovup", true, "Winds_Ex"},
+        {"encorePercussionenc.ovup", true, "encorePercussion_Ex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string plain = ThreeFilePack(c.workFolder);
+        const fs::path pack = PutPack(c.file, c.enciphered ? Encipher(plain) : plain);
+        EXPECT_EQ(SUpdateMgr::IsEncipheredPackName(Spec(pack)), c.enciphered);
+        ASSERT_TRUE(Mgr()->DecryptAddOVUPFiles(std::vector<SFileSpec>{Spec(pack)}));
+        EXPECT_EQ(fs::exists(pack), !c.enciphered);
+
+        // The pack's own record first: its list joins the store.
+        std::vector<SUpdateInfo> records;
+        ASSERT_TRUE(Mgr()->GetUpdates(records, true));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(Mgr()->ProcessUpdate(records.front()), kUpdateResultDone);
+        Mgr()->ReadXMLUpdates(records);
+        ASSERT_EQ(records.size(), 4u);
+        const fs::path work = Packs() / c.workFolder;
+        for (size_t i = 1; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].GetUpdateStatus(), kUpdateStatusReady);
+            EXPECT_EQ(records[i].GetLocalPath().GetPath().ToUTF8(), work.string() + "/");
+        }
+        EXPECT_EQ(Files(work).size(), 3u);
+
+        // Then the records it brought.
+        for (size_t i = 1; i < records.size(); ++i)
+            EXPECT_EQ(Mgr()->ProcessUpdate(records[i]), kUpdateResultDone);
+        for (const char* part : {"a", "b", "c"}) {
+            const std::string name = std::string(c.workFolder) + "-" + part + ".txt";
+            EXPECT_EQ(ReadFileBytes(News() / name), "file " + name + "\n");
+        }
+        // Once the store has nothing left to do, the pack's work goes with it.
+        Mgr()->CleanupUpdates(true);
+        EXPECT_FALSE(fs::exists(work));
+        EXPECT_FALSE(fs::exists(Packs() / "Master Updates.kxml"));
+    }
+}
+
+// A pack is proven before it is opened, and each data file before it is placed.
+TEST_F(UpdatePackTest, UnprovenPacksAndDataFilesInstallNothing)
+{
+    const std::string pack = ThreeFilePack("x");
+    PutPack("Unsigned.ovup", pack, false);
+    const fs::path tampered = PutPack("Tampered.ovup", pack);
+    WriteFileBytes(tampered.string() + ".sig", SignatureOf(pack + " "));
+    PutPack("Unsignedenc.ovup", Encipher(pack), false);
+    // A signed pack whose list names another digest for one of its files.
+    const std::string mixed = ZipBytes(
+        {{"updatesystem.xml", UpdateList({PackRecord("good.txt", "good\n"), PackRecord("bad.txt", "listed bytes\n")})},
+         {"good.txt", "good\n"},
+         {"bad.txt", "other bytes\n"}});
+    PutPack("Mixed.ovup", mixed);
+
+    EXPECT_FALSE(Mgr()->DecryptAddOVUPFiles(std::vector<SFileSpec>{Spec(Packs() / "Unsignedenc.ovup")}));
+    EXPECT_TRUE(fs::exists(Packs() / "Unsignedenc.ovup"));
+    EXPECT_EQ(Mgr()->CheckForPendingLocalFiles(), 4);
+    // Packs already named by a record are not added twice.
+    EXPECT_EQ(Mgr()->CheckForPendingLocalFiles(), 0);
+
+    const auto statuses = Run();
+    EXPECT_EQ(statuses.at("Unsigned.ovup"), kUpdateStatusFailed);
+    EXPECT_EQ(statuses.at("Tampered.ovup"), kUpdateStatusFailed);
+    EXPECT_EQ(statuses.at("Unsignedenc.ovup"), kUpdateStatusFailed);
+    EXPECT_EQ(statuses.at("Mixed.ovup"), kUpdateStatusSuccess);
+    EXPECT_EQ(statuses.at("good.txt"), kUpdateStatusSuccess);
+    EXPECT_EQ(statuses.at("bad.txt"), kUpdateStatusFailed);
+    EXPECT_FALSE(fs::exists(Packs() / "Unsigned_Ex"));
+    EXPECT_FALSE(fs::exists(Packs() / "Tampered_Ex"));
+    EXPECT_EQ(Files(News()), std::vector<std::string>{"good.txt"});
+}
+
+// Nothing a pack says reaches outside its folders: its deferred moves and
+// clean-up paths are dropped, and names that climb out are refused.
+TEST_F(UpdatePackTest, APackTouchesNothingOutside)
+{
+    const fs::path outside = m_Home.path() / "Outside";
+    fs::create_directories(outside);
+    WriteFileBytes(outside / "keep.txt", "mine");
+    const std::string moves = "<Update name=\"MoveFiles\"><Source local=\"True\">" + outside.string() +
+                              "/</Source><File location=\"SoundFiles\" mode=\"Move\">" + outside.string() +
+                              "/</File><Move Source=\"" + (outside / "keep.txt").string() + "\">" +
+                              (outside / "moved.txt").string() + "</Move><Remove>" + (outside / "keep.txt").string() +
+                              "</Remove></Update>";
+    const std::string cleanup = "<CleanupPath>" + outside.string() + "/</CleanupPath><CleanupFile>" +
+                                (outside / "keep.txt").string() + "</CleanupFile>";
+    const std::string escape = "<Update name=\"escape\"><File location=\"News\" mode=\"Install\">../escape.txt</File>"
+                               "<Source local=\"True\" sha256=\"" +
+                               Sha256Hex("up\n") + "\">escape.txt</Source></Update>";
+    PutPack("Sneaky.ovup",
+            ZipBytes({{"updatesystem.xml", UpdateList({moves, PackRecord("fine.txt", "fine\n", cleanup), escape})},
+                      {"fine.txt", "fine\n"},
+                      {"escape.txt", "up\n"}}));
+    PutPack("Climbing.ovup", ZipBytes({{"updatesystem.xml", UpdateList({})}, {"../climbed.txt", "x"}}));
+    EXPECT_EQ(Mgr()->CheckForPendingLocalFiles(), 2);
+
+    const auto statuses = Run();
+    EXPECT_EQ(statuses.count("MoveFiles"), 0u);
+    EXPECT_EQ(statuses.at("fine.txt"), kUpdateStatusSuccess);
+    EXPECT_NE(statuses.count("escape"), 0u);
+    EXPECT_NE(statuses.at("escape"), kUpdateStatusSuccess);
+    Mgr()->CleanupUpdates(true);
+
+    EXPECT_EQ(ReadFileBytes(outside / "keep.txt"), "mine");
+    EXPECT_EQ(Files(outside), std::vector<std::string>{"keep.txt"});
+    EXPECT_FALSE(fs::exists(News().parent_path() / "escape.txt"));
+    EXPECT_FALSE(fs::exists(Packs().parent_path() / "climbed.txt"));
+    EXPECT_EQ(Files(News()), std::vector<std::string>{"fine.txt"});
+}
+
+// A descriptor's files are fetched by the digests it lists and carry its ids; a
+// descriptor that is not proven, or a file that arrives otherwise, adds nothing.
+TEST_F(UpdatePackTest, DescriptorsFetchTheirFilesByDigest)
+{
+    const std::string gift =
+        ZipBytes({{"updatesystem.xml", UpdateList({PackRecord("gift.txt", "gift\n")})}, {"gift.txt", "gift\n"}});
+    const std::string giftUrl = Publish("buy/Gift.ovup", gift, false);
+    const std::string ogg = "OggS not really";
+    const std::string oggUrl = Publish("buy/Theme.ogg", ogg, false);
+    const auto descriptor = [&](const std::string& giftDigest) {
+        return ZipBytes(
+            {{"descriptor.xml", "<Descriptor><File name=\"Gift.ovup\" url=\"" + giftUrl + "\" sha256=\"" + giftDigest +
+                                    "\"/><File name=\"Theme.ogg\" url=\"" + oggUrl + "\" sha256=\"" + Sha256Hex(ogg) +
+                                    "\" cue=\"12\" library=\"3\"/></Descriptor>"}});
+    };
+    PutPack("Good.ovdl", descriptor(Sha256Hex(gift)));
+    PutPack("Wrong.ovdl", descriptor(Sha256Hex(gift + "!")));
+    PutPack("Unsigned.ovdl", descriptor(Sha256Hex(gift)), false);
+    for (const char* name : {"Good.ovdl", "Wrong.ovdl", "Unsigned.ovdl"})
+        Mgr()->PrepareUpdate(Spec(Packs() / name), true, 0);
+
+    std::vector<SUpdateInfo> records;
+    ASSERT_TRUE(Mgr()->GetUpdates(records, true));
+    ASSERT_EQ(records.size(), 3u);
+    std::map<std::string, eUpdateResults> results;
+    for (SUpdateInfo& record : records)
+        results[record.GetFile().ToUTF8()] = Mgr()->ProcessUpdate(record);
+    EXPECT_EQ(results, (std::map<std::string, eUpdateResults>{{"Good.ovdl", kUpdateResultDone},
+                                                              {"Wrong.ovdl", kUpdateResultFailed},
+                                                              {"Unsigned.ovdl", kUpdateResultFailed}}));
+    // Only the good descriptor's two files joined the store, with their ids and digests.
+    Mgr()->ReadXMLUpdates(records);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[3].GetFile().ToUTF8(), "Gift.ovup");
+    EXPECT_EQ(records[3].GetUpdateFileSHA256().ToUTF8(), Sha256Hex(gift));
+    EXPECT_EQ(records[3].GetLocalPath().GetPath().ToUTF8(), (Packs() / "Good_ovdl").string() + "/");
+    EXPECT_EQ(records[4].GetFileType(), kUpdateFileOGG);
+    EXPECT_EQ(records[4].GetFileLocation(), kUpdateLocationSoundFiles);
+    EXPECT_EQ(records[4].GetCueID().ToUTF8(), "12");
+    EXPECT_EQ(records[4].GetLibID().ToUTF8(), "3");
+    EXPECT_EQ(records[4].GetUpdateFileSHA256().ToUTF8(), Sha256Hex(ogg));
+    EXPECT_EQ(StoreRequests("/buy/Gift.ovup"), 2);
+    EXPECT_FALSE(fs::exists(Packs() / "Unsigned_ovdl" / "Gift.ovup"));
+    EXPECT_FALSE(fs::exists(Packs() / "Wrong_ovdl" / "Gift.ovup"));
+
+    // The gift pack then installs as any pack does.
+    records[4].SetUpdateStatus(kUpdateStatusSuccess);
+    EXPECT_EQ(Mgr()->ProcessUpdate(records[3]), kUpdateResultDone);
+    Mgr()->ReadXMLUpdates(records);
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(Mgr()->ProcessUpdate(records[5]), kUpdateResultDone);
+    EXPECT_EQ(ReadFileBytes(News() / "gift.txt"), "gift\n");
+}
+
+} // namespace
