@@ -334,5 +334,7 @@ private:
     std::vector<std::unique_ptr<SLibraryUpdateBase>> m_LibraryUpdates;
     // The data file the record being installed was proven by at its download.
     SFileSpec m_VerifiedFile;
+    // The record's source waits for deferred moves (and is removed after them).
+    bool m_bSourceDeferred = false;
     mutable std::unique_ptr<SStringPak> m_pStrings;
 };

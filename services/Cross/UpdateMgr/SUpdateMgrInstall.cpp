@@ -102,6 +102,7 @@ eUpdateResults SUpdateMgr::ProcessUpdate(SUpdateInfo& record)
 
     SFileSpec dataFile;
     m_VerifiedFile = SFileSpec();
+    m_bSourceDeferred = false;
     if (local) {
         dataFile = record.GetLocalPath();
         if (dataFile.IsValid() && IsSafeFileName(name))
@@ -147,8 +148,11 @@ eUpdateResults SUpdateMgr::ProcessUpdate(SUpdateInfo& record)
     m_VerifiedFile = SFileSpec();
     SaveStore();
 
-    if (!package && result == kUpdateResultDone && local && dataFile.IsValid() && dataFile.Exists())
+    // The installed data file goes, unless moves deferred to later still need it.
+    if (!package && result == kUpdateResultDone && local && !m_bSourceDeferred && dataFile.IsValid() &&
+        dataFile.Exists())
         SFileOps(dataFile).Delete(nullptr);
+    m_bSourceDeferred = false;
     UpdateVersionNumber(record);
     return result;
 }

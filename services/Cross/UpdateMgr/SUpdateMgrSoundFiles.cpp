@@ -104,6 +104,7 @@ eUpdateResults SUpdateMgr::ProcessSoundFile(SUpdateInfo& record, const SFileSpec
     const eUpdateType mode = record.GetFileUpdateType();
     bool removeSource = false;
     bool movedDeferred = false;
+    m_bSourceDeferred = false;
     SLibraryUpdateOgg* action = nullptr;
     for (const SFileSpec& target : targets) {
         const SFileSpec folder = target.GetSpecNoFileName();
@@ -201,11 +202,12 @@ eUpdateResults SUpdateMgr::ProcessSoundFile(SUpdateInfo& record, const SFileSpec
             }
         }
     }
-    if (removeSource && source.Exists()) {
-        if (movedDeferred)
-            AddFileDeleteUpdate(source);
-        else
-            SFileOps(source).Delete(nullptr);
+    if (movedDeferred && !m_bSourceDeferred) {
+        // The deferred moves still need the source: it goes with them, not now.
+        m_bSourceDeferred = true;
+        AddFileDeleteUpdate(source);
+    } else if (removeSource && source.Exists() && !movedDeferred) {
+        SFileOps(source).Delete(nullptr);
     }
     record.SetUpdateStatus(kUpdateStatusSuccess);
     return kUpdateResultDone;
