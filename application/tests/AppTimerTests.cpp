@@ -1,6 +1,8 @@
 // The program's 100 ms tick: what the application controller does each tick, in
 // which order, and that the timer runs it on the message thread.
+#include "SBackgroundUpdater.h"
 #include "SBroadcast.h"
+#include "SDownloadMonitor.h"
 #include "SLibraryMgr.h"
 #include "SLog.h"
 #include "SLogListener.h"
@@ -68,6 +70,8 @@ protected:
     void TearDown() override
     {
         SApplicationController::Destroy();
+        SDownloadMonitor::Destroy();
+        SBackgroundUpdater::Destroy();
         SMediaMgr::Destroy();
         SLibraryMgr::Destroy();
         SLibraryMgr::ThreadWorkCompleted(false);
@@ -107,6 +111,43 @@ TEST_F(AppTimerTest, EachTickDeliversTheQueueThenTheLibraryThenHandsOnTheLog)
     EXPECT_EQ(recorder.Count("19"), 0);
     EXPECT_EQ(recorder.Count("18"), 0);
     SMediaMgr::Get()->RemoveSubController(&engine);
+}
+
+namespace {
+
+// The download monitor's window, as the tick finds it: the progress lines it was given.
+class AppTimerDownloadWindow : public SDownloadDialogBase {
+public:
+    using SDownloadDialogBase::SDownloadDialogBase;
+    bool Show(juce::Component*) override { return true; }
+    void Close() override {}
+    bool IsVisible() override { return false; }
+    bool IsFocused() override { return false; }
+    void EnableCancel(bool) override {}
+    void EnableResume(bool) override {}
+    void SetWelcomeText(const SString&) override {}
+    void SetPackName(const SString&) override {}
+    void SetProgressMessage(const SString&) override {}
+    void SetProgressText(const SString& text) override { shown.push_back(text.ToUTF8()); }
+
+    std::vector<std::string> shown;
+};
+
+} // namespace
+
+TEST_F(AppTimerTest, EachTickHandsTheDownloadProgressToItsWindow)
+{
+    SDownloadMonitor* monitor = SDownloadMonitor::Get();
+    auto window = std::make_unique<AppTimerDownloadWindow>(monitor);
+    AppTimerDownloadWindow* shown = window.get();
+    monitor->SetDialog(std::move(window));
+    monitor->SetPhase(SDownloadMonitor::EDownloading);
+    monitor->SetCurrentValue(40);
+    EXPECT_TRUE(shown->shown.empty());
+    Tick();
+    EXPECT_EQ(shown->shown, std::vector<std::string>{"Downloading 40%"});
+    Tick();
+    EXPECT_EQ(shown->shown.size(), 1u);
 }
 
 TEST_F(AppTimerTest, TheLogHandsOnAtMostFiveMessagesATick)

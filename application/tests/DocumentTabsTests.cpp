@@ -5,6 +5,7 @@
 #include "MainWindowTestSupport.h"
 #include "SAppPrefs.h"
 #include "SApplicationController.h"
+#include "SBackgroundUpdater.h"
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
 #include "SFileChooser.h"
@@ -166,6 +167,26 @@ TEST_F(DocumentTabsOnScreen, AFailedOpenAddsNoTabAndKeepsTheDocumentNumber)
     ASSERT_NE(window.NewDocument(nullptr), nullptr);
     EXPECT_EQ(window.GetDocumentNumber(), number + 1);
     EXPECT_EQ(window.GetDocument(0)->GetDocumentNumber(), number);
+}
+
+// While update work runs, quitting asks first; a no keeps the program running.
+TEST_F(DocumentTabsOnScreen, QuitAsksFirstWhileUpdatesRun)
+{
+    SMasterWindow& window = Open();
+    SBackgroundUpdater::Get()->SetWaitingToStart();
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        int asked = 0;
+        SModalDialog::SetResponder([&](juce::Component&, const juce::String&) {
+            ++asked;
+            return answer;
+        });
+        EXPECT_EQ(window.Quit(), answer == 1);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(SMasterWindow::IsShuttingDown(), answer == 1);
+        EXPECT_EQ(SBackgroundUpdater::Get()->IsQuitting(), answer == 1);
+    }
+    SBackgroundUpdater::Destroy();
 }
 
 TEST_F(DocumentTabsOnScreen, QuitKeepsEverythingOpenWhenTheSaveQuestionIsCancelled)

@@ -1,6 +1,7 @@
 #include "STNRApplicationController.h"
 
 #include "SBroadcast.h"
+#include "SDownloadMonitor.h"
 #include "SJuceSoundEngine.h"
 #include "SJuceTimelineView.h"
 #include "SLibraryMgr.h"
@@ -29,7 +30,7 @@ void STNRApplicationController::OnPeriodicalAction()
     if (SSoundFileMgr::IsInstance())
         SSoundFileMgr::Get()->OnPeriodicalAction();
     SLibraryMgr::Get()->OnPeriodicalAction();
-    // The download monitor's progress joins here with the online services' downloads.
+    SDownloadMonitor::Get()->OnPeriodicalAction();
     if (SMasterWindow* window = SMasterWindow::GetMainWindow();
         window != nullptr && !SMasterWindow::IsInitializing() && !SMasterWindow::IsShuttingDown())
         window->OnPeriodicalAction();

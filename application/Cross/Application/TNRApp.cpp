@@ -3,10 +3,12 @@
 #include "SAppDefaults.h"
 #include "SAppInfo.h"
 #include "SAppPrefs.h"
+#include "SBackgroundUpdater.h"
 #include "SBlockingMgr.h"
 #include "SBroadcast.h"
 #include "SDebugOptions.h"
 #include "SDocumentImportController.h"
+#include "SDownloadMonitor.h"
 #include "SHelp.h"
 #include "SLanguageTypes.h"
 #include "SLibraryMgr.h"
@@ -74,6 +76,9 @@ TNRApp::~TNRApp()
     TNRAppLog("TNR App shutting down");
     SApplicationController::Destroy();
     SUpdateMgr::Destroy();
+    SDownloadMonitor::Destroy();
+    // The updater's own library manager goes before the main one.
+    SBackgroundUpdater::Destroy();
     SLibraryMgr::Destroy();
     SSoundFileMgr::Destroy();
     SUserPrefs::Destroy();

@@ -1,6 +1,7 @@
 // The main window's documents and tabs, its panel focus and switchable area,
 // its answers to the documents' notifications, and closing the program.
 #include "SApplicationController.h"
+#include "SBackgroundUpdater.h"
 #include "SBroadcast.h"
 #include "SColorScheme.h"
 #include "SCommandController.h"
@@ -12,6 +13,7 @@
 #include "SJuceTimelineView.h"
 #include "SLog.h"
 #include "SMasterWindow.h"
+#include "SMessageDialog.h"
 #include "SProjectController.h"
 #include "SRangeTime.h"
 #include "SSoundFileFlags.h"
@@ -409,8 +411,11 @@ bool SMasterWindow::Quit()
 {
     if (!CloseAllDocuments())
         return false;
-    // The background updater's wait for its downloads joins here with the
-    // online updates.
+    // Update work still under way: the user confirms, then it is told to stop.
+    SBackgroundUpdater* updater = SBackgroundUpdater::Get();
+    updater->SetMessageReporter(SMessageDialog::Get());
+    if (!updater->ExitUpdatesBlocking(true))
+        return false;
     SaveStateForShutdown();
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->quit();

@@ -393,6 +393,8 @@ public:
     bool MigrateUserDataOnce(const SRunModeInfo* runMode, SResult* result);
 
 protected:
+    // The background updater keeps a second instance with a connection of its own.
+    friend class SBackgroundUpdater;
     explicit SLibraryMgr(bool workerMode);
     SLibraryInfo CreateOnlinePurchaseLibrary() const;
     bool OpenDatabase(bool plainOpen);

@@ -1,6 +1,7 @@
 #include "SUpdateMgr.h"
 
 #include "SAppInfo.h"
+#include "SBackgroundUpdater.h"
 #include "SDateTime.h"
 #include "SFileOps.h"
 #include "SLocation.h"
@@ -205,7 +206,10 @@ SString SUpdateMgr::GetLastUpdateDateTime() const
 
 bool SUpdateMgr::NeedToCancel() const
 {
-    // The background updater's own stop request joins this in background mode.
+    // In background mode the download window's cancel reaches the run through the
+    // background updater.
+    if (InBackgroundMode() && SBackgroundUpdater::IsInstance() && SBackgroundUpdater::Get()->CancelRequested())
+        return true;
     return m_pProgressBox != nullptr && m_pProgressBox->UserHasCanceled();
 }
 

@@ -31,6 +31,7 @@
 
 #include "REVOCryptoBase.h"
 #include "SFileSignature.h"
+#include "SLibraryUpdateBase.h"
 #include "SUpdateInfo.h"
 
 #include <xercesc/dom/DOMNode.hpp>
@@ -39,8 +40,10 @@
 #include <memory>
 #include <vector>
 
+class SLibraryUpdateBase;
 class SMessageDialogBase;
 class SProgressBoxBase;
+class SPurchaseItemInfo;
 class SStringPak;
 
 enum eUpdateMode : int32_t {
@@ -159,7 +162,10 @@ public:
     // Downloads an https address into a file (deciphering it as it arrives when
     // decipher is set; with requireSignature only a file whose detached signature
     // verifies is kept). True when the file is in place.
-    bool DownloadFile(const SFileSpec& url, const SFileSpec& destination, bool decipher, bool requireSignature = false);
+    // The SHA-256 digest of the bytes as they arrived (before deciphering) goes to
+    // digest when given.
+    bool DownloadFile(const SFileSpec& url, const SFileSpec& destination, bool decipher, bool requireSignature = false,
+                      SFileSignature::Digest* digest = nullptr);
     // Expands a ZIP archive into a folder (created when missing), deleting the
     // archive afterwards when asked.
     eUpdateResults DecompressFile(const SFileSpec& archive, const SFileSpec& folder, bool deleteArchive);
@@ -195,6 +201,88 @@ public:
     // Whether path (existing or not) resolves, links followed, to base or a place under it.
     static bool LiesUnder(const SFileSpec& path, const SFileSpec& base);
 
+    // ---- Installing (SUpdateMgrInstall.cpp). Each takes a Ready record and leaves it
+    // Success or Failed; the store document is saved after each record.
+    // One record: its instruction, its message alone, or its data file fetched (or
+    // found in its "LocalPath") and handed to the installer of its type.
+    eUpdateResults ProcessUpdate(SUpdateInfo& record);
+    // Places the data file at every target. A target is replaced only once the new
+    // file is complete beside it; a failed placement leaves the old one.
+    eUpdateResults ProcessFile(SUpdateInfo& record, const SFileSpec& dataFile);
+    // "Build", "Download" and "notify".
+    eUpdateResults ProcessInstruction(SUpdateInfo& record);
+    // The deferred moves and removals of the MoveFiles record, under the library
+    // database lock; then the deferred library actions.
+    eUpdateResults ProcessFileMoves(SUpdateInfo& record);
+    // The open document's MoveFiles record, appended when missing (its folders are
+    // those of file).
+    xercesc::DOMNode* GetFileUpdatesNode(const SFileSpec& file);
+    void AddFileMoveUpdate(const SFileSpec& destination, const SFileSpec& source, bool copy);
+    void AddFileDeleteUpdate(const SFileSpec& file);
+    // A successful record with a newer "version" raises the current update version.
+    void UpdateVersionNumber(const SUpdateInfo& record);
+    // Whether a data file is the one its record names: the record names a SHA-256
+    // digest and the file has it. A data file without a digest is never installed.
+    static bool VerifyDataFile(const SUpdateInfo& record, const SFileSpec& file);
+
+    // ---- Packages (SUpdateMgrPackages.cpp)
+    // A file to install with the digest it must have (empty: it must carry a
+    // detached signature) and the cue and library it belongs to (0: none).
+    struct SPackageFile {
+        SFileSpec file;
+        SString sha256;
+        long cueId = 0;
+        long libraryId = 0;
+    };
+    // The writers of local-store records.
+    void PrepareUpdate(const SFileSpec& file, bool cleanup, long cueId);
+    void PrepareUpdate(const SPackageFile& file, bool cleanup);
+    void PrepareFileUpdate(const SFileSpec& file, bool cleanup) { PrepareUpdate(file, cleanup, 0); }
+    void PrepareSingleUpdate(const SFileSpec& file, long cueId) { PrepareUpdate(file, true, cueId); }
+    void PrepareUpdateOpening();
+    void PrepareDownloadUpdate(const SString& link, bool build);
+    void PrepareDisplayUpdate(const SPurchaseItemInfo& item);
+    void AddNotifyStep();
+    void AddDownloadInfo(const SPurchaseItemInfo& item);
+    void AddBackgroundFileHeader(const SFileSpec& pack);
+    // Hands the item of "/Updates/ItemInfo/notify" back to the account manager.
+    void RebuildItemInfo();
+    // The pack's work folder: its name without extension and "_Ex", in the
+    // update-packs folder.
+    SFileSpec CreateOVUPWorkFolder(const SFileSpec& pack) const;
+    // Packs lying in the update-packs folder that no record names become records.
+    // The number added.
+    long CheckForPendingLocalFiles();
+    // Each file becomes a record; a pack whose name ends in "enc" (any case) is
+    // deciphered first, once it is verified. False at the first that fails.
+    bool DecryptAddOVUPFiles(const std::vector<SFileSpec>& files);
+    bool DecryptAddOVUPFiles(const std::vector<SPackageFile>& files);
+    // Whether a pack's name (without extension) marks it enciphered as a whole.
+    static bool IsEncipheredPackName(const SFileSpec& pack);
+    // Whether a pack or descriptor may be opened: its digest is the record's, or
+    // its detached signature (beside it) verifies.
+    static bool VerifyPackage(const SUpdateInfo& record, const SFileSpec& package);
+    eUpdateResults ProcessOVUPFile(SUpdateInfo& record, const SFileSpec& pack);
+    eUpdateResults ProcessOVDLFile(SUpdateInfo& record, const SFileSpec& descriptor);
+    // The files a descriptor's expanded "descriptor.xml" lists, in order; false for
+    // a list that is missing, malformed or names a file unsafely.
+    static bool ReadDescriptorList(const SFileSpec& list, std::vector<SPackageFile>& files,
+                                   std::vector<SString>& addresses);
+
+    // ---- Sound files and library actions (SUpdateMgrSoundFiles.cpp)
+    eUpdateResults ProcessSoundFile(SUpdateInfo& record, const SFileSpec& source);
+    // The free space a sound file needs where it is placed: an Ogg Vorbis file
+    // decodes to 5 (22k), 10 (44k) or 11 (48k) times its size; others their size.
+    static uint64_t SoundFileSpaceNeeded(eUpdateFileType type, eFormatType format, uint64_t sourceBytes);
+    // Applies the queued library actions with the background updater's library
+    // manager; false when there is none.
+    bool ApplyLibraryUpdates();
+    bool PerformDBRebuild(const std::vector<SUpdateInfo>& updates);
+    void AfterInstallScan();
+    // The queued library actions (owned).
+    const std::vector<std::unique_ptr<SLibraryUpdateBase>>& GetLibraryUpdates() const { return m_LibraryUpdates; }
+    void AddLibraryUpdate(std::unique_ptr<SLibraryUpdateBase> action);
+
 protected:
     SUpdateMgr();
 
@@ -205,6 +293,24 @@ private:
     bool IsTargetNeeded(const SUpdateInfo& record, const SFileSpec& target);
     // Shows (or logs) a message of the message dialog's package.
     void ShowMessage(const char* key, const SString& argument) const;
+    // A text of the update manager's package (the key itself without a database).
+    SString Text(const char* key, const SString& argument = SString()) const;
+    // The progress box's message line, when there is a box.
+    void SetProgressText(const SString& text) const;
+    // Saves the open document (when changed).
+    void SaveStore();
+    // Broadcasts that a shell operation shows (or no longer shows) its own window.
+    static void AnnounceModelessBox(bool shown);
+    // Places the data file at each target (moved to one, copied to several).
+    eUpdateResults PlaceFile(const SFileSpec& dataFile, const std::vector<SFileSpec>& targets);
+    // Expands a compressed data file into the target's folder through a work folder
+    // beside it; fails when the archive does not hold the target.
+    eUpdateResults ExpandIntoFolder(const SFileSpec& archive, const SFileSpec& target);
+    eUpdateResults ProcessWildcard(SUpdateInfo& record, const SFileSpec& dataFile);
+    xercesc::DOMNode* AppendMessage(xercesc::DOMNode* update, const SString& text, const SString& title);
+    // Drops from a pack's list what a pack may not bring: deferred moves and
+    // clean-up paths.
+    static void StripPackRecord(REVOCryptoBase& list, xercesc::DOMNode* update);
     // The update manager's texts, loaded on first use; null without a string database.
     const std::unique_ptr<SStringPak>& Strings() const;
     // The application's version as one decimal number.
@@ -225,5 +331,10 @@ private:
     long m_UpdatesProcessed = 0;
     SFileSpec m_PendingSequence;
     SString m_ProductTag;
+    std::vector<std::unique_ptr<SLibraryUpdateBase>> m_LibraryUpdates;
+    // The data file the record being installed was proven by at its download.
+    SFileSpec m_VerifiedFile;
+    // The record's source waits for deferred moves (and is removed after them).
+    bool m_bSourceDeferred = false;
     mutable std::unique_ptr<SStringPak> m_pStrings;
 };

@@ -15,7 +15,8 @@
 #include "SStringPak.h"
 #include "SVolume.h"
 
-bool SUpdateMgr::DownloadFile(const SFileSpec& url, const SFileSpec& destination, bool decipher, bool requireSignature)
+bool SUpdateMgr::DownloadFile(const SFileSpec& url, const SFileSpec& destination, bool decipher, bool requireSignature,
+                              SFileSignature::Digest* digest)
 {
     if (!SInternet().IsAvailable())
         return false;
@@ -30,6 +31,8 @@ bool SUpdateMgr::DownloadFile(const SFileSpec& url, const SFileSpec& destination
     downloader.SetRequireSignature(requireSignature);
     downloader.SetShowProgress(m_pProgressBox);
     const bool ok = downloader.Open() && downloader.Process();
+    if (ok && digest != nullptr)
+        *digest = downloader.GetDigest();
     if (!ok && !downloader.GetLastError().IsEmpty())
         SLogFile::Get()->Log(SString(u"Update download failed: ") + address + SString(u": ") +
                              downloader.GetLastError());
