@@ -9,6 +9,7 @@
 #include "SFocusable.h"
 #include "SJuceProjectSettingsDlg.h"
 #include "SJuceTimelineView.h"
+#include "SLocation.h"
 #include "SMainMenuModel.h"
 #include "SMasterWindow.h"
 #include "SMessageDialog.h"
@@ -190,11 +191,13 @@ TEST_F(MainWindowCommandsOnScreen, CommandTableMatchesTheFixtureAndLeavesOtherId
         EXPECT_EQ(info.shortName, fields[1]);
         EXPECT_EQ(info.categoryName, fields[2]);
         EXPECT_FALSE(info.description.isEmpty());
+        // Keys are separated by "; " ("Ctrl+;" is one key).
         std::vector<juce::KeyPress> expected;
-        if (fields[3] != "none")
-            for (const juce::String& key : juce::StringArray::fromTokens(fields[3], "; ", ""))
-                if (key.isNotEmpty())
-                    expected.push_back(CommandsFixtureKey(key));
+        for (juce::String rest = fields[3]; rest != "none" && rest.isNotEmpty();) {
+            const int split = rest.indexOf("; ");
+            expected.push_back(CommandsFixtureKey(split < 0 ? rest : rest.substring(0, split)));
+            rest = split < 0 ? juce::String() : rest.substring(split + 2);
+        }
         ASSERT_EQ(info.defaultKeypresses.size(), int(expected.size()));
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(info.defaultKeypresses[int(i)], expected[i])
@@ -399,7 +402,7 @@ TEST_F(MainWindowCommandsOnScreen, HelpAndWebLinksGoThroughTheOpener)
         EXPECT_TRUE(SStatusBarComponent::OpenWebSite());
         const auto args = opener.WaitForArguments();
         ASSERT_EQ(args.size(), 1u);
-        EXPECT_EQ(juce::String(args[0]).startsWith("https://"), true) << args[0];
+        EXPECT_EQ(args[0], SLocation::BuildHttpLink(SString()).ToUTF8());
     }
 }
 
@@ -436,6 +439,11 @@ TEST_F(MainWindowCommandsOnScreen, ReportReachesTheOpener)
 {
     Open();
     ASSERT_NE(DocumentWithContent(), nullptr);
+    const std::filesystem::path documents = m_Home.path() / "Documents";
+    std::filesystem::create_directories(documents);
+    SLocation::Get()->SetFolder(kFolderDocuments, SFileSpec(SString::FromUTF8(documents.string() + "/"), true));
+    SLocation::Get()->SetFolder(kFolderReports,
+                                SFileSpec(SString::FromUTF8(std::string(TF_BINARY_DIR) + "bin/"), true));
     FakeOpener opener;
     std::vector<juce::String> titles;
     m_Answer = [&](juce::Component&, const juce::String& title) {
@@ -449,6 +457,7 @@ TEST_F(MainWindowCommandsOnScreen, ReportReachesTheOpener)
     EXPECT_TRUE(juce::File(args[0]).existsAsFile()) << args[0];
     EXPECT_TRUE(juce::String(args[0]).contains("Cue Sheet Report-")) << args[0];
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Cue Sheet Report"), titles.end());
+    SLocation::Destroy();
 }
 
 TEST_F(MainWindowCommandsOnScreen, ProjectSettingsChangeTheStartOnlyWhenAllowed)
