@@ -6,6 +6,7 @@
 #include "MainWindowTestSupport.h"
 #include "SAccountMgr.h"
 #include "SBroadcast.h"
+#include "SExportSettings.h"
 #include "SFocusable.h"
 #include "SJuceProjectSettingsDlg.h"
 #include "SJuceTimelineView.h"
@@ -16,11 +17,15 @@
 #include "SModalDialog.h"
 #include "SPluginManagerSubBase.h"
 #include "SProjectData.h"
+#include "SSeqTrack.h"
+#include "SSoundFile.h"
+#include "SSoundFileMgr.h"
 #include "SStatusBarComponent.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "SText.h"
 #include "SUserPrefs.h"
+#include "SoundFileSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +387,83 @@ TEST_F(MainWindowCommandsOnScreen, MenusShowCommandsRecentFilesStoreAndHelp)
     ASSERT_EQ(help.size(), 4u);
     EXPECT_EQ(help[0].text, "Tenorfield Pro Help");
     EXPECT_EQ(help[3].id, SMainMenuModel::kItemAbout);
+}
+
+TEST_F(MainWindowCommandsOnScreen, MenuBarOpensItsMenusAndKeysReachTheWindow)
+{
+    SMasterWindow& window = Open();
+    juce::MenuBarComponent& bar = window.GetContainer()->GetMenuBar();
+    ASSERT_TRUE(bar.isShowing());
+    const auto menuWindows = [] {
+        int count = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent(i);
+                c != nullptr && c->isShowing() && c->getName() == "menu")
+                ++count;
+        return count;
+    };
+    bar.showMenu(0);
+    EXPECT_TRUE(PumpUntil([&] { return menuWindows() > 0; }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE(PumpUntil([&] { return menuWindows() == 0; }));
+
+    // The command manager knows every command and hands them to the window.
+    juce::ApplicationCommandManager& manager = window.GetCommandManager();
+    EXPECT_EQ(manager.getNumCommands(), 93);
+    EXPECT_EQ(manager.getNameOfCommand(0x2400), "Go To Start");
+    const bool audition = SUserPrefs::Get()->GetAutoAudition();
+    EXPECT_TRUE(manager.invokeDirectly(0x2209, false));
+    EXPECT_NE(SUserPrefs::Get()->GetAutoAudition(), audition);
+    const auto keys = manager.getKeyMappings()->getKeyPressesAssignedToCommand(0x2209);
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys[0], juce::KeyPress('a', juce::ModifierKeys::shiftModifier, 0));
+}
+
+TEST_F(MainWindowCommandsOnScreen, ExportFromTheMenuWritesTheSoundtrack)
+{
+    SMasterWindow& window = Open();
+    SJuceTimelineView* view = window.NewDocument(nullptr);
+    ASSERT_NE(view, nullptr);
+    const SFileSpec source = WriteNoiseWav(m_Home.path() / "noise.wav", 2 * 48000, 7);
+    ASSERT_EQ(SSoundFileMgr::Get()->ImportSpec(source, true), 0);
+    SSoundFile* file = SSoundFileMgr::Get()->GetSoundFile(source);
+    ASSERT_NE(file, nullptr);
+    SSeqTrack* track = nullptr;
+    ASSERT_TRUE(Commands(*view).InsertSoundFile(*file, false, &track, STime(0.0), STime(2.0), false, nullptr));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_TRUE(Active(0x200C));
+
+    const std::filesystem::path out = m_Home.path() / "out";
+    std::filesystem::create_directories(out);
+    view->GetDocumentData().SetExportSpec(SFileSpec(SString::FromUTF8((out / "Song.wav").string())));
+    SExportSettings& settings = SApplicationController::Get()->GetExportSettings();
+    settings.SetUseSuggestedNames(true);
+    settings.SetEmbedProject(false);
+    settings.SetExportMarkers(false);
+    settings.SetFileType(kExportFileWAV);
+    std::vector<juce::String> titles;
+    m_Answer = [&](juce::Component&, const juce::String& title) {
+        titles.push_back(title);
+        return 1;
+    };
+    EXPECT_TRUE(Perform(0x200C));
+    EXPECT_EQ(titles, std::vector<juce::String>{"Export Soundtrack"});
+    EXPECT_TRUE(m_Messages.empty()) << m_Messages.front();
+
+    std::vector<std::filesystem::path> written;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        if (entry.path().extension() == ".wav")
+            written.push_back(entry.path());
+    std::string found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Home.path()))
+        if (entry.path().extension() == ".wav")
+            found += entry.path().string() + " ";
+    ASSERT_EQ(written.size(), 1u) << found;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(written[0].string())));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_NEAR(double(reader->lengthInSamples) / reader->sampleRate, 2.0, 0.01);
 }
 
 TEST_F(MainWindowCommandsOnScreen, HelpAndWebLinksGoThroughTheOpener)

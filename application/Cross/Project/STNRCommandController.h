@@ -180,10 +180,12 @@ public:
 
     // ---- The document as a whole (STNRCommandControllerDocument.cpp); no undo steps
     // Stop playback, then the export (or cut-video export) of the document
-    // with the application's export settings set to the export type and a
-    // time value of seconds (0 to 255).
-    void ExportProject(int32_t exportType, int32_t seconds);
-    void ExportCutVideo(int32_t exportType, int32_t seconds);
+    // with the application's export settings set to the export operation (0
+    // the user's, with the dialog) and a time value of seconds (0 to 255) by
+    // which an embedded project is moved later. What to export stays as the
+    // user last chose it.
+    void ExportProject(int32_t operation, int32_t seconds);
+    void ExportCutVideo(int32_t operation, int32_t seconds);
     // The cue-sheet report of the project under the title.
     void ShowReport(const SString& title);
     // The project settings dialog on the view's start time. A new starting

@@ -19,38 +19,40 @@
 
 namespace {
 
-// The export settings of the application, set to the type and time value.
-SExportSettings* TNRDocumentExportSettings(int32_t exportType, int32_t seconds)
+// The export settings of the application for an export of the operation
+// (0 the user's own, with the dialog) with a time value of seconds. What to
+// export stays as the user last chose it.
+SExportSettings* TNRDocumentExportSettings(int32_t operation, int32_t seconds)
 {
     SApplicationController* application = SApplicationController::Get();
     if (application == nullptr)
         return nullptr;
     SExportSettings& settings = application->GetExportSettings();
-    settings.SetExportType(static_cast<ExportType>(exportType));
+    settings.SetOperation(static_cast<ExportOperation>(operation));
     settings.SetOffset(STime(double(std::clamp<int32_t>(seconds, 0, 255))));
     return &settings;
 }
 
 } // namespace
 
-void STNRCommandController::ExportProject(int32_t exportType, int32_t seconds)
+void STNRCommandController::ExportProject(int32_t operation, int32_t seconds)
 {
     StopPlaying();
     SExportControllerBase* exporter =
         GetProjectController() != nullptr ? GetProjectController()->GetExportController() : nullptr;
-    SExportSettings* settings = TNRDocumentExportSettings(exportType, seconds);
+    SExportSettings* settings = TNRDocumentExportSettings(operation, seconds);
     if (exporter == nullptr || settings == nullptr)
         return;
     const SMasterWindow* window = SMasterWindow::GetMainWindow();
     exporter->Export(*settings, window != nullptr && window->IsStoreFocused());
 }
 
-void STNRCommandController::ExportCutVideo(int32_t exportType, int32_t seconds)
+void STNRCommandController::ExportCutVideo(int32_t operation, int32_t seconds)
 {
     StopPlaying();
     SExportControllerBase* exporter =
         GetProjectController() != nullptr ? GetProjectController()->GetExportController() : nullptr;
-    SExportSettings* settings = TNRDocumentExportSettings(exportType, seconds);
+    SExportSettings* settings = TNRDocumentExportSettings(operation, seconds);
     if (exporter == nullptr || settings == nullptr)
         return;
     exporter->ExportCutVideo(*settings);
