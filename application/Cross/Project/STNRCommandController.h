@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 
+class SExportControllerBase;
+class SExportSettings;
 class SLayerMix;
 class SMixParam;
 class SParticle;
@@ -202,6 +204,10 @@ public:
     // The latest starting timecode the project allows: its first element's
     // or marker's start, or no limit (a negative time) without either.
     STime GetLatestProjectStart() const;
+    // Stops playback and runs the export on the document's export controller
+    // with the application's settings prepared for it.
+    void RunExport(int32_t operation, int32_t seconds,
+                   const std::function<void(SExportControllerBase&, SExportSettings&)>& run);
 
 protected:
     void BringPtIntoView(const STime& t) const override;

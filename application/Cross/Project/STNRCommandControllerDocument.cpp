@@ -37,25 +37,27 @@ SExportSettings* TNRDocumentExportSettings(int32_t operation, int32_t seconds)
 
 void STNRCommandController::ExportProject(int32_t operation, int32_t seconds)
 {
-    StopPlaying();
-    SExportControllerBase* exporter =
-        GetProjectController() != nullptr ? GetProjectController()->GetExportController() : nullptr;
-    SExportSettings* settings = TNRDocumentExportSettings(operation, seconds);
-    if (exporter == nullptr || settings == nullptr)
-        return;
-    const SMasterWindow* window = SMasterWindow::GetMainWindow();
-    exporter->Export(*settings, window != nullptr && window->IsStoreFocused());
+    RunExport(operation, seconds, [](SExportControllerBase& exporter, SExportSettings& settings) {
+        const SMasterWindow* window = SMasterWindow::GetMainWindow();
+        exporter.Export(settings, window != nullptr && window->IsStoreFocused());
+    });
 }
 
 void STNRCommandController::ExportCutVideo(int32_t operation, int32_t seconds)
+{
+    RunExport(operation, seconds,
+              [](SExportControllerBase& exporter, SExportSettings& settings) { exporter.ExportCutVideo(settings); });
+}
+
+void STNRCommandController::RunExport(int32_t operation, int32_t seconds,
+                                      const std::function<void(SExportControllerBase&, SExportSettings&)>& run)
 {
     StopPlaying();
     SExportControllerBase* exporter =
         GetProjectController() != nullptr ? GetProjectController()->GetExportController() : nullptr;
     SExportSettings* settings = TNRDocumentExportSettings(operation, seconds);
-    if (exporter == nullptr || settings == nullptr)
-        return;
-    exporter->ExportCutVideo(*settings);
+    if (exporter != nullptr && settings != nullptr)
+        run(*exporter, *settings);
 }
 
 void STNRCommandController::ShowReport(const SString& title)
