@@ -12,6 +12,7 @@
 #include "SMainMenuModel.h"
 #include "SMessageDialog.h"
 #include "SStatusBarComponent.h"
+#include "SStoreBinTabComponent.h"
 #include "SStorePreviewTimelineTabComponent.h"
 #include "STNRApplicationController.h"
 #include "SUserPrefs.h"
@@ -72,6 +73,7 @@ SMasterWindow::SMasterWindow()
     MasterWindowLog("Main window initialize menu");
     MasterWindowLog("Main window create status bar");
     m_pStatusBar = std::make_unique<SStatusBarComponent>();
+    CreateStorePanels();
 
     MasterWindowLog("Main window create store preview tab");
     m_pPreviewTabs = std::make_unique<SStorePreviewTimelineTabComponent>(m_Panels[kPanelStorePreview].get());
@@ -94,11 +96,10 @@ SMasterWindow::SMasterWindow()
 
     MasterWindowLog("Main window create vertical strip");
     m_pContent = std::make_unique<SVerticalStripContainer>(getWidth(), getHeight());
-    m_pContent->SetStatusBar(m_pStatusBar.get());
     setContentNonOwned(m_pContent.get(), false);
 
     if (STNRApplicationController* controller = STNRApplicationController::GetTNR())
-        controller->SetMainWindow(this, nullptr);
+        controller->SetMainWindow(this, GetPanel(kPanelStore));
     else
         MasterWindowLog("Main window app controller pointer invalid");
 
@@ -119,6 +120,7 @@ SMasterWindow::~SMasterWindow()
     // The tabs go first, so that no tab shows a view that is gone; then the
     // documents, last first.
     m_pPreviewTabs.reset();
+    m_pStoreBinTabs.reset();
     while (!m_Documents.empty()) {
         m_Documents.back()->DestroyProject();
         m_Documents.pop_back();
@@ -161,6 +163,7 @@ void SMasterWindow::Init()
     MasterWindowLog("Main window init control bar");
     if (SControlBar* bar = GetControlBar())
         bar->SyncPanelButtons();
+    InitStorePanels();
 
     for (int i = 0; i < 10 && SBroadcast::Get()->BroadcastAllWaiting(); ++i) {
     }
@@ -180,6 +183,8 @@ SWindowPanel* SMasterWindow::CreatePanel(SHorizontalWindowStrip* strip, int colu
         if (frame->getName() == place.title)
             return nullptr;
     auto* frame = new SWindowPanel(strip, place.title, kBackgroundColor, false, place.panelId);
+    if (juce::String(place.title) == "Store & Bin" && m_pStoreBinTabs)
+        frame->setContentNonOwned(m_pStoreBinTabs.get(), false);
     if (juce::String(place.title) == "Store Preview & Timeline" && m_pPreviewTabs)
         frame->setContentNonOwned(m_pPreviewTabs.get(), false);
     m_Frames.emplace_back(frame);

@@ -42,6 +42,8 @@ class SControlBar;
 class SFileSpec;
 class SMainMenuModel;
 class SStatusBarComponent;
+class SStoreBinTabComponent;
+class SStoreComponent;
 class SFocusable;
 class SHorizontalWindowStrip;
 class SJuceTimelineView;
@@ -209,6 +211,18 @@ public:
     SMainMenuModel* GetMenuModel() const { return m_pMenuModel.get(); }
     SStatusBarComponent* GetStatusBar() const { return m_pStatusBar.get(); }
 
+    // ---- The store panel and the Store & Bin tabs (SMasterWindowStore.cpp)
+    SStoreComponent* GetStorePanel() const;
+    SStoreBinTabComponent* GetStoreBinTabs() const { return m_pStoreBinTabs.get(); }
+    // Selects the "Bin" tab.
+    void ShowBinTab();
+
+private:
+    void CreateStorePanels();
+    void InitStorePanels();
+    std::unique_ptr<SStoreBinTabComponent> m_pStoreBinTabs;
+
+public:
 protected:
     bool OnInsertTrack(SSeqTrack* track, const STime& time) override;
     bool OnInsertCue(SCueInfo* cue, const SRangeTime& range) override;

@@ -3,6 +3,7 @@
 #include "SColorScheme.h"
 #include "SControlBar.h"
 #include "SMasterWindow.h"
+#include "SStoreBinTabComponent.h"
 #include "SStorePreviewTimelineTabComponent.h"
 #include "SWindowLayoutManager.h"
 
@@ -104,7 +105,8 @@ void SWindowPanel::Activate()
     int focus = m_PanelId;
     SMasterWindow* window = SMasterWindow::GetMainWindow();
     if (m_PanelId == 0)
-        focus = 10; // the Store/Bin tabs report their tab once they join the window
+        focus = window != nullptr && window->GetStoreBinTabs() != nullptr ? window->GetStoreBinTabs()->GetFocusPanelId()
+                                                                          : 10;
     else if (m_PanelId == 8 && window != nullptr && window->GetPreviewTimelineTabs() != nullptr)
         focus = window->GetPreviewTimelineTabs()->GetFocusPanelId();
     else if (m_PanelId == 3 && window != nullptr && window->GetControlBar() != nullptr)

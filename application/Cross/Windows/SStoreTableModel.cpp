@@ -1,0 +1,249 @@
+#include "SStoreTableModel.h"
+
+#include "SColorScheme.h"
+#include "SCueIcon.h"
+#include "SImage.h"
+#include "SLogFile.h"
+#include "SStoreComponent.h"
+
+#include <algorithm>
+
+namespace {
+
+// A drawable cell that lets every click through to the table.
+std::unique_ptr<juce::Drawable> StoreTableCellDrawable(const juce::Drawable* source, juce::Rectangle<float> area)
+{
+    if (source == nullptr)
+        return nullptr;
+    std::unique_ptr<juce::Drawable> copy = source->createCopy();
+    copy->setTransformToFit(area, juce::RectanglePlacement::centred);
+    copy->setInterceptsMouseClicks(false, false);
+    return copy;
+}
+
+} // namespace
+
+SStoreTableModel::SStoreTableModel()
+{
+    SLogFile::Get()->Log("Store table model create");
+}
+
+SUICueInfo* SStoreTableModel::EntryAt(int row) const
+{
+    if (m_pResults == nullptr || row < 0 || row >= int(m_pResults->size()))
+        return nullptr;
+    return (*m_pResults)[size_t(row)].get();
+}
+
+int SStoreTableModel::getNumRows()
+{
+    return m_pResults != nullptr ? int(m_pResults->size()) : 0;
+}
+
+void SStoreTableModel::paintRowBackground(juce::Graphics& g, int row, int, int, bool selected)
+{
+    if (selected)
+        g.fillAll(kTableSelectedColor);
+    else
+        g.fillAll(row % 2 != 0 ? kBackgroundColor : kTableDarkRowColor);
+}
+
+juce::String SStoreTableModel::CellText(SUICueInfo& cue, int columnId)
+{
+    switch (columnId) {
+    case kColumnName:
+        return cue.GetName().GetJuceString();
+    case kColumnAlbum:
+        return cue.GetLibraryName().GetJuceString();
+    case kColumnIntensity:
+        return cue.GetIntensityDescription().GetJuceString();
+    case kColumnTempo:
+        return cue.GetTempoDescription().GetJuceString();
+    default:
+        return {};
+    }
+}
+
+void SStoreTableModel::paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool selected)
+{
+    if (m_pResults == nullptr)
+        return;
+    g.setColour(selected ? kBrightTextColor : kTextColor);
+    SUICueInfo* cue = EntryAt(row);
+    if (cue == nullptr || columnId == kColumnStatus || columnId == kColumnLike)
+        return;
+    g.drawText(CellText(*cue, columnId), 1, 0, width - 1, height, juce::Justification::centredLeft, true);
+}
+
+juce::Component* SStoreTableModel::refreshComponentForCell(int row, int columnId, bool, juce::Component* existing)
+{
+    if (m_pResults == nullptr || (columnId != kColumnStatus && columnId != kColumnLike) || row < 0 ||
+        row >= int(m_pResults->size()))
+        return existing;
+    // A cell's component is made anew every time, so that it always shows
+    // the row's current state.
+    delete existing;
+    SUICueInfo* cue = EntryAt(row);
+    if (cue == nullptr)
+        return nullptr;
+    std::unique_ptr<juce::Drawable> drawable =
+        columnId == kColumnStatus
+            ? StoreTableCellDrawable(SCueIcon::Get()->GetIcon(cue->GetIcon()), {0.0f, 3.0f, 43.0f, 16.0f})
+            : StoreTableCellDrawable(SImage::GetFavoriteIcon(cue->IsFavorite()), {0.0f, 0.0f, 35.0f, 23.0f});
+    return drawable.release();
+}
+
+void SStoreTableModel::cellDoubleClicked(int row, int columnId, const juce::MouseEvent&)
+{
+    if (m_pPanel != nullptr)
+        m_pPanel->DoubleClickRow(row, columnId);
+}
+
+void SStoreTableModel::sortOrderChanged(int columnId, bool forwards)
+{
+    if (m_pResults == nullptr || columnId < kColumnStatus || columnId > kColumnTempo)
+        return;
+    // Empty entries go last in both directions and are never compared.
+    const auto firstEmpty = std::stable_partition(m_pResults->begin(), m_pResults->end(),
+                                                  [](const SUICueInfoPtr& cue) { return cue != nullptr; });
+    auto key = [columnId](const SUICueInfoPtr& a, const SUICueInfoPtr& b) -> int {
+        switch (columnId) {
+        case kColumnStatus: {
+            const int x = a->GetIcon(), y = b->GetIcon();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case kColumnLike:
+            return int(a->IsFavorite()) - int(b->IsFavorite());
+        case kColumnName:
+            return a->GetName().GetJuceString().compareIgnoreCase(b->GetName().GetJuceString());
+        case kColumnAlbum:
+            return a->GetLibraryName().GetJuceString().compareIgnoreCase(b->GetLibraryName().GetJuceString());
+        case kColumnIntensity:
+            return a->GetIntensity() < b->GetIntensity() ? -1 : (a->GetIntensity() > b->GetIntensity() ? 1 : 0);
+        default:
+            return a->GetTempo() < b->GetTempo() ? -1 : (a->GetTempo() > b->GetTempo() ? 1 : 0);
+        }
+    };
+    std::stable_sort(m_pResults->begin(), firstEmpty, [&](const SUICueInfoPtr& a, const SUICueInfoPtr& b) {
+        const int order = key(a, b);
+        return forwards ? order < 0 : order > 0;
+    });
+    if (m_pPanel != nullptr && m_pPanel->GetShownCue().GetID() != 0) {
+        const int row = FindRowOfCue(m_pPanel->GetShownCue().GetID());
+        if (row >= 0)
+            SelectOnly(row);
+    }
+}
+
+juce::String SStoreTableModel::StatusText(const SUICueInfo& cue)
+{
+    if (cue.IsOnline())
+        return "Installed";
+    if (cue.IsOwned())
+        return "Missing Sound Files";
+    if (cue.IsInCart())
+        return "In Cart";
+    return "Store";
+}
+
+juce::String SStoreTableModel::getCellTooltip(int row, int columnId)
+{
+    if (m_pResults == nullptr || row < 0 || row >= int(m_pResults->size()))
+        return {};
+    if (columnId == kColumnLike)
+        return "Double-click to toggle Favorite on/off";
+    if (columnId != kColumnStatus)
+        return {};
+    const SUICueInfo* cue = EntryAt(row);
+    return cue != nullptr ? StatusText(*cue) : juce::String();
+}
+
+void SStoreTableModel::selectedRowsChanged(int lastRowSelected)
+{
+    if (m_pPanel == nullptr || m_pPanel->IsUpdating())
+        return;
+    if (lastRowSelected >= 0 && lastRowSelected < getNumRows())
+        m_pPanel->ShowRow(lastRowSelected, false);
+    else
+        m_pPanel->ClearShownCue();
+}
+
+void SStoreTableModel::returnKeyPressed(int)
+{
+    if (m_pPanel != nullptr)
+        m_pPanel->TogglePlay(false);
+}
+
+juce::var SStoreTableModel::getDragSourceDescription(const juce::SparseSet<int>&)
+{
+    if (m_pPanel == nullptr)
+        return {};
+    SDragDropContainer::Ptr payload = m_pPanel->GetTempesto().GetDragDropContainer(nullptr);
+    if (payload == nullptr)
+        return {};
+    return juce::var(payload.get());
+}
+
+int SStoreTableModel::FindRowOfCue(long cueId) const
+{
+    for (int row = 0; row < RowCount(); ++row)
+        if (const SUICueInfo* cue = EntryAt(row); cue != nullptr && cue->GetID() == cueId)
+            return row;
+    return -1;
+}
+
+int SStoreTableModel::FindRowByTempo(int bpm) const
+{
+    for (int row = 0; row < RowCount(); ++row)
+        if (const SUICueInfo* cue = EntryAt(row); cue != nullptr && double(cue->GetTempo2()) == double(bpm))
+            return row;
+    return -1;
+}
+
+void SStoreTableModel::SelectOnly(int row)
+{
+    if (m_pTable != nullptr)
+        m_pTable->selectRow(row, false, true);
+}
+
+int SStoreTableModel::SelectByIntensity(long intensity, bool upwards)
+{
+    int found = -1;
+    long best = 0;
+    for (int row = 0; row < RowCount(); ++row) {
+        const SUICueInfo* cue = EntryAt(row);
+        if (cue == nullptr)
+            continue;
+        const long value = cue->GetIntensity();
+        const bool qualifies =
+            upwards ? (value >= intensity + 50 && value < 9999) : (value <= intensity - 50 && value > 0);
+        if (qualifies && (found < 0 || (upwards ? value < best : value > best))) {
+            found = row;
+            best = value;
+        }
+    }
+    if (found >= 0)
+        SelectOnly(found);
+    return found;
+}
+
+int SStoreTableModel::SelectByTempo(float tempo, bool faster)
+{
+    int found = -1;
+    float best = 0.0f;
+    for (int row = 0; row < RowCount(); ++row) {
+        const SUICueInfo* cue = EntryAt(row);
+        if (cue == nullptr)
+            continue;
+        const float value = cue->GetTempo2();
+        const bool qualifies =
+            faster ? (value >= tempo + 1.0f && value < 9999.0f) : (value <= tempo - 1.0f && value > 0.0f);
+        if (qualifies && (found < 0 || (faster ? value < best : value > best))) {
+            found = row;
+            best = value;
+        }
+    }
+    if (found >= 0)
+        SelectOnly(found);
+    return found;
+}
