@@ -64,7 +64,8 @@ SJuceSoundEngine::SJuceSoundEngine(SSeqTrack* root, eEngineUse use)
     // devices alone would close the one a document plays on.
     if (use == kExportEngine)
         m_mixer.setExportOnly();
-    m_mixer.init(true);
+    m_bDeviceListPending = use == kAuditionEngine;
+    m_mixer.init(!m_bDeviceListPending);
     Log("Sound engine session create");
     auto* session = new CAudioSession();
     Log("Sound engine session sample rate create");
@@ -487,7 +488,11 @@ void SJuceSoundEngine::PlayEngine(SMediaController* except)
     // A structural change (or another document becoming current) stopped the
     // mixer's threads until a re-initialisation; the session is complete, so
     // play sets the mixer up now.
-    if (m_bEngineCleared || !m_mixer.isReadyToPlay())
+    if (m_bDeviceListPending) {
+        m_bDeviceListPending = false;
+        m_mixer.init(true);
+        ReinitSoundEngine();
+    } else if (m_bEngineCleared || !m_mixer.isReadyToPlay())
         ReinitSoundEngine();
     m_mixer.setStartPosition(SessionSamples(m_currentTime), true);
     int error = 0;

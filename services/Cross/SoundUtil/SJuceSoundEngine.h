@@ -34,8 +34,12 @@ class SJuceSoundEngine : public SSoundEngineBase {
 public:
     // What an adapter is made for. A playback adapter opens the process's
     // audio device; an export adapter only renders and never touches the
-    // device, so a document goes on playing while another one exports.
-    enum eEngineUse { kPlaybackEngine, kExportEngine };
+    // device, so a document goes on playing while another one exports. An
+    // audition adapter (the music-search mode's) lists and opens the device
+    // when it first plays: the search panel exists from the program's start,
+    // and a start that plays nothing probes no audio driver (whose crash
+    // guard is a machine-wide setting).
+    enum eEngineUse { kPlaybackEngine, kExportEngine, kAuditionEngine };
 
     explicit SJuceSoundEngine(SSeqTrack* root, eEngineUse use = kPlaybackEngine);
     ~SJuceSoundEngine() override;
@@ -211,6 +215,8 @@ private:
     SSeqTrack* m_pRootTrack = nullptr;
     bool m_bSoloMode = false;
     bool m_bEngineCleared = false;
+    // An audition adapter that has not played yet: the device is still unlisted.
+    bool m_bDeviceListPending = false;
     STime m_currentTime;
     SFileSpec m_videoFile;
     float m_videoVolume = 1.0f;

@@ -27,7 +27,10 @@ constexpr uint32_t kDocumentReinit = 0x6300f;
 SSoundController::SSoundController(SProjectData* project) : m_pProject(project), m_playRange(STime(0.0), STime(DBL_MAX))
 {
     ++s_ulNoOfAlloc;
-    m_pSoundEngine = new SJuceSoundEngine(m_pProject->GetTrack().get());
+    m_pSoundEngine = new SJuceSoundEngine(m_pProject->GetTrack().get(),
+                                          m_pProject->GetProjectType() == SProjectData::kTempestoProject
+                                              ? SJuceSoundEngine::kAuditionEngine
+                                              : SJuceSoundEngine::kPlaybackEngine);
     m_pSoundEngine->SetPlaybackMode(m_playbackMode);
     SMediaMgr::Get()->AddSubController(m_pSoundEngine);
     m_pSoundEngine->SetProjectOffset(m_pProject->GetLeftEdgeOffset());
