@@ -90,7 +90,8 @@ TEST_F(LibraryTextIndexTest, FindsWhatTheScanFinds)
         {u"50%", true},               // a wildcard character as it stands
         {u"5_%", false},              //
         {u"ASH\\", true},             // the escape character as it stands
-        {u"\"hi\"", true},            // quotes are characters of the word
+        {u"\"hi\"", true},            // quotes around a word: the word
+        {u"Say\"Hi", false},          // a quote inside a word is a character of it
         {u"CAF", true},               //
         {u"CAFÉ", false},             // LIKE folds ASCII letters only: É is not é
         {u"ZZZQQQ", false},           //
@@ -101,6 +102,7 @@ TEST_F(LibraryTextIndexTest, FindsWhatTheScanFinds)
         SCOPED_TRACE(SString(test.text).ToUTF8());
         EXPECT_EQ(Search(db, test.text).empty(), !test.found);
     }
+    EXPECT_EQ(Search(db, u"\"dark piano\""), Search(db, u"dark piano"));
 }
 
 TEST_F(LibraryTextIndexTest, FollowsNotesAndChangedOrDeletedRows)

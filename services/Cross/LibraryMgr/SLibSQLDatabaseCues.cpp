@@ -120,12 +120,13 @@ long LeadingNumber(const std::u16string& text, size_t from)
 }
 
 // The search words: the text split at spaces, each word without the blanks (space, tab, carriage return,
-// line feed) at its ends; a tab or line break inside a word stays part of it.
+// line feed) and double quotes at its ends, so that a quoted word or phrase finds what its words find; a tab,
+// line break or quote inside a word stays part of it.
 std::vector<SString> SplitWords(const SString& text)
 {
     std::vector<SString> words;
     const std::u16string_view all = text.View();
-    constexpr std::u16string_view kBlanks = u" \t\r\n";
+    constexpr std::u16string_view kBlanks = u" \t\r\n\"";
     size_t from = 0;
     while (from <= all.size()) {
         const size_t space = all.find(u' ', from);
@@ -296,7 +297,7 @@ namespace {
 
 // The libraries of the value lists: owned or not hidden, with their user row.
 constexpr const char* kCueOrderListedLibraries = "SELECT Libs.LibID FROM Libs JOIN UserLibInfo ON UserLibInfo.LibID = "
-                                         "Libs.LibID WHERE UserLibInfo.IsOwned = 1 OR Libs.Hidden = 0";
+                                                 "Libs.LibID WHERE UserLibInfo.IsOwned = 1 OR Libs.Hidden = 0";
 
 // Every library (of Libs or UserLibInfo) with the sets (SLibSQLCueOrder::eLibrarySet) it belongs to, by id;
 // with oneLibrary, the library of the bound id alone.
@@ -367,7 +368,8 @@ long SLibSQLDatabase::UpdateCueOrder(const SLibSQLCueOrder::Stamp& stamp) const
             return result;
         m_CueOrder.SetLibrarySets(library, sets.size() == 2 ? static_cast<uint32_t>(sets[1]) : 0);
         std::vector<long> linked;
-        result = Execute("SELECT LinkCueID FROM Links WHERE LinkLibID = ?", {static_cast<long long>(library)}, linked, 0);
+        result =
+            Execute("SELECT LinkCueID FROM Links WHERE LinkLibID = ?", {static_cast<long long>(library)}, linked, 0);
         if (result != SQLITE_OK)
             return result;
         for (const long cue : linked)
@@ -385,9 +387,8 @@ long SLibSQLDatabase::UpdateCueOrder(const SLibSQLCueOrder::Stamp& stamp) const
             }
         }
         std::vector<long> rows;
-        const long result =
-            ExecuteColumns((std::string(kCueOrderOwnership) + " WHERE CueID IN (" + list + ")").c_str(), SSQLParams{},
-                           rows, kCueOrderOwnershipWidth);
+        const long result = ExecuteColumns((std::string(kCueOrderOwnership) + " WHERE CueID IN (" + list + ")").c_str(),
+                                           SSQLParams{}, rows, kCueOrderOwnershipWidth);
         if (result != SQLITE_OK)
             return result;
         for (size_t at = 0; at + kCueOrderOwnershipWidth <= rows.size(); at += kCueOrderOwnershipWidth)
@@ -395,8 +396,8 @@ long SLibSQLDatabase::UpdateCueOrder(const SLibSQLCueOrder::Stamp& stamp) const
                 m_CueOrder.SetOwnAt(rank, CueOrderOwnBits(&rows[at]));
     }
     for (const int32_t rank : ranks)
-        m_CueOrder.SetFlagsAt(rank, (m_CueOrder.FlagsAt(rank) & ~SLibSQLCueOrder::kScopeFlags) |
-                                        m_CueOrder.ScopeFlags(rank));
+        m_CueOrder.SetFlagsAt(rank,
+                              (m_CueOrder.FlagsAt(rank) & ~SLibSQLCueOrder::kScopeFlags) | m_CueOrder.ScopeFlags(rank));
     m_CueOrder.SetLogPosition(now);
     m_CueOrder.Restamp(stamp);
     m_CueOrder.CountUpdate();
@@ -501,7 +502,8 @@ long SLibSQLDatabase::ReadWholeCueOrder(const SLibSQLCueOrder::Stamp& stamp) con
     std::vector<uint32_t> filled(linkStart.begin(), linkStart.end() - 1);
     for (size_t at = 0; at + 3 <= links.size(); at += 3)
         if (const int32_t rank = m_CueOrder.RankOf(links[at]); rank >= 0)
-            linked[filled[static_cast<size_t>(rank)]++] = links[at + 1] != 0 ? links[at + 2] : SLibSQLCueOrder::kNoLibrary;
+            linked[filled[static_cast<size_t>(rank)]++] =
+                links[at + 1] != 0 ? links[at + 2] : SLibSQLCueOrder::kNoLibrary;
     std::vector<std::pair<long, uint32_t>> sets;
     sets.reserve(libraries.size() / 2);
     for (size_t at = 0; at + 2 <= libraries.size(); at += 2)
