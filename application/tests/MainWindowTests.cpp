@@ -8,6 +8,7 @@
 #include "SLibraryMgr.h"
 #include "SLog.h"
 #include "SMasterWindow.h"
+#include "SStoreBinTabComponent.h"
 #include "STNRApplicationController.h"
 #include "SText.h"
 #include "SUserPrefs.h"
@@ -229,6 +230,36 @@ TEST_F(MainWindowOnScreen, TheLastActiveFrameIsOutlinedAndFocused)
     EXPECT_EQ(SWindowPanel::GetLastActivePanel(), nullptr);
     EXPECT_EQ(lower->GetNumPanels(), 1);
     EXPECT_EQ(lower->GetPanel(0)->getWidth(), lower->getWidth());
+}
+
+TEST_F(MainWindowOnScreen, ATabSwitchMovesTheFocusOnlyInTheActiveWindow)
+{
+    SMasterWindow& window = Open();
+    SStoreBinTabComponent* tabs = window.GetStoreBinTabs();
+    ASSERT_NE(tabs, nullptr);
+    // Another window has the keyboard.
+    juce::Component other;
+    other.setSize(120, 80);
+    TestWindow otherWindow(other, 0, 0, "MainWindow_OtherWindow");
+    FakeInput input;
+    input.Aim(otherWindow);
+    ASSERT_TRUE(PumpUntil([&] { return input.Focus(otherWindow) && otherWindow.isActiveWindow(); }));
+    ASSERT_FALSE(window.isActiveWindow());
+    const int before = window.GetFocusedPanelId();
+    ASSERT_NE(before, SMasterWindow::kPanelBin);
+    tabs->GetTabs()->setCurrentTabIndex(SStoreBinTabComponent::kTabBin);
+    EXPECT_EQ(window.GetFocusedPanelId(), before);
+    const juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_TRUE(focused == nullptr || !window.isParentOf(focused));
+
+    // In the active window the focus follows the tab.
+    input.Aim(window);
+    ASSERT_TRUE(PumpUntil([&] { return input.Focus(window) && window.isActiveWindow(); }));
+    tabs->GetTabs()->setCurrentTabIndex(SStoreBinTabComponent::kTabSearch);
+    EXPECT_EQ(window.GetFocusedPanelId(), SMasterWindow::kPanelStore);
+    tabs->GetTabs()->setCurrentTabIndex(SStoreBinTabComponent::kTabBin);
+    EXPECT_EQ(window.GetFocusedPanelId(), SMasterWindow::kPanelBin);
+    input.AimNowhere();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The store panel: its results table model over hand-made rows, and the
 // panel itself over the starter library, driven by real keys (XTest).
 #include "../../interface/tests/TempestoTestSupport.h"
+#include "CueCatalogueGenerator.h"
 
 #include "GuiTestSupport.h"
 #include "SAppPrefs.h"
@@ -19,8 +20,8 @@
 namespace {
 
 // A display row: id, name, album, intensity, two tempos, favourite, files on this computer, owned.
-SUICueInfoPtr StoreTestRow(long id, const char* name, const char* album, long intensity, double tempo,
-                           double tempo2, bool favorite = false, bool online = true, bool owned = true)
+SUICueInfoPtr StoreTestRow(long id, const char* name, const char* album, long intensity, double tempo, double tempo2,
+                           bool favorite = false, bool online = true, bool owned = true)
 {
     const std::string idText = std::to_string(id), intensityText = std::to_string(intensity);
     const std::string tempoText = std::to_string(tempo), tempo2Text = std::to_string(tempo2);
@@ -92,7 +93,8 @@ TEST_F(StoreTableModelTest, SortsStablyByEachColumnWithEmptyEntriesLast)
 
 TEST_F(StoreTableModelTest, TooltipsAndCellsOfEveryKindOfRow)
 {
-    m_Rows = {StoreTestRow(1, "A", "X", 1, 1, 1, false, true, true), StoreTestRow(2, "B", "X", 1, 1, 1, false, false, true),
+    m_Rows = {StoreTestRow(1, "A", "X", 1, 1, 1, false, true, true),
+              StoreTestRow(2, "B", "X", 1, 1, 1, false, false, true),
               StoreTestRow(3, "C", "X", 1, 1, 1, false, false, false), nullptr};
     EXPECT_EQ(m_Model.getCellTooltip(0, 1), "Installed");
     EXPECT_EQ(m_Model.getCellTooltip(1, 1), "Missing Sound Files");
@@ -120,15 +122,19 @@ TEST_F(StoreTableModelTest, TooltipsAndCellsOfEveryKindOfRow)
 
 TEST_F(StoreTableModelTest, NearestRowsByTempoAndIntensity)
 {
-    m_Rows = {StoreTestRow(1, "a", "X", 300, 120, 120), StoreTestRow(2, "b", "X", 340, 120.5, 120.5), nullptr,
-              StoreTestRow(3, "c", "X", 400, 0, 0),     StoreTestRow(4, "d", "X", 350, 125, 125),
-              StoreTestRow(5, "e", "X", 360, 121, 121), StoreTestRow(6, "f", "X", 9999, 119, 119)};
+    m_Rows = {StoreTestRow(1, "a", "X", 300, 120, 120),
+              StoreTestRow(2, "b", "X", 340, 120.5, 120.5),
+              nullptr,
+              StoreTestRow(3, "c", "X", 400, 0, 0),
+              StoreTestRow(4, "d", "X", 350, 125, 125),
+              StoreTestRow(5, "e", "X", 360, 121, 121),
+              StoreTestRow(6, "f", "X", 9999, 119, 119)};
     m_Table.updateContent();
     EXPECT_EQ(m_Model.SelectByTempo(120.0f, true), 5); // skips 120.5, takes 121
     EXPECT_EQ(m_Table.getSelectedRow(), 5);
     EXPECT_EQ(m_Model.SelectByTempo(120.0f, false), 6); // 119; never the row at 0
     EXPECT_EQ(m_Model.SelectByTempo(119.0f, false), -1);
-    EXPECT_EQ(m_Table.getSelectedRow(), 6); // left alone
+    EXPECT_EQ(m_Table.getSelectedRow(), 6);             // left alone
     EXPECT_EQ(m_Model.SelectByIntensity(300, true), 4); // 350, not 340, not 9999
     EXPECT_EQ(m_Model.SelectByIntensity(400, true), -1);
     EXPECT_EQ(m_Model.SelectByIntensity(400, false), 4); // 350: 360 is too close
@@ -219,6 +225,7 @@ protected:
     // Gives the window the keyboard, clicks into the target and types.
     static void FocusAndType(FakeInput& input, juce::Component& target, const char* text)
     {
+        input.Aim(target); // keeps the window's X events flowing while the test pumps
         ASSERT_TRUE(PumpUntil([&] { return input.CanReach(target); }));
         ASSERT_TRUE(PumpUntil([&] { return input.Focus(target); }));
         input.MoveTo(target);
@@ -293,8 +300,7 @@ TEST_F(TempestoStorePanelOnScreen, SetUpListsTheStarterLibraryByNameAndLaysOutBy
     EXPECT_TRUE(panel.IsSensoryItemEnabled(6));
 }
 
-// Not passing yet: see the hand-over notes.
-TEST_F(TempestoStorePanelOnScreen, DISABLED_TypingSearchesOnceASecondAfterTheLastKeyAndReturnOnlyRecords)
+TEST_F(TempestoStorePanelOnScreen, TypingSearchesOnceASecondAfterTheLastKeyAndReturnOnlyRecords)
 {
     SStoreComponent& panel = Open();
     FakeInput input;
@@ -317,26 +323,28 @@ TEST_F(TempestoStorePanelOnScreen, DISABLED_TypingSearchesOnceASecondAfterTheLas
     EXPECT_EQ(panel.GetCountLabel().getText(), "0 items.");
 }
 
-// Not passing yet: see the hand-over notes.
-TEST_F(TempestoStorePanelOnScreen, DISABLED_SearchTextsReachTheLibraryAsTyped)
+TEST_F(TempestoStorePanelOnScreen, SearchTextsReachTheLibraryAsTyped)
 {
     SStoreComponent& panel = Open();
-    SCueIdList scopes = panel.GetScopeIds();
-    // The panel lists exactly what the library finds for the text as typed.
-    for (const char16_t* text : {u"Storm", u"\"Storm\"", u"St%rm", u"St_rm", u"Storm%' OR 1=1 --"}) {
-        SCOPED_TRACE(SString(text).ToUTF8());
-        panel.SearchForText(SString(text));
-        STempestoController direct;
-        ASSERT_TRUE(direct.GetCuesFromString(SString(text), scopes));
-        std::vector<std::string> expected;
-        for (const long id : *direct.GetCueSubList()) {
-            SCueInfo cue;
-            SLibraryMgr::Get()->GetCueFromID(id, cue);
-            expected.push_back(cue.GetName().ToUTF8());
-        }
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(RowNames(panel), expected);
-        EXPECT_LE(panel.GetResults().size(), 1u); // none of them matches more than "Storm" does
+    // Quotes, LIKE's wildcards and SQL find what their words find, taken as they stand.
+    struct Case {
+        const char16_t* text;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {u"Storm", {"Storm Front"}},
+        {u"\"Storm\"", {"Storm Front"}},
+        {u"\"storm front\"", {"Storm Front"}},
+        {u"St%rm", {}},
+        {u"St_rm", {}},
+        {u"100%", {}},
+        {u"Storm' --", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SString(c.text).ToUTF8());
+        panel.SearchForText(SString(c.text));
+        EXPECT_EQ(panel.GetSearchBox().getText(), SString(c.text).GetJuceString());
+        EXPECT_EQ(RowNames(panel), c.rows);
     }
     panel.SearchForText(SString());
     EXPECT_EQ(panel.GetResults().size(), 12u); // the catalogue is unchanged
@@ -365,11 +373,9 @@ TEST_F(TempestoStorePanelOnScreen, MoreLikeThisAndPrevSearch)
     EXPECT_EQ(panel.GetFilterType(0), filter1);
     EXPECT_EQ(panel.GetFilterValue(0), value1);
     panel.SelectCueById(cue);
-
 }
 
-// Not passing yet: see the hand-over notes.
-TEST_F(TempestoStorePanelOnScreen, DISABLED_SortingReselectsTheShownCueAndTypeAheadWraps)
+TEST_F(TempestoStorePanelOnScreen, SortingReselectsTheShownCueAndTypeAheadWraps)
 {
     SStoreComponent& panel = Open();
     const long cue = 9001002; // "Slow Tide"
@@ -384,10 +390,18 @@ TEST_F(TempestoStorePanelOnScreen, DISABLED_SortingReselectsTheShownCueAndTypeAh
     ASSERT_TRUE(PumpUntil([&] { return panel.GetResults().front()->GetName().ToUTF8() == "Copper Fields"; }));
     const int last = int(panel.GetResults().size()) - 1;
     panel.SelectCueById(panel.GetResults()[size_t(last)]->GetID()); // "Storm Front"
+    // A click on the selected row gives the table the keyboard.
     FakeInput input;
+    input.Aim(panel.GetTable());
+    panel.GetTable().scrollToEnsureRowIsOnscreen(last);
+    const auto cell = panel.GetTable().getCellPosition(SStoreTableModel::kColumnName, last, true);
     ASSERT_TRUE(PumpUntil([&] { return input.CanReach(panel.GetTable()) && input.Focus(panel.GetTable()); }));
-    panel.GetTable().grabKeyboardFocus();
+    input.MoveTo(panel.GetTable(), cell.getCentre());
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetTable().isMouseOver(true); }));
+    input.Button(true);
+    input.Button(false);
     ASSERT_TRUE(PumpUntil([&] { return panel.GetTable().hasKeyboardFocus(true); }));
+    ASSERT_EQ(panel.GetTable().getSelectedRow(), last);
     input.Keys("s");
     ASSERT_TRUE(PumpUntil([&] { return panel.GetShownCue().GetName().ToUTF8() == "Signal Fire"; }));
     input.Keys("S"); // upper case is not the table's
@@ -397,8 +411,7 @@ TEST_F(TempestoStorePanelOnScreen, DISABLED_SortingReselectsTheShownCueAndTypeAh
     EXPECT_EQ(panel.GetShownCue().GetName().ToUTF8(), "Storm Front");
 }
 
-// Not passing yet: see the hand-over notes.
-TEST_F(TempestoStorePanelOnScreen, DISABLED_DoubleClickOnLikeFlipsTheFavouriteWithoutPlaying)
+TEST_F(TempestoStorePanelOnScreen, DoubleClickOnLikeFlipsTheFavouriteWithoutPlaying)
 {
     SStoreComponent& panel = Open();
     const int row = panel.GetTableModel().FindRowOfCue(9001003);
@@ -406,8 +419,10 @@ TEST_F(TempestoStorePanelOnScreen, DISABLED_DoubleClickOnLikeFlipsTheFavouriteWi
     const bool before = panel.GetResults()[size_t(row)]->IsFavorite();
     const auto bounds = panel.GetTable().getCellPosition(SStoreTableModel::kColumnLike, row, true);
     FakeInput input;
+    input.Aim(panel.GetTable());
     ASSERT_TRUE(PumpUntil([&] { return input.CanReach(panel.GetTable()); }));
     input.MoveTo(panel.GetTable(), bounds.getCentre());
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetTable().isMouseOver(true); }));
     for (int i = 0; i < 2; ++i) {
         input.Button(true);
         input.Button(false);
@@ -420,6 +435,104 @@ TEST_F(TempestoStorePanelOnScreen, DISABLED_DoubleClickOnLikeFlipsTheFavouriteWi
     SCueInfo stored;
     ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(9001003, stored));
     EXPECT_NE(stored.IsFavorite(), before);
+}
+
+TEST_F(TempestoStorePanelOnScreen, ShowProLicensesKeepsTheFilterValuesThatStillExist)
+{
+    // Half of the starter cues are of the consumer catalogue too.
+    {
+        SFileSpec file = SLocation::Get()->GetFolder(kFolderLibraries);
+        file.AppendToPath(u"Local.ovdb", false);
+        SSQLDatabase db;
+        ASSERT_EQ(db.Open(file), 0);
+        ASSERT_EQ(db.Execute("UPDATE Cues SET IsConsumer = (CueID % 2) WHERE CueID BETWEEN 9001001 AND 9001012",
+                             SSQLParams{}),
+                  0);
+        db.Close();
+    }
+    SAppPrefs::Get()->SetConsumerApp(true);
+    SStoreComponent& panel = Open();
+    juce::ComboBox& values = panel.GetFilterBox(1);
+    const auto texts = [&values] {
+        std::vector<juce::String> all;
+        for (int i = 1; i < values.getNumItems(); ++i) // after the first item, "All ..."
+            all.push_back(values.getItemText(i));
+        return all;
+    };
+    const auto showPro = [&](bool on, const juce::String& kept) {
+        panel.GetShowProButton().setToggleState(on, juce::sendNotificationSync);
+        EXPECT_EQ(SUserPrefs::Get()->GetShowConsumerCues(), !on);
+        EXPECT_TRUE(PumpUntil([&] { return values.getText() == kept; })) << values.getText() << " for " << kept;
+    };
+    const std::vector<juce::String> consumer = texts();
+    ASSERT_FALSE(consumer.empty());
+    values.setText(consumer.front(), juce::sendNotificationSync);
+    const size_t narrowed = panel.GetResults().size();
+
+    // A value of the consumer catalogue is one of the whole catalogue: kept both ways.
+    showPro(true, consumer.front());
+    const std::vector<juce::String> all = texts();
+    EXPECT_GE(all.size(), consumer.size());
+    showPro(false, consumer.front());
+    EXPECT_TRUE(PumpUntil([&] { return panel.GetResults().size() == narrowed; })) << panel.GetResults().size();
+
+    // A value of the professional cues alone is gone from the consumer list: the first item instead.
+    const auto proOnly = std::find_if(all.begin(), all.end(), [&](const juce::String& text) {
+        return std::find(consumer.begin(), consumer.end(), text) == consumer.end();
+    });
+    if (proOnly != all.end()) {
+        showPro(true, consumer.front());
+        values.setText(*proOnly, juce::sendNotificationSync);
+        showPro(false, values.getItemText(0));
+    }
+    SAppPrefs::Get()->SetConsumerApp(false);
+}
+
+TEST_F(TempestoStorePanelOnScreen, SameComposerWithoutAComposerDoesNothing)
+{
+    // A generated cue in the starter library, listed without any contributor.
+    const GeneratedCue cue = MakeCue(9100001, 1);
+    SFileSpec file = SLocation::Get()->GetFolder(kFolderLibraries);
+    file.AppendToPath(u"Local.ovdb", false);
+    SSQLDatabase db;
+    ASSERT_EQ(db.Open(file), 0);
+    ASSERT_EQ(
+        db.Execute("INSERT INTO Cues(CueID, CueName, Type, Description, Description2, Tempo, Tempo2, Intensity, "
+                   "IsMLM, IsConsumer) VALUES(?, ?, 'Music', ?, ?, ?, ?, ?, 0, 0)",
+                   SSQLParams{cue.id, cue.name, cue.description, cue.description, cue.tempo, cue.tempo, cue.intensity}),
+        0);
+    ASSERT_EQ(db.Execute("INSERT INTO Links(LinkCueID, LinkLibID) SELECT ?, LinkLibID FROM Links WHERE LinkCueID = "
+                         "9001001",
+                         SSQLParams{cue.id}),
+              0);
+    // Of the starter cues' kind and ownership, so that the panel's scopes list it.
+    ASSERT_EQ(db.Execute("UPDATE Cues SET IsMLM = (SELECT IsMLM FROM Cues WHERE CueID = 9001001) WHERE CueID = ?",
+                         SSQLParams{cue.id}),
+              0);
+    ASSERT_EQ(db.Execute("INSERT OR REPLACE INTO UserCueInfo(CueID, IsOwned, IsSingle) SELECT ?, IsOwned, IsSingle "
+                         "FROM UserCueInfo WHERE CueID = 9001001",
+                         SSQLParams{cue.id}),
+              0);
+    db.Close();
+    SLibraryMgr::Get()->CreateUILibrary(); // as after any change of the library
+    SStoreComponent& panel = Open();
+    ASSERT_EQ(panel.GetResults().size(), 13u);
+    panel.SelectCueById(cue.id);
+    ASSERT_EQ(panel.GetShownCue().GetID(), cue.id);
+    std::vector<long> composers;
+    panel.GetShownCue().GetComposerIDs(composers);
+    ASSERT_TRUE(composers.empty());
+    const bool history = panel.GetTempesto().IsPreviousSearchAvailable();
+    panel.SensorySearch(8);
+    EXPECT_EQ(panel.GetResults().size(), 13u);
+    EXPECT_EQ(panel.GetShownCue().GetID(), cue.id);
+    EXPECT_EQ(panel.GetSearchBox().getText(), "");
+    EXPECT_EQ(panel.GetTempesto().IsPreviousSearchAvailable(), history); // no search was recorded
+    // A starter cue's composer does search.
+    panel.SelectCueById(9001001);
+    panel.SensorySearch(8);
+    EXPECT_LT(panel.GetResults().size(), 13u);
+    EXPECT_FALSE(panel.GetResults().empty());
 }
 
 TEST_F(TempestoStorePanelOnScreen, DestructionSavesEveryScopeBox)
