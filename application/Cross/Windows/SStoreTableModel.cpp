@@ -7,6 +7,7 @@
 #include "SStoreComponent.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -106,28 +107,52 @@ void SStoreTableModel::sortOrderChanged(int columnId, bool forwards)
     // Empty entries go last in both directions and are never compared.
     const auto firstEmpty = std::stable_partition(m_pResults->begin(), m_pResults->end(),
                                                   [](const SUICueInfoPtr& cue) { return cue != nullptr; });
-    auto key = [columnId](const SUICueInfoPtr& a, const SUICueInfoPtr& b) -> int {
+    // Each row's key is read once: the texts in upper case (compared by code point, the same order as
+    // comparing them without case), the rest as numbers.
+    const size_t count = size_t(firstEmpty - m_pResults->begin());
+    const bool byText = columnId == kColumnName || columnId == kColumnAlbum;
+    std::vector<juce::String> texts(byText ? count : 0);
+    std::vector<double> numbers(byText ? 0 : count);
+    for (size_t i = 0; i < count; ++i) {
+        SUICueInfo& cue = *(*m_pResults)[i];
         switch (columnId) {
-        case kColumnStatus: {
-            const int x = a->GetIcon(), y = b->GetIcon();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
+        case kColumnStatus:
+            numbers[i] = cue.GetIcon();
+            break;
         case kColumnLike:
-            return int(a->IsFavorite()) - int(b->IsFavorite());
+            numbers[i] = cue.IsFavorite() ? 1 : 0;
+            break;
         case kColumnName:
-            return a->GetName().GetJuceString().compareIgnoreCase(b->GetName().GetJuceString());
+            texts[i] = cue.GetName().GetJuceString().toUpperCase();
+            break;
         case kColumnAlbum:
-            return a->GetLibraryName().GetJuceString().compareIgnoreCase(b->GetLibraryName().GetJuceString());
+            texts[i] = cue.GetLibraryName().GetJuceString().toUpperCase();
+            break;
         case kColumnIntensity:
-            return a->GetIntensity() < b->GetIntensity() ? -1 : (a->GetIntensity() > b->GetIntensity() ? 1 : 0);
+            numbers[i] = double(cue.GetIntensity());
+            break;
         default:
-            return a->GetTempo() < b->GetTempo() ? -1 : (a->GetTempo() > b->GetTempo() ? 1 : 0);
+            numbers[i] = cue.GetTempo();
+            break;
         }
-    };
-    std::stable_sort(m_pResults->begin(), firstEmpty, [&](const SUICueInfoPtr& a, const SUICueInfoPtr& b) {
-        const int order = key(a, b);
-        return forwards ? order < 0 : order > 0;
+    }
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (byText) {
+            const int c = texts[a].compare(texts[b]);
+            return forwards ? c < 0 : c > 0;
+        }
+        return forwards ? numbers[a] < numbers[b] : numbers[a] > numbers[b];
     });
+    std::vector<SUICueInfoPtr> sorted;
+    sorted.reserve(m_pResults->size());
+    for (const size_t i : order)
+        sorted.push_back(std::move((*m_pResults)[i]));
+    for (auto it = firstEmpty; it != m_pResults->end(); ++it)
+        sorted.push_back(std::move(*it));
+    m_pResults->swap(sorted);
     if (m_pPanel != nullptr && m_pPanel->GetShownCue().GetID() != 0) {
         const int row = FindRowOfCue(m_pPanel->GetShownCue().GetID());
         if (row >= 0)
