@@ -178,12 +178,88 @@ public:
     // element: a drag of the selection then reaches beyond that track.
     bool HasOtherTrackThan(const SSeqTrackBase* track) const;
 
+    // ---- Enable tests of the timeline commands. They read the selection
+    // (as the tree holds it now), the playhead and the element clipboard, and
+    // change nothing; a count stands for "enabled" when it is above 0.
+    bool HasSelectedElements();
+    bool HasSelectedMarkers();
+    uint32_t HasSelectedTracks();
+    bool HasSingleSelectedTrack();
+    // An element, a marker or a volume point (mood points do not count).
+    bool HasAnySelection();
+    bool HasAnyElement();
+    bool CanAddHitFile();
+    bool CanAddMarker();
+    uint32_t CanAddPlaceholder();
+    bool CanAddMood();
+    bool CanClearVolumePoints();
+    bool CanRemoveOrDuplicateTrack();
+    // Exactly one audio track selected, at any depth, and no layer track:
+    // the track that RenameSelectedTrack renames.
+    bool CanRenameTrack();
+    bool CanShowLayers();
+    bool CanCutOrCopy();
+    bool CanPaste();
+    bool CanDelete();
+    bool CanDuplicate();
+    uint32_t CanRippleDelete();
+    bool CanCloseGaps();
+    // Two selected elements on different tracks, the later not inside the
+    // earlier, overlapping by at least 0.2 s.
+    bool CanCrossfade();
+    bool CanRazorAtPlayhead();
+    bool CanTrimAtPlayhead();
+    bool CanTrimEndAtPlayhead();
+    bool CanSelectToEnd();
+    bool CanCycleHitFile();
+    bool CanVantrelExtend();
+    bool CanVantrelRazor();
+    bool IsSingleSelectionOfKind();
+    bool IsTimingControlAllowedOnSelection();
+    bool IsTimingControlEnabledOnSelection();
+    // The least overlap that a crossfade takes, seconds.
+    static constexpr double kMinCrossfadeOverlap = 0.2;
+
+    // ---- Track commands of the selected tracks (group and audio tracks)
+    // A new audio track after the selected track (after the cue's group for
+    // a layer track), else last under the master track; it is selected alone.
+    bool AddTrack();
+    // The first selected track; solo comes off first. A neighbour takes the
+    // selection.
+    bool RemoveSelectedTracks();
+    // Each selected track gets a copy after it named "name.N+1" (or "name.1"),
+    // which takes over its selection. One step.
+    bool DuplicateSelectedTracks();
+    // The name of a copy of a track named name.
+    static SString DuplicateTrackName(const SString& name);
+    // The track of CanRenameTrack; false (no step) without one or when the
+    // name is unchanged.
+    bool RenameSelectedTrack(const SString& name);
+    // 2 all selected tracks are so, 1 some, 0 none (or none selected).
+    int32_t GetSelectedTracksMuteState();
+    int32_t GetSelectedTracksLockState();
+    int32_t GetSelectedTracksSoloState();
+    // All of them muted when all are enabled, else all enabled; locked
+    // unless all are locked; solo off when all are solo, else on.
+    bool ToggleMuteSelectedTracks();
+    bool ToggleLockSelectedTracks();
+    bool ToggleSoloSelectedTracks();
+    // Display settings of the headers: no undo step.
+    void ToggleShowLayers();
+    int32_t IsShowLayers();
+    void SetTrackHeightType(int32_t type);
+    int32_t GetTrackHeightType() const;
+    void ToggleCollapseSelectedTrack();
+    int32_t GetTrackCollapseState();
+
 protected:
     void BringPtIntoView(const STime& t) const override;
 
 private:
     STNRProjectController* TNRProject() const;
-    STNRUndoController* Undo() const;
+    STNRUndoController* UndoController() const;
+    // The track that a rename renames (see CanRenameTrack); null without one.
+    SSeqTrackBase* TrackToRename();
     // The tail of every insert that succeeded.
     void AfterInsert();
     void SelectParam(const SParamPtr& point, bool volume);
