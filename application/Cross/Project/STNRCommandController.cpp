@@ -106,12 +106,18 @@ bool STNRCommandController::FinishUndoStep(const std::shared_ptr<SUndoTrackActio
 bool STNRCommandController::RunStep(const char* key, const std::function<bool()>& edit, bool keepAlways,
                                     const SSeqTrackBase* track)
 {
+    return RunNamedStep(GetStepName(key), edit, keepAlways, track);
+}
+
+bool STNRCommandController::RunNamedStep(const SString& name, const std::function<bool()>& edit, bool keepAlways,
+                                         const SSeqTrackBase* track)
+{
     // A command that the services' command runs through the virtual table
     // (an inserted cue goes in as its sound file) belongs to the step
     // already open: one user action, one step.
     if (m_StepDepth > 0)
         return edit();
-    const std::shared_ptr<SUndoTrackAction> step = BeginUndoStep(GetStepName(key), track);
+    const std::shared_ptr<SUndoTrackAction> step = BeginUndoStep(name, track);
     ++m_StepDepth;
     bool result = false;
     try {
