@@ -65,6 +65,8 @@ SMasterWindow::SMasterWindow()
     MasterWindowLog("Main window set title bar");
     setUsingNativeTitleBar(true);
 
+    CreateInspector();
+
     MasterWindowLog("Main window create store preview tab");
     m_pPreviewTabs = std::make_unique<SStorePreviewTimelineTabComponent>(m_Panels[kPanelStorePreview].get());
 
@@ -172,6 +174,8 @@ SWindowPanel* SMasterWindow::CreatePanel(SHorizontalWindowStrip* strip, int colu
     auto* frame = new SWindowPanel(strip, place.title, kBackgroundColor, false, place.panelId);
     if (juce::String(place.title) == "Store Preview & Timeline" && m_pPreviewTabs)
         frame->setContentNonOwned(m_pPreviewTabs.get(), false);
+    else if (place.panelId == kPanelInspector && GetInspector() != nullptr)
+        frame->setContentNonOwned(GetPanel(kPanelInspector), false);
     m_Frames.emplace_back(frame);
     return frame;
 }
