@@ -210,10 +210,7 @@ void SInspectorStoreComponent::UpdateDisplays()
         SLibraryMgr* library = SLibraryMgr::Get();
         if (m_LicenseText.IsEmpty() && library != nullptr)
             m_LicenseText = library->GetLicenseAgreementError();
-        m_LicenseLink = m_Cue.GetLicenseLink();
-        // Library data may carry any scheme; the link offers web pages only.
-        if (!SInternet::IsWebAddress(m_LicenseLink) && library != nullptr)
-            m_LicenseLink = library->GetLicenseLinkError();
+        m_LicenseLink = SafeLicenseLink(m_Cue.GetLicenseLink());
     }
 
     m_Info.SetInfoLines(lines);
@@ -221,6 +218,15 @@ void SInspectorStoreComponent::UpdateDisplays()
     m_Lyrics.SetText(m_LyricsText);
     m_License.SetText(m_LicenseText);
     m_License.SetLink(m_LicenseLink);
+}
+
+SString SInspectorStoreComponent::SafeLicenseLink(const SString& link)
+{
+    // Library data may carry any scheme; the page offers web pages only.
+    if (SInternet::IsWebAddress(link))
+        return link;
+    SLibraryMgr* library = SLibraryMgr::Get();
+    return library != nullptr ? library->GetLicenseLinkError() : SString();
 }
 
 void SInspectorStoreComponent::resized()

@@ -97,6 +97,9 @@ public:
     // this one and shows it.
     void SetCue(const SCueInfo& cue);
     void UpdateDisplays();
+    // The link the page offers for a link from library data: the link when
+    // it is a web address, else the library's general licence page.
+    static SString SafeLicenseLink(const SString& link);
 
     SCueInfo& GetCue() { return m_Cue; }
     SInfoDisplay& GetInfoDisplay() { return m_Info; }
