@@ -30,6 +30,8 @@
 #include <memory>
 
 class SHitFileInfo;
+class SExportControllerBase;
+class SExportSettings;
 class SLayerMix;
 class SMixParam;
 class SParamTrack;
@@ -366,6 +368,34 @@ public:
     bool Redo();
     bool GetUndoLabel(SString& text) const;
     bool GetRedoLabel(SString& text) const;
+    // ---- The document as a whole (STNRCommandControllerDocument.cpp); no undo steps
+    // Stop playback, then the export (or cut-video export) of the document
+    // with the application's export settings set to the export operation (0
+    // the user's, with the dialog) and a time value of seconds (0 to 255) by
+    // which an embedded project is moved later. What to export stays as the
+    // user last chose it.
+    void ExportProject(int32_t operation, int32_t seconds);
+    void ExportCutVideo(int32_t operation, int32_t seconds);
+    // The cue-sheet report of the project under the title.
+    void ShowReport(const SString& title);
+    // The project settings dialog on the view's start time. A new starting
+    // timecode goes to the view, the sound, the project's left edge, the
+    // video markers and the playhead, and is written into time: true. Cancel
+    // or an unchanged time: false. A time below 0 or later than the
+    // project's first element or marker would leave them before the left
+    // edge, where the playhead cannot go: it is refused with a message and
+    // changes nothing (false).
+    bool EditProjectSettings(STime& time);
+    // Applies a starting timecode as EditProjectSettings does after OK;
+    // false (after the message) when it is refused or unchanged.
+    bool ApplyProjectStart(STime& time, const STime& shown);
+    // The latest starting timecode the project allows: its first element's
+    // or marker's start, or no limit (a negative time) without either.
+    STime GetLatestProjectStart() const;
+    // Stops playback and runs the export on the document's export controller
+    // with the application's settings prepared for it.
+    void RunExport(int32_t operation, int32_t seconds,
+                   const std::function<void(SExportControllerBase&, SExportSettings&)>& run);
 
 protected:
     void BringPtIntoView(const STime& t) const override;
