@@ -25,6 +25,7 @@
 #include "STNRProjectController.h"
 #include "SText.h"
 #include "SUserPrefs.h"
+#include "SVerticalStripContainer.h"
 #include "SoundFileSupport.h"
 
 #include <gtest/gtest.h>

@@ -75,6 +75,10 @@ SMasterWindow::SMasterWindow()
     m_pStatusBar = std::make_unique<SStatusBarComponent>();
     CreateStorePanels();
 
+    MasterWindowLog("Main window create inspector window");
+    CreateInspector();
+    CreateStoreBinTabs();
+
     MasterWindowLog("Main window create store preview tab");
     m_pPreviewTabs = std::make_unique<SStorePreviewTimelineTabComponent>(m_Panels[kPanelStorePreview].get());
 
@@ -187,6 +191,8 @@ SWindowPanel* SMasterWindow::CreatePanel(SHorizontalWindowStrip* strip, int colu
         frame->setContentNonOwned(m_pStoreBinTabs.get(), false);
     if (juce::String(place.title) == "Store Preview & Timeline" && m_pPreviewTabs)
         frame->setContentNonOwned(m_pPreviewTabs.get(), false);
+    else if (place.panelId == kPanelInspector && GetInspector() != nullptr)
+        frame->setContentNonOwned(GetPanel(kPanelInspector), false);
     m_Frames.emplace_back(frame);
     return frame;
 }

@@ -46,6 +46,7 @@ class SStoreBinTabComponent;
 class SStoreComponent;
 class SFocusable;
 class SHorizontalWindowStrip;
+class SInspectorComponent;
 class SJuceTimelineView;
 class SProjectData;
 class SStorePreviewTimelineTabComponent;
@@ -157,6 +158,12 @@ public:
     SWindowPanel* GetVideoPanelFrame() const;
     bool HasVideoPanelFrame() const { return GetVideoPanelFrame() != nullptr; }
 
+    // ---- Inspector (SMasterWindowInspector.cpp)
+    // The inspector panel (panel 3): made once by the constructor, before the
+    // strips frame it; its frame and the switchable area show it.
+    void CreateInspector();
+    SInspectorComponent* GetInspector() const;
+
     // ---- Closing
     // Closes every document (asking), then saves the state and ends the
     // message loop; false when a document stays open.
@@ -219,6 +226,7 @@ public:
 
 private:
     void CreateStorePanels();
+    void CreateStoreBinTabs();
     void InitStorePanels();
     std::unique_ptr<SStoreBinTabComponent> m_pStoreBinTabs;
 

@@ -11,6 +11,10 @@ void SMasterWindow::CreateStorePanels()
 {
     SLogFile::Get()->Log("Main window create store window");
     SetPanel(kPanelStore, std::make_unique<SStoreComponent>());
+}
+
+void SMasterWindow::CreateStoreBinTabs()
+{
     SLogFile::Get()->Log("Main window create store bin tab");
     m_pStoreBinTabs =
         std::make_unique<SStoreBinTabComponent>(GetPanel(kPanelStore), GetPanel(kPanelBin), m_pStatusBar.get());

@@ -7,6 +7,8 @@
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
 #include "SImage.h"
+#include "SInspectorComponent.h"
+#include "SInspectorStoreComponent.h"
 #include "SLibraryMgr.h"
 #include "SLogFile.h"
 #include "SMasterWindow.h"
@@ -391,9 +393,9 @@ void SStoreComponent::RestoreSearch()
     {
         StStoreUpdating updating(m_bUpdating);
         for (const auto& box : m_scopeBoxes)
-            box->m_button.setToggleState(
-                std::find(m_scopeIds.begin(), m_scopeIds.end(), box->m_nScopeID) != m_scopeIds.end(),
-                juce::dontSendNotification);
+            box->m_button.setToggleState(std::find(m_scopeIds.begin(), m_scopeIds.end(), box->m_nScopeID) !=
+                                             m_scopeIds.end(),
+                                         juce::dontSendNotification);
         FillFilterTypes(true);
         FillFilterTypes(false);
         FillFilter1Values(m_nFilter1Value);
@@ -442,9 +444,13 @@ void SStoreComponent::ShowRow(int row, bool force)
 
 void SStoreComponent::UpdateForShownCue(bool force)
 {
-    if (SMasterWindow* window = SMasterWindow::GetMainWindow())
+    if (SMasterWindow* window = SMasterWindow::GetMainWindow()) {
+        if (SInspectorComponent* inspector = window->GetInspector())
+            if (SInspectorStoreComponent* page = inspector->GetStorePage())
+                page->SetCue(m_shownCue);
         if (SStatusBarComponent* bar = window->GetStatusBar())
             bar->UpdateAddUpgradeButton(m_shownCue);
+    }
     const long id = m_shownCue.GetID();
     if (id > 0) {
         if (!force && id == m_nLastShownCueID)
