@@ -7,6 +7,7 @@
 
 #include "SInspectorComponent.h"
 #include "SJuceTimelineView.h"
+#include "SStoreComponent.h"
 #include "SStretchSettings.h"
 #include "STNRCommandController.h"
 #include "STimeParser.h"
@@ -63,6 +64,24 @@ protected:
 
     std::unique_ptr<tf::test::ScopedEnv> m_pJackServer;
 };
+
+TEST_F(InspectorOnScreen, TheStorePagesCueIsTheStorePanelsShownCue)
+{
+    SMasterWindow& window = Open();
+    SStoreComponent* store = window.GetStorePanel();
+    SInspectorComponent* inspector = window.GetInspector();
+    ASSERT_NE(store, nullptr);
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->GetStorePage(), nullptr);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return !store->GetResults().empty(); }));
+    const long cue = 9001008; // "Open Road"
+    store->SelectCueById(cue);
+    ASSERT_EQ(store->GetShownCue().GetID(), cue);
+    EXPECT_EQ(inspector->GetStorePage()->GetCue().GetID(), cue);
+    EXPECT_EQ(inspector->GetStorePage()->GetCue().GetName(), store->GetShownCue().GetName());
+    store->ClearShownCue();
+    EXPECT_EQ(inspector->GetStorePage()->GetCue().GetID(), 0);
+}
 
 TEST_F(InspectorOnScreen, ClickedCueShowsItsPageAndATypedLengthRefitsIt)
 {
