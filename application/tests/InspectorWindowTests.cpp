@@ -67,6 +67,7 @@ protected:
 
 TEST_F(InspectorOnScreen, TheStorePagesCueIsTheStorePanelsShownCue)
 {
+    SLibraryMgr::Get()->CreateUILibrary(); // the library worker's first run does it in the program
     SMasterWindow& window = Open();
     SStoreComponent* store = window.GetStorePanel();
     SInspectorComponent* inspector = window.GetInspector();

@@ -253,6 +253,7 @@ protected:
             return;
         SJuceSoundEngine* engine = Sound()->GetSoundEngine();
         ASSERT_NE(engine, nullptr);
+        engine->OpenPendingDevice(); // the mode's engine lists the devices when it first plays
         const juce::String failure = tf::test::UseJackDevice(engine->deviceManager());
         ASSERT_TRUE(failure.isEmpty()) << failure;
     }

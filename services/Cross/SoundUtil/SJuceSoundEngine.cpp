@@ -97,12 +97,23 @@ void SJuceSoundEngine::Destroy()
     CSoundEngineUtil::closeApp();
 }
 
+void SJuceSoundEngine::OpenPendingDevice()
+{
+    if (!m_bDeviceListPending)
+        return;
+    m_bDeviceListPending = false;
+    m_mixer.init(true);
+    ReinitSoundEngine();
+}
+
 void SJuceSoundEngine::ShowConfigureDialog()
 {
     CDeviceManager::ShowConfigureDialog();
     SMediaMgr* manager = SMediaMgr::Get();
     for (size_t i = 0; i < manager->NumberControllers(); ++i)
         if (auto* engine = dynamic_cast<SJuceSoundEngine*>(manager->GetSubController(i))) {
+            if (engine->m_bDeviceListPending)
+                continue; // takes the choice up when it first plays
             int error = 0;
             engine->m_mixer.showDeviceSetup(error);
         }
@@ -488,11 +499,9 @@ void SJuceSoundEngine::PlayEngine(SMediaController* except)
     // A structural change (or another document becoming current) stopped the
     // mixer's threads until a re-initialisation; the session is complete, so
     // play sets the mixer up now.
-    if (m_bDeviceListPending) {
-        m_bDeviceListPending = false;
-        m_mixer.init(true);
-        ReinitSoundEngine();
-    } else if (m_bEngineCleared || !m_mixer.isReadyToPlay())
+    if (m_bDeviceListPending)
+        OpenPendingDevice();
+    else if (m_bEngineCleared || !m_mixer.isReadyToPlay())
         ReinitSoundEngine();
     m_mixer.setStartPosition(SessionSamples(m_currentTime), true);
     int error = 0;

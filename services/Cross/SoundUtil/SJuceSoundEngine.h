@@ -46,6 +46,10 @@ public:
     SJuceSoundEngine(const SJuceSoundEngine&) = delete;
     SJuceSoundEngine& operator=(const SJuceSoundEngine&) = delete;
 
+    // An audition adapter that has not played yet lists and opens the device
+    // now (the first play does it otherwise); other adapters have it already.
+    void OpenPendingDevice();
+
     // At program shutdown: the device manager and the engine settings.
     static void Destroy();
     // The audio settings dialog (CDeviceManager::ShowConfigureDialog). The
