@@ -141,9 +141,13 @@ bool STNRCommandController::TrimStartToPlayhead()
             if (!x)
                 continue;
             const STime d = p - x->GetStart();
-            if (auto* file = dynamic_cast<SSeqElementFile*>(x.get()))
-                file->SetClipStartFromSequenceTime(p);
-            track->ElementExtendLeft(x, d);
+            // The edge moves first, then the file's clip follows it: a clip
+            // moved first would shorten the element to what is left of the
+            // file, and the edge would then cut the same stretch again.
+            auto* file = dynamic_cast<SSeqElementFile*>(x.get());
+            const STime clip = file != nullptr ? file->GetClipStart() : STime(0.0);
+            if (track->ElementExtendLeft(x, d) && file != nullptr)
+                file->SetClipStart(clip + d);
             x->SetSelected(true);
             trimmed = true;
         }
@@ -165,9 +169,10 @@ bool STNRCommandController::TrimEndToPlayhead()
             if (!x)
                 continue;
             const STime d = p - (x->GetStart() + x->GetDuration());
-            if (auto* file = dynamic_cast<SSeqElementFile*>(x.get()))
-                file->SetClipEndFromSequenceTime(p);
-            track->ElementExtendRight(x, d);
+            auto* file = dynamic_cast<SSeqElementFile*>(x.get());
+            const STime clip = file != nullptr ? file->GetClipEnd() : STime(0.0);
+            if (track->ElementExtendRight(x, d) && file != nullptr)
+                file->SetClipEnd(clip - d);
             x->SetSelected(true);
             trimmed = true;
         }
