@@ -378,6 +378,8 @@ private:
     // The point after (before) the playhead on the first selected mood
     // point's track, else on the selected main track's volume track.
     void SelectNeighbourParamPoint(bool next);
+    // Detaches the selected volume (or mood) points as one step.
+    bool DetachSelectedPoints(const char* key, bool volume);
     // The tail of every insert that succeeded.
     void AfterInsert();
     void SelectParam(const SParamPtr& point, bool volume);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace {
@@ -330,50 +331,44 @@ bool STNRCommandController::SetRightFadeLength(const SElementPtr& element, const
         "UNDO_FADE", [&] { return element->SetRightFadeLength(length); }, false, element->GetTrack());
 }
 
-bool STNRCommandController::SetClipStart(const SElementPtr& fileElement, const STime& t)
+namespace {
+
+// A change of a file element's times as one step (kept always, or when the
+// change reports one); false for an element that is no file element.
+bool TNRElementsFileStep(STNRCommandController& commands, const char* key, const SElementPtr& element, bool keepAlways,
+                         const std::function<bool(SSeqElementFile&)>& change)
 {
-    auto* file = dynamic_cast<SSeqElementFile*>(fileElement.get());
+    auto* file = dynamic_cast<SSeqElementFile*>(element.get());
     if (file == nullptr)
         return false;
-    return RunStep(
-        "UNDO_CLIP_TIME", [&] { return file->SetClipStart(t); }, false, file->GetTrack());
+    return commands.RunStep(
+        key, [&] { return change(*file); }, keepAlways, file->GetTrack());
+}
+
+} // namespace
+
+bool STNRCommandController::SetClipStart(const SElementPtr& fileElement, const STime& t)
+{
+    return TNRElementsFileStep(*this, "UNDO_CLIP_TIME", fileElement, false,
+                               [&](SSeqElementFile& file) { return file.SetClipStart(t); });
 }
 
 bool STNRCommandController::SetClipEnd(const SElementPtr& fileElement, const STime& t)
 {
-    auto* file = dynamic_cast<SSeqElementFile*>(fileElement.get());
-    if (file == nullptr)
-        return false;
-    return RunStep(
-        "UNDO_CLIP_TIME", [&] { return file->SetClipEnd(t); }, false, file->GetTrack());
+    return TNRElementsFileStep(*this, "UNDO_CLIP_TIME", fileElement, false,
+                               [&](SSeqElementFile& file) { return file.SetClipEnd(t); });
 }
 
 bool STNRCommandController::SetCrossfadeLength(const SElementPtr& fileElement, const STime& length)
 {
-    auto* file = dynamic_cast<SSeqElementFile*>(fileElement.get());
-    if (file == nullptr)
-        return false;
-    return RunStep(
-        "UNDO_CROSSFADE",
-        [&] {
-            file->SetCrossfadeLength(length);
-            return true;
-        },
-        true, file->GetTrack());
+    return TNRElementsFileStep(*this, "UNDO_CROSSFADE", fileElement, true,
+                               [&](SSeqElementFile& file) { return file.SetCrossfadeLength(length); });
 }
 
 bool STNRCommandController::SetCrossfadeTime(const SElementPtr& fileElement, const STime& t)
 {
-    auto* file = dynamic_cast<SSeqElementFile*>(fileElement.get());
-    if (file == nullptr)
-        return false;
-    return RunStep(
-        "UNDO_CROSSFADE",
-        [&] {
-            file->SetCrossfadeTime(t);
-            return true;
-        },
-        true, file->GetTrack());
+    return TNRElementsFileStep(*this, "UNDO_CROSSFADE", fileElement, true,
+                               [&](SSeqElementFile& file) { return file.SetCrossfadeTime(t); });
 }
 
 // ---- Duplicate, copy, cut, paste --------------------------------------------------

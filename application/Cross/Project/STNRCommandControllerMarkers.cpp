@@ -291,17 +291,22 @@ bool STNRCommandController::SetMixTransition(const SParamPtr& point, const STime
 
 bool STNRCommandController::DeleteSelectedMixes()
 {
+    return DetachSelectedPoints("UNDO_MIX_REMOVE", false);
+}
+
+bool STNRCommandController::DetachSelectedPoints(const char* key, bool volume)
+{
     SProjectData* project = GetProjectData();
     if (project == nullptr)
         return false;
     SConstParamVector points;
     {
         const StTNRFreshSummary fresh(project);
-        points = project->GetSelectedMixes();
+        points = volume ? project->GetSelectedVolumes() : project->GetSelectedMixes();
     }
     if (points.empty())
         return false;
-    return RunStep("UNDO_MIX_REMOVE", [&] {
+    return RunStep(key, [&] {
         bool detached = false;
         for (const auto& point : points)
             if (SParamTrackBase* track = point->GetParentTrack())
@@ -351,23 +356,7 @@ bool STNRCommandController::ChangeVolumePoint(const SParamPtr& point, const STim
 
 bool STNRCommandController::DeleteSelectedVolumePoints()
 {
-    SProjectData* project = GetProjectData();
-    if (project == nullptr)
-        return false;
-    SConstParamVector points;
-    {
-        const StTNRFreshSummary fresh(project);
-        points = project->GetSelectedVolumes();
-    }
-    if (points.empty())
-        return false;
-    return RunStep("UNDO_VOLUME_DELETE", [&] {
-        bool detached = false;
-        for (const auto& point : points)
-            if (SParamTrackBase* track = point->GetParentTrack())
-                detached = track->DetachParam(TNRMarkersMutable(point)) || detached;
-        return detached;
-    });
+    return DetachSelectedPoints("UNDO_VOLUME_DELETE", true);
 }
 
 bool STNRCommandController::ClearVolumePoints()
