@@ -380,6 +380,9 @@ private:
     void SelectNeighbourParamPoint(bool next);
     // Detaches the selected volume (or mood) points as one step.
     bool DetachSelectedPoints(const char* key, bool volume);
+    // The change on every selected marker as one step, kept when any changed.
+    bool ForSelectedMarkers(const char* key, const std::function<bool(SSeqTrackEdit&, const SElementPtr&)>& change);
+    bool TrimToPlayhead(bool start);
     // The tail of every insert that succeeded.
     void AfterInsert();
     void SelectParam(const SParamPtr& point, bool volume);

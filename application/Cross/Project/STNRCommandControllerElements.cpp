@@ -130,50 +130,42 @@ bool STNRCommandController::RazorAtPlayhead()
 
 bool STNRCommandController::TrimStartToPlayhead()
 {
-    const SElementVector selected = SelectedElementsNow();
-    if (selected.empty())
-        return false;
-    const STime p = GetPlayheadTime();
-    return RunStep("UNDO_TRIM_START", [&] {
-        bool trimmed = false;
-        for (const SElementPtr& element : selected) {
-            SSeqTrackEdit* track = element->GetTrack();
-            const SElementPtr x = track != nullptr ? track->GetElementAtTime(p) : SElementPtr();
-            if (!x)
-                continue;
-            const STime d = p - x->GetStart();
-            // The edge moves first, then the file's clip follows it: a clip
-            // moved first would shorten the element to what is left of the
-            // file, and the edge would then cut the same stretch again.
-            auto* file = dynamic_cast<SSeqElementFile*>(x.get());
-            const STime clip = file != nullptr ? file->GetClipStart() : STime(0.0);
-            if (track->ElementExtendLeft(x, d) && file != nullptr)
-                file->SetClipStart(clip + d);
-            x->SetSelected(true);
-            trimmed = true;
-        }
-        return trimmed;
-    });
+    return TrimToPlayhead(true);
 }
 
 bool STNRCommandController::TrimEndToPlayhead()
+{
+    return TrimToPlayhead(false);
+}
+
+bool STNRCommandController::TrimToPlayhead(bool start)
 {
     const SElementVector selected = SelectedElementsNow();
     if (selected.empty())
         return false;
     const STime p = GetPlayheadTime();
-    return RunStep("UNDO_TRIM_END", [&] {
+    return RunStep(start ? "UNDO_TRIM_START" : "UNDO_TRIM_END", [&] {
         bool trimmed = false;
         for (const SElementPtr& element : selected) {
             SSeqTrackEdit* track = element->GetTrack();
             const SElementPtr x = track != nullptr ? track->GetElementAtTime(p) : SElementPtr();
             if (!x)
                 continue;
-            const STime d = p - (x->GetStart() + x->GetDuration());
+            // The edge moves first, then the file's clip follows it: a clip
+            // moved first would shorten the element to what is left of the
+            // file, and the edge would then cut the same stretch again.
             auto* file = dynamic_cast<SSeqElementFile*>(x.get());
-            const STime clip = file != nullptr ? file->GetClipEnd() : STime(0.0);
-            if (track->ElementExtendRight(x, d) && file != nullptr)
-                file->SetClipEnd(clip - d);
+            if (start) {
+                const STime d = p - x->GetStart();
+                const STime clip = file != nullptr ? file->GetClipStart() : STime(0.0);
+                if (track->ElementExtendLeft(x, d) && file != nullptr)
+                    file->SetClipStart(clip + d);
+            } else {
+                const STime d = p - (x->GetStart() + x->GetDuration());
+                const STime clip = file != nullptr ? file->GetClipEnd() : STime(0.0);
+                if (track->ElementExtendRight(x, d) && file != nullptr)
+                    file->SetClipEnd(clip - d);
+            }
             x->SetSelected(true);
             trimmed = true;
         }

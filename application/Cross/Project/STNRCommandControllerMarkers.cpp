@@ -20,6 +20,7 @@
 #include <boost/pointer_cast.hpp>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -132,6 +133,14 @@ bool STNRCommandController::DeleteMarker(const SElementPtr& marker)
 
 bool STNRCommandController::DeleteSelectedMarkers()
 {
+    return ForSelectedMarkers("UNDO_MARKER_DELETE", [](SSeqTrackEdit& markers, const SElementPtr& marker) {
+        return markers.DetachElement(marker);
+    });
+}
+
+bool STNRCommandController::ForSelectedMarkers(const char* key,
+                                               const std::function<bool(SSeqTrackEdit&, const SElementPtr&)>& change)
+{
     SSeqTrackEdit* markers = TNRMarkersTrack(GetProjectData());
     if (markers == nullptr)
         return false;
@@ -140,12 +149,12 @@ bool STNRCommandController::DeleteSelectedMarkers()
     if (selected.empty())
         return false;
     return RunStep(
-        "UNDO_MARKER_DELETE",
+        key,
         [&] {
-            bool detached = false;
+            bool changed = false;
             for (const SElementPtr& marker : selected)
-                detached = markers->DetachElement(marker) || detached;
-            return detached;
+                changed = change(*markers, marker) || changed;
+            return changed;
         },
         false, markers);
 }
@@ -160,22 +169,8 @@ bool STNRCommandController::RenameMarker(const SElementPtr& marker, const SStrin
 
 bool STNRCommandController::RenameSelectedMarker(const SString& name)
 {
-    SSeqTrackEdit* markers = TNRMarkersTrack(GetProjectData());
-    if (markers == nullptr)
-        return false;
-    SElementVector selected;
-    markers->GetElements(selected, SElementBase::kMarkerElement, SElementBase::kSelectedElement);
-    if (selected.empty())
-        return false;
-    return RunStep(
-        "UNDO_MARKER_RENAME",
-        [&] {
-            bool renamed = false;
-            for (const SElementPtr& marker : selected)
-                renamed = marker->SetName(name) || renamed;
-            return renamed;
-        },
-        false, markers);
+    return ForSelectedMarkers("UNDO_MARKER_RENAME",
+                              [&](SSeqTrackEdit&, const SElementPtr& marker) { return marker->SetName(name); });
 }
 
 // ---- Mood and volume points -------------------------------------------------------
