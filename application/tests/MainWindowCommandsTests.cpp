@@ -24,6 +24,7 @@
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "SText.h"
+#include "SVerticalStripContainer.h"
 #include "SUserPrefs.h"
 #include "SoundFileSupport.h"
 
