@@ -59,7 +59,7 @@ STNRProjectController* STNRCommandController::TNRProject() const
     return dynamic_cast<STNRProjectController*>(GetProjectController());
 }
 
-STNRUndoController* STNRCommandController::Undo() const
+STNRUndoController* STNRCommandController::UndoController() const
 {
     STNRProjectController* project = TNRProject();
     return project != nullptr ? &project->GetUndoController() : nullptr;
@@ -74,7 +74,7 @@ SString STNRCommandController::GetStepName(const char* key) const
 
 std::shared_ptr<SUndoTrackAction> STNRCommandController::BeginUndoStep(const SString& name, const SSeqTrackBase* track)
 {
-    STNRUndoController* undo = Undo();
+    STNRUndoController* undo = UndoController();
     SProjectData* project = GetProjectData();
     if (undo == nullptr || project == nullptr)
         return nullptr;
@@ -96,7 +96,7 @@ std::shared_ptr<SUndoTrackAction> STNRCommandController::BeginUndoStep(const SSt
 
 bool STNRCommandController::FinishUndoStep(const std::shared_ptr<SUndoTrackAction>& step)
 {
-    STNRUndoController* undo = Undo();
+    STNRUndoController* undo = UndoController();
     const bool added = undo != nullptr && undo->AddAction(step);
     if (SSoundFileMgr::IsInstance())
         SSoundFileMgr::Get()->CloseFilesNoLongerReferenced();
@@ -106,12 +106,18 @@ bool STNRCommandController::FinishUndoStep(const std::shared_ptr<SUndoTrackActio
 bool STNRCommandController::RunStep(const char* key, const std::function<bool()>& edit, bool keepAlways,
                                     const SSeqTrackBase* track)
 {
+    return RunNamedStep(GetStepName(key), edit, keepAlways, track);
+}
+
+bool STNRCommandController::RunNamedStep(const SString& name, const std::function<bool()>& edit, bool keepAlways,
+                                         const SSeqTrackBase* track)
+{
     // A command that the services' command runs through the virtual table
     // (an inserted cue goes in as its sound file) belongs to the step
     // already open: one user action, one step.
     if (m_StepDepth > 0)
         return edit();
-    const std::shared_ptr<SUndoTrackAction> step = BeginUndoStep(GetStepName(key), track);
+    const std::shared_ptr<SUndoTrackAction> step = BeginUndoStep(name, track);
     ++m_StepDepth;
     bool result = false;
     try {

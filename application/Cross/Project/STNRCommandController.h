@@ -29,8 +29,11 @@
 #include <functional>
 #include <memory>
 
+class SHitFileInfo;
 class SLayerMix;
 class SMixParam;
+class SParamTrack;
+class SParamTrackBase;
 class SParticle;
 class SSeqElementVantrel;
 class STNRProjectController;
@@ -54,6 +57,9 @@ public:
     // With a track, the step copies only the main track that holds it.
     bool RunStep(const char* key, const std::function<bool()>& edit, bool keepAlways = false,
                  const SSeqTrackBase* track = nullptr);
+    // The same with the step's text itself (the hit commands' fixed names).
+    bool RunNamedStep(const SString& name, const std::function<bool()>& edit, bool keepAlways = false,
+                      const SSeqTrackBase* track = nullptr);
 
     // ---- Audition
     // Plays from t1 - 2 s (0 when t1 is below 2 s), to t2 + 2 s when t2 is
@@ -178,6 +184,188 @@ public:
     // element: a drag of the selection then reaches beyond that track.
     bool HasOtherTrackThan(const SSeqTrackBase* track) const;
 
+    // ---- Enable tests of the timeline commands. They read the selection
+    // (as the tree holds it now), the playhead and the element clipboard, and
+    // change nothing; a count stands for "enabled" when it is above 0.
+    bool HasSelectedElements();
+    bool HasSelectedMarkers();
+    uint32_t HasSelectedTracks();
+    bool HasSingleSelectedTrack();
+    // An element, a marker or a volume point (mood points do not count).
+    bool HasAnySelection();
+    bool HasAnyElement();
+    bool CanAddHitFile();
+    bool CanAddMarker();
+    uint32_t CanAddPlaceholder();
+    bool CanAddMood();
+    bool CanClearVolumePoints();
+    bool CanRemoveOrDuplicateTrack();
+    // Exactly one audio track selected, at any depth, and no layer track:
+    // the track that RenameSelectedTrack renames.
+    bool CanRenameTrack();
+    bool CanShowLayers();
+    bool CanCutOrCopy();
+    bool CanPaste();
+    bool CanDelete();
+    bool CanDuplicate();
+    uint32_t CanRippleDelete();
+    bool CanCloseGaps();
+    // Two selected elements on different tracks, the later not inside the
+    // earlier, overlapping by at least 0.2 s.
+    bool CanCrossfade();
+    bool CanRazorAtPlayhead();
+    bool CanTrimAtPlayhead();
+    bool CanTrimEndAtPlayhead();
+    bool CanSelectToEnd();
+    bool CanCycleHitFile();
+    bool CanVantrelExtend();
+    bool CanVantrelRazor();
+    bool IsSingleSelectionOfKind();
+    bool IsTimingControlAllowedOnSelection();
+    bool IsTimingControlEnabledOnSelection();
+    // The least overlap that a crossfade takes, seconds.
+    static constexpr double kMinCrossfadeOverlap = 0.2;
+
+    // ---- Track commands of the selected tracks (group and audio tracks)
+    // A new audio track after the selected track (after the cue's group for
+    // a layer track), else last under the master track; it is selected alone.
+    bool AddTrack();
+    // The first selected track; solo comes off first. A neighbour takes the
+    // selection.
+    bool RemoveSelectedTracks();
+    // Each selected track gets a copy after it named "name.N+1" (or "name.1"),
+    // which takes over its selection. One step.
+    bool DuplicateSelectedTracks();
+    // The name of a copy of a track named name.
+    static SString DuplicateTrackName(const SString& name);
+    // The track of CanRenameTrack; false (no step) without one or when the
+    // name is unchanged.
+    bool RenameSelectedTrack(const SString& name);
+    // 2 all selected tracks are so, 1 some, 0 none (or none selected).
+    int32_t GetSelectedTracksMuteState();
+    int32_t GetSelectedTracksLockState();
+    int32_t GetSelectedTracksSoloState();
+    // All of them muted when all are enabled, else all enabled; locked
+    // unless all are locked; solo off when all are solo, else on.
+    bool ToggleMuteSelectedTracks();
+    bool ToggleLockSelectedTracks();
+    bool ToggleSoloSelectedTracks();
+    // Display settings of the headers: no undo step.
+    void ToggleShowLayers();
+    int32_t IsShowLayers();
+    void SetTrackHeightType(int32_t type);
+    int32_t GetTrackHeightType() const;
+    void ToggleCollapseSelectedTrack();
+    int32_t GetTrackCollapseState();
+
+    // ---- Element edits of the Edit and Timeline menus (one step each)
+    // Moves the selected elements (else markers; volume points alone: they
+    // move without the playhead) by offset, never before 0: an item at 0
+    // moved left changes nothing. A non-finite offset is refused.
+    bool NudgeSelection(const STime& offset);
+    bool NudgeBackOneFrame();
+    bool NudgeForwardOneFrame();
+    bool NudgeBackOneSecond();
+    bool NudgeForwardOneSecond();
+    // One frame of the program's frame rate; of 30 frames a second while
+    // the clock shows seconds (no rate).
+    static STime FrameLength(int32_t framesPerSecond);
+    static STime OneFrame();
+    bool RazorAtPlayhead();
+    // The element under the playhead on each track that holds a selected
+    // element starts (ends) at the playhead and is selected.
+    bool TrimStartToPlayhead();
+    bool TrimEndToPlayhead();
+    // Volume points first; without elements the markers, else the mood
+    // points; else the elements.
+    bool DeleteSelection();
+    // Takes the selected elements' time out of their tracks (out of every
+    // layer of a cue for a layer's element) and closes the gap.
+    bool RippleDelete();
+    bool CloseGaps();
+    // The earlier element fades out and the later fades in over their overlap.
+    bool Crossfade();
+    bool SetLeftFadeLength(const SElementPtr& element, const STime& length);
+    bool SetRightFadeLength(const SElementPtr& element, const STime& length);
+    bool SetClipStart(const SElementPtr& fileElement, const STime& t);
+    bool SetClipEnd(const SElementPtr& fileElement, const STime& t);
+    bool SetCrossfadeLength(const SElementPtr& fileElement, const STime& length);
+    bool SetCrossfadeTime(const SElementPtr& fileElement, const STime& t);
+    // A copy of the first selected element right after it, selected instead.
+    bool DuplicateSelection();
+    // The selected elements of the first one's track go to the application's
+    // clipboard at their offsets from it; with cut they leave the track.
+    void CopySelection(bool cut);
+    bool CutSelection();
+    // The clipboard at the playhead, on the first selected track (or one
+    // the insert chooses): one step.
+    bool Paste();
+
+    // ---- Markers (on the master marker track), mood points, volume points
+    // and hit files. Marker types: 0 plain, 1 "Music In", 2 "Music Out".
+    // Without a marker track, or when it refuses the marker, nothing changes.
+    bool AddMarkerAt(const STime& t, int32_t type);
+    bool AddMarkerAtPlayhead(int32_t type);
+    bool SetMarkerType(const SElementPtr& marker, int32_t type);
+    bool MoveMarker(const SElementPtr& marker, const STime& start);
+    bool MoveSelectedMarkers(const STime& offset);
+    bool DeleteMarker(const SElementPtr& marker);
+    bool DeleteSelectedMarkers();
+    bool RenameMarker(const SElementPtr& marker, const SString& name);
+    // Every selected marker gets the name, in one step.
+    bool RenameSelectedMarker(const SString& name);
+    // Removes the point exactly at the playhead, or adds one there; nothing
+    // on a locked track.
+    bool ToggleParamAtPlayhead(SParamTrackBase* track);
+    bool AddMoodAtPlayhead();
+    bool AddVolumePointAtPlayhead();
+    bool MoveMix(const SParamPtr& point, const STime& start);
+    bool ExtendMix(const SParamPtr& point, const STime& length);
+    // No step when the duration stays as it was.
+    bool SetMixTransition(const SParamPtr& point, const STime& duration);
+    bool DeleteSelectedMixes();
+    bool AddVolumePointAt(SParamTrack* track, const STime& t, float level);
+    // Moves the point and sets its level, clamped into the track's range.
+    bool ChangeVolumePoint(const SParamPtr& point, const STime& t, float level);
+    bool DeleteSelectedVolumePoints();
+    bool ClearVolumePoints();
+    void SelectNextParamPoint();
+    void SelectPreviousParamPoint();
+    bool AddHitFileAtPlayhead();
+    bool AddHitFileAt(const SString& folder, const SString& name, const STime& t, SSeqTrack* track);
+    // The hit sounds at t: its file starts its anchor earlier (at t when t is
+    // below the anchor). One step "Add Hit"; a failure leaves the project as
+    // it was.
+    virtual bool AddHit(const SHitFileInfo& hit, const STime& t, SSeqTrack* track, float level);
+    bool InsertHit(const SHitFileInfo& hit, const STime& t, SSeqTrack* track, float level);
+    // The new hit is opened first; on any failure the old one stays and the
+    // answer is false. The same file again changes nothing.
+    bool ChangeHitFile(const SElementPtr& element, const SHitFileInfo& hit);
+    bool ChangeSelectedHitFile(const SString& folder, const SString& name);
+    bool CycleHitFile();
+    bool CycleHitFileOf(const SElementPtr& element);
+    bool SetHitFileVolume(const SElementPtr& element, float level);
+
+    // ---- Playhead, transport and undo (no undo step of their own)
+    // By one frame (OneFrame) or one second, also while playing.
+    bool PlayheadBackOneFrame();
+    bool PlayheadForwardOneFrame();
+    bool PlayheadBackOneSecond();
+    bool PlayheadForwardOneSecond();
+    // The snap point left of the playhead (0.1 s of slack; while playing, one
+    // further when the playhead left it less than a second ago), else 0.
+    bool PlayheadToPreviousSnap();
+    // The snap point right of the playhead (0.1 s of slack), else 10 s on.
+    bool PlayheadToNextSnap();
+    // Asks for a time (at most the longest project) and moves there.
+    bool GoToEnteredTime();
+    bool IsRepeatPlay() const;
+    void ToggleRepeatPlay();
+    // One step back or forward, framed by message 31 (1 before, 0 after).
+    bool Undo();
+    bool Redo();
+    bool GetUndoLabel(SString& text) const;
+    bool GetRedoLabel(SString& text) const;
     // ---- The reference video's sound (STNRCommandControllerVideo.cpp)
     // Usage of the track that holds the reference video's extracted sound:
     // audio with the video-audio flag.
@@ -200,7 +388,12 @@ protected:
 
 private:
     STNRProjectController* TNRProject() const;
-    STNRUndoController* Undo() const;
+    STNRUndoController* UndoController() const;
+    // The track that a rename renames (see CanRenameTrack); null without one.
+    SSeqTrackBase* TrackToRename();
+    // The point after (before) the playhead on the first selected mood
+    // point's track, else on the selected main track's volume track.
+    void SelectNeighbourParamPoint(bool next);
     // The tail of every insert that succeeded.
     void AfterInsert();
     void SelectParam(const SParamPtr& point, bool volume);
