@@ -42,6 +42,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         CVideoExport::RegisterWithEngine();
+        SLocation::Get()->SetFolder(kFolderDocuments, SFileSpec(SString((m_Dir.path() / "Documents/").string()), true));
         SModalDialog::SetResponder([this](juce::Component& content, const juce::String&) {
             if (auto* text = dynamic_cast<juce::Label*>(content.findChildWithID("message")))
                 m_Messages.push_back(text->getText().toStdString());
@@ -63,6 +64,7 @@ protected:
             SaveScreenshot(*m_Window, juce::String("VideoPanel_") +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         m_Window.reset();
+        SLocation::Get()->SetFolder(kFolderDocuments, SFileSpec());
         SModalDialog::SetResponder({});
         SFileChooser::SetResponder({});
         SMessageDialog::Destroy();
@@ -142,7 +144,7 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
     }
     EXPECT_EQ(Project().GetRefVideo().GetPath().ToUTF8(), m_Video);
     EXPECT_EQ(panel.GetVideoRange().GetStart(), STime(0.0));
-    EXPECT_NEAR(panel.GetVideoRange().GetEnd().GetSeconds(), 2.0, 0.1);
+    EXPECT_NEAR(panel.GetVideoRange().GetEnd().GetDoubleValue(), 2.0, 0.1);
     EXPECT_EQ(Project().GetRefVideoRange().GetEnd(), panel.GetVideoRange().GetEnd());
     EXPECT_EQ(MarkersNamed("Video Start"), 1);
     EXPECT_EQ(MarkersNamed("Video End"), 1);
@@ -161,7 +163,7 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
 
     // Replaced with its sound imported automatically; the playhead comes back.
     sound.SetTime(STime(1.0), true);
-    ASSERT_NEAR(sound.GetTime().GetSeconds(), 1.0, 0.01);
+    ASSERT_NEAR(sound.GetTime().GetDoubleValue(), 1.0, 0.01);
     Choose(m_Other);
     panel.ChooseAndSetVideo();
     EXPECT_EQ(Project().GetRefVideo().GetPath().ToUTF8(), m_Other);
@@ -169,7 +171,7 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_TRUE(tracks[0]->IsLocked());
     EXPECT_EQ(Project().GetTrack()->GetChildTracks().front(), tracks[0]);
-    EXPECT_NEAR(sound.GetTime().GetSeconds(), 1.0, 0.01);
+    EXPECT_NEAR(sound.GetTime().GetDoubleValue(), 1.0, 0.01);
     const juce::File wav = juce::File(SLocation::Get()->GetFolder(kFolderDocuments).GetPath().GetJuceString())
                                .getChildFile("Tenorfield Pro/other.wav");
     EXPECT_TRUE(wav.existsAsFile());
@@ -182,6 +184,11 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second[0], tracks[0]);
     Answer("Overwrite existing File", [&] { EXPECT_TRUE(window.ImportVideoAudio()); });
+    EXPECT_EQ(Doc().GetTNRCommandController()->GetVideoAudioTracks().size(), 1u);
+
+    // Without a documents folder there is nowhere to put it.
+    SLocation::Get()->SetFolder(kFolderDocuments, SFileSpec());
+    EXPECT_FALSE(window.ImportVideoAudio());
     EXPECT_EQ(Doc().GetTNRCommandController()->GetVideoAudioTracks().size(), 1u);
 
     panel.RemoveVideo();

@@ -30,6 +30,7 @@
 #include <memory>
 
 class SHitFileInfo;
+class SFileSpec;
 class SLayerMix;
 class SMixParam;
 class SParamTrack;

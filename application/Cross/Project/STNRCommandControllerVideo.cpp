@@ -26,6 +26,10 @@ SFileSpec VideoAudioDestination(const SFileSpec& refVideo, bool& useExisting)
     const SString name = refVideo.GetFileNameNoExtension();
     if (SMessageDialogBase::IsDontShowSet(kTellVideoAudioLocation)) {
         const SFileSpec documents = SLocation::Get()->GetFolder(kFolderDocuments);
+        // Without a documents folder there is no place to put it (and never
+        // the root of the file system).
+        if (documents.GetPath().IsEmpty() || !juce::File::isAbsolutePath(documents.GetPath().GetJuceString()))
+            return SFileSpec();
         const juce::File folder = juce::File(documents.GetPath().GetJuceString()).getChildFile("Tenorfield Pro");
         const bool existed = folder.isDirectory();
         if (!existed && !folder.createDirectory())

@@ -5,7 +5,6 @@
 #include "SJuceTimelineView.h"
 #include "SMasterWindow.h"
 #include "SProjectData.h"
-#include "SSeqElementVantrel.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STimeDisplayComponent.h"
@@ -207,11 +206,17 @@ void SControlBar::RefreshEditButtons()
         SetToggle(kTimingControl, false);
         return;
     }
-    SSeqElementVantrel* cue = commands->GetSingleSelectedVantrelElement();
-    GetButton(kTimingControl).setEnabled(cue != nullptr && cue->IsTimingControlAllowed());
-    SetToggle(kTimingControl, cue != nullptr && cue->IsTimingControlEnabled());
+    GetButton(kAddMarker).setEnabled(commands->CanAddMarker());
+    GetButton(kAddHitFile).setEnabled(commands->CanAddHitFile());
+    GetButton(kVantrelExtend).setEnabled(commands->CanVantrelExtend());
+    GetButton(kTimingControl).setEnabled(commands->IsTimingControlAllowedOnSelection());
+    SetToggle(kTimingControl, commands->IsTimingControlEnabledOnSelection());
     GetButton(kCutVideoToMusic).setEnabled(project->GetProjectEnd() > STime(0.0));
-    // The other tools' enable tests join here with the timeline commands.
+    GetButton(kRazor).setEnabled(commands->CanRazorAtPlayhead());
+    const bool singleTrack = commands->HasSingleSelectedTrack();
+    for (eButton b : {kPrevious, kAddVolume, kNext})
+        GetButton(b).setEnabled(singleTrack);
+    GetButton(kAddMood).setEnabled(commands->CanAddMood());
 }
 
 // ---- Panel switching -------------------------------------------------------------
@@ -516,6 +521,34 @@ void SControlBar::buttonClicked(juce::Button* button)
     STNRCommandController* commands = CurrentCommands();
     SMasterWindow* window = SMasterWindow::GetMainWindow();
     switch (index) {
+    case kAddMarker:
+        if (commands != nullptr)
+            commands->AddMarkerAtPlayhead(0);
+        break;
+    case kAddHitFile:
+        if (commands != nullptr)
+            commands->AddHitFileAtPlayhead();
+        break;
+    case kRazor:
+        if (commands != nullptr)
+            commands->RazorAtPlayhead();
+        break;
+    case kPrevious:
+        if (commands != nullptr)
+            commands->SelectPreviousParamPoint();
+        break;
+    case kNext:
+        if (commands != nullptr)
+            commands->SelectNextParamPoint();
+        break;
+    case kAddMood:
+        if (commands != nullptr)
+            commands->AddMoodAtPlayhead();
+        break;
+    case kAddVolume:
+        if (commands != nullptr)
+            commands->AddVolumePointAtPlayhead();
+        break;
     case kVantrelExtend:
         if (commands != nullptr)
             commands->VantrelExtend();
@@ -576,7 +609,8 @@ void SControlBar::buttonClicked(juce::Button* button)
             ClosePoppedOutVideo();
         break;
     default:
-        // The other edit tools join here with the timeline commands.
+        // Cut Video To Music runs the document's cut-video export, which joins
+        // here with the document commands.
         break;
     }
 }

@@ -1,7 +1,10 @@
 #include "STimeDisplayComponent.h"
 
 #include "SImage.h"
+#include "SJuceTimelineView.h"
 #include "SMasterWindow.h"
+#include "STNRCommandController.h"
+#include "STNRProjectController.h"
 #include "STimeParser.h"
 
 namespace {
@@ -88,7 +91,8 @@ void STimeDisplayComponent::paint(juce::Graphics& g)
 void STimeDisplayComponent::mouseDoubleClick(const juce::MouseEvent&)
 {
     SMasterWindow* window = SMasterWindow::GetMainWindow();
-    if (window == nullptr || window->GetCurrentTimelineView() == nullptr)
-        return;
-    // The document's go-to-time question joins here with the playhead commands.
+    SJuceTimelineView* view = window != nullptr ? window->GetCurrentTimelineView() : nullptr;
+    if (STNRCommandController* commands =
+            view != nullptr ? view->GetProjectController().GetTNRCommandController() : nullptr)
+        commands->GoToEnteredTime();
 }

@@ -1,6 +1,7 @@
 #include "SVideoComponent.h"
 
 #include "ImportVideoAudioComponent.h"
+#include "SBroadcast.h"
 #include "SColorScheme.h"
 #include "SControlBar.h"
 #include "SFileChooser.h"
@@ -173,6 +174,10 @@ void SVideoComponent::ChooseAndSetVideo()
     SSoundController* sound = document->GetSoundController();
     const STime time = sound != nullptr ? sound->GetTime() : STime(0.0);
     ImportVideoAudio();
+    // The engine takes up the new track from the project's messages; its
+    // playable length counts only after them.
+    if (SBroadcast::IsInstance())
+        SBroadcast::Get()->BroadcastAllWaiting();
     if (sound != nullptr && GetCurrentDocument() == document && sound->GetLength() >= time)
         sound->SetTime(time, true);
 }
