@@ -5,6 +5,7 @@
 #include "CVideoExport.h"
 #include "ImportVideoAudioComponent.h"
 #include "MainWindowTestSupport.h"
+#include "SControlBar.h"
 #include "SFileChooser.h"
 #include "SJuceTimelineView.h"
 #include "SLocation.h"
@@ -18,16 +19,75 @@
 #include "SSoundFileMgr.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
+#include "STimeDisplayComponent.h"
 #include "SVideoComponent.h"
 #include "VideoFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
+// The two Xlib calls the window manager's start-up check makes, declared as
+// Xlib declares them (its header's macros break JUCE's).
+extern "C" {
+int XGetWindowProperty(Display*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*, int*,
+                       unsigned long*, unsigned long*, unsigned char**);
+int XFree(void*);
+}
+
 namespace tf::test {
 namespace {
+
+// openbox on the test's display while the test runs, when none manages it yet
+// (minimising needs a window manager). Ended by its process id.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        if (::access("/usr/bin/openbox", X_OK) != 0)
+            return;
+        m_Pid = ::fork();
+        if (m_Pid == 0) {
+            ::execl("/usr/bin/openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Running once it manages windows: it sets the root window's supporting-WM property.
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return;
+        const unsigned long check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", 0);
+        for (int i = 0; i < 100 && !m_bRunning; ++i) {
+            unsigned long type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, XDefaultRootWindow(display), check, 0, 1, 0, 0, &type, &format, &count,
+                                   &after, &data) == 0 &&
+                count > 0)
+                m_bRunning = true;
+            if (data != nullptr)
+                XFree(data);
+            if (!m_bRunning)
+                ::usleep(50000);
+        }
+        XCloseDisplay(display);
+    }
+    ~WindowManager()
+    {
+        if (m_Pid > 0) {
+            ::kill(m_Pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_Pid, &status, 0);
+        }
+    }
+    bool Running() const { return m_bRunning; }
+
+private:
+    pid_t m_Pid = -1;
+    bool m_bRunning = false;
+};
 
 class VideoPanelOnScreen : public MainWindowFixture {
 protected:
@@ -195,6 +255,61 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
     EXPECT_FALSE(Project().GetRefVideo().IsValid());
     EXPECT_EQ(MarkersNamed("Video Start"), 0);
     EXPECT_TRUE(Doc().GetTNRCommandController()->GetVideoAudioTracks().empty());
+}
+
+TEST_F(VideoPanelOnScreen, EditToolsAndTransportFollowTheDocumentUntilItCloses)
+{
+    SMasterWindow& window = Open();
+    SControlBar& bar = *window.GetControlBar();
+    EXPECT_FALSE(bar.GetButton(SControlBar::kAddMarker).isEnabled());
+    m_pView = window.NewDocument(nullptr);
+    ASSERT_NE(m_pView, nullptr);
+    Deliver();
+    window.FocusPanel(SMasterWindow::kPanelTimeline);
+    Deliver();
+    EXPECT_EQ(bar.GetFocusedPlayer(), static_cast<STransportInterface*>(m_pView));
+    EXPECT_TRUE(bar.GetButton(SControlBar::kPlay).isEnabled());
+    // No marker at the playhead yet: one can be added; once added, not a second.
+    ASSERT_TRUE(bar.GetButton(SControlBar::kAddMarker).isEnabled());
+    bar.GetButton(SControlBar::kAddMarker).setState(juce::Button::buttonNormal);
+    bar.buttonClicked(&bar.GetButton(SControlBar::kAddMarker));
+    bar.RefreshEditButtons();
+    EXPECT_FALSE(bar.GetButton(SControlBar::kAddMarker).isEnabled());
+    EXPECT_FALSE(bar.GetButton(SControlBar::kRazor).isEnabled());
+
+    ASSERT_TRUE(window.CloseDocument(0, true));
+    Deliver();
+    EXPECT_EQ(bar.GetFocusedPlayer(), nullptr);
+    EXPECT_FALSE(bar.GetButton(SControlBar::kPlay).isEnabled());
+    EXPECT_EQ(bar.GetTimeDisplay().GetTime(), STime(0.0));
+    EXPECT_FALSE(bar.GetButton(SControlBar::kAddMarker).isEnabled());
+}
+
+TEST_F(VideoPanelOnScreen, MinimisingHidesThePlayerAndRestoringShowsItLater)
+{
+    WindowManager manager;
+    if (!manager.Running())
+        GTEST_SKIP() << "no window manager (openbox) to minimise with";
+    SMasterWindow& window = Open();
+    m_pView = window.NewDocument(nullptr);
+    ASSERT_NE(m_pView, nullptr);
+    Deliver();
+    window.GetControlBar()->ShowVideo();
+    SVideoComponent& panel = *window.GetVideoPanel();
+    ASSERT_TRUE(panel.LoadVideoFile(SFileSpec(SString::FromUTF8(m_Video.c_str()))));
+    juce::Component* player = Doc().GetSoundController()->GetVlcComp();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return panel.isShowing() && player->isVisible(); }));
+
+    window.setMinimised(true);
+    ASSERT_TRUE(PumpUntil([&] { return window.isMinimised(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !player->isVisible(); }));
+    window.setMinimised(false);
+    ASSERT_TRUE(PumpUntil([&] { return !window.isMinimised(); }, 5000));
+    const auto restored = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE(player->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return player->isVisible(); }, 3000));
+    EXPECT_GE(juce::Time::getMillisecondCounter() - restored, uint32_t(SVideoComponent::kReshowDelayMs - 50));
 }
 
 } // namespace

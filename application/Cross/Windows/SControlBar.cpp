@@ -102,6 +102,8 @@ SControlBar::SControlBar(juce::StretchableLayoutManager* layout, int itemIndex)
 
 SControlBar::~SControlBar()
 {
+    if (m_FocusedPlayerComponent != nullptr)
+        m_FocusedPlayerComponent->removeComponentListener(this);
     removeKeyListener(this);
     if (s_pInstance == this)
         s_pInstance = nullptr;
@@ -412,8 +414,29 @@ void SControlBar::OnPanelDeleted(juce::Component* panel)
 {
     if (panel == nullptr || dynamic_cast<STransportInterface*>(panel) != m_pFocusedPlayer)
         return;
-    m_pFocusedPlayer = nullptr;
+    WatchFocusedPlayer(nullptr);
+    RefreshTransport();
+}
+
+void SControlBar::WatchFocusedPlayer(STransportInterface* player)
+{
+    if (m_FocusedPlayerComponent != nullptr)
+        m_FocusedPlayerComponent->removeComponentListener(this);
+    m_pFocusedPlayer = player;
+    auto* component = dynamic_cast<juce::Component*>(player);
+    m_FocusedPlayerComponent = component;
+    m_bFocusedPlayerIsComponent = component != nullptr;
+    if (component != nullptr)
+        component->addComponentListener(this);
+}
+
+void SControlBar::componentBeingDeleted(juce::Component& component)
+{
+    if (&component != m_FocusedPlayerComponent.getComponent())
+        return;
+    component.removeComponentListener(this);
     m_FocusedPlayerComponent = nullptr;
+    m_pFocusedPlayer = nullptr;
     m_bFocusedPlayerIsComponent = false;
     RefreshTransport();
 }
@@ -424,10 +447,7 @@ bool SControlBar::OnPlayerFocused(STransportInterface* player)
 {
     if (player != nullptr && player == GetFocusedPlayer())
         return true;
-    m_pFocusedPlayer = player;
-    auto* component = dynamic_cast<juce::Component*>(player);
-    m_FocusedPlayerComponent = component;
-    m_bFocusedPlayerIsComponent = component != nullptr;
+    WatchFocusedPlayer(player);
     RefreshTransport();
     SetVUMeterLevel(player != nullptr ? player->GetVolume() : 1.0f);
     return true;

@@ -13,7 +13,7 @@
 //
 // The one instance is registered as the services' SControlBarBase. The
 // focused player is not owned; a player that is a component is forgotten
-// when it goes. Interface thread only.
+// when it goes (the transport then shows none). Interface thread only.
 #pragma once
 
 #include "SControlBarBase.h"
@@ -33,7 +33,8 @@ class SControlBar : public SControlBarBase,
                     public SProjectMessageListener,
                     public juce::StretchableLayoutResizerBar,
                     public juce::Button::Listener,
-                    public juce::KeyListener {
+                    public juce::KeyListener,
+                    private juce::ComponentListener {
 public:
     static constexpr int kHeight = 44;
     static constexpr int kWideLayoutMinimum = 1430;
@@ -131,6 +132,9 @@ public:
     using juce::Component::keyPressed;
 
 private:
+    // A focused player that goes is forgotten at once.
+    void componentBeingDeleted(juce::Component& component) override;
+    void WatchFocusedPlayer(STransportInterface* player);
     void SetToggle(eButton button, bool on);
     bool IsOn(eButton button) { return GetButton(button).getToggleState(); }
     void SetLayoutButtonsVisible();
