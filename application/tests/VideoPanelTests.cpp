@@ -42,9 +42,9 @@ namespace {
 
 // openbox on the test's display while the test runs, when none manages it yet
 // (minimising needs a window manager). Ended by its process id.
-class WindowManager {
+class VideoPanelWindowManager {
 public:
-    WindowManager()
+    VideoPanelWindowManager()
     {
         if (::access("/usr/bin/openbox", X_OK) != 0)
             return;
@@ -74,7 +74,7 @@ public:
         }
         XCloseDisplay(display);
     }
-    ~WindowManager()
+    ~VideoPanelWindowManager()
     {
         if (m_Pid > 0) {
             ::kill(m_Pid, SIGTERM);
@@ -287,7 +287,7 @@ TEST_F(VideoPanelOnScreen, EditToolsAndTransportFollowTheDocumentUntilItCloses)
 
 TEST_F(VideoPanelOnScreen, MinimisingHidesThePlayerAndRestoringShowsItLater)
 {
-    WindowManager manager;
+    VideoPanelWindowManager manager;
     if (!manager.Running())
         GTEST_SKIP() << "no window manager (openbox) to minimise with";
     SMasterWindow& window = Open();
