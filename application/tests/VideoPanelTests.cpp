@@ -304,12 +304,12 @@ TEST_F(VideoPanelOnScreen, MinimisingHidesThePlayerAndRestoringShowsItLater)
     window.setMinimised(true);
     ASSERT_TRUE(PumpUntil([&] { return window.isMinimised(); }, 5000));
     EXPECT_TRUE(PumpUntil([&] { return !player->isVisible(); }));
+    const auto asked = juce::Time::getMillisecondCounter();
     window.setMinimised(false);
     ASSERT_TRUE(PumpUntil([&] { return !window.isMinimised(); }, 5000));
-    const auto restored = juce::Time::getMillisecondCounter();
     EXPECT_FALSE(player->isVisible());
     ASSERT_TRUE(PumpUntil([&] { return player->isVisible(); }, 3000));
-    EXPECT_GE(juce::Time::getMillisecondCounter() - restored, uint32_t(SVideoComponent::kReshowDelayMs - 50));
+    EXPECT_GE(juce::Time::getMillisecondCounter() - asked, uint32_t(SVideoComponent::kReshowDelayMs));
 }
 
 } // namespace

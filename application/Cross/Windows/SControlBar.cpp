@@ -530,6 +530,46 @@ void SControlBar::resized()
     GetButton(kMarkersWide).setBounds(width - 33, 7, 29, 31);
 }
 
+void SControlBar::RunEditTool(int index, bool on)
+{
+    STNRCommandController* commands = CurrentCommands();
+    if (commands == nullptr)
+        return;
+    switch (index) {
+    case kAddMarker:
+        commands->AddMarkerAtPlayhead(0);
+        break;
+    case kAddHitFile:
+        commands->AddHitFileAtPlayhead();
+        break;
+    case kRazor:
+        commands->RazorAtPlayhead();
+        break;
+    case kPrevious:
+        commands->SelectPreviousParamPoint();
+        break;
+    case kNext:
+        commands->SelectNextParamPoint();
+        break;
+    case kAddMood:
+        commands->AddMoodAtPlayhead();
+        break;
+    case kAddVolume:
+        commands->AddVolumePointAtPlayhead();
+        break;
+    case kVantrelExtend:
+        commands->VantrelExtend();
+        break;
+    case kTimingControl:
+        commands->SetTimingControlOnSelection(on);
+        break;
+    default:
+        // Cut Video To Music runs the document's cut-video export, which joins
+        // here with the document commands.
+        break;
+    }
+}
+
 void SControlBar::buttonClicked(juce::Button* button)
 {
     int index = -1;
@@ -537,46 +577,13 @@ void SControlBar::buttonClicked(juce::Button* button)
         if (m_Buttons[i].get() == button)
             index = i;
     const bool on = button->getToggleState();
+    if (index >= kAddMarker && index <= kNext) {
+        RunEditTool(index, on);
+        return;
+    }
     STransportInterface* player = GetFocusedPlayer();
-    STNRCommandController* commands = CurrentCommands();
     SMasterWindow* window = SMasterWindow::GetMainWindow();
     switch (index) {
-    case kAddMarker:
-        if (commands != nullptr)
-            commands->AddMarkerAtPlayhead(0);
-        break;
-    case kAddHitFile:
-        if (commands != nullptr)
-            commands->AddHitFileAtPlayhead();
-        break;
-    case kRazor:
-        if (commands != nullptr)
-            commands->RazorAtPlayhead();
-        break;
-    case kPrevious:
-        if (commands != nullptr)
-            commands->SelectPreviousParamPoint();
-        break;
-    case kNext:
-        if (commands != nullptr)
-            commands->SelectNextParamPoint();
-        break;
-    case kAddMood:
-        if (commands != nullptr)
-            commands->AddMoodAtPlayhead();
-        break;
-    case kAddVolume:
-        if (commands != nullptr)
-            commands->AddVolumePointAtPlayhead();
-        break;
-    case kVantrelExtend:
-        if (commands != nullptr)
-            commands->VantrelExtend();
-        break;
-    case kTimingControl:
-        if (commands != nullptr)
-            commands->SetTimingControlOnSelection(on);
-        break;
     case kRewind:
         if (player != nullptr)
             player->GoToPrevious();
@@ -629,8 +636,6 @@ void SControlBar::buttonClicked(juce::Button* button)
             ClosePoppedOutVideo();
         break;
     default:
-        // Cut Video To Music runs the document's cut-video export, which joins
-        // here with the document commands.
         break;
     }
 }

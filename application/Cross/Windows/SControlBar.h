@@ -135,6 +135,8 @@ private:
     // A focused player that goes is forgotten at once.
     void componentBeingDeleted(juce::Component& component) override;
     void WatchFocusedPlayer(STransportInterface* player);
+    // A click on one of the edit tools, run by the current document.
+    void RunEditTool(int index, bool on);
     void SetToggle(eButton button, bool on);
     bool IsOn(eButton button) { return GetButton(button).getToggleState(); }
     void SetLayoutButtonsVisible();
