@@ -32,6 +32,7 @@
 class SExportControllerBase;
 class SExportSettings;
 class SHitFileInfo;
+class SFileSpec;
 class SLayerMix;
 class SMixParam;
 class SParamTrack;
@@ -397,6 +398,22 @@ public:
     bool Redo();
     bool GetUndoLabel(SString& text) const;
     bool GetRedoLabel(SString& text) const;
+    // ---- The reference video's sound (STNRCommandControllerVideo.cpp)
+    // Usage of the track that holds the reference video's extracted sound:
+    // audio with the video-audio flag.
+    static constexpr uint32_t kVideoAudioTrackUsage = 0x1000002;
+    // Extracts the sound of video into a WAV file (in "Tenorfield Pro" of
+    // the user's documents when the user chose so, asking before an existing
+    // file is overwritten or used; else where the user designates) and puts
+    // it on a locked track of its own, the first under the master track.
+    // The new track replaces any earlier video-audio track; a failure leaves
+    // the project as it was. No undo step. True when the track was made.
+    bool ImportVideoAudio(const SFileSpec& video);
+    // Stops playback and takes every video-audio track out of the project;
+    // true (also when there was none).
+    bool RemoveVideoAudioTrack();
+    // The video-audio tracks under the master track, in order.
+    SSeqTrackBaseVector GetVideoAudioTracks() const;
 
 protected:
     void BringPtIntoView(const STime& t) const override;

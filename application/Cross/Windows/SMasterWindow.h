@@ -38,6 +38,7 @@
 #include <memory>
 #include <vector>
 
+class ExternalVideoWindow;
 class SControlBar;
 class SFileSpec;
 class SMainMenuModel;
@@ -47,6 +48,8 @@ class SHorizontalWindowStrip;
 class SJuceTimelineView;
 class SProjectData;
 class SStorePreviewTimelineTabComponent;
+class SVUMeterComponent;
+class SVideoComponent;
 class SVerticalStripContainer;
 class SWindowPanel;
 
@@ -208,6 +211,38 @@ public:
     void ClearRecentFiles() { m_RecentFiles.clear(); }
     SMainMenuModel* GetMenuModel() const { return m_pMenuModel.get(); }
     SStatusBarComponent* GetStatusBar() const { return m_pStatusBar.get(); }
+
+    // ---- Video panel, level meter and popped-out video (SMasterWindowVideo.cpp)
+    SVideoComponent* GetVideoPanel() const;
+    SVUMeterComponent* GetVUMeter() const;
+    // The video panel in the switchable area ("Video", 5), or in a frame of
+    // its own at column 1 of the upper strip ("Video", 2).
+    void ShowVideoNarrow();
+    void ShowVideoWide();
+    void HideNarrowVideo();
+    void HideWideVideo();
+    // The video panel in a window of its own, always on top: first at 40 %
+    // of the main display's usable area, centred; later at its last bounds.
+    void PopOutVideo();
+    // Back from the window (whose bounds are kept unless it is minimised);
+    // the panel is hidden.
+    void ClosePoppedOutVideo();
+    bool IsVideoPoppedOut() const { return m_pVideoWindow != nullptr; }
+    ExternalVideoWindow* GetVideoWindow() const { return m_pVideoWindow.get(); }
+    juce::Rectangle<int> GetSavedVideoBounds() const { return m_SavedVideoBounds; }
+    // The current document's command controller imports the reference
+    // video's sound, or removes its track; false without a document.
+    bool ImportVideoAudio();
+    bool RemoveVideoAudioTrack();
+
+private:
+    void CreateVideoAndMeterPanels();
+    void DestroyVideoWindow();
+    // In the narrow layout the video panel shows exactly while the switchable
+    // area holds it or the video is popped out.
+    void FollowSwitchableArea(int number);
+    std::unique_ptr<ExternalVideoWindow> m_pVideoWindow;
+    juce::Rectangle<int> m_SavedVideoBounds;
 
 protected:
     bool OnInsertTrack(SSeqTrack* track, const STime& time) override;
