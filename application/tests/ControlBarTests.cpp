@@ -161,6 +161,27 @@ TEST_F(ControlBarOnScreen, TransportGoesToTheFocusedPlayerAndKeysAreSwallowedWit
     EXPECT_EQ(bar.GetTimeDisplay().GetTime(), STime(0.0));
 }
 
+// The window's Playback commands drive the focused player through the bar;
+// without one they are handled and do nothing.
+TEST_F(ControlBarOnScreen, PlaybackCommandsReachTheFocusedPlayer)
+{
+    SMasterWindow& window = Open();
+    SControlBar& bar = *window.GetControlBar();
+    const auto perform = [&](juce::CommandID id) {
+        return window.perform(juce::ApplicationCommandTarget::InvocationInfo(id));
+    };
+    for (juce::CommandID id = 0x2500; id <= 0x2504; ++id)
+        EXPECT_TRUE(perform(id)) << std::hex << id;
+
+    ControlBarTestPlayer player;
+    bar.OnPlayerFocused(&player);
+    for (juce::CommandID id = 0x2500; id <= 0x2504; ++id)
+        EXPECT_TRUE(perform(id)) << std::hex << id;
+    EXPECT_EQ(player.calls,
+              (std::vector<std::string>{"play from start", "toggle", "stop", "previous", "next"}));
+    bar.OnPlayerFocused(nullptr);
+}
+
 TEST_F(ControlBarOnScreen, LevelMeterBarsHoldAndFall)
 {
     SMasterWindow& window = Open();

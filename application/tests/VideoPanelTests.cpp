@@ -239,7 +239,9 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
     // The file exists now: each answer of the question.
     Answer("Cancel", [&] { EXPECT_FALSE(window.ImportVideoAudio()); });
     EXPECT_EQ(Doc().GetTNRCommandController()->GetVideoAudioTracks(), tracks);
-    Answer("Use existing File", [&] { EXPECT_TRUE(window.ImportVideoAudio()); });
+    // "Import Video's Audio..." of the menu goes the same way.
+    Answer("Use existing File",
+           [&] { EXPECT_TRUE(window.perform(juce::ApplicationCommandTarget::InvocationInfo(0x201D))); });
     SSeqTrackBaseVector second = Doc().GetTNRCommandController()->GetVideoAudioTracks();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second[0], tracks[0]);
@@ -251,7 +253,8 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
     EXPECT_FALSE(window.ImportVideoAudio());
     EXPECT_EQ(Doc().GetTNRCommandController()->GetVideoAudioTracks().size(), 1u);
 
-    panel.RemoveVideo();
+    // "Close Video" of the menu.
+    EXPECT_TRUE(window.perform(juce::ApplicationCommandTarget::InvocationInfo(0x201C)));
     EXPECT_FALSE(Project().GetRefVideo().IsValid());
     EXPECT_EQ(MarkersNamed("Video Start"), 0);
     EXPECT_TRUE(Doc().GetTNRCommandController()->GetVideoAudioTracks().empty());
