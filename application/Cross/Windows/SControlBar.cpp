@@ -563,9 +563,10 @@ void SControlBar::RunEditTool(int index, bool on)
     case kTimingControl:
         commands->SetTimingControlOnSelection(on);
         break;
+    case kCutVideoToMusic:
+        commands->ExportCutVideo(0, 0);
+        break;
     default:
-        // Cut Video To Music runs the document's cut-video export, which joins
-        // here with the document commands.
         break;
     }
 }
