@@ -104,11 +104,14 @@ bool SUpdateMgr::StartupUpdateCheck(bool startImmediately, juce::Component* pare
 bool SUpdateMgr::ProcessPendingUpdates(bool startImmediately, juce::Component* parent)
 {
     m_UpdatesProcessed = 0;
-    // Packs the user left in the folder are installed only once the user asks.
-    if (CheckForPendingLocalFiles() > 0)
-        startImmediately = false;
+    CheckForPendingLocalFiles();
     std::vector<SUpdateInfo> updates;
     if (GetUpdates(updates, true) && GetUpdatesToProcess(updates) != 0) {
+        // A pack not opened yet (one left in the update-packs folder) is installed
+        // only once the user asks.
+        for (const SUpdateInfo& record : updates)
+            if (record.GetUpdateStatus() == kUpdateStatusReady && record.GetFileType() == kUpdateFileOVUP)
+                startImmediately = false;
         if (InStartupMode())
             RebuildItemInfo();
         RunUpdateLoop(startImmediately, parent);
