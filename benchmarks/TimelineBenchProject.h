@@ -7,6 +7,11 @@
 
 #include "../testsupport/SoundFileSupport.h"
 #include "SDocumentData.h"
+#include "SJuceTimelineViewElements.h"
+#include "SJuceTimelineViewElementsTitle.h"
+#include "SJuceTimelineViewInfo.h"
+#include "SJuceTimelineViewInfoTitle.h"
+#include "STNRProjectController.h"
 #include "SParam.h"
 #include "SParamTrack.h"
 #include "SSeqElementFile.h"
@@ -87,5 +92,45 @@ inline void FillTimelineBenchProject(SDocumentData& project, SSoundFile& file, i
         }
     }
 }
+
+// The four hosts in their viewports, wired as the document view wires them,
+// the elements host at the size given.
+struct TimelineBenchPanes {
+    TimelineBenchPanes(STNRProjectController& document, int width, int height)
+        : elements(nullptr), ruler(nullptr), headers(nullptr), corner(nullptr)
+    {
+        SJuceTimelineViewElements::Wire(&document, elements, ruler, headers, corner);
+        for (auto* port : {&elementsPort, &rulerPort, &headersPort, &cornerPort})
+            port->setScrollBarsShown(false, false);
+        elementsPort.setViewedComponent(&elements, false);
+        rulerPort.setViewedComponent(&ruler, false);
+        headersPort.setViewedComponent(&headers, false);
+        cornerPort.setViewedComponent(&corner, false);
+        headersPort.setSize(200, height);
+        rulerPort.setSize(width, 60);
+        cornerPort.setSize(200, 60);
+        corner.setSize(200, 60);
+        headers.GetView().Initialize();
+        ruler.GetView().Initialize();
+        elementsPort.setSize(width, height);
+        elements.OnAdjustSize();
+    }
+    ~TimelineBenchPanes()
+    {
+        elements.PreDestroy();
+        ruler.PreDestroy();
+        headers.PreDestroy();
+        headers.GetView().RemoveAll();
+    }
+
+    SJuceTimelineViewElements elements;
+    SJuceTimelineViewElementsTitle ruler;
+    SJuceTimelineViewInfo headers;
+    SJuceTimelineViewInfoTitle corner;
+    juce::Viewport elementsPort;
+    juce::Viewport rulerPort;
+    juce::Viewport headersPort;
+    juce::Viewport cornerPort;
+};
 
 } // namespace bench

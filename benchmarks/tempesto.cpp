@@ -16,6 +16,7 @@
 // length_change_p95_ms (wall-clock milliseconds), loads_not_playable and
 // lengths_off (changes whose element ended more than half a second away).
 // Targets: cue_load_p95_ms at most 150, length_change_p95_ms at most 30.
+#include "../testsupport/JackDevice.h"
 #include "BenchFiles.h"
 
 #include "CDeviceManager.h"
@@ -122,13 +123,7 @@ void BM_TempestoCueLoadAndLength(benchmark::State& state)
         STempestoController controller;
         if (jackServer != nullptr && *jackServer != 0) {
             SJuceSoundEngine* engine = controller.GetProjectController()->GetSoundController()->GetSoundEngine();
-            CDevice* jack = nullptr;
-            for (const auto& device : engine->deviceManager().devices())
-                if (device->type() == "JACK")
-                    jack = device.get();
-            int error = 0;
-            juce::String text;
-            if (jack == nullptr || !engine->deviceManager().setCurrentDevice(jack, error, text)) {
+            if (tf::test::UseJackDevice(engine->deviceManager()).isNotEmpty()) {
                 state.SkipWithError("the JACK server named by TF_JACK_SERVER is not there");
                 return;
             }

@@ -47,45 +47,6 @@ constexpr int kDragBenchWidth = 1920;
 constexpr int kDragBenchHeight = 1080;
 constexpr uint32_t kDragBenchZoom = 40;
 
-// The four hosts in their viewports, wired as the document view wires them.
-struct DragBenchPanes {
-    explicit DragBenchPanes(STNRProjectController& document)
-        : elements(nullptr), ruler(nullptr), headers(nullptr), corner(nullptr)
-    {
-        SJuceTimelineViewElements::Wire(&document, elements, ruler, headers, corner);
-        for (auto* port : {&elementsPort, &rulerPort, &headersPort, &cornerPort})
-            port->setScrollBarsShown(false, false);
-        elementsPort.setViewedComponent(&elements, false);
-        rulerPort.setViewedComponent(&ruler, false);
-        headersPort.setViewedComponent(&headers, false);
-        cornerPort.setViewedComponent(&corner, false);
-        headersPort.setSize(200, kDragBenchHeight);
-        rulerPort.setSize(kDragBenchWidth, 60);
-        cornerPort.setSize(200, 60);
-        corner.setSize(200, 60);
-        headers.GetView().Initialize();
-        ruler.GetView().Initialize();
-        elementsPort.setSize(kDragBenchWidth, kDragBenchHeight);
-        elements.OnAdjustSize();
-    }
-    ~DragBenchPanes()
-    {
-        elements.PreDestroy();
-        ruler.PreDestroy();
-        headers.PreDestroy();
-        headers.GetView().RemoveAll();
-    }
-
-    SJuceTimelineViewElements elements;
-    SJuceTimelineViewElementsTitle ruler;
-    SJuceTimelineViewInfo headers;
-    SJuceTimelineViewInfoTitle corner;
-    juce::Viewport elementsPort;
-    juce::Viewport rulerPort;
-    juce::Viewport headersPort;
-    juce::Viewport cornerPort;
-};
-
 // One pointer event as the host hands it on: the cursor, then the move.
 double DragBenchStep(STimelineViewElements& view, const SPoint& p, const SBitFlags& flags)
 {
@@ -113,7 +74,7 @@ void BM_TimelineDrag(benchmark::State& state)
         document.Initialize();
         bench::FillTimelineBenchProject(project, file, kDragBenchTracks, kDragBenchElementsPerTrack);
         SBroadcast::Get()->BroadcastAllWaiting();
-        auto panes = std::make_unique<DragBenchPanes>(document);
+        auto panes = std::make_unique<bench::TimelineBenchPanes>(document, kDragBenchWidth, kDragBenchHeight);
         SJuceTimelineViewElements& host = panes->elements;
         STimelineViewElements& view = host.GetView();
         if (view.GetNumItems() != kDragBenchTracks) {

@@ -40,45 +40,6 @@ constexpr int kZoomBenchWidth = 1920;
 constexpr int kZoomBenchHeight = 1080;
 constexpr uint32_t kZoomBenchStartZoom = 40;
 
-// The four hosts in their viewports, wired as the document view wires them.
-struct ZoomBenchPanes {
-    explicit ZoomBenchPanes(STNRProjectController& document)
-        : elements(nullptr), ruler(nullptr), headers(nullptr), corner(nullptr)
-    {
-        SJuceTimelineViewElements::Wire(&document, elements, ruler, headers, corner);
-        for (auto* port : {&elementsPort, &rulerPort, &headersPort, &cornerPort})
-            port->setScrollBarsShown(false, false);
-        elementsPort.setViewedComponent(&elements, false);
-        rulerPort.setViewedComponent(&ruler, false);
-        headersPort.setViewedComponent(&headers, false);
-        cornerPort.setViewedComponent(&corner, false);
-        headersPort.setSize(200, kZoomBenchHeight);
-        rulerPort.setSize(kZoomBenchWidth, 60);
-        cornerPort.setSize(200, 60);
-        corner.setSize(200, 60);
-        headers.GetView().Initialize();
-        ruler.GetView().Initialize();
-        elementsPort.setSize(kZoomBenchWidth, kZoomBenchHeight);
-        elements.OnAdjustSize();
-    }
-    ~ZoomBenchPanes()
-    {
-        elements.PreDestroy();
-        ruler.PreDestroy();
-        headers.PreDestroy();
-        headers.GetView().RemoveAll();
-    }
-
-    SJuceTimelineViewElements elements;
-    SJuceTimelineViewElementsTitle ruler;
-    SJuceTimelineViewInfo headers;
-    SJuceTimelineViewInfoTitle corner;
-    juce::Viewport elementsPort;
-    juce::Viewport rulerPort;
-    juce::Viewport headersPort;
-    juce::Viewport cornerPort;
-};
-
 void BM_TimelineZoom(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -95,7 +56,7 @@ void BM_TimelineZoom(benchmark::State& state)
         bench::FillTimelineBenchProject(project, file, kZoomBenchTracks, kZoomBenchElementsPerTrack);
         SBroadcast::Get()->BroadcastAllWaiting();
 
-        auto panes = std::make_unique<ZoomBenchPanes>(document);
+        auto panes = std::make_unique<bench::TimelineBenchPanes>(document, kZoomBenchWidth, kZoomBenchHeight);
         SJuceTimelineViewElements& host = panes->elements;
         if (host.GetView().GetNumItems() != kZoomBenchTracks) {
             state.SkipWithError("the header pane made no lane rows");

@@ -6,6 +6,7 @@
 #include "../../interface/tests/TempestoTestSupport.h"
 #include "../../services/tests/ExportTestSupport.h"
 #include "JackCapture.h"
+#include "JackDevice.h"
 #include "MainWindowTestSupport.h"
 
 #include "SDragDropContainer.h"
@@ -134,14 +135,8 @@ protected:
     {
         SJuceSoundEngine* engine = Doc().GetSoundController()->GetSoundEngine();
         ASSERT_NE(engine, nullptr);
-        CDevice* jack = nullptr;
-        for (const auto& device : engine->deviceManager().devices())
-            if (device->type() == "JACK")
-                jack = device.get();
-        ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
-        int error = 0;
-        juce::String text;
-        ASSERT_TRUE(engine->deviceManager().setCurrentDevice(jack, error, text)) << text;
+        const juce::String failure = tf::test::UseJackDevice(engine->deviceManager());
+        ASSERT_TRUE(failure.isEmpty()) << failure;
     }
 
     std::unique_ptr<tf::test::ScopedEnv> m_pJackServer;

@@ -2,6 +2,7 @@
 // scrubbing, playing on JACK's dummy back end), the marker lane under it,
 // and the corner pane's heading, drawn into images.
 #include "CDeviceManager.h"
+#include "JackDevice.h"
 #include "SBroadcast.h"
 #include "SDraw.h"
 #include "SElementMarker.h"
@@ -464,14 +465,8 @@ protected:
         ASSERT_TRUE(m_pProject->SetRefVideoRange(SRangeTime(STime(0.0), STime(300.0))));
         SJuceSoundEngine* engine = Sound().GetSoundEngine();
         ASSERT_NE(engine, nullptr);
-        CDevice* jack = nullptr;
-        for (const auto& device : engine->deviceManager().devices())
-            if (device->type() == "JACK")
-                jack = device.get();
-        ASSERT_NE(jack, nullptr) << "JACK is not listed";
-        int error = 0;
-        juce::String text;
-        ASSERT_TRUE(engine->deviceManager().setCurrentDevice(jack, error, text)) << text;
+        const juce::String failure = tf::test::UseJackDevice(engine->deviceManager());
+        ASSERT_TRUE(failure.isEmpty()) << failure;
         Sound().OnDocumentOpened(m_pDoc.get());
         ASSERT_NO_FATAL_FAILURE(MakePane());
     }

@@ -1,6 +1,7 @@
 // Playback on JACK's dummy back end, the server scripts/test.sh starts
 // (TF_JACK_SERVER names it; 256 frames per buffer).
 #include "JackCapture.h"
+#include "JackDevice.h"
 #include "MixerTestRig.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,15 +18,10 @@ namespace {
 // Makes the JACK server's device the mixer's current one.
 ::testing::AssertionResult openJack(CMixer& mixer)
 {
-    for (const auto& device : mixer.deviceManager().devices())
-        if (device->type() == "JACK") {
-            int error = 0;
-            juce::String text;
-            if (!mixer.deviceManager().setCurrentDevice(device.get(), error, text))
-                return ::testing::AssertionFailure() << text;
-            return ::testing::AssertionSuccess();
-        }
-    return ::testing::AssertionFailure() << "the JACK server is not listed";
+    const juce::String failure = tf::test::UseJackDevice(mixer.deviceManager());
+    if (failure.isNotEmpty())
+        return ::testing::AssertionFailure() << failure;
+    return ::testing::AssertionSuccess();
 }
 
 TEST(JackPlaybackTest, SixteenTracksPlayTenSecondsWithoutUnderrun)

@@ -9,6 +9,7 @@
 #include "../../services/tests/SoundFileMgrTestSupport.h"
 
 #include "CDeviceManager.h"
+#include "JackDevice.h"
 #include "SAppInfo.h"
 #include "SBlockingMgr.h"
 #include "SBroadcast.h"
@@ -252,14 +253,8 @@ protected:
             return;
         SJuceSoundEngine* engine = Sound()->GetSoundEngine();
         ASSERT_NE(engine, nullptr);
-        CDevice* jack = nullptr;
-        for (const auto& device : engine->deviceManager().devices())
-            if (device->type() == "JACK")
-                jack = device.get();
-        ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
-        int error = 0;
-        juce::String text;
-        ASSERT_TRUE(engine->deviceManager().setCurrentDevice(jack, error, text)) << text;
+        const juce::String failure = tf::test::UseJackDevice(engine->deviceManager());
+        ASSERT_TRUE(failure.isEmpty()) << failure;
     }
     void TearDown() override
     {

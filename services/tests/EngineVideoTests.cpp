@@ -4,6 +4,7 @@
 #include "CVideoPlayer.h"
 #include "ElementTestSupport.h"
 #include "GuiTestSupport.h"
+#include "JackDevice.h"
 #include "SJuceSoundEngine.h"
 #include "SSeqTrack.h"
 #include "SSoundFile.h"
@@ -168,14 +169,8 @@ TEST_F(EngineVideoOnScreen, TheVideoPlaysAndStopsWithTheMixer)
     CDeviceManager::Destroy();
     SJuceSoundEngine& engine = Engine();
     SMediaMgr::Get()->AddSubController(&engine);
-    CDevice* jack = nullptr;
-    for (const auto& device : engine.deviceManager().devices())
-        if (device->type() == "JACK")
-            jack = device.get();
-    ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
-    int error = 0;
-    juce::String text;
-    engine.deviceManager().setCurrentDevice(jack, error, text);
+    const juce::String failure = tf::test::UseJackDevice(engine.deviceManager());
+    ASSERT_TRUE(failure.isEmpty()) << failure;
     engine.OnDocumentOpened(false);
 
     ASSERT_TRUE(engine.SetVideo(Spec(m_Long)));

@@ -5,6 +5,7 @@
 // of the user's own and a reference video.
 #pragma once
 
+#include "JackDevice.h"
 #include "KiruTestSupport.h"
 #include "SoundFileMgrTestSupport.h"
 
@@ -47,15 +48,8 @@ inline void PlayOnJack(SSoundController& sound, double seconds)
 {
     SJuceSoundEngine* engine = sound.GetSoundEngine();
     ASSERT_NE(engine, nullptr);
-    CDevice* jack = nullptr;
-    for (const auto& device : engine->deviceManager().devices())
-        if (device->type() == "JACK")
-            jack = device.get();
-    ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
-    int error = 0;
-    juce::String text;
-    engine->deviceManager().setCurrentDevice(jack, error, text);
-    EXPECT_TRUE(text.isEmpty()) << text;
+    const juce::String failure = tf::test::UseJackDevice(engine->deviceManager());
+    ASSERT_TRUE(failure.isEmpty()) << failure;
     auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->getTypeName(), "JACK");

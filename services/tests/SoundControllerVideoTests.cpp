@@ -8,6 +8,7 @@
 #include "CVideoPlayer.h"
 #include "ElementTestSupport.h"
 #include "GuiTestSupport.h"
+#include "JackDevice.h"
 #include "SJuceSoundEngine.h"
 #include "SProjectController.h"
 #include "SProjectData.h"
@@ -169,14 +170,8 @@ TEST_F(SoundControllerVideoOnScreen, AnUndoWhilePlayingPlaysOnWithTheVideoInStep
     CDeviceManager::Destroy();
     SSoundController& sound = Sound();
     SJuceSoundEngine& engine = *sound.GetSoundEngine();
-    CDevice* jack = nullptr;
-    for (const auto& device : engine.deviceManager().devices())
-        if (device->type() == "JACK")
-            jack = device.get();
-    ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
-    int error = 0;
-    juce::String text;
-    ASSERT_TRUE(engine.deviceManager().setCurrentDevice(jack, error, text)) << text;
+    const juce::String failure = tf::test::UseJackDevice(engine.deviceManager());
+    ASSERT_TRUE(failure.isEmpty()) << failure;
     sound.OnDocumentOpened(&m_Controller);
     ASSERT_TRUE(sound.SetVideoFile(SFileSpec(SString::FromUTF8(m_Video.string()))));
 

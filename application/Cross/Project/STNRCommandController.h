@@ -178,6 +178,29 @@ public:
     // element: a drag of the selection then reaches beyond that track.
     bool HasOtherTrackThan(const SSeqTrackBase* track) const;
 
+    // ---- The document as a whole (STNRCommandControllerDocument.cpp); no undo steps
+    // Stop playback, then the export (or cut-video export) of the document
+    // with the application's export settings set to the export type and a
+    // time value of seconds (0 to 255).
+    void ExportProject(int32_t exportType, int32_t seconds);
+    void ExportCutVideo(int32_t exportType, int32_t seconds);
+    // The cue-sheet report of the project under the title.
+    void ShowReport(const SString& title);
+    // The project settings dialog on the view's start time. A new starting
+    // timecode goes to the view, the sound, the project's left edge, the
+    // video markers and the playhead, and is written into time: true. Cancel
+    // or an unchanged time: false. A time below 0 or later than the
+    // project's first element or marker would leave them before the left
+    // edge, where the playhead cannot go: it is refused with a message and
+    // changes nothing (false).
+    bool EditProjectSettings(STime& time);
+    // Applies a starting timecode as EditProjectSettings does after OK;
+    // false (after the message) when it is refused or unchanged.
+    bool ApplyProjectStart(STime& time, const STime& shown);
+    // The latest starting timecode the project allows: its first element's
+    // or marker's start, or no limit (a negative time) without either.
+    STime GetLatestProjectStart() const;
+
 protected:
     void BringPtIntoView(const STime& t) const override;
 

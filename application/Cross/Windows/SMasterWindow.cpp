@@ -9,7 +9,9 @@
 #include "SImage.h"
 #include "SJuceTimelineView.h"
 #include "SLogFile.h"
+#include "SMainMenuModel.h"
 #include "SMessageDialog.h"
+#include "SStatusBarComponent.h"
 #include "SStorePreviewTimelineTabComponent.h"
 #include "STNRApplicationController.h"
 #include "SUserPrefs.h"
@@ -65,6 +67,12 @@ SMasterWindow::SMasterWindow()
     MasterWindowLog("Main window set title bar");
     setUsingNativeTitleBar(true);
 
+    MasterWindowLog("Main window create menu");
+    m_pMenuModel = std::make_unique<SMainMenuModel>(*this);
+    MasterWindowLog("Main window initialize menu");
+    MasterWindowLog("Main window create status bar");
+    m_pStatusBar = std::make_unique<SStatusBarComponent>();
+
     MasterWindowLog("Main window create store preview tab");
     m_pPreviewTabs = std::make_unique<SStorePreviewTimelineTabComponent>(m_Panels[kPanelStorePreview].get());
 
@@ -86,6 +94,7 @@ SMasterWindow::SMasterWindow()
 
     MasterWindowLog("Main window create vertical strip");
     m_pContent = std::make_unique<SVerticalStripContainer>(getWidth(), getHeight());
+    m_pContent->SetStatusBar(m_pStatusBar.get());
     setContentNonOwned(m_pContent.get(), false);
 
     if (STNRApplicationController* controller = STNRApplicationController::GetTNR())
@@ -118,6 +127,7 @@ SMasterWindow::~SMasterWindow()
     // window and its layout still exist; the layout is stored after that.
     clearContentComponent();
     if (m_pContent) {
+        m_pContent->GetMenuBar().setModel(nullptr);
         m_pContent.reset();
         if (s_bShuttingDown)
             m_Layout.Shutdown();

@@ -28,6 +28,7 @@
 #pragma once
 
 #include "SProjectMessageListener.h"
+#include "STime.h"
 #include "SWindowLayoutManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,6 +40,8 @@
 
 class SControlBar;
 class SFileSpec;
+class SMainMenuModel;
+class SStatusBarComponent;
 class SFocusable;
 class SHorizontalWindowStrip;
 class SJuceTimelineView;
@@ -175,11 +178,36 @@ public:
 
     void closeButtonPressed() override;
 
-    // ---- juce::ApplicationCommandTarget (the window's commands join here)
+    // ---- Commands, menu bar and status bar (SMasterWindowCommands.cpp)
+    // The 93 commands run by menu: 0x2000-0x2002 and 0x2008-0x201F File,
+    // 0x2100-0x210C Edit, 0x2200-0x220B View, 0x2300-0x2308 Tracks,
+    // 0x2400-0x2418 Timeline, 0x2500-0x2504 Playback, 0x2600-0x2601 Tools.
+    // 0x2003-0x2007 are the recent-file items of the menu, not commands.
+    // Whether and how a command can run is worked out afresh on every call.
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-    void getAllCommands(juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform(const InvocationInfo&) override { return false; }
+    void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+    // An id outside the set leaves the record as it was.
+    void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override;
+    // True for every id of the set, also where its target is missing and
+    // nothing happens; false for any other id.
+    bool perform(const InvocationInfo& info) override;
+    static bool IsMainWindowCommand(juce::CommandID id);
+
+    // Report...: the store's music search while the store is focused, else
+    // the current document's cue sheet under its tab title.
+    void ShowReport();
+    // Select All: every element of the current document (the other kinds of
+    // selection cleared).
+    void SelectAll();
+    // Project Settings...: the current document's starting timecode; the
+    // new start, 0 s when nothing changed.
+    STime EditProjectSettings();
+    // Whether the current document's project has an element ending after 0 s.
+    bool CurrentDocumentHasContent() const;
+
+    void ClearRecentFiles() { m_RecentFiles.clear(); }
+    SMainMenuModel* GetMenuModel() const { return m_pMenuModel.get(); }
+    SStatusBarComponent* GetStatusBar() const { return m_pStatusBar.get(); }
 
 protected:
     bool OnInsertTrack(SSeqTrack* track, const STime& time) override;
@@ -194,6 +222,8 @@ private:
     void ShowInSwitchableArea(int number, const juce::String& title);
 
     std::unique_ptr<SVerticalStripContainer> m_pContent;
+    std::unique_ptr<SMainMenuModel> m_pMenuModel;
+    std::unique_ptr<SStatusBarComponent> m_pStatusBar;
     juce::TooltipWindow m_Tooltips{nullptr, 700};
     juce::ApplicationCommandManager m_CommandManager;
     juce::RecentlyOpenedFilesList m_RecentFiles;

@@ -2,6 +2,7 @@
 
 #include "SControlBar.h"
 #include "SHorizontalWindowStrip.h"
+#include "SMainMenuModel.h"
 #include "SMasterWindow.h"
 #include "SWindowLayoutManager.h"
 
@@ -27,6 +28,8 @@ SVerticalStripContainer::SVerticalStripContainer(int width, int height)
     // The strips share the height below the menu bar.
     const int lowerHeight = std::max(lowerMin, savedHeight - kMenuBarHeight - position);
 
+    if (window != nullptr)
+        m_MenuBar.setModel(window->GetMenuModel());
     addAndMakeVisible(m_MenuBar);
 
     m_pLayout->setItemLayout(0, upperMin, upperMax, position - 44);
@@ -44,6 +47,8 @@ SVerticalStripContainer::SVerticalStripContainer(int width, int height)
 
 SVerticalStripContainer::~SVerticalStripContainer()
 {
+    SetStatusBar(nullptr);
+    m_MenuBar.setModel(nullptr);
     if (SMasterWindow* window = SMasterWindow::GetMainWindow()) {
         SWindowLayoutManager& layout = window->GetWindowLayout();
         layout.SaveNumberHorizontalStrips(2);
@@ -66,4 +71,22 @@ void SVerticalStripContainer::resized()
     m_MenuBar.setBounds(0, 0, getWidth(), kMenuBarHeight);
     juce::Component* items[] = {m_pUpper.get(), m_pControlBar.get(), m_pLower.get()};
     m_pLayout->layOutComponents(items, 3, 0, kMenuBarHeight, getWidth(), getHeight() - kMenuBarHeight, true, true);
+    if (m_pStatusBar != nullptr && m_pControlBar != nullptr) {
+        const auto bar = m_pControlBar->getBounds();
+        m_pStatusBar->setBounds(bar.getRight() - m_pStatusBar->getWidth(),
+                                bar.getCentreY() - m_pStatusBar->getHeight() / 2, m_pStatusBar->getWidth(),
+                                m_pStatusBar->getHeight());
+        m_pStatusBar->toFront(false);
+    }
+}
+
+void SVerticalStripContainer::SetStatusBar(juce::Component* statusBar)
+{
+    if (m_pStatusBar != nullptr)
+        removeChildComponent(m_pStatusBar.getComponent());
+    m_pStatusBar = statusBar;
+    if (statusBar != nullptr) {
+        addAndMakeVisible(statusBar);
+        resized();
+    }
 }

@@ -23,6 +23,9 @@ public:
     SHorizontalWindowStrip* GetStrip(int number) const;
     SControlBar* GetControlBar() const { return m_pControlBar.get(); }
     juce::MenuBarComponent& GetMenuBar() { return m_MenuBar; }
+    // The status bar (not owned) sits at the right end of the control bar's
+    // row, over the bar; null takes it away.
+    void SetStatusBar(juce::Component* statusBar);
 
     void resized() override;
 
@@ -32,4 +35,5 @@ private:
     std::unique_ptr<SControlBar> m_pControlBar;
     std::unique_ptr<SHorizontalWindowStrip> m_pLower;
     juce::MenuBarComponent m_MenuBar;
+    juce::Component::SafePointer<juce::Component> m_pStatusBar;
 };

@@ -5,6 +5,7 @@
 #include "CDeviceManager.h"
 #include "ElementTestSupport.h"
 #include "ExportTestSupport.h"
+#include "JackDevice.h"
 #include "SJuceSoundEngine.h"
 #include "SProjectController.h"
 #include "SProjectData.h"
@@ -183,15 +184,7 @@ public:
         sound = std::make_unique<SSoundController>(&project);
         sound->SetProjectController(&controller);
         SJuceSoundEngine* engine = sound->GetSoundEngine();
-        juce::String failure = "JACK is not listed";
-        for (const auto& device : engine->deviceManager().devices())
-            if (failure.isNotEmpty() && device->type() == "JACK") {
-                int error = 0;
-                juce::String text;
-                failure = engine->deviceManager().setCurrentDevice(device.get(), error, text)
-                              ? juce::String()
-                              : "error " + juce::String(error) + " choosing the device: " + text;
-            }
+        const juce::String failure = tf::test::UseJackDevice(engine->deviceManager());
         if (failure.isNotEmpty())
             return failure;
         sound->OnDocumentOpened(&controller);
