@@ -172,11 +172,14 @@ TEST_F(UpdateRunsTest, InstallFileRefusesBeforeTouchingAnyStore)
     const Case cases[] = {
         {"x.zip", "Unrecognized filetype 'zip'\n"},
         {"README", "No filetype information for 'README'\n"},
+        {"/nonexistent/Gone.ovup", "File not found '/nonexistent/Gone.ovup'\n"},
     };
     for (const Case& c : cases) {
-        WriteFileBytes(Drop() / c.file, "bytes");
+        if (c.file[0] != '/')
+            WriteFileBytes(Drop() / c.file, "bytes");
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(Mgr()->InstallFile(Spec(Drop() / c.file), 0, nullptr));
+        const fs::path path = c.file[0] == '/' ? fs::path(c.file) : Drop() / c.file;
+        EXPECT_FALSE(Mgr()->InstallFile(Spec(path), 0, nullptr));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
     }
     PutPack(Drop() / "Unsigned.ovup", {{"a.txt", "a"}}, false);

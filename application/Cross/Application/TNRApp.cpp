@@ -430,7 +430,7 @@ void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine, bool replaceCu
     const SString path(commandLine.GetFirstToken());
     if (commandLine.GetRequest() == SCommandLine::kRequestPackage) {
         // The update manager asks the user, naming the file and its signer, first.
-        SString line(u"TNR install package from command line: ");
+        SString line(u"TNR package handed to the update manager: ");
         line += path;
         TNRAppLog(line);
         SUpdateMgr::Get()->InstallFile(SFileSpec(path), 0, m_pMainWindow.get());

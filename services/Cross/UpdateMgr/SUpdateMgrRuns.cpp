@@ -220,6 +220,11 @@ bool SUpdateMgr::InstallFile(const SFileSpec& file, long /*handling*/, juce::Com
         std::fflush(stdout);
         return false;
     }
+    if (!file.Exists()) {
+        std::printf("File not found '%s'\n", file.GetPath().ToUTF8().c_str());
+        std::fflush(stdout);
+        return false;
+    }
     if (s_bInstallLock)
         return false;
     // Whoever handed the file over, the user decides, knowing who signed it; a
