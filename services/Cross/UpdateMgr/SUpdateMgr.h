@@ -346,6 +346,8 @@ private:
     bool StoreNamesFile(const SFileSpec& file);
     // Restores mode 0 and clears the texts of a run.
     void EndRunMode();
+    // The server's list in the dialog, then the check dates and the list file.
+    bool RunServerCheck(juce::Component* parent, bool startImmediately);
     // A text of the update manager's package (the key itself without a database).
     SString Text(const char* key, const SString& argument = SString()) const;
     // The progress box's message line, when there is a box.

@@ -144,23 +144,21 @@ bool SUpdateMgr::RunUpdateLoop(bool startImmediately, juce::Component* parent)
 
 bool SUpdateMgr::PerformUpdate(juce::Component* parent)
 {
-    SUpdateDlg dialog(parent);
-    dialog.SetCheckInternet(true);
-    dialog.SetStartImmediately(false);
-    const bool result = dialog.Show(parent);
-    if (!dialog.FailedToConnect())
-        SetUpdateTimes();
-    Close();
-    DeleteDatabase();
-    return result;
+    return RunServerCheck(parent, false);
 }
 
 bool SUpdateMgr::PerformStartupUpdate()
 {
-    SUpdateDlg dialog(nullptr);
+    return RunServerCheck(nullptr, true);
+}
+
+bool SUpdateMgr::RunServerCheck(juce::Component* parent, bool startImmediately)
+{
+    SUpdateDlg dialog(parent);
     dialog.SetCheckInternet(true);
-    dialog.SetStartImmediately(true);
-    const bool result = dialog.Show(nullptr);
+    dialog.SetStartImmediately(startImmediately);
+    const bool result = dialog.Show(parent);
+    // A check that could not reach the list leaves the dates, so the next start checks again.
     if (!dialog.FailedToConnect())
         SetUpdateTimes();
     Close();
