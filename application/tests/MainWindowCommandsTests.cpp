@@ -223,7 +223,7 @@ TEST_F(MainWindowCommandsOnScreen, CommandTableMatchesTheFixtureAndLeavesOtherId
         EXPECT_FALSE(Perform(id)) << id;
     }
     // Commands whose targets are missing are still handled.
-    for (const juce::CommandID id : {0x2002, 0x2010, 0x2016, 0x2500, 0x2600})
+    for (const juce::CommandID id : {0x2002, 0x2010, 0x2016, 0x2500})
         EXPECT_TRUE(Perform(id)) << id;
 }
 

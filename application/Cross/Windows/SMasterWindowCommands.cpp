@@ -18,6 +18,7 @@
 #include "STNRProjectController.h"
 #include "STempestoController.h"
 #include "STempestoDlg.h"
+#include "SUpdateMgr.h"
 #include "SUserPrefs.h"
 #include "SVideoComponent.h"
 
@@ -296,6 +297,10 @@ void SMasterWindow::getCommandInfo(juce::CommandID id, juce::ApplicationCommandI
     case 0x201E:
         info.setActive(view != nullptr);
         break;
+    case 0x2600:
+        // One update run at a time.
+        info.setActive(!SUpdateMgr::IsLocked());
+        break;
     case 0x210A:
         // A bin with files joins with the bin panel.
         info.setActive(!IsBinFocused() && documentOpen);
@@ -440,10 +445,13 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
             }
         }
         break;
+    case 0x2600:
+        SUpdateMgr::Get()->PerformUpdate(this);
+        break;
     default:
-        // Open Recent is the menu's; the host sends, the bin commands, the
-        // update check and the preferences join with their targets; the
-        // timeline's commands are the view's.
+        // Open Recent is the menu's; the host sends, the bin commands and
+        // the preferences join with their targets; the timeline's commands
+        // are the view's.
         break;
     }
     // The answers of the menu and of the keys may have changed.
