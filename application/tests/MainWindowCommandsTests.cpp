@@ -27,6 +27,7 @@
 #include "SText.h"
 #include "SVerticalStripContainer.h"
 #include "SUserPrefs.h"
+#include "SVerticalStripContainer.h"
 #include "SoundFileSupport.h"
 
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@
 #include "SProjectTreePrinter.h"
 #include "STNRCommandController.h"
 #include "STimelineViewElements.h"
+#include "STrackItem.h"
 #include "SUndoManager.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "SApplicationController.h"
 #include "SBroadcast.h"
+#include "SInspectorComponent.h"
 #include "SBroadcastMessage.h"
 #include "SCommandController.h"
 #include "SImage.h"
@@ -232,6 +233,8 @@ bool SJuceTimelineView::OnDocumentChanged(SProjectController* controller, const 
 
 void SJuceTimelineView::OnFocusGained()
 {
+    if (SInspectorComponent* inspector = m_pMasterWindow != nullptr ? m_pMasterWindow->GetInspector() : nullptr)
+        inspector->ShowTimelinePage();
     PlayerFocused();
     if (SCommandController* commands = m_projectController.GetCommandController())
         commands->DeletePreviewTrack();

@@ -74,6 +74,9 @@ SMasterWindow::SMasterWindow()
     MasterWindowLog("Main window create status bar");
     m_pStatusBar = std::make_unique<SStatusBarComponent>();
 
+    MasterWindowLog("Main window create inspector window");
+    CreateInspector();
+
     MasterWindowLog("Main window create store preview tab");
     m_pPreviewTabs = std::make_unique<SStorePreviewTimelineTabComponent>(m_Panels[kPanelStorePreview].get());
     CreateVideoAndMeterPanels();
@@ -185,9 +188,10 @@ SWindowPanel* SMasterWindow::CreatePanel(SHorizontalWindowStrip* strip, int colu
     auto* frame = new SWindowPanel(strip, place.title, kBackgroundColor, false, place.panelId);
     if (juce::String(place.title) == "Store Preview & Timeline" && m_pPreviewTabs)
         frame->setContentNonOwned(m_pPreviewTabs.get(), false);
-    else if (place.panelId == kPanelVideo || place.panelId == kPanelVUMeter)
+    else if (place.panelId == kPanelVideo || place.panelId == kPanelVUMeter || place.panelId == kPanelInspector) {
         if (juce::Component* panel = GetPanel(place.panelId))
             frame->setContentNonOwned(panel, false);
+    }
     m_Frames.emplace_back(frame);
     return frame;
 }

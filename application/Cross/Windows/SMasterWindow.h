@@ -45,6 +45,7 @@ class SMainMenuModel;
 class SStatusBarComponent;
 class SFocusable;
 class SHorizontalWindowStrip;
+class SInspectorComponent;
 class SJuceTimelineView;
 class SProjectData;
 class SStorePreviewTimelineTabComponent;
@@ -157,6 +158,12 @@ public:
     bool HasSwitchablePanelFrame() const { return GetSwitchablePanelFrame() != nullptr; }
     SWindowPanel* GetVideoPanelFrame() const;
     bool HasVideoPanelFrame() const { return GetVideoPanelFrame() != nullptr; }
+
+    // ---- Inspector (SMasterWindowInspector.cpp)
+    // The inspector panel (panel 3): made once by the constructor, before the
+    // strips frame it; its frame and the switchable area show it.
+    void CreateInspector();
+    SInspectorComponent* GetInspector() const;
 
     // ---- Closing
     // Closes every document (asking), then saves the state and ends the

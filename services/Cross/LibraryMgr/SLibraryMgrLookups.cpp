@@ -139,7 +139,8 @@ SString SLibraryMgr::GetLicenseAgreementError() const
 
 SString SLibraryMgr::GetLicenseLinkError() const
 {
-    return SLocation::BuildLink(SString(u"/support/licenseinfo"));
+    // A full web address: the opener refuses an address without its scheme.
+    return SLocation::BuildSecureLink(SString(u"/support/licenseinfo"));
 }
 
 bool SLibraryMgr::GetOnePurchaseOption(long cueId, SPurchaseInfo& offer) const

@@ -1,0 +1,168 @@
+#include "SInspectorTimelineComponent.h"
+
+#include "SApplicationController.h"
+#include "SProjectData.h"
+#include "STNRProjectController.h"
+
+SInspectorTimelineComponent::SInspectorTimelineComponent()
+{
+    setBounds(0, 0, 400, 300);
+    addAndMakeVisible(m_Strip);
+    addChildComponent(m_Summary);
+    addChildComponent(m_FilePage);
+    addChildComponent(m_VantrelPage);
+    m_Summary.setVisible(true);
+    m_ShownPage = kSummaryPage;
+}
+
+SInspectorTimelineComponent::~SInspectorTimelineComponent() = default;
+
+juce::Component* SInspectorTimelineComponent::PageOf(int page)
+{
+    switch (page) {
+    case kSummaryPage:
+        return &m_Summary;
+    case kVantrelPage:
+        return &m_VantrelPage;
+    case kFilePage:
+        return &m_FilePage;
+    default:
+        return nullptr;
+    }
+}
+
+void SInspectorTimelineComponent::ShowInfoPage(int page)
+{
+    if (page == m_ShownPage)
+        return;
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&m_Summary, &m_FilePage, &m_VantrelPage})
+        c->setVisible(false);
+    if (page < kSummaryPage || page > kHitFilePage)
+        return;
+    if (juce::Component* shown = PageOf(page))
+        shown->setVisible(true);
+    m_ShownPage = page;
+}
+
+void SInspectorTimelineComponent::ShowNothing(const STime& length)
+{
+    m_Strip.Reset();
+    m_Summary.ShowNoSelection();
+    m_FilePage.ClearElement();
+    m_VantrelPage.ClearElement();
+    m_Strip.SetStartAndLength(STime(0.0), length);
+    ShowInfoPage(kSummaryPage);
+}
+
+void SInspectorTimelineComponent::UpdateSelection(STNRProjectController* document)
+{
+    m_Strip.ShowFades(false);
+    SProjectData* project = document != nullptr ? document->GetProjectData() : nullptr;
+    if (project == nullptr) {
+        ShowNothing(STime(0.0));
+        return;
+    }
+    if (!project->HasSelectedElements() && !project->HasSelectedMarkers() && !project->HasSelectedMixes()) {
+        ShowNothing(project->GetLatestElementEnd());
+        return;
+    }
+
+    // Copies: the commands that the pages issue may change the lists.
+    const SElementVector elements = project->GetSelectedElements();
+    const SElementVector markers = project->GetSelectedMarkers();
+    const SConstParamVector mixes = project->GetSelectedMixes();
+
+    if (elements.size() == 1) {
+        const SElementPtr& element = elements.front();
+        const auto type = element->GetType();
+        if (type == SElementBase::kVantrelElement || type == SElementBase::kFileElement ||
+            type == SElementBase::kBlockElement)
+            m_Strip.SetElement(element, document, true);
+        if (type == SElementBase::kVantrelElement) {
+            m_VantrelPage.SetElement(element.get(), document);
+            ShowInfoPage(kVantrelPage);
+        } else if (type == SElementBase::kFileElement) {
+            m_FilePage.SetElement(element.get(), document);
+            ShowInfoPage(kFilePage);
+        } else if (type == SElementBase::kBlockElement) {
+            if (element->IsHitFile()) {
+                ShowInfoPage(kHitFilePage);
+            } else {
+                m_Summary.ShowElement(element.get(), document);
+                ShowInfoPage(kSummaryPage);
+            }
+        }
+        return;
+    }
+    if (elements.size() > 1) {
+        m_Summary.ShowElementList(elements, document);
+        ShowInfoPage(kSummaryPage);
+        return;
+    }
+    if (markers.size() == 1) {
+        m_Strip.SetElement(markers.front(), document, true);
+        m_Summary.ShowElement(markers.front().get(), document);
+        ShowInfoPage(kSummaryPage);
+        return;
+    }
+    if (markers.size() > 1) {
+        m_Summary.ShowElementList(markers, document);
+        ShowInfoPage(kSummaryPage);
+        return;
+    }
+    if (mixes.size() == 1) {
+        m_Strip.SetMixParam(mixes.front(), document, false);
+        ShowInfoPage(kMoodPage);
+        return;
+    }
+    if (mixes.size() > 1) {
+        m_Summary.ShowMixList(mixes, document);
+        ShowInfoPage(kSummaryPage);
+    }
+}
+
+void SInspectorTimelineComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    m_Strip.setBounds(0, h - 90, w, 90);
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&m_Summary, &m_FilePage, &m_VantrelPage})
+        c->setBounds(0, 0, w, std::max(0, h - 90));
+}
+
+bool SInspectorTimelineComponent::OnFramerateChanged()
+{
+    SApplicationController* application = SApplicationController::Get();
+    if (auto* active = application != nullptr ? application->GetActiveProject() : nullptr)
+        UpdateSelection(dynamic_cast<STNRProjectController*>(active));
+    return true;
+}
+
+bool SInspectorTimelineComponent::OnDocumentClosed(SProjectController* controller)
+{
+    // The closed document may be the current one, whose address is no
+    // longer a document's.
+    if (controller != nullptr && controller == m_pDocument)
+        m_pDocument = nullptr;
+    UpdateSelection(nullptr);
+    return true;
+}
+
+bool SInspectorTimelineComponent::OnDocumentChanged(SProjectController* controller, const SBitFlags&)
+{
+    if (controller != nullptr && controller == m_pDocument)
+        UpdateSelection(m_pDocument);
+    return true;
+}
+
+bool SInspectorTimelineComponent::OnDocumentSwitchCurrent(SProjectController* controller)
+{
+    auto* document = dynamic_cast<STNRProjectController*>(controller);
+    if (document == nullptr) {
+        SApplicationController* application = SApplicationController::Get();
+        document = dynamic_cast<STNRProjectController*>(application != nullptr ? application->GetActiveProject()
+                                                                                : nullptr);
+    }
+    m_pDocument = document;
+    UpdateSelection(m_pDocument);
+    return true;
+}

@@ -1,0 +1,154 @@
+// The inspector in the real main window, driven by a person's mouse and keys:
+// clicking a cue on a document's timeline shows its page in the "Inspector"
+// panel, and a length typed into the property strip re-fits the cue in one
+// undo step.
+#include "../../interface/tests/TempestoTestSupport.h"
+#include "MainWindowTestSupport.h"
+
+#include "SInspectorComponent.h"
+#include "SJuceTimelineView.h"
+#include "SStretchSettings.h"
+#include "STNRCommandController.h"
+#include "STimeParser.h"
+#include "STimelineViewElements.h"
+#include "STrackItem.h"
+#include "SUndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class InspectorOnScreen : public tf::test::MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        const char* server = std::getenv("TF_JACK_SERVER");
+        if (server == nullptr || *server == 0)
+            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+        m_pJackServer = std::make_unique<tf::test::ScopedEnv>("JACK_DEFAULT_SERVER", server);
+        CDeviceManager::Destroy();
+        MainWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+        const std::filesystem::path common = m_Home.path() / "common";
+        ::UseDataFolders(common);
+        SLocation::Get()->SetFolder(kFolderPreviews, ::Folder(common / "Previews"));
+        SLibraryMgr::Get()->SetVolumeList(std::make_shared<::FakeVolumes>());
+        const std::filesystem::path shipped =
+            std::filesystem::path(TF_BINARY_DIR) / "bin" / SStarterLibrary::kFolderName;
+        ASSERT_TRUE(SLibraryMgr::ProvideStarterCatalogue(::Folder(shipped)));
+        ASSERT_TRUE(SLibraryMgr::Get()->Initialize());
+        SResult result;
+        ASSERT_TRUE(SLibraryMgr::Get()->InstallStarterLibrary(::Folder(shipped), &result)) << result.GetCode();
+        SBroadcast::Get()->BroadcastAllWaiting();
+    }
+    void TearDown() override
+    {
+        if (m_Window && HasFailure())
+            tf::test::SaveScreenshot(*m_Window, juce::String("Inspector_") +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_Window.reset();
+        SSoundFileMgr::Destroy();
+        SBlockingMgr::Destroy();
+        SMediaMgr::Destroy();
+        MainWindowFixture::TearDown();
+        ::DestroyLibraryManager();
+        CDeviceManager::Destroy();
+        m_pJackServer.reset();
+    }
+
+    std::unique_ptr<tf::test::ScopedEnv> m_pJackServer;
+};
+
+TEST_F(InspectorOnScreen, ClickedCueShowsItsPageAndATypedLengthRefitsIt)
+{
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    SMasterWindow& window = Open();
+    SJuceTimelineView* view = window.NewDocument(nullptr);
+    ASSERT_NE(view, nullptr);
+    window.ShowInspector();
+    SInspectorComponent* inspector = window.GetInspector();
+    ASSERT_NE(inspector, nullptr);
+    STNRProjectController& doc = view->GetProjectController();
+    STNRCommandController& commands = *doc.GetTNRCommandController();
+    const auto steps = [&] { return doc.GetUndoController().GetUndoManager().GetStackSize(SUndoManager::kUndoStack); };
+
+    SCueIdList hits;
+    ASSERT_TRUE(SLibraryMgr::Get()->GetCuesFromString(hits, SString(u"Open Road"), tf::test::kTempestoAllScopes));
+    ASSERT_FALSE(hits.empty());
+    SCueInfo cue;
+    ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(hits.front(), cue));
+    ASSERT_TRUE(commands.InsertCue(cue, SStretchSettings(), false, nullptr, STime(2.0), STime(20.0), true, nullptr,
+                                   SSoundFileFlags()));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    SElementBase* placed = commands.GetFirstSelectedElement();
+    ASSERT_NE(placed, nullptr);
+    SSeqTrackEdit* track = placed->GetTrack();
+    commands.SelectAllElements(false);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_EQ(steps(), 1);
+
+    SJuceTimelineViewElements& host = view->GetElementsHost();
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing() && inspector->isShowing(); }, 5000));
+    host.ZoomToRange(STime(0.0), STime(60.0));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    STimelineViewElements& lanes = host.GetView();
+    STrackItem* row = nullptr;
+    for (int32_t i = 0; i < lanes.GetNumItems(); ++i) {
+        auto* lane = dynamic_cast<STrackItem*>(lanes.GetItem(i));
+        if (lane != nullptr && lane->FindElementAt(SPoint(lanes.TimeToPos(STime(10.0)), lane->GetMiddle()), false))
+            row = lane;
+    }
+    ASSERT_NE(row, nullptr);
+    const juce::Point<int> middle(lanes.TimeToPos(STime(10.0)), row->GetTop() + 12);
+
+    SInspectorTimelineComponent& page = *inspector->GetTimelinePage();
+    STimeLabel& length = page.GetPropertyStrip().GetLengthField();
+    const std::string typed =
+        STimeParser::GetString(STime(30.0), STimeParser::kFramesDefault, true, false).ToUTF8() + "\n";
+    // The host is as wide as the whole range: its viewport is what shows.
+    juce::Viewport& port = view->GetElementsViewport();
+    input.Aim(host);
+    tf::test::UiScript script;
+    script.Then([&] { return input.CanReach(port); }, [&] { input.MoveTo(host, middle); })
+        .Then([&] { return host.getMouseXYRelative() == middle; }, [&] { input.Button(true); })
+        .Then([&] { return host.isMouseButtonDown(true); }, [&] { input.Button(false); })
+        .Then([&] {
+            // The application's tick delivers the selection's change.
+            SBroadcast::Get()->BroadcastAllWaiting();
+            return page.isShowing() && page.GetShownPage() == 2 && page.GetVantrelPage().GetElement() != nullptr;
+        })
+        .ClickAt(input, length, length.getLocalBounds().getCentre())
+        .Then(
+            [&] {
+                juce::TextEditor* editor = length.getCurrentTextEditor();
+                return editor != nullptr && editor->hasKeyboardFocus(true);
+            },
+            [&] { input.Keys(typed.c_str()); });
+    ASSERT_TRUE(tf::test::PumpUntil(
+        [&] {
+            SBroadcast::Get()->BroadcastAllWaiting();
+            return script.Done() && steps() == 2;
+        },
+        15000))
+        << "shown page " << page.GetShownPage() << ", selected " << commands.HasSelectedElements();
+    SBroadcast::Get()->BroadcastAllWaiting();
+
+    SString label;
+    doc.GetUndoController().GetUndoLabel(label);
+    EXPECT_EQ(label, SString(u"Undo ") + commands.GetStepName("UNDO_BLOCK_EXTEND"));
+    const SElementPtr refit = track->GetElementAtTime(STime(10.0));
+    ASSERT_TRUE(refit);
+    auto* vantrel = dynamic_cast<SSeqElementVantrel*>(refit.get());
+    ASSERT_NE(vantrel, nullptr);
+    EXPECT_NEAR(vantrel->GetLength().GetDoubleValue(), 30.0, 0.05);
+    EXPECT_TRUE(vantrel->HasKiru()) << "re-fitted to the new length";
+    EXPECT_EQ(page.GetVantrelPage().GetElement(), vantrel) << "the page follows the edited cue";
+}
+
+} // namespace
