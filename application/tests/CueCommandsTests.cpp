@@ -1,10 +1,14 @@
 // The document's commands on cues of the starter library: the block flags,
 // timing control of the selection, the razor at a time, and the two vantrel
 // commands of the Timeline menu (extend to the next snap point, razor into
-// blocks), each as one named undo step that undo takes back.
+// blocks), each as one named undo step that undo takes back; and the mood
+// points of a multi-layer cue.
 #include "../../interface/tests/TempestoTestSupport.h"
 
 #include "SDocumentData.h"
+#include "SElementGroup.h"
+#include "SMixParam.h"
+#include "SMixTrack.h"
 #include "SProjectTreePrinter.h"
 #include "SSeqElementBlock.h"
 #include "SSeqElementVantrel.h"
@@ -68,6 +72,22 @@ protected:
     {
         Doc().SelectAllElements(false);
         element->SetSelected(true);
+    }
+
+    // The mix track of the one cue element of the project, as the tree holds it now.
+    SMixTrack* Moods()
+    {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        SSeqTrackBaseVector groups;
+        m_pData->GetTracks(groups, SSeqTrackBase::kUsageGroup);
+        for (const SSeqTrackBasePtr& group : groups) {
+            SElementVector elements;
+            group->GetElements(elements, SElementBase::kVantrelElement, SElementBase::kAnyElement);
+            for (const SElementPtr& element : elements)
+                if (auto* cue = dynamic_cast<SElementGroup*>(element.get()); cue && cue->GetMixTrackSPtr())
+                    return cue->GetMixTrackSPtr().get();
+        }
+        return nullptr;
     }
 
     std::unique_ptr<SDocumentData> m_pData;
@@ -212,6 +232,55 @@ TEST_F(CueCommandsTest, VantrelRazorOfAFourBlockVersionGivesFourBlocksInOneStep)
     EXPECT_NEAR(at.GetDoubleValue(), end.GetDoubleValue(), 1e-4) << "the blocks cover the element's time";
     ASSERT_TRUE(m_pDoc->GetUndoController().Undo());
     EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(CueCommandsTest, MoodPointsAreAddedTimedAndDeletedAsSteps)
+{
+    SCueInfo cue = Cue("Open Road");
+    ASSERT_TRUE(Doc().InsertCue(cue, SStretchSettings(), true, nullptr, STime(0.0), STime(20.0), true, nullptr,
+                                SSoundFileFlags()));
+    SMixTrack* moods = Moods();
+    ASSERT_NE(moods, nullptr) << "a multi-layer cue carries a mix track";
+    const uint32_t before = moods->GetNumParams();
+
+    // The cue selected on its selected track: a mood point goes in at the playhead.
+    Doc().PlayheadLocateAbsolute(STime(8.0), true, false);
+    ASSERT_TRUE(Doc().CanAddMood());
+    ASSERT_TRUE(Doc().AddMoodAtPlayhead());
+    moods = Moods();
+    ASSERT_EQ(moods->GetNumParams(), before + 1);
+    EXPECT_EQ(TopStep(), StepLabel("UNDO_MIX_ADD"));
+
+    // A mood point alone is no selection for the edit commands, but delete takes it.
+    const SParamPtr first = moods->GetParam(0u);
+    Doc().SelectParamExclusive(first, true);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_FALSE(Doc().HasAnySelection());
+    EXPECT_FALSE(Doc().HasSelectedElements());
+    EXPECT_TRUE(Doc().CanDelete());
+
+    // An unchanged transition leaves no step; a changed one leaves one.
+    const auto* mix = dynamic_cast<const SMixParam*>(first.get());
+    ASSERT_NE(mix, nullptr);
+    const STime transition = mix->GetTransitionDuration();
+    const int steps = Steps();
+    EXPECT_FALSE(Doc().SetMixTransition(first, transition));
+    EXPECT_EQ(Steps(), steps);
+    ASSERT_TRUE(Doc().SetMixTransition(first, transition + STime(1.0)));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(TopStep(), StepLabel("UNDO_MIX_CHANGE"));
+
+    // Delete takes the selected mood point (the one at the playhead).
+    moods = Moods();
+    const SParamPtr added = moods->GetParam(STime(8.0), SParamTrackBase::kParamAt);
+    ASSERT_TRUE(added);
+    Doc().SelectParamExclusive(added, true);
+    const std::string withMood = Tree();
+    ASSERT_TRUE(Doc().DeleteSelection());
+    EXPECT_EQ(Moods()->GetNumParams(), before);
+    EXPECT_EQ(TopStep(), StepLabel("UNDO_MIX_REMOVE"));
+    ASSERT_TRUE(Doc().Undo());
+    EXPECT_EQ(Tree(), withMood);
 }
 
 } // namespace

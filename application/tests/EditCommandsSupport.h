@@ -1,7 +1,7 @@
 // A program document for the edit-command tests: real project trees built
 // track by track, real sound files (generated WAV files opened by the
-// sound-file manager), the application's element clipboard, and a
-// transport that records the playhead in place of the engine.
+// sound-file manager), the application's element clipboard, and the
+// recorded transport of the timeline tests in place of the engine.
 //
 // A second, empty document stays open beside the one under test, so that
 // closing the tested one is not the last document's clean-up (which pauses
@@ -27,6 +27,7 @@
 #include "SUserPrefs.h"
 #include "SoundFileSupport.h"
 #include "TestSupport.h"
+#include "TimelineHostsSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,48 +36,6 @@
 #include <string>
 
 namespace tf::test {
-
-// The transport without an engine: the playhead is a plain time.
-class EditCmdSound : public STNRSoundController {
-public:
-    using STNRSoundController::STNRSoundController;
-    bool IsPlaying() override { return playing; }
-    bool Play(bool) override
-    {
-        playing = true;
-        return true;
-    }
-    bool Stop() override
-    {
-        playing = false;
-        return true;
-    }
-    STime GetTime() override { return time; }
-    bool SetTime(const STime& t, bool) override
-    {
-        time = t;
-        ++moves;
-        return true;
-    }
-    STime GetLength() override { return STime(86400.0); }
-    bool playing = false;
-    int moves = 0;
-    STime time{0.0};
-};
-
-class EditCmdDocument : public STNRProjectController {
-public:
-    using STNRProjectController::STNRProjectController;
-    void Initialize() override
-    {
-        STNRProjectController::Initialize();
-        auto sound = std::make_unique<EditCmdSound>(GetProjectData());
-        sound->SetProjectController(this);
-        m_pSound = sound.get();
-        SetSoundController(std::move(sound));
-    }
-    EditCmdSound* m_pSound = nullptr;
-};
 
 class EditCommandsFixture : public ::testing::Test {
 protected:
@@ -111,7 +70,7 @@ protected:
     void OpenDocument()
     {
         m_pData = std::make_unique<SDocumentData>();
-        m_pDoc = std::make_unique<EditCmdDocument>(m_pData.get());
+        m_pDoc = std::make_unique<HostsDocument>(m_pData.get());
         m_pDoc->Initialize();
         // A new document's first track starts selected; the tests choose their own.
         m_pDoc->GetTNRCommandController()->DeselectSelectedTracks();
@@ -131,7 +90,7 @@ protected:
     STNRCommandController& Commands() { return *m_pDoc->GetTNRCommandController(); }
     STNRUndoController& Undo() { return m_pDoc->GetUndoController(); }
     SProjectData& Project() { return *m_pData; }
-    EditCmdSound& Transport() { return *m_pDoc->m_pSound; }
+    HostsRecordingSound& Transport() { return *m_pDoc->m_pSound; }
     int Steps() { return Undo().GetUndoManager().GetStackSize(SUndoManager::kUndoStack); }
     std::string Tree() const { return SProjectTreePrinter::PrintProject(*m_pData); }
     SString TopStep()
@@ -216,7 +175,7 @@ protected:
     std::unique_ptr<SDocumentData> m_pKeeperData;
     std::unique_ptr<STNRProjectController> m_pKeeper;
     std::unique_ptr<SDocumentData> m_pData;
-    std::unique_ptr<EditCmdDocument> m_pDoc;
+    std::unique_ptr<HostsDocument> m_pDoc;
 };
 
 } // namespace tf::test

@@ -35,16 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
-        const std::filesystem::path common = m_Home.path() / "common";
-        ::UseDataFolders(common);
-        SLocation::Get()->SetFolder(kFolderPreviews, ::Folder(common / "Previews"));
-        SLibraryMgr::Get()->SetVolumeList(std::make_shared<::FakeVolumes>());
-        const std::filesystem::path shipped =
-            std::filesystem::path(TF_BINARY_DIR) / "bin" / SStarterLibrary::kFolderName;
-        ASSERT_TRUE(SLibraryMgr::ProvideStarterCatalogue(::Folder(shipped)));
-        ASSERT_TRUE(SLibraryMgr::Get()->Initialize());
-        SResult result;
-        ASSERT_TRUE(SLibraryMgr::Get()->InstallStarterLibrary(::Folder(shipped), &result)) << result.GetCode();
+        ASSERT_NO_FATAL_FAILURE(tf::test::InstallStarterLibraryForTest(m_Home.path() / "common"));
         SBroadcast::Get()->BroadcastAllWaiting();
     }
     void TearDown() override

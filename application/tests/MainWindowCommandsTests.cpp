@@ -6,6 +6,7 @@
 #include "MainWindowTestSupport.h"
 #include "SAccountMgr.h"
 #include "SBroadcast.h"
+#include "SControlBar.h"
 #include "SExportSettings.h"
 #include "SFocusable.h"
 #include "SJuceProjectSettingsDlg.h"
@@ -24,6 +25,7 @@
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "SText.h"
+#include "SVerticalStripContainer.h"
 #include "SUserPrefs.h"
 #include "SVerticalStripContainer.h"
 #include "SoundFileSupport.h"
@@ -222,7 +224,7 @@ TEST_F(MainWindowCommandsOnScreen, CommandTableMatchesTheFixtureAndLeavesOtherId
         EXPECT_FALSE(Perform(id)) << id;
     }
     // Commands whose targets are missing are still handled.
-    for (const juce::CommandID id : {0x2002, 0x2010, 0x2016, 0x2500, 0x2600})
+    for (const juce::CommandID id : {0x2002, 0x2010, 0x2016, 0x2500})
         EXPECT_TRUE(Perform(id)) << id;
 }
 
@@ -465,6 +467,23 @@ TEST_F(MainWindowCommandsOnScreen, ExportFromTheMenuWritesTheSoundtrack)
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(written[0].string())));
     ASSERT_NE(reader, nullptr);
     EXPECT_NEAR(double(reader->lengthInSamples) / reader->sampleRate, 2.0, 0.01);
+
+    // The control bar's Cut Video To Music asks as the menu's cut-video export does;
+    // cancelled, it writes nothing.
+    SControlBar& bar = *window.GetControlBar();
+    bar.RefreshEditButtons();
+    ASSERT_TRUE(bar.GetButton(SControlBar::kCutVideoToMusic).isEnabled());
+    titles.clear();
+    m_Answer = [&](juce::Component&, const juce::String& title) {
+        titles.push_back(title);
+        return 0;
+    };
+    bar.buttonClicked(&bar.GetButton(SControlBar::kCutVideoToMusic));
+    EXPECT_EQ(titles, std::vector<juce::String>{"Cut-Video-To-Music"});
+    size_t after = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        after += entry.path().extension() == ".wav" ? 1 : 0;
+    EXPECT_EQ(after, 1u);
 }
 
 TEST_F(MainWindowCommandsOnScreen, HelpAndWebLinksGoThroughTheOpener)

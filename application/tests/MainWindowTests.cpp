@@ -124,9 +124,11 @@ TEST_F(MainWindowOnScreen, DraggingTheBarAndTheLayoutSurviveTwoRestarts)
     ASSERT_TRUE(input.IsOpen());
     input.Aim(window);
     ASSERT_TRUE(PumpUntil([&] { return input.CanReach(*bar); }));
-    input.MoveTo(*bar);
+    // Grabbed between the edit tools and the transport, where no button lies.
+    const juce::Point<int> grip(bar->getWidth() / 2 - 200, bar->getHeight() / 2);
+    input.MoveTo(*bar, grip);
     input.Button(true);
-    input.MoveTo(*bar, bar->getLocalBounds().getCentre().translated(0, 60));
+    input.MoveTo(*bar, grip.translated(0, 60));
     input.Button(false);
     ASSERT_TRUE(PumpUntil([&] { return window.GetContainer()->GetStrip(0)->getHeight() != upperBefore; }));
     input.AimNowhere();

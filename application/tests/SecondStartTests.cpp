@@ -379,7 +379,7 @@ TEST_F(SecondStartOnScreen, ALaterStartHandsItsCommandLineToTheRunningProgram)
 
     const std::vector<std::string> expected = {
         "TNR second start",       "TNR open from command line: " + project,
-        "TNR second start",       "TNR package not installed (no installation from a file yet): /tmp/Update.OVUP",
+        "TNR second start",       "TNR package handed to the update manager: /tmp/Update.OVUP",
         "TNR plugin message 1 3", "TNR plugin connection requested for host type 2",
         "TNR plugin message 0 6",
     };
@@ -409,7 +409,7 @@ TEST_F(SecondStartOnScreen, AProgramOfAnotherSessionDoesNotStopAStart)
         "TNR parsing command line...",
         "TNR command line params found",
         "TNR command line file found",
-        "TNR package not installed (no installation from a file yet): /tmp/Store Download.OVDL",
+        "TNR package handed to the update manager: /tmp/Store Download.OVDL",
         "TNR parsing command line done",
     };
     const auto from = std::find(lines.begin(), lines.end(), expected.front());

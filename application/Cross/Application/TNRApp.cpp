@@ -249,6 +249,16 @@ bool TNRApp::Start()
     if (SLibraryMgr::Get()->InstallStarterLibrary(SStarterLibrary::Folder(), &result))
         SLog::Get()->Log("Starter library installed");
 
+    // Updates: the work an earlier run left (and packs left in the update-packs
+    // folder, which wait for the user), then the weekly check.
+    SUpdateMgr* updates = SUpdateMgr::Get();
+    updates->SetMessageReporter(SMessageDialog::Get());
+    TNRAppLog("TNR checking pending updates");
+    updates->StartupUpdateCheck(true, nullptr);
+    const SFileSpec pendingSequence = updates->GetPendingSequence();
+    TNRAppLog("TNR automatic update check");
+    updates->PerformUpdateIfRequired(nullptr);
+
     info->SetAppState(kAppStateLibrariesDetected);
 
     TNRAppLog("TNR create main window");
@@ -278,6 +288,10 @@ bool TNRApp::Start()
     }
 
     SAppInfo::Get()->SetAppHandle(m_pMainWindow->getWindowHandle());
+
+    // A project that an update asked to open.
+    if (pendingSequence.IsValid() && pendingSequence.Exists())
+        m_pMainWindow->OpenProject(pendingSequence.GetPath().GetJuceString());
 
     TNRAppLog("TNR create plugin window");
     if (!m_HiddenWindow.Create())
@@ -415,12 +429,11 @@ void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine, bool replaceCu
 {
     const SString path(commandLine.GetFirstToken());
     if (commandLine.GetRequest() == SCommandLine::kRequestPackage) {
-        // Installing a package always asks the user first, which the update
-        // manager's installation from a file will do; until it exists,
-        // nothing is installed and nothing opens.
-        SString line(u"TNR package not installed (no installation from a file yet): ");
+        // The update manager asks the user, naming the file and its signer, first.
+        SString line(u"TNR package handed to the update manager: ");
         line += path;
         TNRAppLog(line);
+        SUpdateMgr::Get()->InstallFile(SFileSpec(path), 0, m_pMainWindow.get());
         return;
     }
     SString line(u"TNR open from command line: ");

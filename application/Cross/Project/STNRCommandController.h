@@ -29,9 +29,10 @@
 #include <functional>
 #include <memory>
 
-class SHitFileInfo;
 class SExportControllerBase;
 class SExportSettings;
+class SHitFileInfo;
+class SFileSpec;
 class SLayerMix;
 class SMixParam;
 class SParamTrack;
@@ -185,6 +186,35 @@ public:
     // Whether a group or audio track other than track holds a selected
     // element: a drag of the selection then reaches beyond that track.
     bool HasOtherTrackThan(const SSeqTrackBase* track) const;
+
+    // ---- The document as a whole (STNRCommandControllerDocument.cpp); no undo steps
+    // Stop playback, then the export (or cut-video export) of the document
+    // with the application's export settings set to the export operation (0
+    // the user's, with the dialog) and a time value of seconds (0 to 255) by
+    // which an embedded project is moved later. What to export stays as the
+    // user last chose it.
+    void ExportProject(int32_t operation, int32_t seconds);
+    void ExportCutVideo(int32_t operation, int32_t seconds);
+    // The cue-sheet report of the project under the title.
+    void ShowReport(const SString& title);
+    // The project settings dialog on the view's start time. A new starting
+    // timecode goes to the view, the sound, the project's left edge, the
+    // video markers and the playhead, and is written into time: true. Cancel
+    // or an unchanged time: false. A time below 0 or later than the
+    // project's first element or marker would leave them before the left
+    // edge, where the playhead cannot go: it is refused with a message and
+    // changes nothing (false).
+    bool EditProjectSettings(STime& time);
+    // Applies a starting timecode as EditProjectSettings does after OK;
+    // false (after the message) when it is refused or unchanged.
+    bool ApplyProjectStart(STime& time, const STime& shown);
+    // The latest starting timecode the project allows: its first element's
+    // or marker's start, or no limit (a negative time) without either.
+    STime GetLatestProjectStart() const;
+    // Stops playback and runs the export on the document's export controller
+    // with the application's settings prepared for it.
+    void RunExport(int32_t operation, int32_t seconds,
+                   const std::function<void(SExportControllerBase&, SExportSettings&)>& run);
 
     // ---- Enable tests of the timeline commands. They read the selection
     // (as the tree holds it now), the playhead and the element clipboard, and
@@ -368,34 +398,22 @@ public:
     bool Redo();
     bool GetUndoLabel(SString& text) const;
     bool GetRedoLabel(SString& text) const;
-    // ---- The document as a whole (STNRCommandControllerDocument.cpp); no undo steps
-    // Stop playback, then the export (or cut-video export) of the document
-    // with the application's export settings set to the export operation (0
-    // the user's, with the dialog) and a time value of seconds (0 to 255) by
-    // which an embedded project is moved later. What to export stays as the
-    // user last chose it.
-    void ExportProject(int32_t operation, int32_t seconds);
-    void ExportCutVideo(int32_t operation, int32_t seconds);
-    // The cue-sheet report of the project under the title.
-    void ShowReport(const SString& title);
-    // The project settings dialog on the view's start time. A new starting
-    // timecode goes to the view, the sound, the project's left edge, the
-    // video markers and the playhead, and is written into time: true. Cancel
-    // or an unchanged time: false. A time below 0 or later than the
-    // project's first element or marker would leave them before the left
-    // edge, where the playhead cannot go: it is refused with a message and
-    // changes nothing (false).
-    bool EditProjectSettings(STime& time);
-    // Applies a starting timecode as EditProjectSettings does after OK;
-    // false (after the message) when it is refused or unchanged.
-    bool ApplyProjectStart(STime& time, const STime& shown);
-    // The latest starting timecode the project allows: its first element's
-    // or marker's start, or no limit (a negative time) without either.
-    STime GetLatestProjectStart() const;
-    // Stops playback and runs the export on the document's export controller
-    // with the application's settings prepared for it.
-    void RunExport(int32_t operation, int32_t seconds,
-                   const std::function<void(SExportControllerBase&, SExportSettings&)>& run);
+    // ---- The reference video's sound (STNRCommandControllerVideo.cpp)
+    // Usage of the track that holds the reference video's extracted sound:
+    // audio with the video-audio flag.
+    static constexpr uint32_t kVideoAudioTrackUsage = 0x1000002;
+    // Extracts the sound of video into a WAV file (in "Tenorfield Pro" of
+    // the user's documents when the user chose so, asking before an existing
+    // file is overwritten or used; else where the user designates) and puts
+    // it on a locked track of its own, the first under the master track.
+    // The new track replaces any earlier video-audio track; a failure leaves
+    // the project as it was. No undo step. True when the track was made.
+    bool ImportVideoAudio(const SFileSpec& video);
+    // Stops playback and takes every video-audio track out of the project;
+    // true (also when there was none).
+    bool RemoveVideoAudioTrack();
+    // The video-audio tracks under the master track, in order.
+    SSeqTrackBaseVector GetVideoAudioTracks() const;
 
 protected:
     void BringPtIntoView(const STime& t) const override;
@@ -408,6 +426,11 @@ private:
     // The point after (before) the playhead on the first selected mood
     // point's track, else on the selected main track's volume track.
     void SelectNeighbourParamPoint(bool next);
+    // Detaches the selected volume (or mood) points as one step.
+    bool DetachSelectedPoints(const char* key, bool volume);
+    // The change on every selected marker as one step, kept when any changed.
+    bool ForSelectedMarkers(const char* key, const std::function<bool(SSeqTrackEdit&, const SElementPtr&)>& change);
+    bool TrimToPlayhead(bool start);
     // The tail of every insert that succeeded.
     void AfterInsert();
     void SelectParam(const SParamPtr& point, bool volume);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace {
@@ -129,45 +130,42 @@ bool STNRCommandController::RazorAtPlayhead()
 
 bool STNRCommandController::TrimStartToPlayhead()
 {
-    const SElementVector selected = SelectedElementsNow();
-    if (selected.empty())
-        return false;
-    const STime p = GetPlayheadTime();
-    return RunStep("UNDO_TRIM_START", [&] {
-        bool trimmed = false;
-        for (const SElementPtr& element : selected) {
-            SSeqTrackEdit* track = element->GetTrack();
-            const SElementPtr x = track != nullptr ? track->GetElementAtTime(p) : SElementPtr();
-            if (!x)
-                continue;
-            const STime d = p - x->GetStart();
-            if (auto* file = dynamic_cast<SSeqElementFile*>(x.get()))
-                file->SetClipStartFromSequenceTime(p);
-            track->ElementExtendLeft(x, d);
-            x->SetSelected(true);
-            trimmed = true;
-        }
-        return trimmed;
-    });
+    return TrimToPlayhead(true);
 }
 
 bool STNRCommandController::TrimEndToPlayhead()
+{
+    return TrimToPlayhead(false);
+}
+
+bool STNRCommandController::TrimToPlayhead(bool start)
 {
     const SElementVector selected = SelectedElementsNow();
     if (selected.empty())
         return false;
     const STime p = GetPlayheadTime();
-    return RunStep("UNDO_TRIM_END", [&] {
+    return RunStep(start ? "UNDO_TRIM_START" : "UNDO_TRIM_END", [&] {
         bool trimmed = false;
         for (const SElementPtr& element : selected) {
             SSeqTrackEdit* track = element->GetTrack();
             const SElementPtr x = track != nullptr ? track->GetElementAtTime(p) : SElementPtr();
             if (!x)
                 continue;
-            const STime d = p - (x->GetStart() + x->GetDuration());
-            if (auto* file = dynamic_cast<SSeqElementFile*>(x.get()))
-                file->SetClipEndFromSequenceTime(p);
-            track->ElementExtendRight(x, d);
+            // The edge moves first, then the file's clip follows it: a clip
+            // moved first would shorten the element to what is left of the
+            // file, and the edge would then cut the same stretch again.
+            auto* file = dynamic_cast<SSeqElementFile*>(x.get());
+            if (start) {
+                const STime d = p - x->GetStart();
+                const STime clip = file != nullptr ? file->GetClipStart() : STime(0.0);
+                if (track->ElementExtendLeft(x, d) && file != nullptr)
+                    file->SetClipStart(clip + d);
+            } else {
+                const STime d = p - (x->GetStart() + x->GetDuration());
+                const STime clip = file != nullptr ? file->GetClipEnd() : STime(0.0);
+                if (track->ElementExtendRight(x, d) && file != nullptr)
+                    file->SetClipEnd(clip - d);
+            }
             x->SetSelected(true);
             trimmed = true;
         }
@@ -325,50 +323,44 @@ bool STNRCommandController::SetRightFadeLength(const SElementPtr& element, const
         "UNDO_FADE", [&] { return element->SetRightFadeLength(length); }, false, element->GetTrack());
 }
 
-bool STNRCommandController::SetClipStart(const SElementPtr& fileElement, const STime& t)
+namespace {
+
+// A change of a file element's times as one step (kept always, or when the
+// change reports one); false for an element that is no file element.
+bool TNRElementsFileStep(STNRCommandController& commands, const char* key, const SElementPtr& element, bool keepAlways,
+                         const std::function<bool(SSeqElementFile&)>& change)
 {
-    auto* file = dynamic_cast<SSeqElementFile*>(fileElement.get());
+    auto* file = dynamic_cast<SSeqElementFile*>(element.get());
     if (file == nullptr)
         return false;
-    return RunStep(
-        "UNDO_CLIP_TIME", [&] { return file->SetClipStart(t); }, false, file->GetTrack());
+    return commands.RunStep(
+        key, [&] { return change(*file); }, keepAlways, file->GetTrack());
+}
+
+} // namespace
+
+bool STNRCommandController::SetClipStart(const SElementPtr& fileElement, const STime& t)
+{
+    return TNRElementsFileStep(*this, "UNDO_CLIP_TIME", fileElement, false,
+                               [&](SSeqElementFile& file) { return file.SetClipStart(t); });
 }
 
 bool STNRCommandController::SetClipEnd(const SElementPtr& fileElement, const STime& t)
 {
-    auto* file = dynamic_cast<SSeqElementFile*>(fileElement.get());
-    if (file == nullptr)
-        return false;
-    return RunStep(
-        "UNDO_CLIP_TIME", [&] { return file->SetClipEnd(t); }, false, file->GetTrack());
+    return TNRElementsFileStep(*this, "UNDO_CLIP_TIME", fileElement, false,
+                               [&](SSeqElementFile& file) { return file.SetClipEnd(t); });
 }
 
 bool STNRCommandController::SetCrossfadeLength(const SElementPtr& fileElement, const STime& length)
 {
-    auto* file = dynamic_cast<SSeqElementFile*>(fileElement.get());
-    if (file == nullptr)
-        return false;
-    return RunStep(
-        "UNDO_CROSSFADE",
-        [&] {
-            file->SetCrossfadeLength(length);
-            return true;
-        },
-        true, file->GetTrack());
+    return TNRElementsFileStep(*this, "UNDO_CROSSFADE", fileElement, true,
+                               [&](SSeqElementFile& file) { return file.SetCrossfadeLength(length); });
 }
 
 bool STNRCommandController::SetCrossfadeTime(const SElementPtr& fileElement, const STime& t)
 {
-    auto* file = dynamic_cast<SSeqElementFile*>(fileElement.get());
-    if (file == nullptr)
-        return false;
-    return RunStep(
-        "UNDO_CROSSFADE",
-        [&] {
-            file->SetCrossfadeTime(t);
-            return true;
-        },
-        true, file->GetTrack());
+    return TNRElementsFileStep(*this, "UNDO_CROSSFADE", fileElement, true,
+                               [&](SSeqElementFile& file) { return file.SetCrossfadeTime(t); });
 }
 
 // ---- Duplicate, copy, cut, paste --------------------------------------------------

@@ -13,6 +13,8 @@
 #include "STNRProjectController.h"
 #include "StTNRFreshSummary.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kTNREnableGroupOrAudio = SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio;
@@ -307,19 +309,15 @@ bool STNRCommandController::CanCycleHitFile()
 bool STNRCommandController::CanVantrelExtend()
 {
     const SElementVector selected = SelectedElementsNow();
-    for (const SElementPtr& element : selected)
-        if (element->CanVantrelExtend())
-            return true;
-    return false;
+    return std::any_of(selected.begin(), selected.end(),
+                       [](const SElementPtr& element) { return element->CanVantrelExtend(); });
 }
 
 bool STNRCommandController::CanVantrelRazor()
 {
     const SElementVector selected = SelectedElementsNow();
-    for (const SElementPtr& element : selected)
-        if (element->CanVantrelRazor())
-            return true;
-    return false;
+    return std::any_of(selected.begin(), selected.end(),
+                       [](const SElementPtr& element) { return element->CanVantrelRazor(); });
 }
 
 bool STNRCommandController::IsSingleSelectionOfKind()

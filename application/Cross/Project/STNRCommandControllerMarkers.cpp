@@ -20,6 +20,7 @@
 #include <boost/pointer_cast.hpp>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -132,6 +133,14 @@ bool STNRCommandController::DeleteMarker(const SElementPtr& marker)
 
 bool STNRCommandController::DeleteSelectedMarkers()
 {
+    return ForSelectedMarkers("UNDO_MARKER_DELETE", [](SSeqTrackEdit& markers, const SElementPtr& marker) {
+        return markers.DetachElement(marker);
+    });
+}
+
+bool STNRCommandController::ForSelectedMarkers(const char* key,
+                                               const std::function<bool(SSeqTrackEdit&, const SElementPtr&)>& change)
+{
     SSeqTrackEdit* markers = TNRMarkersTrack(GetProjectData());
     if (markers == nullptr)
         return false;
@@ -140,12 +149,12 @@ bool STNRCommandController::DeleteSelectedMarkers()
     if (selected.empty())
         return false;
     return RunStep(
-        "UNDO_MARKER_DELETE",
+        key,
         [&] {
-            bool detached = false;
+            bool changed = false;
             for (const SElementPtr& marker : selected)
-                detached = markers->DetachElement(marker) || detached;
-            return detached;
+                changed = change(*markers, marker) || changed;
+            return changed;
         },
         false, markers);
 }
@@ -160,22 +169,8 @@ bool STNRCommandController::RenameMarker(const SElementPtr& marker, const SStrin
 
 bool STNRCommandController::RenameSelectedMarker(const SString& name)
 {
-    SSeqTrackEdit* markers = TNRMarkersTrack(GetProjectData());
-    if (markers == nullptr)
-        return false;
-    SElementVector selected;
-    markers->GetElements(selected, SElementBase::kMarkerElement, SElementBase::kSelectedElement);
-    if (selected.empty())
-        return false;
-    return RunStep(
-        "UNDO_MARKER_RENAME",
-        [&] {
-            bool renamed = false;
-            for (const SElementPtr& marker : selected)
-                renamed = marker->SetName(name) || renamed;
-            return renamed;
-        },
-        false, markers);
+    return ForSelectedMarkers("UNDO_MARKER_RENAME",
+                              [&](SSeqTrackEdit&, const SElementPtr& marker) { return marker->SetName(name); });
 }
 
 // ---- Mood and volume points -------------------------------------------------------
@@ -291,17 +286,22 @@ bool STNRCommandController::SetMixTransition(const SParamPtr& point, const STime
 
 bool STNRCommandController::DeleteSelectedMixes()
 {
+    return DetachSelectedPoints("UNDO_MIX_REMOVE", false);
+}
+
+bool STNRCommandController::DetachSelectedPoints(const char* key, bool volume)
+{
     SProjectData* project = GetProjectData();
     if (project == nullptr)
         return false;
     SConstParamVector points;
     {
         const StTNRFreshSummary fresh(project);
-        points = project->GetSelectedMixes();
+        points = volume ? project->GetSelectedVolumes() : project->GetSelectedMixes();
     }
     if (points.empty())
         return false;
-    return RunStep("UNDO_MIX_REMOVE", [&] {
+    return RunStep(key, [&] {
         bool detached = false;
         for (const auto& point : points)
             if (SParamTrackBase* track = point->GetParentTrack())
@@ -351,23 +351,7 @@ bool STNRCommandController::ChangeVolumePoint(const SParamPtr& point, const STim
 
 bool STNRCommandController::DeleteSelectedVolumePoints()
 {
-    SProjectData* project = GetProjectData();
-    if (project == nullptr)
-        return false;
-    SConstParamVector points;
-    {
-        const StTNRFreshSummary fresh(project);
-        points = project->GetSelectedVolumes();
-    }
-    if (points.empty())
-        return false;
-    return RunStep("UNDO_VOLUME_DELETE", [&] {
-        bool detached = false;
-        for (const auto& point : points)
-            if (SParamTrackBase* track = point->GetParentTrack())
-                detached = track->DetachParam(TNRMarkersMutable(point)) || detached;
-        return detached;
-    });
+    return DetachSelectedPoints("UNDO_VOLUME_DELETE", true);
 }
 
 bool STNRCommandController::ClearVolumePoints()

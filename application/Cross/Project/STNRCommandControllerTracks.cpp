@@ -63,53 +63,47 @@ int32_t STNRCommandController::GetSelectedTracksSoloState()
     return TNRTracksTriState(tracks, [](const SSeqTrackBase& track) { return track.IsSolo(); });
 }
 
-bool STNRCommandController::ToggleMuteSelectedTracks()
+namespace {
+
+// Applies the change to every selected track as one step, kept when any changed.
+template <typename Change> bool TNRTracksToggle(STNRCommandController& commands, const char* key, const Change& change)
 {
-    SProjectData* project = GetProjectData();
+    SProjectData* project = commands.GetProjectData();
     if (project == nullptr)
         return false;
-    const bool enable = GetSelectedTracksMuteState() != 2;
-    return RunStep("UNDO_TRACK_ENABLE", [&] {
+    return commands.RunStep(key, [&] {
+        // Locking unselects a group's children: the list is taken first.
         SSeqTrackBaseVector tracks;
         project->GetTracks(tracks, kTNRTracksGroupOrAudio, SSeqTrackBase::kSelectedTrack);
         bool changed = false;
         for (const SSeqTrackBasePtr& track : tracks)
-            changed = track->SetEnabled(enable) || changed;
+            changed = change(track) || changed;
         return changed;
     });
 }
 
+} // namespace
+
+bool STNRCommandController::ToggleMuteSelectedTracks()
+{
+    const bool enable = GetSelectedTracksMuteState() != 2;
+    return TNRTracksToggle(*this, "UNDO_TRACK_ENABLE",
+                           [&](const SSeqTrackBasePtr& track) { return track->SetEnabled(enable); });
+}
+
 bool STNRCommandController::ToggleLockSelectedTracks()
 {
-    SProjectData* project = GetProjectData();
-    if (project == nullptr)
-        return false;
     const bool lock = GetSelectedTracksLockState() != 2;
-    return RunStep("UNDO_TRACK_LOCK", [&] {
-        // Locking unselects the group's children: the list is taken first.
-        SSeqTrackBaseVector tracks;
-        project->GetTracks(tracks, kTNRTracksGroupOrAudio, SSeqTrackBase::kSelectedTrack);
-        bool changed = false;
-        for (const SSeqTrackBasePtr& track : tracks)
-            changed = SetTrackLockedAndUpdateSelection(track, lock) || changed;
-        return changed;
+    return TNRTracksToggle(*this, "UNDO_TRACK_LOCK", [&](const SSeqTrackBasePtr& track) {
+        return SetTrackLockedAndUpdateSelection(track, lock);
     });
 }
 
 bool STNRCommandController::ToggleSoloSelectedTracks()
 {
-    SProjectData* project = GetProjectData();
-    if (project == nullptr)
-        return false;
     const bool solo = GetSelectedTracksSoloState() != 2;
-    return RunStep("UNDO_TRACK_SOLO", [&] {
-        SSeqTrackBaseVector tracks;
-        project->GetTracks(tracks, kTNRTracksGroupOrAudio, SSeqTrackBase::kSelectedTrack);
-        bool changed = false;
-        for (const SSeqTrackBasePtr& track : tracks)
-            changed = track->SetSolo(solo) || changed;
-        return changed;
-    });
+    return TNRTracksToggle(*this, "UNDO_TRACK_SOLO",
+                           [&](const SSeqTrackBasePtr& track) { return track->SetSolo(solo); });
 }
 
 // ---- Add, remove, duplicate, rename -------------------------------------------------

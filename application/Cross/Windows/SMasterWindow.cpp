@@ -16,6 +16,7 @@
 #include "SStorePreviewTimelineTabComponent.h"
 #include "STNRApplicationController.h"
 #include "SUserPrefs.h"
+#include "SVUMeterComponent.h"
 #include "SVerticalStripContainer.h"
 #include "SWindowPanel.h"
 
@@ -81,6 +82,7 @@ SMasterWindow::SMasterWindow()
 
     MasterWindowLog("Main window create store preview tab");
     m_pPreviewTabs = std::make_unique<SStorePreviewTimelineTabComponent>(m_Panels[kPanelStorePreview].get());
+    CreateVideoAndMeterPanels();
 
     MasterWindowLog("Main window init position");
     m_Layout.Initialize(m_bFirstUIRun);
@@ -121,6 +123,7 @@ SMasterWindow::~SMasterWindow()
         if (controller->GetMainWindow() == this)
             controller->SetMainWindow(nullptr, nullptr);
     m_pFocusedPanel = nullptr;
+    DestroyVideoWindow();
     // The tabs go first, so that no tab shows a view that is gone; then the
     // documents, last first.
     m_pPreviewTabs.reset();
@@ -191,8 +194,10 @@ SWindowPanel* SMasterWindow::CreatePanel(SHorizontalWindowStrip* strip, int colu
         frame->setContentNonOwned(m_pStoreBinTabs.get(), false);
     if (juce::String(place.title) == "Store Preview & Timeline" && m_pPreviewTabs)
         frame->setContentNonOwned(m_pPreviewTabs.get(), false);
-    else if (place.panelId == kPanelInspector && GetInspector() != nullptr)
-        frame->setContentNonOwned(GetPanel(kPanelInspector), false);
+    else if (place.panelId == kPanelVideo || place.panelId == kPanelVUMeter || place.panelId == kPanelInspector) {
+        if (juce::Component* panel = GetPanel(place.panelId))
+            frame->setContentNonOwned(panel, false);
+    }
     m_Frames.emplace_back(frame);
     return frame;
 }
@@ -220,9 +225,12 @@ void SMasterWindow::SaveStateForShutdown()
 
 void SMasterWindow::OnPeriodicalAction()
 {
-    // The level meter, the bin and the control bar's edit buttons join here
-    // with those panels.
     ++m_PeriodicActions;
+    if (SVUMeterComponent* meter = GetVUMeter())
+        meter->UpdateLevels();
+    // The bin's periodic work joins here with the bin panel.
+    if (SControlBar* bar = GetControlBar())
+        bar->RefreshEditButtons();
 }
 
 SControlBar* SMasterWindow::GetControlBar() const

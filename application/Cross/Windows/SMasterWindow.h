@@ -38,6 +38,7 @@
 #include <memory>
 #include <vector>
 
+class ExternalVideoWindow;
 class SControlBar;
 class SFileSpec;
 class SMainMenuModel;
@@ -50,6 +51,8 @@ class SInspectorComponent;
 class SJuceTimelineView;
 class SProjectData;
 class SStorePreviewTimelineTabComponent;
+class SVUMeterComponent;
+class SVideoComponent;
 class SVerticalStripContainer;
 class SWindowPanel;
 
@@ -231,6 +234,38 @@ private:
     std::unique_ptr<SStoreBinTabComponent> m_pStoreBinTabs;
 
 public:
+    // ---- Video panel, level meter and popped-out video (SMasterWindowVideo.cpp)
+    SVideoComponent* GetVideoPanel() const;
+    SVUMeterComponent* GetVUMeter() const;
+    // The video panel in the switchable area ("Video", 5), or in a frame of
+    // its own at column 1 of the upper strip ("Video", 2).
+    void ShowVideoNarrow();
+    void ShowVideoWide();
+    void HideNarrowVideo();
+    void HideWideVideo();
+    // The video panel in a window of its own, always on top: first at 40 %
+    // of the main display's usable area, centred; later at its last bounds.
+    void PopOutVideo();
+    // Back from the window (whose bounds are kept unless it is minimised);
+    // the panel is hidden.
+    void ClosePoppedOutVideo();
+    bool IsVideoPoppedOut() const { return m_pVideoWindow != nullptr; }
+    ExternalVideoWindow* GetVideoWindow() const { return m_pVideoWindow.get(); }
+    juce::Rectangle<int> GetSavedVideoBounds() const { return m_SavedVideoBounds; }
+    // The current document's command controller imports the reference
+    // video's sound, or removes its track; false without a document.
+    bool ImportVideoAudio();
+    bool RemoveVideoAudioTrack();
+
+private:
+    void CreateVideoAndMeterPanels();
+    void DestroyVideoWindow();
+    // In the narrow layout the video panel shows exactly while the switchable
+    // area holds it or the video is popped out.
+    void FollowSwitchableArea(int number);
+    std::unique_ptr<ExternalVideoWindow> m_pVideoWindow;
+    juce::Rectangle<int> m_SavedVideoBounds;
+
 protected:
     bool OnInsertTrack(SSeqTrack* track, const STime& time) override;
     bool OnInsertCue(SCueInfo* cue, const SRangeTime& range) override;

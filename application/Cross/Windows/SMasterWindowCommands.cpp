@@ -7,6 +7,7 @@
 #include "SMasterWindow.h"
 
 #include "SApplicationController.h"
+#include "SControlBar.h"
 #include "SFileChooser.h"
 #include "SFileSpec.h"
 #include "SJuceTimelineView.h"
@@ -17,7 +18,9 @@
 #include "STNRProjectController.h"
 #include "STempestoController.h"
 #include "STempestoDlg.h"
+#include "SUpdateMgr.h"
 #include "SUserPrefs.h"
+#include "SVideoComponent.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -294,6 +297,10 @@ void SMasterWindow::getCommandInfo(juce::CommandID id, juce::ApplicationCommandI
     case 0x201E:
         info.setActive(view != nullptr);
         break;
+    case 0x2600:
+        // One update run at a time.
+        info.setActive(!SUpdateMgr::IsLocked());
+        break;
     case 0x210A:
         // A bin with files joins with the bin panel.
         info.setActive(!IsBinFocused() && documentOpen);
@@ -380,6 +387,22 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
                 made->OpenTextProject(file);
         break;
     }
+    case 0x201B:
+        if (SVideoComponent* video = GetVideoPanel()) {
+            if (!video->IsPoppedOut())
+                if (SControlBar* bar = GetControlBar())
+                    bar->ShowVideo();
+            video->AddVideo();
+        }
+        break;
+    case 0x201C:
+        if (SVideoComponent* video = GetVideoPanel())
+            video->RemoveVideo();
+        break;
+    case 0x201D:
+        if (SVideoComponent* video = GetVideoPanel())
+            video->ImportVideoAudio();
+        break;
     case 0x201E:
         EditProjectSettings();
         break;
@@ -407,10 +430,28 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
         if (application != nullptr)
             application->OnAutoScroll();
         break;
+    case 0x2500:
+    case 0x2501:
+    case 0x2502:
+    case 0x2503:
+    case 0x2504:
+        if (SControlBar* bar = GetControlBar()) {
+            switch (id) {
+            case 0x2500: bar->PlayFromStart(); break;
+            case 0x2501: bar->PlayStop(); break;
+            case 0x2502: bar->Stop(); break;
+            case 0x2503: bar->SkipBack(); break;
+            default: bar->SkipForward(); break;
+            }
+        }
+        break;
+    case 0x2600:
+        SUpdateMgr::Get()->PerformUpdate(this);
+        break;
     default:
-        // Open Recent is the menu's; the host sends, the video, bin and
-        // transport commands, the update check and the preferences join
-        // with their targets; the timeline's commands are the view's.
+        // Open Recent is the menu's; the host sends, the bin commands and
+        // the preferences join with their targets; the timeline's commands
+        // are the view's.
         break;
     }
     // The answers of the menu and of the keys may have changed.

@@ -6,6 +6,7 @@
 #include "SColorScheme.h"
 #include "SCommandController.h"
 #include "SCueInfo.h"
+#include "SControlBar.h"
 #include "SFileChooser.h"
 #include "SFileSpec.h"
 #include "SFocusable.h"
@@ -21,6 +22,7 @@
 #include "SStretchSettings.h"
 #include "STabCloseButton.h"
 #include "SVerticalStripContainer.h"
+#include "SVideoComponent.h"
 #include "SWindowPanel.h"
 
 #include <algorithm>
@@ -328,6 +330,7 @@ void SMasterWindow::ShowInSwitchableArea(int number, const juce::String& title)
             frame->clearContentComponent();
         frame->repaint();
         strip->resized();
+        FollowSwitchableArea(number);
         return;
     }
     auto* frame = new SWindowPanel(strip, title, kBackgroundColor, false, number);
@@ -335,6 +338,7 @@ void SMasterWindow::ShowInSwitchableArea(int number, const juce::String& title)
         frame->setContentNonOwned(panel, false);
     strip->InsertPanel(strip->GetNumPanels(), 0, frame);
     strip->ApplySavedWidths();
+    FollowSwitchableArea(number);
 }
 
 void SMasterWindow::ShowInspector()
@@ -352,16 +356,18 @@ void SMasterWindow::ShowFcpxImport()
     ShowInSwitchableArea(kPanelFcpxImport, "Final Cut Pro X Import");
 }
 
-void SMasterWindow::HidePanelArea(bool /*keepVideo*/)
+void SMasterWindow::HidePanelArea(bool keepVideo)
 {
-    // The video panel's own visibility joins here with the video panel.
-    SWindowPanel* frame = GetSwitchablePanelFrame();
-    if (frame == nullptr)
-        return;
-    if (SFocusable* focus = dynamic_cast<SFocusable*>(frame->getContentComponent()); focus == m_pFocusedPanel)
-        m_pFocusedPanel = nullptr;
-    frame->clearContentComponent();
-    frame->GetStrip()->RemovePanel(frame);
+    if (SWindowPanel* frame = GetSwitchablePanelFrame()) {
+        if (SFocusable* focus = dynamic_cast<SFocusable*>(frame->getContentComponent()); focus == m_pFocusedPanel)
+            m_pFocusedPanel = nullptr;
+        frame->clearContentComponent();
+        frame->GetStrip()->RemovePanel(frame);
+    }
+    SControlBar* bar = GetControlBar();
+    if (!keepVideo && !IsVideoPoppedOut() && (bar == nullptr || bar->IsNarrowLayout()))
+        if (SVideoComponent* video = GetVideoPanel())
+            video->SetPanelAndVisorVisible(false);
 }
 
 // ---- Notifications ----------------------------------------------------------------

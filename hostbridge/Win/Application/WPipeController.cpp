@@ -294,17 +294,22 @@ void WPipeController::Reply()
     SPipeMessageTwo receivedTwo;
     MessageCallback callback;
     {
+        // The same request is never answered twice: it is marked answered
+        // here, before the answer goes out, so a peer that has the answer
+        // never finds the request still standing.
         std::lock_guard lock(m_Lock);
         if (m_Kind == ePipeMsgOne) {
             type = m_ReceivedMsg->GetType();
             receivedOne = *m_ReceivedMsg;
             if (type == eMsgInit)
                 one = *m_InitMsg;
+            m_ReceivedMsg->SetMsgNone();
         } else {
             type = m_ReceivedMsgTwo->GetType();
             receivedTwo = *m_ReceivedMsgTwo;
             if (type == eMsgInit)
                 two = *m_InitMsgTwo;
+            m_ReceivedMsgTwo->SetMsgNone();
         }
         callback = m_MessageCallback;
     }
@@ -334,13 +339,6 @@ void WPipeController::Reply()
     default:
         break; // nothing is answered
     }
-
-    // The same request is never answered twice.
-    std::lock_guard lock(m_Lock);
-    if (m_Kind == ePipeMsgOne)
-        m_ReceivedMsg->SetMsgNone();
-    else
-        m_ReceivedMsgTwo->SetMsgNone();
 }
 
 void WPipeController::DropConnection(bool notify)

@@ -6,6 +6,7 @@
 #include "SFolder.h"
 #include "SLibraryMgr.h"
 #include "SPurchaseBrowser.h"
+#include "SUpdateMgr.h"
 #include "SVolume.h"
 
 bool SLibraryMgr::GetLibraryFromID(long libraryId, SLibraryInfo& library) const
@@ -71,8 +72,10 @@ bool SLibraryMgr::GetLibraryFromEnablerFile(const SFileSpec& file, SLibraryInfo&
             name.ReplaceAll(SString(variant), SString());
         return GetLibraryFromEnablerName(name, library) && library.IsValid();
     }
-    // Store download descriptors ("OVDL") are installed by the update manager, which is not part of the
-    // library; every other extension names no library.
+    // A store download descriptor is installed by the update manager (which asks the user first); the
+    // library record stays unfilled. Every other extension names no library.
+    if (extension == u"OVDL")
+        return SUpdateMgr::Get()->InstallFile(file, 3, nullptr);
     return false;
 }
 

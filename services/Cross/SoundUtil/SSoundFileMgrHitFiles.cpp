@@ -9,6 +9,7 @@
 #include "SLocation.h"
 #include "SMediaController.h"
 #include "SMessageDialogBase.h"
+#include "SUpdateMgr.h"
 
 namespace {
 
@@ -114,11 +115,13 @@ bool SSoundFileMgr::ImportWithDialog(void* parent)
     for (const SFileSpec& file : files) {
         if (!file.IsValid())
             continue;
-        // Update packages and store download descriptors belong to the update
-        // manager; they are not audio and are not opened here.
+        // Update packages and store download descriptors go to the update
+        // manager, which asks the user before it installs them.
         const SString extension = file.GetFileNameExtension();
-        if (extension.CompareIgnoreCase(SString(u"ovup")) == 0 || extension.CompareIgnoreCase(SString(u"ovdl")) == 0)
+        if (extension.CompareIgnoreCase(SString(u"ovup")) == 0 || extension.CompareIgnoreCase(SString(u"ovdl")) == 0) {
+            SUpdateMgr::Get()->InstallFile(file, 0, static_cast<juce::Component*>(parent));
             continue;
+        }
         ImportSpec(file, false);
         imported = true;
     }

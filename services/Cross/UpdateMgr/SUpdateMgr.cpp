@@ -72,7 +72,10 @@ SFileSpec SUpdateMgr::GetMasterUpdatesFile() const
     SFileSpec file = SLocation::Get()->GetFolder(kFolderUpdatePacks);
     if (!file.IsValid())
         return SFileSpec();
-    file.AppendToPath(SString(InBackgroundMode() ? kBackgroundUpdatesName : kMasterUpdatesName), false);
+    const char16_t* name = InBackgroundMode() ? kBackgroundUpdatesName : kMasterUpdatesName;
+    if (m_bPendingListStore)
+        name = kPendingListName;
+    file.AppendToPath(SString(name), false);
     return file;
 }
 

@@ -32,6 +32,7 @@
 #include "REVOCryptoBase.h"
 #include "SFileSignature.h"
 #include "SLibraryUpdateBase.h"
+#include "SUpdateDlgBase.h"
 #include "SUpdateInfo.h"
 
 #include <xercesc/dom/DOMNode.hpp>
@@ -40,6 +41,9 @@
 #include <memory>
 #include <vector>
 
+namespace juce {
+class Component;
+}
 class SLibraryUpdateBase;
 class SMessageDialogBase;
 class SProgressBoxBase;
@@ -77,6 +81,8 @@ class SUpdateMgr : public REVOCryptoBase {
 public:
     static constexpr const char16_t* kMasterUpdatesName = u"Master Updates.kxml";
     static constexpr const char16_t* kBackgroundUpdatesName = u"BG Updates.kxml";
+    // The purchases waiting to be installed, kept apart from the store for display.
+    static constexpr const char16_t* kPendingListName = u"Pending Downloads.kxml";
     static constexpr const char16_t* kPlainListName = u"updatesystem.xml";
     static constexpr const char16_t* kEncipheredListName = u"updatesystem.kxml";
     // The folder in the common data folder into which the list archive expands.
@@ -283,6 +289,49 @@ public:
     const std::vector<std::unique_ptr<SLibraryUpdateBase>>& GetLibraryUpdates() const { return m_LibraryUpdates; }
     void AddLibraryUpdate(std::unique_ptr<SLibraryUpdateBase> action);
 
+    // ---- Runs (SUpdateMgrRuns.cpp). Every run shows the update list dialog over
+    // parent (null: the screen) and runs on the user-interface thread.
+    // Start-up: the work the local store still holds; packs found in the
+    // update-packs folder become records that wait for the dialog's Update button.
+    bool StartupUpdateCheck(bool startImmediately, juce::Component* parent);
+    bool ProcessPendingUpdates(bool startImmediately, juce::Component* parent);
+    // The local store's Ready records in the dialog (or the background loop).
+    bool RunUpdateLoop(bool startImmediately, juce::Component* parent);
+    bool RunBackgroundUpdateLoop();
+    // The server's list in the dialog; the check dates move unless it could not be fetched.
+    bool PerformUpdate(juce::Component* parent);
+    bool PerformStartupUpdate();
+    // The weekly automatic check: nothing while automatic updates are off or the
+    // next check lies ahead; the dates move only once a list was fetched and verified.
+    bool PerformUpdateIfRequired(juce::Component* parent);
+    // A pack (".ovup") or store download descriptor (".ovdl") the user handed over.
+    // Its signature is checked and the user asked, naming the file and its signer,
+    // before anything is installed; false for other files, while a run holds the
+    // install lock, for an unproven file and when the user declines.
+    bool InstallFile(const SFileSpec& file, long handling, juce::Component* parent);
+    bool OpenUpdatePackFile(const SFileSpec& file, bool startImmediately, juce::Component* parent);
+    // A purchase from a store link (build: the store prepares the package first).
+    bool InstallFromURL(const SString& link, bool build, juce::Component* parent);
+    bool OpenUpdateURL(const SString& link, bool build, juce::Component* parent);
+    // The purchases waiting to be installed, shown for a choice; EChoiceLater at once
+    // while a run holds the lock or in background mode. The list lives in a file of
+    // its own, so the local store is never touched.
+    EUpdateChoice DisplayPendingList(const std::vector<SPurchaseItemInfo>& items, juce::Component* parent);
+    void DisplayCallback(EUpdateChoice choice);
+    // Resumes a background store left behind; true when the background updater took it.
+    bool RestartBackgroundUpdates();
+    // The notices of successful records: a project becomes the pending sequence,
+    // other files are shown (and deleted once shown). Always true.
+    bool ShowFile(const std::vector<SUpdateInfo>& updates, juce::Component* parent);
+    // Asks for a restart once when a successful record wants one. Always true.
+    bool ShowRestart(const std::vector<SUpdateInfo>& updates);
+    // Last check now, next check a week from now.
+    void SetUpdateTimes();
+    // Asks a question through the message reporter; false without one.
+    bool AskUser(const char* key, const SString& a, const SString& b) const;
+    // The signer of a file whose detached signature verifies; empty when it does not.
+    static SString FileSigner(const SFileSpec& file);
+
 protected:
     SUpdateMgr();
 
@@ -293,6 +342,12 @@ private:
     bool IsTargetNeeded(const SUpdateInfo& record, const SFileSpec& target);
     // Shows (or logs) a message of the message dialog's package.
     void ShowMessage(const char* key, const SString& argument) const;
+    // Whether a record of the local store names this file already.
+    bool StoreNamesFile(const SFileSpec& file);
+    // Restores mode 0 and clears the texts of a run.
+    void EndRunMode();
+    // The server's list in the dialog, then the check dates and the list file.
+    bool RunServerCheck(juce::Component* parent, bool startImmediately);
     // A text of the update manager's package (the key itself without a database).
     SString Text(const char* key, const SString& argument = SString()) const;
     // The progress box's message line, when there is a box.
@@ -331,6 +386,8 @@ private:
     long m_UpdatesProcessed = 0;
     SFileSpec m_PendingSequence;
     SString m_ProductTag;
+    // The local store file is the pending-downloads list (DisplayPendingList).
+    bool m_bPendingListStore = false;
     std::vector<std::unique_ptr<SLibraryUpdateBase>> m_LibraryUpdates;
     // The data file the record being installed was proven by at its download.
     SFileSpec m_VerifiedFile;

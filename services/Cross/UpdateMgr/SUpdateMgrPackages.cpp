@@ -237,23 +237,13 @@ bool SUpdateMgr::VerifyPackage(const SUpdateInfo& record, const SFileSpec& packa
 
 long SUpdateMgr::CheckForPendingLocalFiles()
 {
-    std::vector<SUpdateInfo> records;
-    GetUpdates(records, true);
-    std::set<SString> named;
-    for (const SUpdateInfo& record : records) {
-        SFileSpec path = record.GetLocalPath();
-        if (path.IsValid()) {
-            path.AppendToPath(record.GetFile(), false);
-            named.insert(path.GetPath());
-        }
-    }
     const SFileSpec folder = SLocation::Get()->GetFolder(kFolderUpdatePacks);
     std::vector<SFileSpec> files;
     if (folder.IsValid())
         SFolder(folder).GetFiles(files, false);
     long added = 0;
     for (const SFileSpec& file : files) {
-        if (UpdateMgrPackagesLower(file.GetFileNameExtension()) != "ovup" || named.count(file.GetPath()) > 0)
+        if (UpdateMgrPackagesLower(file.GetFileNameExtension()) != "ovup" || StoreNamesFile(file))
             continue;
         PrepareUpdate(file, true, 0);
         ++added;
@@ -261,6 +251,26 @@ long SUpdateMgr::CheckForPendingLocalFiles()
     if (added > 0)
         SaveStore();
     return added;
+}
+
+bool SUpdateMgr::StoreNamesFile(const SFileSpec& file)
+{
+    if (!IsLocalStoreOpen() && !GetMasterUpdatesFile().Exists())
+        return false;
+    std::vector<SUpdateInfo> records;
+    bool opened = false;
+    StartUpdateFile(opened);
+    ReadXMLUpdates(records);
+    bool named = false;
+    for (const SUpdateInfo& record : records) {
+        SFileSpec path = record.GetLocalPath();
+        if (path.IsValid()) {
+            path.AppendToPath(record.GetFile(), false);
+            named = named || path.GetPath() == file.GetPath();
+        }
+    }
+    EndUpdateFile(opened);
+    return named;
 }
 
 bool SUpdateMgr::DecryptAddOVUPFiles(const std::vector<SFileSpec>& files)

@@ -1,0 +1,97 @@
+// The update list dialog in its own window on the test's display, clicked with
+// the X server's test extension: Update installs the listed files, Close ends the
+// finished run well.
+#include "GuiTestSupport.h"
+#include "REVOCryptoBase.h"
+#include "SMessageDialog.h"
+#include "SUpdateDlg.h"
+#include "UpdateTestSupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The child of the modal window with the ID, once it shows and is enabled and,
+// when text is given, carries that text.
+juce::Component* UpdateDlgWindowChild(const char* id, const char* text = nullptr)
+{
+    juce::Component* window = juce::Component::getCurrentlyModalComponent();
+    if (window == nullptr)
+        return nullptr;
+    std::function<juce::Component*(juce::Component&)> find = [&](juce::Component& in) -> juce::Component* {
+        for (juce::Component* child : in.getChildren()) {
+            if (child->getComponentID() == id)
+                return child;
+            if (juce::Component* found = find(*child))
+                return found;
+        }
+        return nullptr;
+    };
+    juce::Component* found = find(*window);
+    if (found == nullptr || !found->isEnabled())
+        return nullptr;
+    auto* button = dynamic_cast<juce::Button*>(found);
+    if (text != nullptr && (button == nullptr || button->getButtonText() != text))
+        return nullptr;
+    return found;
+}
+
+TEST(UpdateDlgOnScreen, UpdateInstallsAndCloseEndsTheRun)
+{
+    TF_REQUIRE_DISPLAY();
+    juce::ScopedJuceInitialiser_GUI juce;
+    tf::test::UpdateTestHome home;
+    const fs::path drop = home.path() / "Drop";
+    fs::create_directories(drop);
+    std::vector<std::string> records;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        const std::string bytes = std::string("file ") + name + "\n";
+        tf::test::WriteFileBytes(drop / name, bytes);
+        records.push_back(std::string("<Update name=\"") + name +
+                          "\"><File location=\"News\" mode=\"Install\" type=\"BIN\">" + name +
+                          "</File><Source local=\"True\" sha256=\"" + tf::test::Sha256Hex(bytes) + "\">" + name +
+                          "</Source><LocalPath>" + drop.string() + "/</LocalPath></Update>");
+    }
+    const std::string list = tf::test::UpdateList(records);
+    REVOCryptoBase store;
+    ASSERT_TRUE(store.ImportXMLString(reinterpret_cast<const uint8_t*>(list.data()), static_cast<uint32_t>(list.size())));
+    const SFileSpec storeFile(SString::FromUTF8((home.FolderPath(kFolderUpdatePacks) / "Master Updates.kxml").string()));
+    ASSERT_TRUE(store.Save(&storeFile, false));
+
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    tf::test::ModalWatchdog watchdog(30000);
+    tf::test::UiScript script;
+    juce::Image picture;
+    script.ClickWhenShown(input, [] { return UpdateDlgWindowChild("ok", "Update"); })
+        .ClickWhenShown(input, [&picture] {
+            juce::Component* close = UpdateDlgWindowChild("cancel", "Close");
+            if (close != nullptr && picture.isNull())
+                picture = close->getTopLevelComponent()->createComponentSnapshot(
+                    close->getTopLevelComponent()->getLocalBounds());
+            return close;
+        });
+    SUpdateDlg dialog(nullptr);
+    dialog.SetCheckInternet(false);
+    const bool result = dialog.Show(nullptr);
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(watchdog.Fired());
+    for (const char* name : {"a.txt", "b.txt"})
+        EXPECT_EQ(tf::test::ReadFileBytes(home.FolderPath(kFolderNews) / name), std::string("file ") + name + "\n");
+    // The finished run took its store with it.
+    EXPECT_FALSE(fs::exists(home.FolderPath(kFolderUpdatePacks) / "Master Updates.kxml"));
+    if (::testing::Test::HasFailure() && picture.isValid()) {
+        const juce::File file(TF_BINARY_DIR "UpdateDlgOnScreen.png");
+        file.deleteFile();
+        if (auto stream = file.createOutputStream())
+            juce::PNGImageFormat().writeImageToStream(picture, *stream);
+    }
+    SMessageDialog::Destroy();
+}
+
+} // namespace
