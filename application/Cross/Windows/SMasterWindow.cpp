@@ -1,5 +1,6 @@
 #include "SMasterWindow.h"
 
+#include "ExternalVideoWindow.h"
 #include "SBroadcast.h"
 #include "SColorScheme.h"
 #include "SControlBar.h"
