@@ -291,8 +291,9 @@ eUpdateResults SUpdateMgr::ExpandIntoFolder(const SFileSpec& archive, const SFil
                 result = kUpdateResultFailed;
                 break;
             }
-            std::filesystem::rename(entry.path(), destination, error);
-            if (error) {
+            const SFileSpec from(SString::FromUTF8(entry.path().string()));
+            const SFileSpec to(SString::FromUTF8(destination.string()));
+            if (SFileOps(from).Move(to, SString(), nullptr) != 0) {
                 result = kUpdateResultFailed;
                 break;
             }
