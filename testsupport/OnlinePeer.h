@@ -21,6 +21,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tf::test {
@@ -84,6 +85,9 @@ public:
         WriteFileBytes(file, bytes);
     }
     void Remove(const std::string& path) const { std::filesystem::remove(Root() / path); }
+    // Holds the answers for the path back until Release (the peer stays silent meanwhile).
+    void Hold(const std::string& path) const { Put(path + ".hold", std::string()); }
+    void Release(const std::string& path) const { Remove(path + ".hold"); }
 
     // The log's lines, "METHOD target status", in the order answered.
     std::vector<std::string> Requests() const
@@ -130,6 +134,14 @@ private:
 
     void Stop()
     {
+        // Answers still held back are let go, so that the peer can end.
+        std::error_code error;
+        std::vector<std::filesystem::path> holds;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Root(), error))
+            if (entry.path().extension() == ".hold")
+                holds.push_back(entry.path());
+        for (const std::filesystem::path& hold : holds)
+            std::filesystem::remove(hold, error);
         if (m_Input >= 0)
             ::close(m_Input);
         m_Input = -1;

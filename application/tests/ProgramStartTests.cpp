@@ -85,6 +85,9 @@ TEST_F(ProgramStartOnScreen, ANormalStartLogsItsStepsInOrderAndEndsCleanly)
     ASSERT_EQ(steps.size(), expected.size()) << ::testing::PrintToString(steps);
     for (size_t i = 0; i < steps.size(); ++i)
         EXPECT_TRUE(ProgramStepMatches(expected[i], steps[i])) << "line " << i << ": " << steps[i];
+    // The test's user has the weekly check off: the start asked no update server.
+    for (const std::string& line : ProgramLogLines(m_Home.path()))
+        EXPECT_EQ(line.find("Automatic update check"), std::string::npos) << line;
 
     // The user's settings are the user's alone.
     const fs::path settings = UserSettingsFolder(m_Home.path());

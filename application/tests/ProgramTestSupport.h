@@ -1,7 +1,10 @@
 // The program run as a person runs it, for the tests that start it: its own home and XDG folders, the debug log
-// switched on, ended by its process id (a termination request, as a session's end sends it).
+// switched on, ended by its process id (a termination request, as a session's end sends it). Its user has turned
+// the weekly update check off (unless the test's home says otherwise), so that no start reaches the update server.
 #pragma once
 
+#include "SPrefs.h"
+#include "SString.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +54,30 @@ inline std::vector<std::string> ProgramLogLines(const std::filesystem::path& hom
     return lines;
 }
 
+// The settings of the user of a home, written as the program reads them: its settings key, below the home's
+// configuration folder.
+class ProgramUserSettings : public SPrefs {
+public:
+    explicit ProgramUserSettings(const std::filesystem::path& home)
+        : SPrefs(kPrefDomainCurrentUser), m_Config("XDG_CONFIG_HOME", (home / ".config").string())
+    {
+        SetKeyPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
+    }
+
+private:
+    ScopedEnv m_Config; // the key opens below the home while the object lives
+};
+
+// Turns the weekly update check off for the user of the home, as the preferences' Internet page does, unless
+// the home's settings decide already.
+inline void TurnOffAutomaticUpdates(const std::filesystem::path& home)
+{
+    ProgramUserSettings settings(home);
+    const SString key(u"auto_update");
+    if (settings.GetBooleanValue(key) == SPrefs::kMissingBoolean)
+        settings.SetBooleanValue(key, false);
+}
+
 // The runtime folder of the program started with that home: private to the test, so that no program of
 // another test or test run is taken for this one's running instance.
 inline std::filesystem::path ProgramRuntimeFolder(const std::filesystem::path& home)
@@ -66,6 +93,7 @@ public:
                             const std::vector<std::pair<std::string, std::string>>& extra = {},
                             const std::vector<std::string>& arguments = {})
     {
+        TurnOffAutomaticUpdates(home);
         std::filesystem::create_directories(ProgramRuntimeFolder(home));
         std::filesystem::permissions(ProgramRuntimeFolder(home), std::filesystem::perms::owner_all);
         std::vector<std::string> env;

@@ -2,9 +2,14 @@
 // the modal-dialog hook (no window): files handed over are asked about before
 // anything is installed, a pack's run installs what the pack added, the local
 // store keeps its Failed and item records for the next start, the pending list
-// leaves the store alone, and the check dates move only after a fetched list.
+// leaves the store alone, the check dates move only after a fetched list, the
+// weekly check fetches on a worker, and resuming background work restarts what a
+// background list left behind.
 #include "REVOCryptoBase.h"
+#include "SBackgroundUpdater.h"
 #include "SDateTime.h"
+#include "SDownloadDialogBase.h"
+#include "SDownloadMonitor.h"
 #include "SMessageDialog.h"
 #include "SModalDialog.h"
 #include "SUpdateDlg.h"
@@ -36,6 +41,30 @@ protected:
     }
 };
 
+// Takes the place of the download window: counts how often it is shown and keeps
+// the pack name it was given.
+class UpdateRunsMonitorWindow : public SDownloadDialogBase {
+public:
+    UpdateRunsMonitorWindow(SDownloadMonitor* monitor, int* shown, std::string* pack)
+        : SDownloadDialogBase(monitor), m_pShown(shown), m_pPack(pack)
+    {
+    }
+    bool Show(juce::Component*) override { return ++*m_pShown, true; }
+    void Close() override {}
+    bool IsVisible() override { return false; }
+    bool IsFocused() override { return false; }
+    void EnableCancel(bool) override {}
+    void EnableResume(bool) override {}
+    void SetWelcomeText(const SString&) override {}
+    void SetPackName(const SString& name) override { *m_pPack = name.ToUTF8(); }
+    void SetProgressMessage(const SString&) override {}
+    void SetProgressText(const SString&) override {}
+
+private:
+    int* m_pShown;
+    std::string* m_pPack;
+};
+
 class UpdateRunsTest : public tf::test::StorePeerTestBase {
 protected:
     // What the person at the update list dialog does once its list is loaded.
@@ -59,8 +88,11 @@ protected:
     }
     void TearDown() override
     {
+        Mgr()->CancelAutomaticCheck();
         SModalDialog::SetResponder({});
         SMessageDialog::Destroy();
+        SBackgroundUpdater::Destroy();
+        SDownloadMonitor::Destroy();
         StorePeerTestBase::TearDown();
     }
 
@@ -118,13 +150,39 @@ protected:
             WriteFileBytes(path.string() + ".sig", SignatureOf(pack));
         return path;
     }
-    void WriteStore(const std::string& text) const
+    void WriteStore(const std::string& text) const { WriteStoreAt(Store(), text); }
+    static void WriteStoreAt(const fs::path& file, const std::string& text)
     {
         REVOCryptoBase store;
         ASSERT_TRUE(
             store.ImportXMLString(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())));
-        const SFileSpec spec = Spec(Store());
+        const SFileSpec spec = Spec(file);
         ASSERT_TRUE(store.Save(&spec, false));
+    }
+    // The server's list archive (signed) with the records.
+    void Publish(const std::vector<std::string>& records) const
+    {
+        const std::string archive =
+            tf::test::ZipArchiveBytes(m_Home.path(), {{"updatesystem.xml", UpdateList(records)}});
+        m_Peer.Put("updatesystem5.zip", archive);
+        m_Peer.Put("updatesystem5.zip.sig", SignatureOf(archive));
+    }
+    static std::string NewsRecord()
+    {
+        return "<Update name=\"news\"><Message lang=\"en\" title=\"Peer news\">Hello</Message></Update>";
+    }
+    // The weekly check due now, with no check made before.
+    static void CheckDue()
+    {
+        SUserPrefs::Get()->SetAutoUpdate(true);
+        SUserPrefs::Get()->SetNextUpdateTime(0.0);
+        SUserPrefs::Get()->SetLastUpdateTime(0.0);
+    }
+    static bool DatesMoved() { return SDateTime(SUserPrefs::Get()->GetLastUpdateTime()).IsValid(); }
+    // Runs the message loop for a while, as the program does between events.
+    static void RunLoopFor(int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
     }
     // The names and statuses of the store's records, read from the file.
     std::map<std::string, std::string> StoreRecords() const
@@ -238,11 +296,11 @@ TEST_F(UpdateRunsTest, FailedAndItemRecordsSurviveANewRunAndAreRetriedAtStartUp)
 {
     const std::string listed = "the listed bytes\n";
     WriteFileBytes(Drop() / "late.txt", "not yet the listed bytes\n");
-    WriteStore(UpdateList({"<Update name=\"late\" status=\"Failed\"><File location=\"News\" mode=\"Install\" "
-                           "type=\"BIN\">late.txt</File><Source local=\"True\" sha256=\"" +
-                               Sha256Hex(listed) + "\">late.txt</Source><LocalPath>" + Drop().string() +
-                               "/</LocalPath></Update>",
-                           "<ItemInfo><notify name=\"Brass\" UID=\"12\" LibID=\"3\">/store/item/12</notify></ItemInfo>"}));
+    WriteStore(UpdateList(
+        {"<Update name=\"late\" status=\"Failed\"><File location=\"News\" mode=\"Install\" "
+         "type=\"BIN\">late.txt</File><Source local=\"True\" sha256=\"" +
+             Sha256Hex(listed) + "\">late.txt</Source><LocalPath>" + Drop().string() + "/</LocalPath></Update>",
+         "<ItemInfo><notify name=\"Brass\" UID=\"12\" LibID=\"3\">/store/item/12</notify></ItemInfo>"}));
 
     const fs::path pack = PutPack(Drop() / "Fresh.ovup", {{"fresh.txt", "fresh\n"}});
     EXPECT_FALSE(Mgr()->InstallFile(Spec(pack), 0, nullptr));
@@ -313,12 +371,6 @@ TEST_F(UpdateRunsTest, CheckDatesMoveOnlyAfterAFetchedList)
     SDateTime future(now);
     future.AddWeek();
     const double past = now.GetDateTimeNative() - 30.0;
-    const auto publish = [this](const std::vector<std::string>& records) {
-        const std::string archive =
-            tf::test::ZipArchiveBytes(m_Home.path(), {{"updatesystem.xml", UpdateList(records)}});
-        m_Peer.Put("updatesystem5.zip", archive);
-        m_Peer.Put("updatesystem5.zip.sig", SignatureOf(archive));
-    };
     struct Case {
         const char* what;
         bool automatic;
@@ -338,15 +390,17 @@ TEST_F(UpdateRunsTest, CheckDatesMoveOnlyAfterAFetchedList)
         SCOPED_TRACE(c.what);
         m_Peer.Remove("updatesystem5.zip");
         if (c.published == 0)
-            publish({});
+            Publish({});
         else if (c.published > 0)
-            publish({"<Update name=\"news\"><Message lang=\"en\" title=\"Peer news\">Hello</Message></Update>"});
+            Publish({NewsRecord()});
         prefs->SetAutoUpdate(c.automatic);
         prefs->SetNextUpdateTime(c.next);
         prefs->SetLastUpdateTime(0.0);
         m_Dialogs = 0;
         m_Action = Action::Later;
-        Mgr()->PerformUpdateIfRequired(nullptr);
+        const bool due = c.automatic && (c.next == 0.0 || c.next == past);
+        EXPECT_EQ(Mgr()->PerformUpdateIfRequired(nullptr), due);
+        ASSERT_TRUE(WaitFor([] { return !Mgr()->IsAutomaticCheckRunning(); }));
         EXPECT_EQ(m_Dialogs, c.dialogs);
         const SDateTime last(prefs->GetLastUpdateTime());
         const SDateTime next(prefs->GetNextUpdateTime());
@@ -361,6 +415,152 @@ TEST_F(UpdateRunsTest, CheckDatesMoveOnlyAfterAFetchedList)
     }
 }
 
+// The weekly check fetches on a worker: the call returns while the server is still
+// silent, the message loop runs on meanwhile, and the list found later opens the
+// update dialog on the message thread.
+TEST_F(UpdateRunsTest, TheWeeklyCheckReturnsAtOnceAndItsListArrivesLater)
+{
+    Publish({NewsRecord()});
+    CheckDue();
+    m_Action = Action::Later;
+    m_Peer.Hold("updatesystem5.zip.sig");
+    EXPECT_TRUE(Mgr()->PerformUpdateIfRequired(nullptr));
+    EXPECT_TRUE(Mgr()->IsAutomaticCheckRunning());
+    // A second start of the check while one runs starts nothing.
+    EXPECT_FALSE(Mgr()->PerformUpdateIfRequired(nullptr));
+    RunLoopFor(300);
+    EXPECT_EQ(m_Peer.RequestsFor("/updatesystem5.zip.sig"), 0);
+    EXPECT_TRUE(Mgr()->IsAutomaticCheckRunning());
+    EXPECT_EQ(m_Dialogs, 0);
+    EXPECT_FALSE(DatesMoved());
+
+    m_Peer.Release("updatesystem5.zip.sig");
+    ASSERT_TRUE(WaitFor([] { return !Mgr()->IsAutomaticCheckRunning(); }));
+    EXPECT_EQ(m_Dialogs, 1);
+    EXPECT_EQ(m_Shown, std::vector<std::string>{"Peer news"});
+    EXPECT_TRUE(DatesMoved());
+    // The worker's list is gone with the check.
+    EXPECT_FALSE(fs::exists(m_Home.FolderPath(kFolderCommonData) / "Update List" / "updatesystem.xml"));
+}
+
+// Cancelling stops the fetch while the server is still silent: nothing arrives
+// afterwards and the dates stay, so the next start checks again.
+TEST_F(UpdateRunsTest, CancellingTheWeeklyCheckStopsItsFetchAndLeavesTheDates)
+{
+    Publish({NewsRecord()});
+    CheckDue();
+    m_Peer.Hold("updatesystem5.zip.sig");
+    ASSERT_TRUE(Mgr()->PerformUpdateIfRequired(nullptr));
+    RunLoopFor(200);
+    Mgr()->CancelAutomaticCheck();
+    EXPECT_FALSE(Mgr()->IsAutomaticCheckRunning());
+    // The worker ended before the server answered.
+    EXPECT_EQ(m_Peer.RequestsFor("/updatesystem5.zip.sig"), 0);
+
+    m_Peer.Release("updatesystem5.zip.sig");
+    RunLoopFor(500);
+    EXPECT_EQ(m_Dialogs, 0);
+    EXPECT_FALSE(DatesMoved());
+    EXPECT_EQ(m_Peer.RequestsFor("/updatesystem5.zip"), 0);
+    // The next check goes ahead.
+    m_Action = Action::Later;
+    EXPECT_TRUE(Mgr()->PerformUpdateIfRequired(nullptr));
+    ASSERT_TRUE(WaitFor([] { return !Mgr()->IsAutomaticCheckRunning(); }));
+    EXPECT_EQ(m_Dialogs, 1);
+}
+
+// A list that arrives while an install run is under way waits for the run's end
+// before its own run starts.
+TEST_F(UpdateRunsTest, TheWeeklyChecksListWaitsForARunUnderWay)
+{
+    Publish({NewsRecord()});
+    CheckDue();
+    m_Action = Action::Later;
+    const fs::path pack = PutPack(Drop() / "Strings.ovup", {{"one.txt", "first\n"}});
+    int dialogsDuringRun = -1;
+    bool pendingDuringRun = false;
+    bool checkStarted = false;
+    m_DuringRun = [&] {
+        if (checkStarted)
+            return;
+        checkStarted = true;
+        EXPECT_TRUE(Mgr()->PerformUpdateIfRequired(nullptr));
+        EXPECT_TRUE(WaitFor([this] { return m_Peer.RequestsFor("/updatesystem5.zip") == 1; }));
+        RunLoopFor(300);
+        dialogsDuringRun = m_Dialogs;
+        pendingDuringRun = Mgr()->IsAutomaticCheckRunning();
+    };
+    m_Action = Action::Update;
+    EXPECT_TRUE(Mgr()->InstallFile(Spec(pack), 0, nullptr));
+    EXPECT_EQ(dialogsDuringRun, 1);
+    EXPECT_TRUE(pendingDuringRun);
+    EXPECT_EQ(ReadFileBytes(News() / "one.txt"), "first\n");
+
+    m_Action = Action::Later;
+    ASSERT_TRUE(WaitFor([] { return !Mgr()->IsAutomaticCheckRunning(); }));
+    EXPECT_EQ(m_Dialogs, 2);
+    EXPECT_EQ(m_Shown, std::vector<std::string>{"Peer news"});
+}
+
+// Resuming background work restarts what a background list left behind: its pack
+// is handed to the background updater again and the manager is back in the
+// foreground; a list with nothing left goes; without one, queued packs are handed
+// over again, but never while an install run holds the lock.
+TEST_F(UpdateRunsTest, ResumingRestartsWhatABackgroundListLeftBehind)
+{
+    int shown = 0;
+    std::string packName;
+    SDownloadMonitor::Get()->SetDialog(
+        std::make_unique<UpdateRunsMonitorWindow>(SDownloadMonitor::Get(), &shown, &packName));
+    const fs::path background = Packs() / "BG Updates.kxml";
+    const auto backgroundList = [](const std::string& status) {
+        std::string list = UpdateList({"<Update name=\"left\" status=\"" + status +
+                                       "\"><Message lang=\"en\" title=\"Left\">left behind</Message></Update>"});
+        list.replace(list.find("<Updates>"), 9, "<Updates packname=\"/packs/Brass Fanfares.ovup\">");
+        return list;
+    };
+
+    // Work left: its pack waits to start again.
+    WriteStoreAt(background, backgroundList("Ready"));
+    EXPECT_FALSE(SBackgroundUpdater::Get()->ResumeUpdates());
+    EXPECT_TRUE(SBackgroundUpdater::Get()->IsRunning());
+    EXPECT_EQ(SBackgroundUpdater::Get()->GetCurrentFile().GetPath().ToUTF8(), "/packs/Brass Fanfares.ovup");
+    SDownloadMonitor::Get()->OnPeriodicalAction();
+    EXPECT_EQ(packName, "Brass Fanfares");
+    EXPECT_TRUE(fs::exists(background));
+    EXPECT_EQ(Mgr()->GetMode(), kUpdateModeForeground);
+    EXPECT_EQ(Mgr()->GetStoreFile().GetFileName().ToUTF8(), "Master Updates.kxml");
+    // Busy now: a second resume does nothing.
+    EXPECT_FALSE(SBackgroundUpdater::Get()->ResumeUpdates());
+    EXPECT_EQ(shown, 0);
+
+    // Nothing left: the list goes, and nothing is handed over.
+    SBackgroundUpdater::Destroy();
+    WriteStoreAt(background, backgroundList("Success"));
+    EXPECT_FALSE(SBackgroundUpdater::Get()->ResumeUpdates());
+    EXPECT_FALSE(SBackgroundUpdater::Get()->IsRunning());
+    EXPECT_FALSE(fs::exists(background));
+    EXPECT_EQ(Mgr()->GetMode(), kUpdateModeForeground);
+
+    // Packs queued while a run held the lock wait for a resume after the run.
+    SBackgroundUpdater::Destroy();
+    const fs::path pack = PutPack(Drop() / "Strings.ovup", {{"one.txt", "first\n"}});
+    bool queued = false;
+    bool busyDuringRun = true;
+    m_DuringRun = [&] {
+        queued = SBackgroundUpdater::Get()->BackgroundInstallPack(Spec(Drop() / "Queued.ovup"));
+        EXPECT_FALSE(SBackgroundUpdater::Get()->ResumeUpdates());
+        busyDuringRun = SBackgroundUpdater::Get()->IsRunning();
+    };
+    EXPECT_TRUE(Mgr()->InstallFile(Spec(pack), 0, nullptr));
+    EXPECT_TRUE(queued);
+    EXPECT_FALSE(busyDuringRun);
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(SBackgroundUpdater::Get()->ResumeUpdates());
+    EXPECT_TRUE(SBackgroundUpdater::Get()->IsRunning());
+    EXPECT_EQ(shown, 1);
+}
+
 // ---- The dialog ---------------------------------------------------------------------------------
 
 class UpdateDlgTest : public UpdateRunsTest {
@@ -369,8 +569,8 @@ protected:
     std::string LocalRecord(const std::string& name, const std::string& listed) const
     {
         return "<Update name=\"" + name + "\"><File location=\"News\" mode=\"Install\" type=\"BIN\">" + name +
-               "</File><Source local=\"True\" sha256=\"" + Sha256Hex(listed) + "\">" + name +
-               "</Source><LocalPath>" + Drop().string() + "/</LocalPath></Update>";
+               "</File><Source local=\"True\" sha256=\"" + Sha256Hex(listed) + "\">" + name + "</Source><LocalPath>" +
+               Drop().string() + "/</LocalPath></Update>";
     }
     void ThreeLocalFiles() const
     {

@@ -1,11 +1,15 @@
 // Fixture files: whatever a test has put into the peer's root folder, served as
 // it is, byte for byte. Tests make a file appear, change or vanish by writing the
 // folder, so every answer the tests need (a signed archive, a tampered one, a
-// missing signature) is a file.
+// missing signature) is a file. A file "<path>.hold" beside it holds the answer
+// back for as long as it exists (at most kFixtureHoldSeconds), so that a test can
+// tell what its client does while the server is silent.
 #include "PeerRoutes.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace online_peer {
 
@@ -30,6 +34,17 @@ std::string FixturePath(const std::string& root, const std::string& rest)
     return file.string().compare(0, baseText.size(), baseText) == 0 ? file.string() : std::string();
 }
 
+constexpr int kFixtureHoldSeconds = 60;
+
+// Waits while the hold file of the fixture exists.
+void WaitWhileHeld(const std::string& path)
+{
+    const std::string hold = path + ".hold";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kFixtureHoldSeconds);
+    while (std::filesystem::exists(hold) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 } // namespace
 
 void AddFixtureRoutes(RouteTable& routes, const Options& options)
@@ -37,6 +52,8 @@ void AddFixtureRoutes(RouteTable& routes, const Options& options)
     const std::string root = options.root;
     routes.Add("GET", "/*", [root](const Request& request) {
         const std::string path = FixturePath(root, request.rest);
+        if (!path.empty())
+            WaitWhileHeld(path);
         if (path.empty() || !std::filesystem::is_regular_file(path))
             return Response::NotFound();
         Response response;

@@ -250,7 +250,9 @@ bool TNRApp::Start()
         SLog::Get()->Log("Starter library installed");
 
     // Updates: the work an earlier run left (and packs left in the update-packs
-    // folder, which wait for the user), then the weekly check.
+    // folder, which wait for the user), then the weekly check, whose list is
+    // fetched on a worker: the start goes on at once, and a list with updates
+    // opens the update dialog later.
     SUpdateMgr* updates = SUpdateMgr::Get();
     updates->SetMessageReporter(SMessageDialog::Get());
     TNRAppLog("TNR checking pending updates");
@@ -453,6 +455,9 @@ void TNRApp::shutdown()
     if (m_bHandedOver)
         return;
     m_QuitWatcher.stopTimer();
+    // A weekly check still fetching opens no dialog any more.
+    if (m_bCoreStarted)
+        SUpdateMgr::Get()->CancelAutomaticCheck();
     if (m_pMainWindow)
         m_pMainWindow->SaveStateForShutdown();
     m_pMainWindow.reset();

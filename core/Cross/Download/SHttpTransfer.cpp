@@ -1,6 +1,7 @@
 #include "SHttpTransfer.h"
 
 #include <curl/curl.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <chrono>
@@ -228,6 +229,11 @@ int32_t SHttpTransfer::Read(uint8_t* buffer, size_t size, const WaitFunc& wait)
 
 bool SHttpTransfer::Step(bool forHeaders)
 {
+    // A worker told to stop does not wait for the network any longer.
+    if (juce::Thread::currentThreadShouldExit()) {
+        SetError(u"The transfer was stopped.");
+        return false;
+    }
     int running = 0;
     CURLMcode code = curl_multi_perform(Multi(m_pMulti), &running);
     if (code != CURLM_OK) {

@@ -13,7 +13,9 @@
 //
 // A body that ends before its Content-Length, or a connection that breaks, is an
 // error with a message, never the end of the body. One object serves one transfer,
-// on the thread that calls it (which it blocks while it waits).
+// on the thread that calls it (which it blocks while it waits). On a worker
+// (juce::Thread) that is told to exit, the transfer fails at its next poll of the
+// network, whether it waits for the headers or for the body.
 #pragma once
 
 #include "SString.h"

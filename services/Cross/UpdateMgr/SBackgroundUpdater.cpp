@@ -105,12 +105,14 @@ bool SBackgroundUpdater::StartThread()
 
 bool SBackgroundUpdater::ResumeUpdates()
 {
-    SUpdateMgr::Get();
+    SUpdateMgr* manager = SUpdateMgr::Get();
     if (IsRunning() || SUpdateMgr::IsLocked())
         return false;
-    // Work that a background list left behind is restarted by the update
-    // manager's runs; here only queued packs are handed over again.
-    if (GetQueuedCount() > 0)
+    // A background list left behind comes first: its pack is handed over again.
+    // Failing that, packs still queued are.
+    if (manager->RestartBackgroundUpdates())
+        SDownloadMonitor::Get()->Show(nullptr);
+    else if (GetQueuedCount() > 0)
         StartThread();
     return false;
 }

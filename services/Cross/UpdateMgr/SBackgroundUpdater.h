@@ -56,8 +56,9 @@ public:
     // start; false (there is no worker), and false at once while busy.
     bool BackgroundProcessUpdates(const SString& packName);
 
-    // The download window's Resume: restarts queued work unless busy or locked.
-    // Always false.
+    // The download window's Resume, unless busy or locked: the update manager
+    // restarts what a background list left behind (the download window shows when
+    // that work was taken), else queued packs are handed over again. Always false.
     bool ResumeUpdates();
     // The download window's Cancel: while busy, asks the work to stop (not to quit).
     void CancelUpdatesAsync();

@@ -32,8 +32,6 @@ void SUpdateMgr::Destroy()
 
 SUpdateMgr::SUpdateMgr() : m_CurrentUpdateVersion(SUserPrefs::Get()->GetUpdateVersion()) {}
 
-SUpdateMgr::~SUpdateMgr() = default;
-
 const std::unique_ptr<SStringPak>& SUpdateMgr::Strings() const
 {
     if (!m_pStrings) {

@@ -25,8 +25,14 @@
 // expand) go to the message reporter that the interface sets, or to the log when
 // none is set; the manager itself shows nothing.
 //
+// The weekly automatic check fetches the list on a worker of its own (with an
+// update manager of its own, which shows nothing and logs its failures) and hands
+// the list to the message thread, which selects and, when there are updates,
+// starts the run as the user's check does. The message thread never waits for it.
+//
 // Get creates the manager on first use and Destroy deletes it (the program, at
-// shutdown). User-interface thread only; the install lock is a plain flag.
+// shutdown; a check under way is stopped first). User-interface thread only; the
+// install lock is a plain flag.
 #pragma once
 
 #include "REVOCryptoBase.h"
@@ -49,6 +55,7 @@ class SMessageDialogBase;
 class SProgressBoxBase;
 class SPurchaseItemInfo;
 class SStringPak;
+class SUpdateCheckWorker;
 
 enum eUpdateMode : int32_t {
     kUpdateModeForeground = 0,
@@ -178,6 +185,9 @@ public:
     // The update list: a signed local list, else the server's list fetched,
     // verified and expanded. An empty spec when there is none.
     SFileSpec DownloadUpdateFile();
+    // The same with the common data folder and the list archive's address given:
+    // what the automatic check's worker runs.
+    SFileSpec FetchUpdateList(const SFileSpec& commonFolder, const SFileSpec& url);
     // The address the list archive is fetched from.
     SString GetUpdateSystemURL() const;
 
@@ -301,9 +311,20 @@ public:
     // The server's list in the dialog; the check dates move unless it could not be fetched.
     bool PerformUpdate(juce::Component* parent);
     bool PerformStartupUpdate();
-    // The weekly automatic check: nothing while automatic updates are off or the
-    // next check lies ahead; the dates move only once a list was fetched and verified.
+    // The weekly automatic check: nothing (false) while automatic updates are off,
+    // the next check lies ahead or a check is under way. Otherwise the list is
+    // fetched and verified on a worker and the call returns at once (true). The
+    // outcome is taken on the message thread once no update run is under way: a
+    // list with updates starts the server run over parent (PerformUpdate), a list
+    // without moves the check dates, and a list that could not be fetched, or a
+    // cancelled check, leaves them, so that the next start checks again.
     bool PerformUpdateIfRequired(juce::Component* parent);
+    // Whether the automatic check is under way: fetching, or its outcome waiting.
+    bool IsAutomaticCheckRunning() const;
+    // Stops the automatic check: its transfer ends at its next poll of the network
+    // and its outcome is dropped. Returns once the worker has ended. The user's
+    // check calls it first, since both fetch into the same files.
+    void CancelAutomaticCheck();
     // A pack (".ovup") or store download descriptor (".ovdl") the user handed over.
     // Its signature is checked and the user asked, naming the file and its signer,
     // before anything is installed; false for other files, while a run holds the
@@ -348,6 +369,13 @@ private:
     void EndRunMode();
     // The server's list in the dialog, then the check dates and the list file.
     bool RunServerCheck(juce::Component* parent, bool startImmediately);
+    // GetUpdates of a list or store already at hand.
+    bool GetUpdatesFrom(std::vector<SUpdateInfo>& updates, const SFileSpec& store, bool local);
+    // The automatic check's outcome (an empty spec: no list was fetched).
+    void FinishAutomaticCheck(const SFileSpec& list, juce::Component* parent);
+    // Whether an update run is under way, or another window is modal: the
+    // automatic check's outcome waits meanwhile.
+    bool IsRunUnderWay() const;
     // A text of the update manager's package (the key itself without a database).
     SString Text(const char* key, const SString& argument = SString()) const;
     // The progress box's message line, when there is a box.
@@ -394,4 +422,5 @@ private:
     // The record's source waits for deferred moves (and is removed after them).
     bool m_bSourceDeferred = false;
     mutable std::unique_ptr<SStringPak> m_pStrings;
+    std::unique_ptr<SUpdateCheckWorker> m_pAutomaticCheck;
 };

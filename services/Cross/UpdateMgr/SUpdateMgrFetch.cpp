@@ -84,7 +84,11 @@ SString SUpdateMgr::GetUpdateSystemURL() const
 
 SFileSpec SUpdateMgr::DownloadUpdateFile()
 {
-    const SFileSpec common = SLocation::Get()->GetFolder(kFolderCommonData);
+    return FetchUpdateList(SLocation::Get()->GetFolder(kFolderCommonData), SFileSpec(GetUpdateSystemURL()));
+}
+
+SFileSpec SUpdateMgr::FetchUpdateList(const SFileSpec& common, const SFileSpec& url)
+{
     if (!common.IsValid())
         return SFileSpec();
 
@@ -96,7 +100,6 @@ SFileSpec SUpdateMgr::DownloadUpdateFile()
         SLogFile::Get()->Log(SString(u"A local update list without a valid signature was ignored: ") + plain.GetPath());
     }
 
-    const SFileSpec url(GetUpdateSystemURL());
     if (m_pProgressBox != nullptr) {
         if (const auto& strings = Strings()) {
             m_pProgressBox->SetTaskMessage(strings->GetString("TEXT_DOWNLOADING_UPDATE_FILE_TITLE"));

@@ -8,6 +8,9 @@
 // purchase's item record of an earlier run are tried again at the next start.
 // The store goes only when a run ended with nothing left to do (the dialog's
 // clean-up). The pending purchases are shown from a list of their own.
+//
+// The weekly check fetches its list on a worker (SUpdateCheckWorker, below) and
+// takes the outcome on the message thread.
 #include "SUpdateMgr.h"
 
 #include "SAccountMgr.h"
@@ -27,12 +30,19 @@
 #include "SUpdateDlg.h"
 #include "SUserPrefs.h"
 
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <xercesc/dom/DOMNode.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -57,6 +67,74 @@ private:
 };
 
 } // namespace
+
+// Runs the automatic check's fetch on a thread of its own and hands the list to
+// the message thread, where a timer looks every kPollMs whether the fetch has
+// ended and the owner is free to take it. Made, started, cancelled and destroyed
+// on the message thread; Cancel (and the destructor) return once the thread has
+// ended, which the transfer's poll of the network keeps short.
+class SUpdateCheckWorker : private juce::Thread, private juce::Timer {
+public:
+    using Fetch = std::function<SFileSpec()>;
+    using Busy = std::function<bool()>;
+    using Done = std::function<void(const SFileSpec&)>;
+
+    static constexpr int kPollMs = 100;
+
+    SUpdateCheckWorker(Fetch fetch, Busy busy, Done done)
+        : juce::Thread("Update check"), m_Fetch(std::move(fetch)), m_Busy(std::move(busy)), m_Done(std::move(done))
+    {
+    }
+    ~SUpdateCheckWorker() override { Cancel(); }
+    SUpdateCheckWorker(const SUpdateCheckWorker&) = delete;
+    SUpdateCheckWorker& operator=(const SUpdateCheckWorker&) = delete;
+
+    bool Start()
+    {
+        m_bPending = startThread();
+        if (m_bPending)
+            startTimer(kPollMs);
+        return m_bPending;
+    }
+    // Fetching, or the outcome not taken yet.
+    bool IsPending() const { return m_bPending; }
+    void Cancel()
+    {
+        stopTimer();
+        m_bPending = false;
+        stopThread(-1);
+    }
+
+private:
+    void run() override
+    {
+        m_List = m_Fetch();
+        m_bFetched = true;
+    }
+    void timerCallback() override
+    {
+        if (!m_bFetched || m_Busy())
+            return;
+        stopTimer();
+        stopThread(-1);
+        m_bPending = false;
+        // The owner may start a run (and a modal loop) from here.
+        m_Done(m_List);
+    }
+
+    Fetch m_Fetch;
+    Busy m_Busy;
+    Done m_Done;
+    // Written by the thread before m_bFetched is set; read after.
+    SFileSpec m_List;
+    std::atomic<bool> m_bFetched{false};
+    bool m_bPending = false;
+};
+
+SUpdateMgr::~SUpdateMgr()
+{
+    m_pAutomaticCheck.reset();
+}
 
 void SUpdateMgr::EndRunMode()
 {
@@ -154,6 +232,8 @@ bool SUpdateMgr::PerformStartupUpdate()
 
 bool SUpdateMgr::RunServerCheck(juce::Component* parent, bool startImmediately)
 {
+    // This check takes the automatic one's place.
+    CancelAutomaticCheck();
     SUpdateDlg dialog(parent);
     dialog.SetCheckInternet(true);
     dialog.SetStartImmediately(startImmediately);
@@ -176,22 +256,62 @@ bool SUpdateMgr::PerformUpdateIfRequired(juce::Component* parent)
     now.SetCurrentDateTime();
     if (next.IsValid() && next >= now)
         return false;
-    std::vector<SUpdateInfo> updates;
-    const bool listed = GetUpdates(updates, false);
+    if (IsAutomaticCheckRunning())
+        return false;
+
+    // The worker fetches with an update manager of its own: no reporter (its
+    // failures go to the log), no progress box, and what it reads of the
+    // program's settings taken here.
+    std::shared_ptr<SUpdateMgr> fetcher(new SUpdateMgr());
+    fetcher->Strings();
+    const SFileSpec common = SLocation::Get()->GetFolder(kFolderCommonData);
+    const SFileSpec url(GetUpdateSystemURL());
+    SLogFile::Get()->Log(SString(u"Automatic update check: ") + url.GetURL());
+    juce::Component::SafePointer<juce::Component> owner(parent);
+    m_pAutomaticCheck.reset();
+    m_pAutomaticCheck = std::make_unique<SUpdateCheckWorker>(
+        [fetcher, common, url] { return fetcher->FetchUpdateList(common, url); }, [this] { return IsRunUnderWay(); },
+        [this, owner](const SFileSpec& list) { FinishAutomaticCheck(list, owner.getComponent()); });
+    return m_pAutomaticCheck->Start();
+}
+
+bool SUpdateMgr::IsAutomaticCheckRunning() const
+{
+    return m_pAutomaticCheck && m_pAutomaticCheck->IsPending();
+}
+
+void SUpdateMgr::CancelAutomaticCheck()
+{
+    if (m_pAutomaticCheck)
+        m_pAutomaticCheck->Cancel();
+}
+
+bool SUpdateMgr::IsRunUnderWay() const
+{
+    if (s_bInstallLock || IsDatabaseOpen() || m_pProgressBox != nullptr)
+        return true;
+    auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+    return modal != nullptr && modal->getNumModalComponents() > 0;
+}
+
+void SUpdateMgr::FinishAutomaticCheck(const SFileSpec& list, juce::Component* parent)
+{
     // Only a list that was fetched and verified counts as a check.
-    const bool fetched = GetStoreFile().IsValid();
-    bool result = false;
-    if (listed && !updates.empty()) {
-        Close();
-        result = PerformUpdate(parent);
-    } else {
-        result = listed;
-        if (fetched)
-            SetUpdateTimes();
+    if (!list.IsValid()) {
+        SLogFile::Get()->Log(SString(u"Automatic update check: no list was fetched"));
+        return;
     }
+    std::vector<SUpdateInfo> updates;
+    const bool listed = GetUpdatesFrom(updates, list, false);
     Close();
+    if (listed && !updates.empty()) {
+        // The run fetches the list again, with the dialog's progress and Cancel.
+        DeleteDatabase();
+        PerformUpdate(parent);
+        return;
+    }
+    SetUpdateTimes();
     DeleteDatabase();
-    return result;
 }
 
 void SUpdateMgr::SetUpdateTimes()

@@ -113,12 +113,15 @@ long SUpdateMgr::ReadXMLUpdates(std::vector<SUpdateInfo>& updates)
 bool SUpdateMgr::GetUpdates(std::vector<SUpdateInfo>& updates, bool local)
 {
     updates.clear();
-    if (local) {
-        SetStoreFile(GetMasterUpdatesFile());
-    } else {
-        SetStoreFile(DownloadUpdateFile());
+    return GetUpdatesFrom(updates, local ? GetMasterUpdatesFile() : DownloadUpdateFile(), local);
+}
+
+bool SUpdateMgr::GetUpdatesFrom(std::vector<SUpdateInfo>& updates, const SFileSpec& list, bool local)
+{
+    updates.clear();
+    SetStoreFile(list);
+    if (!local)
         SetLocalStoreOpen(false);
-    }
     bool result = false;
     const SFileSpec store = GetStoreFile();
     if (store.IsValid()) {
