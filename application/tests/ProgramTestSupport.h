@@ -63,6 +63,7 @@ public:
     {
         SetKeyPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
     }
+    void Purge() override {}
 
 private:
     ScopedEnv m_Config; // the key opens below the home while the object lives

@@ -410,8 +410,9 @@ TEST_F(UpdateRunsTest, CheckDatesMoveOnlyAfterAFetchedList)
         } else {
             EXPECT_NEAR(prefs->GetNextUpdateTime(), c.next, 1e-6);
         }
-        if (c.dialogs > 0)
+        if (c.dialogs > 0) {
             EXPECT_EQ(m_Shown, std::vector<std::string>{"Peer news"});
+        }
     }
 }
 
