@@ -1,7 +1,8 @@
 // The program's start and end as a person meets them: the steps of a start in the order the log shows them, a
 // clean end on a termination request, the settings made private to the user while a machine-wide tree that the
 // user cannot write is only read, the layout kept from one start to the next, and a library database that cannot
-// be opened ending the start.
+// be opened ending the start, and a weekly update check that does not hold the start up.
+#include "OnlinePeer.h"
 #include "ProgramTestSupport.h"
 #include "SAppPrefs.h"
 #include "SUserPrefs.h"
@@ -149,6 +150,35 @@ TEST_F(ProgramStartOnScreen, TheLayoutOfOneStartIsTheNextOnes)
         EXPECT_EQ(SUserPrefs::Get()->GetJuceWindowPositions().ToUTF8(), moved) << "run " << run;
         SUserPrefs::Destroy();
     }
+}
+
+// The weekly check against a loopback update server that stays silent: the start goes on to its main window while
+// the server holds its answer, and a termination request during the check still ends the program cleanly, with
+// the check dates as they were.
+TEST_F(ProgramStartOnScreen, TheWeeklyCheckDoesNotHoldUpTheStart)
+{
+    OnlinePeer peer;
+    peer.Hold("updatesystem5.zip.sig");
+    {
+        ProgramUserSettings settings(m_Home.path());
+        ASSERT_TRUE(settings.SetBooleanValue(SString(u"auto_update"), true));
+    }
+    std::ofstream(ProgramDataFolder(m_Home.path()) / "debugoptions.txt")
+        << "logging = on\nserver = testing\ntesting_host = 127.0.0.1:" << peer.Port()
+        << "\ntesting_ca = " << peer.Certificate() << "\n";
+
+    RunningProgram program(m_Home.path());
+    ASSERT_TRUE(program.Started());
+    const std::string check = "Automatic update check: " + peer.Url("/updatesystem5.zip");
+    EXPECT_TRUE(WaitForProgram(program, [this] { return ProgramLogHas(m_Home.path(), kProgramStartDone); }))
+        << "the start waited for the update server";
+    EXPECT_TRUE(ProgramLogHas(m_Home.path(), check));
+    EXPECT_EQ(peer.RequestsFor("/updatesystem5.zip.sig"), 0);
+    EXPECT_EQ(program.Terminate(), 0) << "the program did not end cleanly";
+    EXPECT_EQ(peer.RequestsFor("/updatesystem5.zip.sig"), 0);
+
+    ProgramUserSettings settings(m_Home.path());
+    EXPECT_EQ(settings.GetDoubleValue(SString(u"last_update_time")), SPrefs::kMissingDouble);
 }
 
 TEST_F(ProgramStartOnScreen, AnUnopenableLibraryDatabaseEndsTheStart)

@@ -8,10 +8,13 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 using tf::test::DigestKey;
 using tf::test::LegacyEncrypt;
@@ -178,6 +181,48 @@ TEST_F(DownloadTest, ACancelHalfWayStopsTheTransfer)
     EXPECT_TRUE(box.UserHasCanceled());
     EXPECT_LT(box.last, static_cast<double>(4 << 20));
     EXPECT_TRUE(Folder().empty());
+}
+
+// A download on a worker that is told to exit stops waiting for a server that has
+// not answered yet: the worker ends before the answer comes.
+TEST_F(DownloadTest, AWorkerToldToExitStopsWaitingForASilentServer)
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> answered{false};
+    m_Server.Route("/silent", [&](int s) {
+        for (int i = 0; i < 2000 && !release; ++i)
+            std::this_thread::sleep_for(5ms);
+        LoopbackHttpServer::Send(s, Head("late") + "late");
+        answered = true;
+    });
+    class DownloadTestFetchThread : public juce::Thread {
+    public:
+        DownloadTestFetchThread(SFileSpec url, SFileSpec destination)
+            : juce::Thread("download test"), m_Url(std::move(url)), m_Destination(std::move(destination))
+        {
+        }
+        void run() override
+        {
+            SFileDownloader download(m_Url, m_Destination);
+            opened = download.Open();
+            download.Close();
+        }
+        std::atomic<bool> opened{true};
+
+    private:
+        SFileSpec m_Url;
+        SFileSpec m_Destination;
+    } fetch(Url("/silent"), Dest());
+    ASSERT_TRUE(fetch.startThread());
+    std::this_thread::sleep_for(200ms);
+    fetch.signalThreadShouldExit();
+    EXPECT_TRUE(fetch.waitForThreadToExit(-1));
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(fetch.opened);
+    EXPECT_TRUE(Folder().empty());
+    release = true;
+    while (!answered)
+        std::this_thread::sleep_for(5ms);
 }
 
 TEST_F(DownloadTest, EncipheredBodiesInUnevenPiecesDecryptExactly)
