@@ -21,29 +21,6 @@ namespace {
 
 using tf::test::UpdateMessageRecorder;
 
-// Takes the place of the window: records every call the monitor makes.
-class DownloadMonitorRecordingDialog : public SDownloadDialogBase {
-public:
-    explicit DownloadMonitorRecordingDialog(SDownloadMonitor* monitor, std::vector<std::string>* calls)
-        : SDownloadDialogBase(monitor), m_pCalls(calls)
-    {
-    }
-    bool Show(juce::Component*) override { return Record("Show"), true; }
-    void Close() override { Record("Close"); }
-    bool IsVisible() override { return false; }
-    bool IsFocused() override { return false; }
-    void EnableCancel(bool on) override { Record(std::string("EnableCancel ") + (on ? "1" : "0")); }
-    void EnableResume(bool on) override { Record(std::string("EnableResume ") + (on ? "1" : "0")); }
-    void SetWelcomeText(const SString& t) override { Record("Welcome " + t.ToUTF8()); }
-    void SetPackName(const SString& t) override { Record("Pack " + t.ToUTF8()); }
-    void SetProgressMessage(const SString& t) override { Record("Message " + t.ToUTF8()); }
-    void SetProgressText(const SString& t) override { Record("Text " + t.ToUTF8()); }
-
-private:
-    void Record(const std::string& call) { m_pCalls->push_back(call); }
-    std::vector<std::string>* m_pCalls;
-};
-
 // A fresh monitor (with a recording window) and updater for each test.
 class DownloadMonitorTest : public ::testing::Test {
 protected:
@@ -51,7 +28,7 @@ protected:
     {
         SDownloadMonitor::Destroy();
         SBackgroundUpdater::Destroy();
-        Monitor()->SetDialog(std::make_unique<DownloadMonitorRecordingDialog>(Monitor(), &m_Calls));
+        Monitor()->SetDialog(std::make_unique<tf::test::RecordingDownloadWindow>(Monitor(), &m_Calls));
     }
     void TearDown() override
     {

@@ -8,7 +8,6 @@
 #include "REVOCryptoBase.h"
 #include "SBackgroundUpdater.h"
 #include "SDateTime.h"
-#include "SDownloadDialogBase.h"
 #include "SDownloadMonitor.h"
 #include "SMessageDialog.h"
 #include "SModalDialog.h"
@@ -18,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -39,30 +39,6 @@ protected:
         ++changes;
         return true;
     }
-};
-
-// Takes the place of the download window: counts how often it is shown and keeps
-// the pack name it was given.
-class UpdateRunsMonitorWindow : public SDownloadDialogBase {
-public:
-    UpdateRunsMonitorWindow(SDownloadMonitor* monitor, int* shown, std::string* pack)
-        : SDownloadDialogBase(monitor), m_pShown(shown), m_pPack(pack)
-    {
-    }
-    bool Show(juce::Component*) override { return ++*m_pShown, true; }
-    void Close() override {}
-    bool IsVisible() override { return false; }
-    bool IsFocused() override { return false; }
-    void EnableCancel(bool) override {}
-    void EnableResume(bool) override {}
-    void SetWelcomeText(const SString&) override {}
-    void SetPackName(const SString& name) override { *m_pPack = name.ToUTF8(); }
-    void SetProgressMessage(const SString&) override {}
-    void SetProgressText(const SString&) override {}
-
-private:
-    int* m_pShown;
-    std::string* m_pPack;
 };
 
 class UpdateRunsTest : public tf::test::StorePeerTestBase {
@@ -215,6 +191,8 @@ protected:
     int m_Dialogs = 0;
     std::vector<std::string> m_Boxes;
     std::vector<std::string> m_Shown;
+    // The calls the download monitor made to its window, where a test puts a recording one.
+    std::vector<std::string> m_Window;
     tf::test::ScopedTestSigningKey m_Key;
 };
 
@@ -509,10 +487,9 @@ TEST_F(UpdateRunsTest, TheWeeklyChecksListWaitsForARunUnderWay)
 // over again, but never while an install run holds the lock.
 TEST_F(UpdateRunsTest, ResumingRestartsWhatABackgroundListLeftBehind)
 {
-    int shown = 0;
-    std::string packName;
     SDownloadMonitor::Get()->SetDialog(
-        std::make_unique<UpdateRunsMonitorWindow>(SDownloadMonitor::Get(), &shown, &packName));
+        std::make_unique<tf::test::RecordingDownloadWindow>(SDownloadMonitor::Get(), &m_Window));
+    const auto shown = [this] { return std::count(m_Window.begin(), m_Window.end(), "Show"); };
     const fs::path background = Packs() / "BG Updates.kxml";
     const auto backgroundList = [](const std::string& status) {
         std::string list = UpdateList({"<Update name=\"left\" status=\"" + status +
@@ -527,13 +504,13 @@ TEST_F(UpdateRunsTest, ResumingRestartsWhatABackgroundListLeftBehind)
     EXPECT_TRUE(SBackgroundUpdater::Get()->IsRunning());
     EXPECT_EQ(SBackgroundUpdater::Get()->GetCurrentFile().GetPath().ToUTF8(), "/packs/Brass Fanfares.ovup");
     SDownloadMonitor::Get()->OnPeriodicalAction();
-    EXPECT_EQ(packName, "Brass Fanfares");
+    EXPECT_NE(std::find(m_Window.begin(), m_Window.end(), "Pack Brass Fanfares"), m_Window.end());
     EXPECT_TRUE(fs::exists(background));
     EXPECT_EQ(Mgr()->GetMode(), kUpdateModeForeground);
     EXPECT_EQ(Mgr()->GetStoreFile().GetFileName().ToUTF8(), "Master Updates.kxml");
     // Busy now: a second resume does nothing.
     EXPECT_FALSE(SBackgroundUpdater::Get()->ResumeUpdates());
-    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(shown(), 0);
 
     // Nothing left: the list goes, and nothing is handed over.
     SBackgroundUpdater::Destroy();
@@ -556,10 +533,10 @@ TEST_F(UpdateRunsTest, ResumingRestartsWhatABackgroundListLeftBehind)
     EXPECT_TRUE(Mgr()->InstallFile(Spec(pack), 0, nullptr));
     EXPECT_TRUE(queued);
     EXPECT_FALSE(busyDuringRun);
-    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(shown(), 0);
     EXPECT_FALSE(SBackgroundUpdater::Get()->ResumeUpdates());
     EXPECT_TRUE(SBackgroundUpdater::Get()->IsRunning());
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown(), 1);
 }
 
 // ---- The dialog ---------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "SAppDefaults.h"
 #include "SAppInfo.h"
 #include "SAppPrefs.h"
+#include "SDownloadDialogBase.h"
 #include "SFileSignature.h"
 #include "SLanguageTypes.h"
 #include "SLocation.h"
@@ -23,6 +24,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tf::test {
 
@@ -88,6 +90,30 @@ public:
     long ConvertErrorCode(long code) override { return code; }
 
     std::vector<std::string> messages;
+};
+
+// Takes the place of the download window: records every call the monitor makes
+// ("Show", "Pack <name>", "Text <progress>", ...).
+class RecordingDownloadWindow : public SDownloadDialogBase {
+public:
+    RecordingDownloadWindow(SDownloadMonitor* monitor, std::vector<std::string>* calls)
+        : SDownloadDialogBase(monitor), m_pCalls(calls)
+    {
+    }
+    bool Show(juce::Component*) override { return Record("Show"), true; }
+    void Close() override { Record("Close"); }
+    bool IsVisible() override { return false; }
+    bool IsFocused() override { return false; }
+    void EnableCancel(bool on) override { Record(std::string("EnableCancel ") + (on ? "1" : "0")); }
+    void EnableResume(bool on) override { Record(std::string("EnableResume ") + (on ? "1" : "0")); }
+    void SetWelcomeText(const SString& t) override { Record("Welcome " + t.ToUTF8()); }
+    void SetPackName(const SString& t) override { Record("Pack " + t.ToUTF8()); }
+    void SetProgressMessage(const SString& t) override { Record("Message " + t.ToUTF8()); }
+    void SetProgressText(const SString& t) override { Record("Text " + t.ToUTF8()); }
+
+private:
+    void Record(const std::string& call) { m_pCalls->push_back(call); }
+    std::vector<std::string>* m_pCalls;
 };
 
 // A ZIP archive of the entries, as bytes.
