@@ -70,10 +70,12 @@ private:
 
 // Runs the automatic check's fetch on a thread of its own and hands the list to
 // the message thread, where a timer looks every kPollMs whether the fetch has
-// ended and the owner is free to take it. Made, started, cancelled and destroyed
-// on the message thread; Cancel (and the destructor) return once the thread has
-// ended, which the transfer's poll of the network keeps short.
-class SUpdateCheckWorker : private juce::Thread, private juce::Timer {
+// ended and the owner is free to take it; the owner gets it from a message of
+// its own, outside the timer's callback, since it may run a modal loop. Made,
+// started, cancelled and destroyed on the message thread; Cancel (and the
+// destructor) return once the thread has ended, which the transfer's poll of the
+// network keeps short.
+class SUpdateCheckWorker : private juce::Thread, private juce::Timer, private juce::AsyncUpdater {
 public:
     using Fetch = std::function<SFileSpec()>;
     using Busy = std::function<bool()>;
@@ -101,6 +103,7 @@ public:
     void Cancel()
     {
         stopTimer();
+        cancelPendingUpdate();
         m_bPending = false;
         stopThread(-1);
     }
@@ -116,6 +119,16 @@ private:
         if (!m_bFetched || m_Busy())
             return;
         stopTimer();
+        triggerAsyncUpdate();
+    }
+    void handleAsyncUpdate() override
+    {
+        if (!m_bPending)
+            return;
+        if (m_Busy()) {
+            startTimer(kPollMs);
+            return;
+        }
         stopThread(-1);
         m_bPending = false;
         // The owner may start a run (and a modal loop) from here.
