@@ -271,6 +271,20 @@ SSeqTrackBase* STimelineViewElements::GetTrackAt(const SPoint& p) const
     return ElementsMouseTrackOf(dynamic_cast<const STrackItem*>(GetItemFromPoint(p)));
 }
 
+void STimelineViewElements::AddVolumePointAtPoint(const SPoint& p)
+{
+    if (auto* lane = dynamic_cast<STrackItem*>(GetItemFromPoint(p)))
+        lane->AddVolumePointAtPoint(p);
+}
+
+void STimelineViewElements::AddHitFileAtPoint(const SString& folder, const SString& name, const SPoint& p)
+{
+    auto* lane = dynamic_cast<STrackItem*>(GetItemFromPoint(p));
+    SSeqTrackBase* track = ElementsMouseTrackOf(lane);
+    if (track != nullptr && GetViewController() != nullptr)
+        GetViewController()->AddHitFileAt(folder, name, lane->GetTime(p.X()), track);
+}
+
 void STimelineViewElements::EndDrag()
 {
     m_bElementMove = false;
