@@ -175,7 +175,10 @@ TEST_F(TimelineVolumeTest, ADragStaysBetweenItsNeighboursAndIssuesOneChange)
 
 TEST_F(TimelineVolumeTest, ThePointAtZeroMovesOnlyUpAndDown)
 {
-    const SParamPtr first = AddPoint(0.0, 1.0f);
+    // A volume track starts with its point at 0.
+    ASSERT_FALSE(Volume().GetParams().empty());
+    const SParamPtr first = *Volume().GetParams().begin();
+    ASSERT_EQ(first->GetStart(), STime(0.0));
     AddPoint(20.0, 1.0f);
     Show();
     const SPoint at = PointAt(first);
@@ -205,7 +208,8 @@ TEST_F(TimelineVolumeTest, UnitySnapsWithinFivePixelsUnlessShiftInvertsIt)
     Drag(SPoint(at.X(), Lane(0).GetTop() - 60));
     EXPECT_FLOAT_EQ(Lane(0).GetDraggedPointValue(), SVolumeConv::GetActualFromDisplayScale(1.41f))
         << "limited to the range's maximum";
-    Release(SPoint(at.X(), unity + 5));
+    Drag(SPoint(at.X(), unity - 4));
+    Release(SPoint(at.X(), unity - 4));
     EXPECT_EQ(Steps(), 1);
     EXPECT_EQ(Gain(point), 1.0f);
     EXPECT_EQ(point->GetStart(), STime(20.0)) << "a point moved only up or down keeps its time";
@@ -230,19 +234,21 @@ TEST_F(TimelineVolumeTest, OutsideTheZoneThePointGoesBackAndNothingIsIssued)
 TEST_F(TimelineVolumeTest, DoubleClickAndTheViewsCommandAddOnePointInOneStep)
 {
     Show();
+    const size_t before = Volume().GetParams().size();
     const SPoint p(X(20.0), Lane(0).YForValue(1.0f));
     EXPECT_TRUE(Lanes().OnLButtonDblClk(p, Flags(kNone)));
     Deliver();
     EXPECT_EQ(Steps(), 1);
     EXPECT_EQ(TopStep(), StepLabel("UNDO_VOLUME_CHANGE"));
-    ASSERT_EQ(Volume().GetParams().size(), 1u);
-    EXPECT_NEAR((*Volume().GetParams().begin())->GetStart().GetDoubleValue(), 20.0, 0.2);
-    EXPECT_FLOAT_EQ(Gain(*Volume().GetParams().begin()), 1.0f);
+    ASSERT_EQ(Volume().GetParams().size(), before + 1);
+    const SParamPtr added = *Volume().GetParams().rbegin();
+    EXPECT_NEAR(added->GetStart().GetDoubleValue(), 20.0, 0.2);
+    EXPECT_FLOAT_EQ(Gain(added), 1.0f);
 
     Lanes().AddVolumePointAtPoint(SPoint(X(30.0), Lane(0).YForValue(0.25f)));
     Deliver();
     EXPECT_EQ(Steps(), 2);
-    EXPECT_EQ(Volume().GetParams().size(), 2u);
+    EXPECT_EQ(Volume().GetParams().size(), before + 2);
     EXPECT_TRUE(m_Cues[0]->IsSelected()) << "the element under the point is selected";
 
     // Over no lane: the hit command adds nothing.
@@ -523,7 +529,7 @@ TEST_F(TimelineMoodLaneTest, TheExtensionStopsAtTheElementsEndAndTheMoodsStart)
     EXPECT_EQ(Group().GetGestureTime(), m_pCue->GetEnd()) << "no further than the element's end";
     Drag(SPoint(X(2.0), edge.Y()));
     EXPECT_EQ(Group().GetGestureTime(), first->GetStart()) << "no earlier than the mood's start";
-    Drag(SPoint(X(24.0), edge.Y() - 150));
+    Drag(SPoint(X(24.0), Group().GetTop() - 100));
     EXPECT_EQ(Group().GetGestureTime(), first->GetEnd()) << "far above: back at its end";
     Drag(SPoint(X(24.0), edge.Y()));
     EXPECT_EQ(first->GetEnd(), STime(20.0)) << "nothing changes while the mouse moves";
@@ -547,10 +553,11 @@ TEST_F(TimelineMoodLaneTest, CtrlKeepsTheSelectionCtrlShiftCutsAndDoubleClicksAd
     EXPECT_FALSE(Mood(m_pCue, 0)->IsSelected());
     Release(edge, kCtrl);
 
+    const size_t points = m_pGroup->GetVolumeTrack()->GetParams().size();
     EXPECT_TRUE(Lanes().OnLButtonDblClk(InLane(15.0), Flags(kNone)));
     Deliver();
     EXPECT_EQ(Steps(), 0) << "a double click in the mood lane adds no volume point";
-    EXPECT_TRUE(m_pGroup->GetVolumeTrack()->GetParams().empty());
+    EXPECT_EQ(m_pGroup->GetVolumeTrack()->GetParams().size(), points);
 
     Press(InLane(15.0), kCtrl | kShift);
     Release(InLane(15.0), kCtrl | kShift);
