@@ -216,7 +216,10 @@ TEST_F(TimelineEditingOnScreen, MarkerMoodAndVolumePointEditedAndTheInspectorSho
         },
         15000))
         << "shown page " << page.GetShownPage();
-    EXPECT_EQ(page.GetMoodPage().GetMixParam(), mixes->GetParam(1u).get());
+    const boost::shared_ptr<SMixParam> clicked = group->FindMoodAt(SPoint(moodPoint.x, moodPoint.y));
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(clicked->IsSelected());
+    EXPECT_EQ(page.GetMoodPage().GetMixParam(), clicked.get());
     EXPECT_GT(page.GetMoodPage().GetLayerTable().getNumRows(), 0);
     EXPECT_EQ(steps(), expected) << "selecting issues nothing";
 
