@@ -3,9 +3,8 @@
 // right edge, a volume point added by a double click and dragged, each one
 // undo step; the "Inspector" shows the mood point page for a clicked mood and
 // the hit file page for a placed hit.
-#include "../../interface/tests/TempestoTestSupport.h"
-#include "MainWindowTestSupport.h"
 #include "SoundFileSupport.h"
+#include "StarterWindowTestSupport.h"
 
 #include "SElementsMarkersItem.h"
 #include "SHitFileInfo.h"
@@ -31,38 +30,9 @@
 
 namespace {
 
-class TimelineEditingOnScreen : public tf::test::MainWindowFixture {
+class TimelineEditingOnScreen : public tf::test::StarterWindowFixture {
 protected:
-    void SetUp() override
-    {
-        const char* server = std::getenv("TF_JACK_SERVER");
-        if (server == nullptr || *server == 0)
-            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-        m_pJackServer = std::make_unique<tf::test::ScopedEnv>("JACK_DEFAULT_SERVER", server);
-        CDeviceManager::Destroy();
-        MainWindowFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
-        ASSERT_NO_FATAL_FAILURE(tf::test::InstallStarterLibraryForTest(m_Home.path() / "common"));
-        SBroadcast::Get()->BroadcastAllWaiting();
-    }
-    void TearDown() override
-    {
-        if (m_Window && HasFailure())
-            tf::test::SaveScreenshot(*m_Window, juce::String("TimelineEditing_") +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        m_Window.reset();
-        SSoundFileMgr::Destroy();
-        SBlockingMgr::Destroy();
-        SMediaMgr::Destroy();
-        MainWindowFixture::TearDown();
-        ::DestroyLibraryManager();
-        CDeviceManager::Destroy();
-        m_pJackServer.reset();
-    }
-
-    std::unique_ptr<tf::test::ScopedEnv> m_pJackServer;
+    const char* ScreenshotPrefix() const override { return "TimelineEditing_"; }
 };
 
 TEST_F(TimelineEditingOnScreen, MarkerMoodAndVolumePointEditedAndTheInspectorShowsMoodAndHitPages)

@@ -3,7 +3,6 @@
 // and scrubbing, issued as one move on release.
 #include "SElementsMarkersItem.h"
 
-#include "SApplicationController.h"
 #include "SBitFlags.h"
 #include "SCursor.h"
 #include "SElementMarker.h"
@@ -13,7 +12,7 @@
 #include "STNRProjectController.h"
 #include "STNRViewController.h"
 #include "STimelineView.h"
-#include "SUserPrefs.h"
+#include "STimelineViewElements.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,12 +29,6 @@ constexpr int32_t kMarkersMouseGrab = 7;
 constexpr int32_t kMarkersMouseSnapPixels = 6;
 constexpr int32_t kMarkersMouseZoneAbove = 100;
 constexpr int32_t kMarkersMouseZoneBelow = 99;
-
-bool MarkersMouseAutoSnap()
-{
-    return SApplicationController::IsInstance() ? SApplicationController::Get()->IsAutoSnap()
-                                                : SUserPrefs::Get()->GetAutoSnap();
-}
 } // namespace
 
 void SElementsMarkersItem::InvalidateGhostBox(const STime& start)
@@ -231,7 +224,7 @@ bool SElementsMarkersItem::MoveGhostsTo(const SPoint& p, bool shownMoved, const 
     if (m_pGrabbedGhost == nullptr || view == nullptr)
         return false;
     STime t = GetTime(p.X() - m_GrabOffset);
-    if (flags.IsBitSet(kMarkersMouseShiftBit) != MarkersMouseAutoSnap()) {
+    if (STimelineViewElements::IsSnapping(flags)) {
         const STime tolerance = view->PixelToTime(kMarkersMouseSnapPixels);
         const SSnapItem* found = GetSnapMgr() != nullptr
                                      ? GetSnapMgr()->FindSnap(t, kSnapGlobalAndGeneral, m_SnapClient, tolerance)

@@ -166,6 +166,9 @@ public:
     // A negative time is ignored; the playhead goes there and the play
     // position follows without playing.
     void SetDropTime(const STime& time) override;
+    // Whether snapping applies for the key flags: Shift inverts the
+    // application's auto-snap setting.
+    static bool IsSnapping(const SBitFlags& flags);
     // Shift inverts the auto-snap setting; the nearest point of any context
     // within 6 pixels' worth of time.
     bool SnapTime(SSnapMgr::ClientId client, const SBitFlags& flags, STime& time) override;

@@ -346,14 +346,19 @@ void STimelineViewElements::SetDropTime(const STime& time)
         GetViewController()->ScrubToTime(time);
 }
 
+bool STimelineViewElements::IsSnapping(const SBitFlags& flags)
+{
+    const bool autoSnap = SApplicationController::IsInstance() ? SApplicationController::Get()->IsAutoSnap()
+                                                               : SUserPrefs::Get()->GetAutoSnap();
+    return flags.IsBitSet(kElementsMouseShiftBit) != autoSnap;
+}
+
 bool STimelineViewElements::SnapTime(SSnapMgr::ClientId client, const SBitFlags& flags, STime& time)
 {
     STNRProjectController* controller = GetProjectController();
     if (controller == nullptr)
         return false;
-    const bool autoSnap = SApplicationController::IsInstance() ? SApplicationController::Get()->IsAutoSnap()
-                                                               : SUserPrefs::Get()->GetAutoSnap();
-    if (flags.IsBitSet(kElementsMouseShiftBit) == autoSnap)
+    if (!IsSnapping(flags))
         return false;
     const SSnapItem* found =
         controller->GetSnapMgr().FindSnap(time, kSnapGlobalAndGeneral, client, PixelToTime(kElementsMouseSnapDrift));

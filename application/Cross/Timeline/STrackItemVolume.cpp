@@ -3,7 +3,6 @@
 // snap to unity gain, and the one change issued on release.
 #include "STrackItem.h"
 
-#include "SApplicationController.h"
 #include "SBitFlags.h"
 #include "SParam.h"
 #include "SParamTrack.h"
@@ -12,14 +11,12 @@
 #include "STNRViewController.h"
 #include "STimelineLabelItem.h"
 #include "STimelineView.h"
-#include "SUserPrefs.h"
+#include "STimelineViewElements.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
-// Key flag bit of Shift (SJuceTimelineViewBase::ConvertKeyFlags).
-constexpr uint32_t kTrackVolumeShiftBit = 1;
 // Half the side of a point's hit box.
 constexpr int32_t kTrackVolumeHitBox = 8;
 // Rows from the unity line within which a dragged point snaps to it.
@@ -38,12 +35,6 @@ int32_t TrackVolumeEdgeX(const STrackItem& item, bool latest)
     if (view == nullptr)
         return 0;
     return item.GetPos(latest ? view->GetMaxEndTime() : view->GetMaxStartTime());
-}
-
-bool TrackVolumeAutoSnap()
-{
-    return SApplicationController::IsInstance() ? SApplicationController::Get()->IsAutoSnap()
-                                                : SUserPrefs::Get()->GetAutoSnap();
 }
 
 float TrackVolumeGain(const SParamPtr& point)
@@ -135,7 +126,7 @@ void STrackItem::DragVolumePointAt(const SPoint& p, const SBitFlags& flags)
     if (inZone) {
         x = p.X();
         level = ValueAtY(p.Y());
-        const bool snapping = flags.IsBitSet(kTrackVolumeShiftBit) != TrackVolumeAutoSnap();
+        const bool snapping = STimelineViewElements::IsSnapping(flags);
         if (snapping && std::abs(p.Y() - UnityGainY()) <= kTrackVolumeUnitySnap)
             level = m_UnityGain;
     } else {
