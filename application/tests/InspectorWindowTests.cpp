@@ -49,21 +49,16 @@ TEST_F(InspectorOnScreen, ClickedCueShowsItsPageAndATypedLengthRefitsIt)
 {
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    SMasterWindow& window = Open();
-    SJuceTimelineView* view = window.NewDocument(nullptr);
+    SJuceTimelineView* view = OpenDocumentWithInspector();
     ASSERT_NE(view, nullptr);
-    window.ShowInspector();
-    SInspectorComponent* inspector = window.GetInspector();
+    SInspectorComponent* inspector = m_Window->GetInspector();
     ASSERT_NE(inspector, nullptr);
     STNRProjectController& doc = view->GetProjectController();
     STNRCommandController& commands = *doc.GetTNRCommandController();
-    const auto steps = [&] { return doc.GetUndoController().GetUndoManager().GetStackSize(SUndoManager::kUndoStack); };
+    const auto steps = [&] { return UndoSteps(doc); };
 
-    SCueIdList hits;
-    ASSERT_TRUE(SLibraryMgr::Get()->GetCuesFromString(hits, SString(u"Open Road"), tf::test::kTempestoAllScopes));
-    ASSERT_FALSE(hits.empty());
     SCueInfo cue;
-    ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(hits.front(), cue));
+    ASSERT_NO_FATAL_FAILURE(FindStarterCue(u"Open Road", cue));
     ASSERT_TRUE(commands.InsertCue(cue, SStretchSettings(), false, nullptr, STime(2.0), STime(20.0), true, nullptr,
                                    SSoundFileFlags()));
     SBroadcast::Get()->BroadcastAllWaiting();

@@ -7,6 +7,10 @@
 #include "../../interface/tests/TempestoTestSupport.h"
 #include "MainWindowTestSupport.h"
 
+#include "SJuceTimelineView.h"
+#include "STNRProjectController.h"
+#include "SUndoManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -43,6 +47,29 @@ protected:
         ::DestroyLibraryManager();
         CDeviceManager::Destroy();
         m_pJackServer.reset();
+    }
+
+    // The window opened with a new document and the "Inspector" panel shown;
+    // the document's view, null when none opened.
+    SJuceTimelineView* OpenDocumentWithInspector()
+    {
+        SMasterWindow& window = Open();
+        SJuceTimelineView* view = window.NewDocument(nullptr);
+        if (view != nullptr)
+            window.ShowInspector();
+        return view;
+    }
+    // The starter library's cue of the name (a failure when it has none).
+    static void FindStarterCue(const char16_t* name, SCueInfo& cue)
+    {
+        SCueIdList found;
+        ASSERT_TRUE(SLibraryMgr::Get()->GetCuesFromString(found, SString(name), kTempestoAllScopes));
+        ASSERT_FALSE(found.empty());
+        ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(found.front(), cue));
+    }
+    static int UndoSteps(STNRProjectController& doc)
+    {
+        return doc.GetUndoController().GetUndoManager().GetStackSize(SUndoManager::kUndoStack);
     }
 
     std::unique_ptr<ScopedEnv> m_pJackServer;

@@ -39,25 +39,20 @@ TEST_F(TimelineEditingOnScreen, MarkerMoodAndVolumePointEditedAndTheInspectorSho
 {
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    SMasterWindow& window = Open();
-    SJuceTimelineView* view = window.NewDocument(nullptr);
+    SJuceTimelineView* view = OpenDocumentWithInspector();
     ASSERT_NE(view, nullptr);
-    window.ShowInspector();
-    SInspectorComponent* inspector = window.GetInspector();
+    SInspectorComponent* inspector = m_Window->GetInspector();
     ASSERT_NE(inspector, nullptr);
     STNRProjectController& doc = view->GetProjectController();
     STNRCommandController& commands = *doc.GetTNRCommandController();
-    const auto steps = [&] { return doc.GetUndoController().GetUndoManager().GetStackSize(SUndoManager::kUndoStack); };
+    const auto steps = [&] { return UndoSteps(doc); };
     const auto deliver = [] { SBroadcast::Get()->BroadcastAllWaiting(); };
     if (SApplicationController::Get()->IsAutoSnap())
         SApplicationController::Get()->OnAutoSnap();
 
     // A cue from 2 s to 32 s with moods from 2 s, 12 s and 22 s; a marker at 5 s.
-    SCueIdList found;
-    ASSERT_TRUE(SLibraryMgr::Get()->GetCuesFromString(found, SString(u"Open Road"), tf::test::kTempestoAllScopes));
-    ASSERT_FALSE(found.empty());
     SCueInfo cue;
-    ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(found.front(), cue));
+    ASSERT_NO_FATAL_FAILURE(FindStarterCue(u"Open Road", cue));
     ASSERT_TRUE(commands.InsertCue(cue, SStretchSettings(), false, nullptr, STime(2.0), STime(30.0), true, nullptr,
                                    SSoundFileFlags()));
     deliver();
