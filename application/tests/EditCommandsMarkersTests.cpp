@@ -8,6 +8,9 @@
 #include "SParam.h"
 #include "SParamTrack.h"
 #include "SSeqElementBlock.h"
+#include "STimelineLabelItem.h"
+#include "STimelineViewElements.h"
+#include "STrackItem.h"
 
 namespace {
 
@@ -80,6 +83,56 @@ TEST_F(EditCommandsMarkersTest, AVolumePointDraggedOutOfRangeIsClamped)
     const auto& moved = static_cast<const SParam&>(*Track("A")->GetVolumeTrack()->GetParam(STime(2.0), 0));
     EXPECT_FLOAT_EQ(moved.GetValue(), volume->GetParamLimitMax());
     EXPECT_EQ(TopStep(), StepLabel("UNDO_VOLUME_CHANGE"));
+}
+
+TEST_F(EditCommandsMarkersTest, AChangeOfTheLevelAloneIsOneStep)
+{
+    const auto track = AddTrack("A");
+    const SParamPtr point = track->GetVolumeTrack()->CreateParam(STime(2.0), 0.5f, false);
+    ASSERT_TRUE(point);
+    Tick();
+    const std::string before = Tree();
+    const int steps = Steps();
+    Commands().ChangeVolumePoint(point, STime(2.0), 0.5f);
+    EXPECT_EQ(Steps(), steps) << "the same place and level keep no step";
+    ASSERT_TRUE(Commands().ChangeVolumePoint(point, STime(2.0), 0.8f));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(TopStep(), StepLabel("UNDO_VOLUME_CHANGE"));
+    const auto& changed = static_cast<const SParam&>(*Track("A")->GetVolumeTrack()->GetParam(STime(2.0), 0));
+    EXPECT_FLOAT_EQ(changed.GetValue(), 0.8f);
+    ASSERT_TRUE(Commands().Undo());
+    EXPECT_EQ(Tree(), before);
+}
+
+TEST_F(EditCommandsMarkersTest, TheElementsViewAddsAHitAndAVolumePointAtAPoint)
+{
+    WriteHit("Booms", "Boom [250].wav", 1.0);
+    const auto track = AddTrack("A");
+    tf::test::HostsOwner owner(*m_pDoc);
+    owner.setSize(1000, 600);
+    STimelineViewElements& lanes = owner.elements.GetView();
+    lanes.SetScale(STime(0.2));
+    Tick();
+    STrackItem* lane = nullptr;
+    for (int32_t i = 0; i < lanes.GetNumItems(); ++i)
+        if (auto* item = dynamic_cast<STrackItem*>(lanes.GetItem(i));
+            item != nullptr && item->GetHeader() != nullptr && item->GetHeader()->GetTrack() == track)
+            lane = item;
+    ASSERT_NE(lane, nullptr);
+    const int steps = Steps();
+    lanes.AddHitFileAtPoint(SString(u"Booms"), SString(u"Boom"),
+                            SPoint(lanes.TimeToPos(STime(10.0)), lane->GetMiddle()));
+    Tick();
+    EXPECT_EQ(Steps(), steps + 1);
+    const SElementPtr hit = track->GetElementAtTime(STime(10.0));
+    ASSERT_TRUE(hit) << "the hit lies on the lane's track";
+    EXPECT_TRUE(hit->IsHitFile());
+
+    const size_t points = track->GetVolumeTrack()->GetNumParams();
+    lanes.AddVolumePointAtPoint(SPoint(lanes.TimeToPos(STime(20.0)), lane->YForValue(0.5f)));
+    Tick();
+    EXPECT_EQ(Steps(), steps + 2);
+    EXPECT_EQ(Track("A")->GetVolumeTrack()->GetNumParams(), points + 1);
 }
 
 TEST_F(EditCommandsMarkersTest, MarkersAreAddedRenamedInOneStepAndNeedAMarkerTrack)

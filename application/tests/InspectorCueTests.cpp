@@ -7,11 +7,15 @@
 
 #include "FakeOpener.h"
 #include "GuiTestSupport.h"
+#include "SCueBlockingInfo.h"
 #include "SDocumentData.h"
 #include "SInspectorComponent.h"
+#include "SLayerMixTable.h"
 #include "SMixParam.h"
 #include "SMixTrack.h"
+#include "SSelectionInfoMixElementDlg.h"
 #include "SSeqElementVantrel.h"
+#include "SSoundFile.h"
 #include "SStretchSettings.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
@@ -344,6 +348,186 @@ TEST_F(InspectorCueTest, BinPageShowsOneFileOrTheCountAndNames)
     EXPECT_TRUE(m_pPanel->GetTimelinePage()->isVisible() && !bin.isVisible());
     m_pPanel->ShowBinPage();
     EXPECT_EQ(single.m_Name.getText(), own->GetDisplayName().GetJuceString());
+}
+
+// ---- The mood point page and its layer table ----------------------------------------------------
+
+// Counts the table's notices.
+class InspectorMoodListener : public SLayerMixTable::Listener {
+public:
+    void LayerMixChanged(juce::Slider*) override { ++notices; }
+    int notices = 0;
+};
+
+class InspectorMoodTest : public InspectorCueTest {
+protected:
+    SSelectionInfoMixElementDlg& MoodPage() { return m_pPanel->GetTimelinePage()->GetMoodPage(); }
+    // The cue with mood points at 5 s and 10 s besides its first.
+    SMixTrack* PlaceWithMoods()
+    {
+        SSeqElementVantrel* cue = Place("Open Road", 0.0, 20.0);
+        if (cue == nullptr)
+            return nullptr;
+        SMixTrack* mixes = cue->GetMixTrackSPtr().get();
+        EXPECT_TRUE(mixes->AddParam(STime(5.0), 1, true));
+        EXPECT_TRUE(mixes->AddParam(STime(10.0), 0, true));
+        SBroadcast::Get()->BroadcastAllWaiting();
+        return mixes;
+    }
+    static SMixParam& Mood(SMixTrack* mixes, uint32_t n) { return dynamic_cast<SMixParam&>(*mixes->GetParam(n)); }
+    void ShowMood(SMixTrack* mixes, uint32_t n)
+    {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        MoodPage().SetMixParam(mixes->GetParam(n), m_pDoc.get());
+    }
+};
+
+TEST_F(InspectorMoodTest, TheLayerTableShowsLevelsAndTellsOncePerDrag)
+{
+    InspectorMoodListener listener;
+    SLayerMixTable table(&listener);
+    table.setSize(300, 200);
+    SMixParam bare;
+    bare.SetLayersUsed(3);
+    table.SetMixParam(nullptr);
+    EXPECT_EQ(table.getNumRows(), 0) << "no mood point, no rows";
+    table.SetMixParam(&bare);
+    ASSERT_EQ(table.getNumRows(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(table.GetCellText(row, SLayerMixTable::kLayerColumn), "Layer " + juce::String(row + 1));
+    EXPECT_EQ(table.GetCellText(1, SLayerMixTable::kDBColumn), "0.0");
+
+    std::unique_ptr<juce::Component> cell(table.refreshComponentForCell(1, SLayerMixTable::kMixColumn, false, nullptr));
+    auto* slider = dynamic_cast<SLayerMixTable::SMixSlider*>(cell.get());
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetLayer(), 2u);
+    EXPECT_EQ(table.refreshComponentForCell(1, SLayerMixTable::kMixColumn, false, cell.get()), cell.get())
+        << "a slider is reused";
+    struct Case {
+        double position;
+        float level;
+        const char* db;
+    };
+    for (const Case& c : {Case{0.99, 1.0f, "0.0"}, Case{0.5, 0.25f, "-12.0"}}) {
+        slider->setValue(c.position, juce::sendNotificationSync);
+        EXPECT_EQ(table.GetLevels().GetLayerValue(2), c.level) << c.position;
+        EXPECT_EQ(table.GetCellText(1, SLayerMixTable::kDBColumn), c.db) << c.position;
+    }
+    slider->setValue(0.0, juce::sendNotificationSync);
+    EXPECT_EQ(table.GetCellText(1, SLayerMixTable::kDBColumn), juce::String(juce::CharPointer_UTF8("-\xe2\x88\x9e")));
+    EXPECT_EQ(listener.notices, 0) << "moving tells nobody";
+    table.sliderDragEnded(slider);
+    EXPECT_EQ(listener.notices, 1);
+    EXPECT_EQ(bare.GetLayerMix().GetLayerValue(2), 1.0f) << "the table never writes to the model";
+
+    // The rows of a cue's mood point are named after the cue's layers.
+    SMixTrack* mixes = PlaceWithMoods();
+    ASSERT_NE(mixes, nullptr);
+    SMixParam& first = Mood(mixes, 0);
+    table.SetMixParam(&first);
+    ASSERT_EQ(table.getNumRows(), int(first.GetLayerMix().GetLayersUsed()));
+    ASSERT_GT(table.getNumRows(), 0);
+    ASSERT_NE(first.GetSourceFile(), nullptr);
+    EXPECT_EQ(table.GetCellText(0, SLayerMixTable::kLayerColumn),
+              first.GetSourceFile()->GetLayerName(1).GetJuceString());
+}
+
+TEST_F(InspectorMoodTest, TheLastPointsTransitionIsDisabledAndAMixNumberBeyondTheCuesSelectsTheFirst)
+{
+    SMixTrack* mixes = PlaceWithMoods();
+    ASSERT_NE(mixes, nullptr);
+    const int steps = Steps();
+    ShowMood(mixes, 2);
+    EXPECT_FALSE(MoodPage().GetTransitionSlider().isEnabled());
+    EXPECT_FALSE(MoodPage().GetTransitionField().isEnabled());
+    EXPECT_EQ(MoodPage().GetTransitionSlider().getValue(), 0.0);
+    EXPECT_EQ(MoodPage().GetTransitionField().GetTime(), STime(0.0));
+
+    ShowMood(mixes, 0);
+    EXPECT_TRUE(MoodPage().GetTransitionSlider().isEnabled());
+    EXPECT_NEAR(MoodPage().GetTransitionSlider().getMaximum(), 5.0, 1e-6) << "up to the point's length";
+    std::vector<SLayerMix> cueMixes;
+    Mood(mixes, 0).GetMixes(cueMixes);
+    ASSERT_GT(cueMixes.size(), 1u);
+    EXPECT_EQ(MoodPage().GetMoodChoice().getNumItems(), int(cueMixes.size()));
+    EXPECT_EQ(MoodPage().GetMoodChoice().getSelectedId(), int(Mood(mixes, 0).GetPreset()) + 1);
+    EXPECT_EQ(MoodPage().GetCueNameLabel().getText(),
+              Mood(mixes, 0).GetSourceFile()->GetBlocking()->GetName().GetJuceString());
+
+    ASSERT_TRUE(Mood(mixes, 1).SetLayerInfo(Mood(mixes, 1).GetLayerMix(), 99, false));
+    ShowMood(mixes, 1);
+    EXPECT_EQ(MoodPage().GetMoodChoice().getSelectedId(), 1);
+    EXPECT_EQ(Steps(), steps) << "filling the page issues nothing";
+
+    // The transition: one step on release of the slider.
+    ShowMood(mixes, 0);
+    const double was = Mood(mixes, 0).GetTransitionDuration().GetDoubleValue();
+    EXPECT_EQ(MoodPage().GetTransitionSlider().getValue(), was);
+    const double wanted = was < 2.0 ? was + 1.5 : was - 1.5;
+    MoodPage().GetTransitionSlider().setValue(wanted, juce::sendNotificationSync);
+    EXPECT_EQ(MoodPage().GetTransitionField().GetTime(), STime(wanted));
+    EXPECT_EQ(Steps(), steps) << "moving issues nothing";
+    MoodPage().sliderDragEnded(&MoodPage().GetTransitionSlider());
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(TopStep(), StepLabel("UNDO_MIX_CHANGE"));
+    EXPECT_NEAR(Mood(mixes, 0).GetTransitionDuration().GetDoubleValue(), wanted, 1e-6);
+}
+
+TEST_F(InspectorMoodTest, CustomLevelsBelongToTheMoodPointShown)
+{
+    SMixTrack* mixes = PlaceWithMoods();
+    ASSERT_NE(mixes, nullptr);
+    std::vector<SLayerMix> cueMixes;
+    Mood(mixes, 0).GetMixes(cueMixes);
+    const int n = int(cueMixes.size());
+    ASSERT_GT(n, 1);
+    const uint32_t layers = Mood(mixes, 0).GetLayerMix().GetLayersUsed();
+    ASSERT_GT(layers, 0u);
+
+    // A table edit on the first point makes its mix custom, named with "*".
+    ShowMood(mixes, 0);
+    const int steps = Steps();
+    std::unique_ptr<juce::Component> cell(
+        MoodPage().GetLayerTable().refreshComponentForCell(0, SLayerMixTable::kMixColumn, false, nullptr));
+    auto* slider = dynamic_cast<juce::Slider*>(cell.get());
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(0.5, juce::sendNotificationSync);
+    MoodPage().LayerMixChanged(slider);
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(TopStep(), StepLabel("UNDO_MIX_CHANGE"));
+    ASSERT_TRUE(Mood(mixes, 0).IsCustomMix());
+    EXPECT_FLOAT_EQ(Mood(mixes, 0).GetLayerMix().GetLayerValue(1), 0.25f);
+    ShowMood(mixes, 0);
+    const SString name = Mood(mixes, 0).GetName();
+    ASSERT_FALSE(name.IsEmpty());
+    EXPECT_TRUE(name.ToUTF8().back() == '*') << name.ToUTF8();
+    juce::ComboBox& mood = MoodPage().GetMoodChoice();
+    EXPECT_EQ(mood.getNumItems(), n + 1);
+    EXPECT_EQ(mood.getItemText(n), name.GetJuceString());
+    EXPECT_EQ(mood.getSelectedId(), n + 1);
+
+    // The second point keeps the custom entry; choosing it applies the
+    // second point's own levels, not the first point's.
+    const SLayerMix own = Mood(mixes, 1).GetLayerMix();
+    ShowMood(mixes, 1);
+    EXPECT_EQ(mood.getNumItems(), n + 1) << "the custom entry stays";
+    EXPECT_EQ(mood.getSelectedId(), int(Mood(mixes, 1).GetPreset()) + 1);
+    mood.setSelectedId(n + 1, juce::sendNotificationSync);
+    EXPECT_TRUE(Mood(mixes, 1).IsCustomMix());
+    for (uint32_t layer = 1; layer <= layers; ++layer)
+        EXPECT_FLOAT_EQ(Mood(mixes, 1).GetLayerMix().GetLayerValue(layer), own.GetLayerValue(layer)) << layer;
+
+    // Once its mix is chosen again, the point's custom levels are that mix's.
+    ShowMood(mixes, 0);
+    mood.setSelectedId(2, juce::sendNotificationSync);
+    EXPECT_FALSE(Mood(mixes, 0).IsCustomMix());
+    EXPECT_EQ(MoodPage().GetCustomLevels().GetLayerValue(1), cueMixes[1].GetLayerValue(1));
+
+    // An empty selection resets the page: the custom entry goes.
+    m_pPanel->GetTimelinePage()->UpdateSelection(nullptr);
+    EXPECT_EQ(MoodPage().GetCustomEntryId(), -1);
+    ShowMood(mixes, 1);
+    EXPECT_EQ(mood.getNumItems(), Mood(mixes, 1).IsCustomMix() ? n + 1 : n);
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 // clicking a cue on a document's timeline shows its page in the "Inspector"
 // panel, and a length typed into the property strip re-fits the cue in one
 // undo step.
-#include "../../interface/tests/TempestoTestSupport.h"
-#include "MainWindowTestSupport.h"
+#include "StarterWindowTestSupport.h"
 
 #include "SInspectorComponent.h"
 #include "SJuceTimelineView.h"
@@ -22,38 +21,9 @@
 
 namespace {
 
-class InspectorOnScreen : public tf::test::MainWindowFixture {
+class InspectorOnScreen : public tf::test::StarterWindowFixture {
 protected:
-    void SetUp() override
-    {
-        const char* server = std::getenv("TF_JACK_SERVER");
-        if (server == nullptr || *server == 0)
-            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-        m_pJackServer = std::make_unique<tf::test::ScopedEnv>("JACK_DEFAULT_SERVER", server);
-        CDeviceManager::Destroy();
-        MainWindowFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
-        ASSERT_NO_FATAL_FAILURE(tf::test::InstallStarterLibraryForTest(m_Home.path() / "common"));
-        SBroadcast::Get()->BroadcastAllWaiting();
-    }
-    void TearDown() override
-    {
-        if (m_Window && HasFailure())
-            tf::test::SaveScreenshot(*m_Window, juce::String("Inspector_") +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        m_Window.reset();
-        SSoundFileMgr::Destroy();
-        SBlockingMgr::Destroy();
-        SMediaMgr::Destroy();
-        MainWindowFixture::TearDown();
-        ::DestroyLibraryManager();
-        CDeviceManager::Destroy();
-        m_pJackServer.reset();
-    }
-
-    std::unique_ptr<tf::test::ScopedEnv> m_pJackServer;
+    const char* ScreenshotPrefix() const override { return "Inspector_"; }
 };
 
 TEST_F(InspectorOnScreen, TheStorePagesCueIsTheStorePanelsShownCue)
@@ -79,21 +49,16 @@ TEST_F(InspectorOnScreen, ClickedCueShowsItsPageAndATypedLengthRefitsIt)
 {
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    SMasterWindow& window = Open();
-    SJuceTimelineView* view = window.NewDocument(nullptr);
+    SJuceTimelineView* view = OpenDocumentWithInspector();
     ASSERT_NE(view, nullptr);
-    window.ShowInspector();
-    SInspectorComponent* inspector = window.GetInspector();
+    SInspectorComponent* inspector = m_Window->GetInspector();
     ASSERT_NE(inspector, nullptr);
     STNRProjectController& doc = view->GetProjectController();
     STNRCommandController& commands = *doc.GetTNRCommandController();
-    const auto steps = [&] { return doc.GetUndoController().GetUndoManager().GetStackSize(SUndoManager::kUndoStack); };
+    const auto steps = [&] { return UndoSteps(doc); };
 
-    SCueIdList hits;
-    ASSERT_TRUE(SLibraryMgr::Get()->GetCuesFromString(hits, SString(u"Open Road"), tf::test::kTempestoAllScopes));
-    ASSERT_FALSE(hits.empty());
     SCueInfo cue;
-    ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(hits.front(), cue));
+    ASSERT_NO_FATAL_FAILURE(FindStarterCue(u"Open Road", cue));
     ASSERT_TRUE(commands.InsertCue(cue, SStretchSettings(), false, nullptr, STime(2.0), STime(20.0), true, nullptr,
                                    SSoundFileFlags()));
     SBroadcast::Get()->BroadcastAllWaiting();

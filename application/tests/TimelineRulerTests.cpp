@@ -175,8 +175,13 @@ TEST_F(TimelineRulerTest, ClicksLocateWithinTheRange)
         EXPECT_FALSE(Ruler()->IsGrabbed());
         EXPECT_FALSE(Sound().IsPlaying()) << "a click while stopped never plays";
     }
-    EXPECT_FALSE(m_pPane->OnLButtonDown(SPoint(X(30.0), Ruler()->GetBottom() + 5), TimelineRulerNoFlags()))
-        << "a press below the ruler is not the ruler's";
+    // A press below the ruler lies in the marker lane, which takes it: the
+    // ruler is not grabbed and the play position stays.
+    const double before = SoundTime();
+    EXPECT_TRUE(m_pPane->OnLButtonDown(SPoint(X(30.0), Ruler()->GetBottom() + 5), TimelineRulerNoFlags()));
+    EXPECT_FALSE(Ruler()->IsGrabbed()) << "a press below the ruler is not the ruler's";
+    EXPECT_NEAR(SoundTime(), before, 1e-3);
+    m_pPane->OnLButtonUp(SPoint(X(30.0), Ruler()->GetBottom() + 5), TimelineRulerNoFlags());
 }
 
 TEST_F(TimelineRulerTest, DragFarAboveUngrabsAndComingBackGrabsAgain)

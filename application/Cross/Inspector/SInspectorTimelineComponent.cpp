@@ -11,6 +11,8 @@ SInspectorTimelineComponent::SInspectorTimelineComponent()
     addChildComponent(m_Summary);
     addChildComponent(m_FilePage);
     addChildComponent(m_VantrelPage);
+    addChildComponent(m_MoodPage);
+    addChildComponent(m_HitFilePage);
     m_Summary.setVisible(true);
     m_ShownPage = kSummaryPage;
 }
@@ -26,6 +28,10 @@ juce::Component* SInspectorTimelineComponent::PageOf(int page)
         return &m_VantrelPage;
     case kFilePage:
         return &m_FilePage;
+    case kMoodPage:
+        return &m_MoodPage;
+    case kHitFilePage:
+        return &m_HitFilePage;
     default:
         return nullptr;
     }
@@ -35,7 +41,8 @@ void SInspectorTimelineComponent::ShowInfoPage(int page)
 {
     if (page == m_ShownPage)
         return;
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&m_Summary, &m_FilePage, &m_VantrelPage})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&m_Summary, &m_FilePage, &m_VantrelPage, &m_MoodPage, &m_HitFilePage})
         c->setVisible(false);
     if (page < kSummaryPage || page > kHitFilePage)
         return;
@@ -50,6 +57,8 @@ void SInspectorTimelineComponent::ShowNothing(const STime& length)
     m_Summary.ShowNoSelection();
     m_FilePage.ClearElement();
     m_VantrelPage.ClearElement();
+    m_MoodPage.Reset();
+    m_HitFilePage.Reset();
     m_Strip.SetStartAndLength(STime(0.0), length);
     ShowInfoPage(kSummaryPage);
 }
@@ -86,6 +95,7 @@ void SInspectorTimelineComponent::UpdateSelection(STNRProjectController* documen
             ShowInfoPage(kFilePage);
         } else if (type == SElementBase::kBlockElement) {
             if (element->IsHitFile()) {
+                m_HitFilePage.SetElement(element, document);
                 ShowInfoPage(kHitFilePage);
             } else {
                 m_Summary.ShowElement(element.get(), document);
@@ -112,6 +122,7 @@ void SInspectorTimelineComponent::UpdateSelection(STNRProjectController* documen
     }
     if (mixes.size() == 1) {
         m_Strip.SetMixParam(mixes.front(), document, false);
+        m_MoodPage.SetMixParam(mixes.front(), document);
         ShowInfoPage(kMoodPage);
         return;
     }
@@ -125,8 +136,12 @@ void SInspectorTimelineComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     m_Strip.setBounds(0, h - 90, w, 90);
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&m_Summary, &m_FilePage, &m_VantrelPage})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&m_Summary, &m_FilePage, &m_VantrelPage, &m_HitFilePage})
         c->setBounds(0, 0, w, std::max(0, h - 90));
+    // The mood point page reaches into the strip's fade rows, which are
+    // hidden while a mood point shows.
+    m_MoodPage.setBounds(0, 0, w, std::max(0, h - 44));
 }
 
 bool SInspectorTimelineComponent::OnFramerateChanged()
@@ -159,8 +174,8 @@ bool SInspectorTimelineComponent::OnDocumentSwitchCurrent(SProjectController* co
     auto* document = dynamic_cast<STNRProjectController*>(controller);
     if (document == nullptr) {
         SApplicationController* application = SApplicationController::Get();
-        document = dynamic_cast<STNRProjectController*>(application != nullptr ? application->GetActiveProject()
-                                                                                : nullptr);
+        document =
+            dynamic_cast<STNRProjectController*>(application != nullptr ? application->GetActiveProject() : nullptr);
     }
     m_pDocument = document;
     UpdateSelection(m_pDocument);

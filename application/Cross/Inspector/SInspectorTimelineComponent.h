@@ -9,9 +9,6 @@
 // no state besides that document and the page on show; changes of other
 // documents are ignored, and closing any document empties it.
 //
-// Pages 4 and 5 (the mood point and hit file pages) have no component here
-// yet: for them the strip shows the selection and no information page shows.
-//
 // The document is not owned. Interface thread only; the broadcaster delivers
 // the document messages on that thread.
 #pragma once
@@ -19,6 +16,8 @@
 #include "SProjectMessageListener.h"
 #include "SSelectionInfoFileBlockDlg.h"
 #include "SSelectionInfoGenericDlg.h"
+#include "SSelectionInfoHitFileDlg.h"
+#include "SSelectionInfoMixElementDlg.h"
 #include "SSelectionInfoPropDlg.h"
 #include "SSelectionInfoVantrelBlockDlg.h"
 
@@ -45,6 +44,8 @@ public:
     SSelectionInfoGenericDlg& GetSummaryPage() { return m_Summary; }
     SSelectionInfoFileBlockDlg& GetFilePage() { return m_FilePage; }
     SSelectionInfoVantrelBlockDlg& GetVantrelPage() { return m_VantrelPage; }
+    SSelectionInfoMixElementDlg& GetMoodPage() { return m_MoodPage; }
+    SSelectionInfoHitFileDlg& GetHitFilePage() { return m_HitFilePage; }
 
     void resized() override;
 
@@ -65,4 +66,6 @@ private:
     SSelectionInfoGenericDlg m_Summary{this};
     SSelectionInfoFileBlockDlg m_FilePage;
     SSelectionInfoVantrelBlockDlg m_VantrelPage;
+    SSelectionInfoMixElementDlg m_MoodPage;
+    SSelectionInfoHitFileDlg m_HitFilePage;
 };

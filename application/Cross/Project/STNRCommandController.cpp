@@ -1,5 +1,6 @@
 #include "STNRCommandController.h"
 
+#include "SApplicationController.h"
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
 #include "SCueInfo.h"

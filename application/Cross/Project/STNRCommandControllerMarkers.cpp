@@ -9,6 +9,7 @@
 #include "SHitFileInfo.h"
 #include "SMixParam.h"
 #include "SMixTrack.h"
+#include "SParam.h"
 #include "SParamTrack.h"
 #include "SParamTrackBase.h"
 #include "SProjectData.h"
@@ -340,9 +341,13 @@ bool STNRCommandController::ChangeVolumePoint(const SParamPtr& point, const STim
     const bool changed = RunStep(
         "UNDO_VOLUME_CHANGE",
         [&] {
+            // The level before the change: a change of the level alone is a
+            // change too.
+            const auto* numeric = dynamic_cast<const SParam*>(point.get());
+            const float before = numeric != nullptr ? numeric->GetValue() : level;
             const bool slid = track->SlideParam(point, t, false);
             const float applied = track->ChangeParamValue(point, level);
-            return slid || applied != level;
+            return slid || applied != before;
         },
         false, track);
     AutoAudition(t, t + STime(kTNRMarkersVolumeAudition), true);

@@ -453,6 +453,37 @@ bool STNRViewController::MoveSection(const SElementPtr& element, const SParticle
     return m_pCommands != nullptr && m_pCommands->MoveSection(element, particle, position, flags);
 }
 
+bool STNRViewController::AddMarkerAt(const STime& time)
+{
+    return m_pCommands != nullptr && m_pCommands->AddMarkerAt(time, 0);
+}
+
+bool STNRViewController::MoveSelectedMarkers(const STime& offset)
+{
+    return m_pCommands != nullptr && m_pCommands->MoveSelectedMarkers(offset);
+}
+
+bool STNRViewController::ExtendMix(const SParamPtr& point, const STime& length)
+{
+    return m_pCommands != nullptr && m_pCommands->ExtendMix(point, length);
+}
+
+bool STNRViewController::AddVolumePointAt(SParamTrack* track, const STime& time, float level)
+{
+    return m_pCommands != nullptr && m_pCommands->AddVolumePointAt(track, time, level);
+}
+
+bool STNRViewController::ChangeVolumePoint(const SParamPtr& point, const STime& time, float level)
+{
+    return m_pCommands != nullptr && m_pCommands->ChangeVolumePoint(point, time, level);
+}
+
+bool STNRViewController::AddHitFileAt(const SString& folder, const SString& name, const STime& time,
+                                      SSeqTrackBase* track)
+{
+    return m_pCommands != nullptr && m_pCommands->AddHitFileAt(folder, name, time, dynamic_cast<SSeqTrack*>(track));
+}
+
 bool STNRViewController::CanDropCueOnTrack(SCueInfo* cue, SSeqTrackBase* track) const
 {
     return STNRCommandController::CanDropCueOnTrack(cue, track);

@@ -25,6 +25,7 @@
 class SBitFlags;
 class SCueInfo;
 class SParticle;
+class SParamTrack;
 class SDocumentData;
 class SDrawingScale;
 class SProjectData;
@@ -127,6 +128,15 @@ public:
     bool CycleSection(const SElementPtr& element, const SParticle& particle, const SBitFlags& flags);
     bool MoveSection(const SElementPtr& element, const SParticle& particle, const STime& position,
                      const SBitFlags& flags);
+    // Markers, mood points, volume points and hits edited on the timeline.
+    // A plain marker (type 0) at the time.
+    bool AddMarkerAt(const STime& time);
+    bool MoveSelectedMarkers(const STime& offset);
+    bool ExtendMix(const SParamPtr& point, const STime& length);
+    bool AddVolumePointAt(SParamTrack* track, const STime& time, float level);
+    bool ChangeVolumePoint(const SParamPtr& point, const STime& time, float level);
+    // A hit of the hit-file index (folder and title) at the time on the track.
+    bool AddHitFileAt(const SString& folder, const SString& name, const STime& time, SSeqTrackBase* track);
     bool CanDropCueOnTrack(SCueInfo* cue, SSeqTrackBase* track) const;
     bool CanDropTrackOnTrack(SSeqTrackBase* dragged, SSeqTrackBase* target, bool sameFile) const;
     bool CanDropFileOnTrack(SSoundFile* file, SSeqTrackBase* track) const;

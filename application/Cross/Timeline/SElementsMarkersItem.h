@@ -9,8 +9,16 @@
 // The project controller and the marker track are set by the ruler pane
 // before Initialize; the controller is not owned, the track is shared. When
 // the marker track is detached the lane stays, empty, until a marker track
-// is added to the project again. The mouse editing of markers keeps the base
-// item's behaviour for now. Interface thread only.
+// is added to the project again.
+//
+// The mouse: a press selects the marker under it alone (Ctrl toggles it,
+// Shift selects the markers between the anchor and the pointer), Ctrl with a
+// double click adds a plain marker where none is, and a drag of 5 pixels or
+// more moves the selected markers as ghosts, snapping to the video's end, to
+// their own place and to the snap points, scrubbing the play position, never
+// before the timeline's start, and is issued as one move on release. Outside
+// the rows from 100 above to 99 below the lane, or after a right press,
+// nothing moves. Interface thread only.
 #pragma once
 
 #include "SElementBase.h"
@@ -68,7 +76,31 @@ public:
 
     std::deque<SMoveGhost>& GetGhosts() { return m_Ghosts; }
 
+    // ---- The mouse (content pixels, flags of ConvertKeyFlags)
+    bool OnLButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnLButtonDblClk(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnMouseMove(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnLButtonUp(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool OnRButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    bool AdjustCursor(const SPoint& p) override;
+    bool IsMovingContents() const override;
+    bool IsButtonDown() const { return m_bButtonDown; }
+    bool IsInDragZone() const { return m_bInDragZone; }
+    const STime& GetMoveOffset() const { return m_MoveOffset; }
+    int32_t GetAnchorX() const { return m_AnchorX; }
+
 private:
+    void SelectClickAt(const SPoint& p, bool arm);
+    void ToggleClickAt(const SPoint& p);
+    void RangeSelectClickAt(const SPoint& p);
+    bool BeginDrag(const SPoint& p, STime& timeSlot);
+    void DragStep(const SPoint& p, STime& timeSlot, const SBitFlags& flags);
+    bool MoveGhostsTo(const SPoint& p, bool shownMoved, const SBitFlags& flags, STime& timeSlot);
+    bool SnapToReferenceTimes(STime& t) const;
+    void EndDrag();
+    // The drag state back at rest (no ghosts, no offset, button up).
+    void ClearDrag();
+    void InvalidateGhostBox(const STime& start);
     SSeqTrackEdit* GetMarkerEdit() const;
     SSnapMgr* GetSnapMgr() const;
     void DrawMarker(SDraw& d, int32_t type, bool selected, const SRect& clip, const SRect& box, bool asGhost) const;
@@ -83,4 +115,11 @@ private:
     // (moved markers show at their new place) and one ghost per moved marker.
     bool m_bInDragZone = true;
     std::deque<SMoveGhost> m_Ghosts;
+    bool m_bButtonDown = false;
+    // A deque keeps its elements in place as it grows at its end.
+    SMoveGhost* m_pGrabbedGhost = nullptr;
+    int32_t m_GrabOffset = 0;
+    SPoint m_PressPoint;
+    STime m_MoveOffset{0.0};
+    int32_t m_AnchorX = -1;
 };

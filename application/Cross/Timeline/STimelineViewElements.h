@@ -25,6 +25,7 @@
 #include "SPoint.h"
 #include "SRect.h"
 #include "SSnapMgr.h"
+#include "SString.h"
 #include "STimelineViewBase.h"
 #include "STrackItemHost.h"
 
@@ -148,6 +149,11 @@ public:
     virtual bool DropAt(const SPoint& p, const SBitFlags& flags, const SDragDropContainer& container);
     // The track of the accepting lane, else of the lane under the point; null.
     SSeqTrackBase* GetTrackAt(const SPoint& p) const;
+    // The menu commands at a point: a volume point added by the cue or audio
+    // lane under it, and a hit of the hit-file index (folder and title) put
+    // on that lane's track at the point's time; nothing over no lane.
+    void AddVolumePointAtPoint(const SPoint& p);
+    void AddHitFileAtPoint(const SString& folder, const SString& name, const SPoint& p);
     bool IsElementMoveRunning() const { return m_bElementMove; }
     SMoveGhost* GetGrabbedGhostRecord() const { return m_pGrabbedGhost; }
     SCueInfo* GetDraggedCue() const { return m_pDraggedCue; }
@@ -160,6 +166,9 @@ public:
     // A negative time is ignored; the playhead goes there and the play
     // position follows without playing.
     void SetDropTime(const STime& time) override;
+    // Whether snapping applies for the key flags: Shift inverts the
+    // application's auto-snap setting.
+    static bool IsSnapping(const SBitFlags& flags);
     // Shift inverts the auto-snap setting; the nearest point of any context
     // within 6 pixels' worth of time.
     bool SnapTime(SSnapMgr::ClientId client, const SBitFlags& flags, STime& time) override;

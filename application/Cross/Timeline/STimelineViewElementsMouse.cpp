@@ -271,6 +271,20 @@ SSeqTrackBase* STimelineViewElements::GetTrackAt(const SPoint& p) const
     return ElementsMouseTrackOf(dynamic_cast<const STrackItem*>(GetItemFromPoint(p)));
 }
 
+void STimelineViewElements::AddVolumePointAtPoint(const SPoint& p)
+{
+    if (auto* lane = dynamic_cast<STrackItem*>(GetItemFromPoint(p)))
+        lane->AddVolumePointAtPoint(p);
+}
+
+void STimelineViewElements::AddHitFileAtPoint(const SString& folder, const SString& name, const SPoint& p)
+{
+    auto* lane = dynamic_cast<STrackItem*>(GetItemFromPoint(p));
+    SSeqTrackBase* track = ElementsMouseTrackOf(lane);
+    if (track != nullptr && GetViewController() != nullptr)
+        GetViewController()->AddHitFileAt(folder, name, lane->GetTime(p.X()), track);
+}
+
 void STimelineViewElements::EndDrag()
 {
     m_bElementMove = false;
@@ -332,14 +346,19 @@ void STimelineViewElements::SetDropTime(const STime& time)
         GetViewController()->ScrubToTime(time);
 }
 
+bool STimelineViewElements::IsSnapping(const SBitFlags& flags)
+{
+    const bool autoSnap = SApplicationController::IsInstance() ? SApplicationController::Get()->IsAutoSnap()
+                                                               : SUserPrefs::Get()->GetAutoSnap();
+    return flags.IsBitSet(kElementsMouseShiftBit) != autoSnap;
+}
+
 bool STimelineViewElements::SnapTime(SSnapMgr::ClientId client, const SBitFlags& flags, STime& time)
 {
     STNRProjectController* controller = GetProjectController();
     if (controller == nullptr)
         return false;
-    const bool autoSnap = SApplicationController::IsInstance() ? SApplicationController::Get()->IsAutoSnap()
-                                                               : SUserPrefs::Get()->GetAutoSnap();
-    if (flags.IsBitSet(kElementsMouseShiftBit) == autoSnap)
+    if (!IsSnapping(flags))
         return false;
     const SSnapItem* found =
         controller->GetSnapMgr().FindSnap(time, kSnapGlobalAndGeneral, client, PixelToTime(kElementsMouseSnapDrift));

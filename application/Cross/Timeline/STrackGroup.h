@@ -60,10 +60,39 @@ public:
     // point, whose own mood rectangle holds it; empty when none.
     boost::shared_ptr<SMixParam> FindMoodAt(const SPoint& p) const;
 
+    // The mood being extended by its right edge; empty otherwise.
+    const boost::shared_ptr<SMixParam>& GetHeldMood() const { return m_pHeldMood; }
+    void ResetMouseState() override;
+    // The extension's range between the mood's end and the dragged end.
+    void DrawDragFeedback(SDraw& d, const SRect& clip) const override;
+
     void DrawMoodLane(SDraw& d, const SElementPtr& element, const SRect& clip) const;
     void DrawMoodNames(SDraw& d, const SElementPtr& element, const SRect& clip) const;
 
+protected:
+    // The mood lane: Ctrl+Shift cuts the element, Ctrl holds the mood under
+    // the press for an extension without selecting it, a plain press
+    // selects it and holds it, Shift is the plain element press.
+    void MouseDownAt(const SPoint& p, const SBitFlags& flags) override;
+    void MouseUpAt(const SPoint& p, const SBitFlags& flags) override;
+    void DoubleClickAt(const SPoint& p, const SBitFlags& flags) override;
+    void MouseDragAt(const SPoint& p, const SBitFlags& flags, STime& timeSlot) override;
+    void RightClickAt(const SPoint& p, const SBitFlags& flags) override;
+    bool AdjustDragCursor() override;
+    bool AdjustHoverCursor(const SPoint& p) override;
+
 private:
+    // The mood is held when it is at least 16 pixels wide, the press lies at
+    // least 6 pixels right of its start and less than 5 left of its end, and
+    // it is not the last mood of its element.
+    void BeginMoodExtend(const SPoint& p, const boost::shared_ptr<SMixParam>& mood);
+    void DragMoodExtend(const SPoint& p, const SBitFlags& flags);
+    // The element whose mood-lane rectangle holds the point; empty when none.
+    SElementPtr FindMoodElementAt(const SPoint& p) const;
+    // Whether the mood is the last of its mix track.
+    static bool IsLastMood(const SMixParam& mood);
+
+    boost::shared_ptr<SMixParam> m_pHeldMood;
     // Rows of t + h - b - n.
     int32_t RowAboveBottom(int32_t n) const { return GetTop() + GetHeight() - GetBottomMargin() - n; }
 };

@@ -54,6 +54,7 @@
 #include <cstdint>
 #include <memory>
 
+class SParamTrack;
 class SSoundFile;
 class STimelineImage;
 class STrackItemHost;
@@ -87,6 +88,8 @@ public:
     bool OnLButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem) override;
     bool OnLButtonUp(const SPoint& p, const SBitFlags& flags, bool inItem) override;
     bool OnRButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem) override;
+    // With a header, outside the lanes: a volume point at the point.
+    bool OnLButtonDblClk(const SPoint& p, const SBitFlags& flags, bool inItem) override;
     bool OnMouseMove(const SPoint& p, const SBitFlags& flags, bool inItem) override;
     bool OnInvalidEvent(const SPoint& p, bool inItem) override;
     // The cursor of the gesture under way, else of the place under the
@@ -146,6 +149,26 @@ public:
     int32_t YForValue(float gain) const;
     float ValueAtY(int32_t y) const;
     int32_t UnityGainY() const { return YForValue(m_UnityGain); }
+
+    // ---- Volume points (STrackItemVolume.cpp)
+    // The track's volume parameter track; null without a header or track.
+    SParamTrack* GetVolumeParamTrack() const;
+    // One command: a volume point at the point's time and level, then the
+    // element under the point selected alone.
+    void AddVolumePointAtPoint(const SPoint& p);
+    // The first point whose box (8 pixels each way, right and bottom edges
+    // outside) holds the press is held and selected alone; with beginDrag
+    // the button is down. A miss clears the volume selection and the press.
+    bool HitVolumePoint(const SPoint& p, bool beginDrag);
+    // The held point follows the pointer between its neighbours.
+    void DragVolumePointAt(const SPoint& p, const SBitFlags& flags);
+    // One change of the held point when it was dragged somewhere else.
+    void CommitVolumePoint();
+    const SParamPtr& GetHeldVolumePoint() const { return m_pHeldVolumePoint; }
+    int32_t GetDraggedPointX() const { return m_DraggedPointX; }
+    float GetDraggedPointValue() const { return m_DraggedPointValue; }
+    int32_t GetPrevPointX() const { return m_PrevPointX; }
+    int32_t GetNextPointX() const { return m_NextPointX; }
     // A rounded box in the colour as fill and frame, 1 pixel wide.
     static void FillRoundBox(SDraw& d, const SRect& r, const SColor& c);
 
@@ -225,7 +248,8 @@ protected:
     // drawn whole.
     void ClipRectToView(SRect& r) const;
     // ---- Gesture steps (STrackItemMouse.cpp)
-    void MouseDownAt(const SPoint& p, const SBitFlags& flags);
+    virtual void MouseDownAt(const SPoint& p, const SBitFlags& flags);
+    virtual void DoubleClickAt(const SPoint& p, const SBitFlags& flags);
     void ClickAt(const SPoint& p, const SBitFlags& flags);
     void RazorClickAt(const SPoint& p);
     void ToggleClickAt(const SPoint& p);
@@ -233,16 +257,18 @@ protected:
     void SelectClickAt(const SPoint& p, bool beginDrag);
     void BeginElementDrag(const SPoint& p, const SElementPtr& element);
     void LaneClickAt(const SPoint& p, bool sectionLane);
-    void MouseDragAt(const SPoint& p, const SBitFlags& flags, STime& timeSlot);
+    virtual void MouseDragAt(const SPoint& p, const SBitFlags& flags, STime& timeSlot);
     bool BeginMove(const SPoint& p, STime& timeSlot, bool singleTrack);
     void DragMoveAt(const SPoint& p, const SBitFlags& flags, STime& timeSlot);
     void DragEdgeAt(const SPoint& p, const SBitFlags& flags, STime& timeSlot);
     void DragSectionLabelAt(const SPoint& p, const SBitFlags& flags, STime& timeSlot);
-    void MouseUpAt(const SPoint& p, const SBitFlags& flags);
+    virtual void MouseUpAt(const SPoint& p, const SBitFlags& flags);
     // The time of the point's column, snapped when snapping applies.
     STime SnapTimeAt(const SPoint& p, const SBitFlags& flags);
-    bool AdjustDragCursor();
-    bool AdjustHoverCursor(const SPoint& p);
+    virtual bool AdjustDragCursor();
+    virtual bool AdjustHoverCursor(const SPoint& p);
+    // The right press's selection outside the lanes.
+    virtual void RightClickAt(const SPoint& p, const SBitFlags& flags);
     // The earliest time a ghost may reach: the scale's start, never before 0.
     STime GetEarliestGhostTime() const;
 

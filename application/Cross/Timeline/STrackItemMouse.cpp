@@ -190,9 +190,10 @@ void STrackItem::ToggleClickAt(const SPoint& p)
         return;
     if (const SElementPtr element = FindElementAt(p, true))
         controller->GetViewController().ToggleElementSelection(element);
-    // No volume point is held by the press: it toggles and starts no drag.
-    controller->GetViewController().ClearVolumeSelection(false);
-    ResetMouseState();
+    m_bButtonDown = true;
+    // A volume point under the press is held; otherwise the press toggled
+    // and starts no drag.
+    HitVolumePoint(p, true);
 }
 
 void STrackItem::RangeSelectClickAt(const SPoint& p)
@@ -211,10 +212,11 @@ void STrackItem::SelectClickAt(const SPoint& p, bool beginDrag)
     if (controller == nullptr)
         return;
     STNRViewController& view = controller->GetViewController();
-    // No volume point under the press: the volume selection goes, and with it
-    // whatever the last press held.
-    view.ClearVolumeSelection(false);
-    ResetMouseState();
+    // A volume point under the press is held (and stays the selection);
+    // without one the volume selection goes, and with it whatever the last
+    // press held.
+    if (HitVolumePoint(p, beginDrag))
+        return;
     if (const SElementPtr element = FindElementAt(p, true)) {
         view.SelectElementExclusive(element, true);
         if (beginDrag) {
@@ -285,7 +287,7 @@ void STrackItem::LaneClickAt(const SPoint& p, bool sectionLane)
     }
 }
 
-bool STrackItem::OnRButtonDown(const SPoint& p, const SBitFlags& /*flags*/, bool inItem)
+bool STrackItem::OnRButtonDown(const SPoint& p, const SBitFlags& flags, bool inItem)
 {
     if (!inItem && !m_bButtonDown)
         return false;
@@ -293,6 +295,13 @@ bool STrackItem::OnRButtonDown(const SPoint& p, const SBitFlags& /*flags*/, bool
         host->InvalidateAllGhosts();
     else
         InvalidateGhosts();
+    RightClickAt(p, flags);
+    Invalidate();
+    return true;
+}
+
+void STrackItem::RightClickAt(const SPoint& p, const SBitFlags& /*flags*/)
+{
     if (IsInSectionLane(p) || IsInBlockLane(p)) {
         STNRProjectController* controller = GetProjectController();
         if (controller != nullptr) {
@@ -304,8 +313,20 @@ bool STrackItem::OnRButtonDown(const SPoint& p, const SBitFlags& /*flags*/, bool
     } else {
         SelectClickAt(p, false);
     }
-    Invalidate();
+}
+
+bool STrackItem::OnLButtonDblClk(const SPoint& p, const SBitFlags& flags, bool inItem)
+{
+    if (!inItem || GetHeader() == nullptr)
+        return false;
+    DoubleClickAt(p, flags);
     return true;
+}
+
+void STrackItem::DoubleClickAt(const SPoint& p, const SBitFlags& /*flags*/)
+{
+    if (GetHeader() != nullptr && !IsInSectionLane(p) && !IsInBlockLane(p))
+        AddVolumePointAtPoint(p);
 }
 
 bool STrackItem::OnInvalidEvent(const SPoint& /*p*/, bool inItem)
@@ -352,6 +373,8 @@ void STrackItem::MouseDragAt(const SPoint& p, const SBitFlags& flags, STime& tim
         DragEdgeAt(at, flags, timeSlot);
     } else if (m_pHeldParticle && m_pHeldParticle->IsUserMoveable()) {
         DragSectionLabelAt(at, flags, timeSlot);
+    } else if (m_pHeldVolumePoint) {
+        DragVolumePointAt(at, flags);
     }
 }
 
@@ -537,5 +560,7 @@ void STrackItem::MouseUpAt(const SPoint& /*p*/, const SBitFlags& flags)
         } else if (particle.IsLeftClickable()) {
             view.CycleSection(element, particle, flags);
         }
+    } else if (m_pHeldVolumePoint && !m_pHeldParticle) {
+        CommitVolumePoint();
     }
 }
