@@ -1,5 +1,6 @@
 #include "STimelineColors.h"
 
+#include <cstddef>
 #include <new>
 
 namespace {
