@@ -160,7 +160,9 @@ TEST_F(TempestoStorePreviewOnScreen, ATypedLengthRefitsThePreviewAndSpacePlaysAn
 
     FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    FocusAndType(input, panel.GetLengthEdit(), "\b\b\b\b\b\b\b\b\b\b\b00:00:20:00\n");
+    FocusAndType(input, panel.GetLengthEdit(), "");
+    input.KeySym(0xff57); // End
+    input.Keys("\b\b\b\b\b\b\b\b\b\b\b00:00:20:00\n");
     ASSERT_TRUE(PumpUntil([&] { return std::abs(Applied() - 20.0) < 1e-6; })) << Applied();
     EXPECT_NEAR(Tempesto().GetLength().GetDoubleValue(), 20.0, 0.05);
     SSeqElementVantrel* element = Tempesto().GetVantrelElement();
@@ -264,12 +266,14 @@ TEST_F(TempestoStorePreviewOnScreen, MoodsWithAndWithoutTheUsersMix)
     const int other = int(mixes.size());
     PreviewTrackChangeCounter changes(Tempesto().GetProjectController());
     moods.setSelectedId(other, juce::sendNotificationSync);
+    SBroadcast::Get()->BroadcastAllWaiting();
     ASSERT_NE(Tempesto().GetMixParam(), nullptr);
     EXPECT_EQ(int(Tempesto().GetMixParam()->GetPreset()), other - 1);
     EXPECT_EQ(panel.GetMixID(), long(other - 1));
     EXPECT_GT(changes.count, 0);
     changes.count = 0;
     panel.comboBoxChanged(&moods);
+    SBroadcast::Get()->BroadcastAllWaiting();
     EXPECT_EQ(changes.count, 0);
 
     // "Mix Control" closed untouched changes nothing.
@@ -386,7 +390,8 @@ TEST_F(TempestoStorePreviewOnScreen, AdvancedAndSettingsMenus)
 {
     SStoreComponent& panel = Open();
     // No cue: every sensory search but "New Releases" is off, and so is the tempo menu.
-    for (const PreviewMenuEntry& entry : PreviewMenuEntries(panel.BuildAdvancedMenu())) {
+    const juce::PopupMenu advanced = panel.BuildAdvancedMenu();
+    for (const PreviewMenuEntry& entry : PreviewMenuEntries(advanced)) {
         if (entry.text == "Sensory Search") {
             ASSERT_NE(entry.sub, nullptr);
             const std::vector<PreviewMenuEntry> sensory = PreviewMenuEntries(*entry.sub);

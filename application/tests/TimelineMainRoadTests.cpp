@@ -320,6 +320,7 @@ TEST_F(TimelineMainRoadOnScreen, AStoreCuePreviewedAtALengthInsertedAndExported)
 {
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
+    SLibraryMgr::Get()->CreateUILibrary(); // the store's rows, as start-up makes them
     SMasterWindow& window = Open();
     m_pView = window.NewDocument(nullptr);
     ASSERT_NE(m_pView, nullptr);
@@ -348,6 +349,7 @@ TEST_F(TimelineMainRoadOnScreen, AStoreCuePreviewedAtALengthInsertedAndExported)
     input.Button(true);
     input.Button(false);
     ASSERT_TRUE(tf::test::PumpUntil([&] { return length.hasKeyboardFocus(true); }));
+    input.KeySym(0xff57); // End
     input.Keys("\b\b\b\b\b\b\b\b\b\b\b00:00:20:00\n");
     ASSERT_TRUE(tf::test::PumpUntil([&] { return store->GetAppliedLength() == STime(20.0); }))
         << store->GetAppliedLength().GetDoubleValue();

@@ -20,6 +20,12 @@ constexpr uint32_t kStorePreviewTrackGone = 0x1001;
 constexpr uint32_t kStorePreviewElementsChanged = 0xE;
 } // namespace
 
+SStorePreviewItem::SStorePreviewItem()
+{
+    // The mark pictures are shared with the document lanes.
+    STrackItem::LoadMarkImages();
+}
+
 void SStorePreviewItem::Initialize()
 {
     SetHeight(kHeight);
@@ -28,8 +34,6 @@ void SStorePreviewItem::Initialize()
     SetBackground(STimelineColors::Entry(42));
     SetValueScale(-0.8f, 0.8f);
     m_bShowWave = SUserPrefs::Get()->GetShowWave();
-    // The mark pictures are shared with the document lanes.
-    STrackItem::GetMarkImage(STrackItem::kMarkStart);
 }
 
 SProjectController* SStorePreviewItem::PreviewProject() const

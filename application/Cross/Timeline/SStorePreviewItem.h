@@ -25,7 +25,7 @@ public:
     static constexpr int32_t kMarksMinWidth = 50;
     static constexpr int32_t kNameMinWidth = 35;
 
-    SStorePreviewItem() = default;
+    SStorePreviewItem();
     ~SStorePreviewItem() override = default;
 
     void Initialize() override;
