@@ -18,6 +18,7 @@
 #include "STNRTempestoController.h"
 #include "STimelineColors.h"
 #include "STrackItem.h"
+#include "SWaveLoadingQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,14 @@
 namespace tf::test {
 namespace {
 
-// Counts the play-state announcements (global message 18).
+// Counts the play-state announcements (global message 18), as delivered.
 class PreviewPlayStateCounter : public SMessageListener {
 public:
+    int Delivered()
+    {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        return count;
+    }
     bool OnPlayStateChanged() override
     {
         ++count;
@@ -175,9 +181,9 @@ TEST_F(TempestoStorePreviewOnScreen, ATypedLengthRefitsThePreviewAndSpacePlaysAn
     // Space in the table plays and stops; each announces the play state.
     PreviewPlayStateCounter states;
     ASSERT_NO_FATAL_FAILURE(FocusSelectedRow(input));
-    int before = states.count;
+    int before = states.Delivered();
     input.Keys(" ");
-    ASSERT_TRUE(PumpUntil([&] { return Tempesto().IsPlaying() && states.count > before; }));
+    ASSERT_TRUE(PumpUntil([&] { return Tempesto().IsPlaying() && states.Delivered() > before; }));
     ASSERT_TRUE(PumpUntil([&] { return Tempesto().GetPlayTime().GetDoubleValue() > 0.2; }, 5000));
     bool playing = false, playable = false;
     STime at;
@@ -185,9 +191,9 @@ TEST_F(TempestoStorePreviewOnScreen, ATypedLengthRefitsThePreviewAndSpacePlaysAn
     EXPECT_TRUE(playing);
     EXPECT_TRUE(playable);
     EXPECT_TRUE(panel.IsPreviewPlaying());
-    before = states.count;
+    before = states.Delivered();
     input.Keys(" ");
-    ASSERT_TRUE(PumpUntil([&] { return !Tempesto().IsPlaying() && states.count > before; }));
+    ASSERT_TRUE(PumpUntil([&] { return !Tempesto().IsPlaying() && states.Delivered() > before; }));
     EXPECT_FALSE(panel.IsPreviewPlaying());
 }
 
@@ -439,7 +445,7 @@ TEST_F(TempestoStorePreviewOnScreen, AdvancedAndSettingsMenus)
         EXPECT_EQ(settings[0].text, "Insert At Timeline Locator");
         EXPECT_EQ(settings[1].text, "Open In Bin");
         EXPECT_EQ(settings[2].text, "Cancel Plugin");
-        EXPECT_GT(states.count, 0);
+        EXPECT_GT(states.Delivered(), 0);
         EXPECT_EQ(panel.GetActionButton().getButtonText(), "Send");
     }
     panel.AppModeChanged();
@@ -612,13 +618,20 @@ TEST_F(TempestoClipPreviewTest, MarksAndNameByWidthAndTheWaveformSwitch)
     m_pHost->ScrollToPosition({0, 0});
     SSoundFile* file = Lane().GetElement()->GetSourceFile();
     ASSERT_NE(file, nullptr);
-    file->GetWaveDataOrQueueFile();
-    ASSERT_TRUE(PumpUntil(
+    // The summaries load in the background, over the sound-file manager's files.
+    SWaveLoadingQueue* loader = SWaveLoadingQueue::Get();
+    loader->SetFileSource([] { return SSoundFileMgr::Get()->GetSoundFileVector(); });
+    ASSERT_TRUE(loader->StartThread());
+    loader->AddSoundFilesToLoadingQueue();
+    const bool loaded = PumpUntil(
         [&] {
             SBroadcast::Get()->BroadcastAllWaiting();
+            loader->OnPeriodicalAction();
             return file->GetWaveDataOrQueueFile().GetLoadState() == SWaveDataSummary::kLoaded;
         },
-        10000));
+        20000);
+    SWaveLoadingQueue::Destroy();
+    ASSERT_TRUE(loaded);
     const int top = Lane().GetTop();
     const int bottom = Lane().GetTop() + Lane().GetHeight();
     juce::Image shown = Paint();

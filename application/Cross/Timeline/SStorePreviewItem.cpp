@@ -144,7 +144,7 @@ bool SStorePreviewItem::OnTrackChanged(SProjectController* controller, SSeqTrack
         for (const SElementPtr& element : edit->GetElements())
             if (element == m_pElement) {
                 ShowElement(SElementPtr());
-                return true;
+                break;
             }
     }
     if (!flags.IsAnyFlagSet(kStorePreviewElementsChanged) || edit == nullptr || edit->GetNumElements() == 0)

@@ -5,6 +5,7 @@
 #include "SStoreComponent.h"
 
 #include "SAccountMgr.h"
+#include "SApplicationController.h"
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
 #include "SExportSettings.h"
@@ -278,13 +279,19 @@ void SStoreComponent::ActionButtonClicked()
 
 void SStoreComponent::InsertClip()
 {
+    SMasterWindow* window = SMasterWindow::GetMainWindow();
+    // The music goes into the current document, also while the "Clip
+    // Preview" tab (which leaves no project active) is selected.
+    SApplicationController* application = SApplicationController::Get();
+    if (window != nullptr && application != nullptr && application->GetActiveProject() == nullptr)
+        if (SJuceTimelineView* view = window->GetDocument(window->GetCurrentDocumentIndex()))
+            application->SetActiveProject(&view->GetProjectController());
     {
         StStoreActionWaitCursor wait;
         m_tempesto.InsertIntoTimeline(m_insertTime);
         // The main window inserts on the message's delivery.
         SBroadcast::Get()->BroadcastAllWaiting();
     }
-    SMasterWindow* window = SMasterWindow::GetMainWindow();
     if (window == nullptr)
         return;
     const int index = window->GetCurrentDocumentIndex();
