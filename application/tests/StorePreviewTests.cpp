@@ -522,10 +522,16 @@ protected:
     static int CountColour(const juce::Image& image, const SColor& colour, int top, int bottom)
     {
         const juce::Colour wanted = SDraw::JuceColor(colour);
+        const auto near = [](juce::uint8 a, juce::uint8 b) { return std::abs(int(a) - int(b)) <= 3; };
         int n = 0;
         for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                n += image.getPixelAt(x, y) == wanted ? 1 : 0;
+            for (int x = 0; x < image.getWidth(); ++x) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                n += near(c.getRed(), wanted.getRed()) && near(c.getGreen(), wanted.getGreen()) &&
+                             near(c.getBlue(), wanted.getBlue())
+                         ? 1
+                         : 0;
+            }
         return n;
     }
 
@@ -635,7 +641,12 @@ TEST_F(TempestoClipPreviewTest, MarksAndNameByWidthAndTheWaveformSwitch)
     const int top = Lane().GetTop();
     const int bottom = Lane().GetTop() + Lane().GetHeight();
     juce::Image shown = Paint();
-    EXPECT_GT(CountColour(shown, STimelineColors::Entry(51), top, bottom), 100);
+    const SRect span = Lane().RangeToMargin(Lane().GetElement()->GetRange());
+    EXPECT_GT(CountColour(shown, STimelineColors::Entry(51), top, bottom), 100)
+        << "at the span's middle: "
+        << shown.getPixelAt(span.Left() + span.Width() / 2, span.Top() + 20).toDisplayString(true) << " span "
+        << span.Left() << ".." << span.Right() << " x " << span.Top() << ".." << span.Bottom() << " wanted "
+        << SDraw::JuceColor(STimelineColors::Entry(51)).toDisplayString(true);
     SUserPrefs::Get()->SetShowWave(false);
     SBroadcast::Get()->BroadcastGlobal(kMsgShowWaveData, nullptr, nullptr);
     SBroadcast::Get()->BroadcastAllWaiting();

@@ -365,13 +365,14 @@ TEST_F(TimelineMainRoadOnScreen, AStoreCuePreviewedAtALengthInsertedAndExported)
     ASSERT_EQ(insert.getButtonText(), "Insert Clip");
     ASSERT_TRUE(insert.isEnabled());
     const size_t tracksBefore = MainTracks().size();
+    const STime insertAt = store->GetInsertTime();
     tf::test::UiScript script;
     script.Click(input, insert);
     ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && MainTracks().size() == tracksBefore + 1; }, 10000));
     Deliver();
     SSeqElementVantrel* inserted = TheCue();
     ASSERT_NE(inserted, nullptr);
-    EXPECT_EQ(inserted->GetStart(), store->GetInsertTime());
+    EXPECT_EQ(inserted->GetStart(), insertAt);
     EXPECT_NEAR(inserted->GetLength().GetDoubleValue(), 20.0, 0.05);
     EXPECT_EQ(window.GetPreviewTimelineTabs()->GetTabs().getCurrentTabIndex(), 1);
 
