@@ -30,6 +30,7 @@
 #include "SSoundFileMgr.h"
 #include "SStoreComponent.h"
 #include "SStorePreviewItem.h"
+#include "STimelineColors.h"
 #include "SWaveDataSummary.h"
 #include "SWaveLoadingQueue.h"
 
@@ -63,6 +64,7 @@ void BM_StorePreview(benchmark::State& state)
     }
     SAppPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
     SLibraryMgr::Get()->CreateUILibrary();
+    STimelineColors::Get()->SetDefaults();
     // The multi-layer cue of the most blocks.
     const SStarterCue* chosen = nullptr;
     for (const SStarterCue& spec : SStarterLibrary::Cues())
@@ -159,6 +161,7 @@ void BM_StorePreview(benchmark::State& state)
     state.counters["cue_blocks"] = static_cast<double>(chosen->blocks);
 
     SWaveLoadingQueue::Destroy();
+    STimelineColors::Free();
     SSoundFileMgr::Destroy();
     SBlockingMgr::Destroy();
     SMediaMgr::Destroy();

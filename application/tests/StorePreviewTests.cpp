@@ -4,6 +4,7 @@
 // drawn into an image.
 #include "JackDevice.h"
 #include "StorePanelTestSupport.h"
+#include "TimelineTestSupport.h"
 
 #include "SDraw.h"
 #include "SElementMarker.h"
@@ -482,6 +483,7 @@ protected:
         TempestoFixture::SetUp();
         if (HasFatalFailure())
             return;
+        ASSERT_NO_FATAL_FAILURE(UseDefaultTimelineColors());
         m_pHost = std::make_unique<SJuceStorePreviewView>(nullptr);
         m_pHost->GetView().SetPreviewProject(m_pController->GetProjectController());
         m_Viewport.setSize(1920, 170);
@@ -493,6 +495,7 @@ protected:
     {
         m_Viewport.setViewedComponent(nullptr, false);
         m_pHost.reset();
+        STimelineColors::Free();
         TempestoFixture::TearDown();
     }
     SStorePreviewView& View() { return m_pHost->GetView(); }
@@ -519,19 +522,13 @@ protected:
         }
         FAIL() << "no scale gives " << width << " pixels";
     }
-    static int CountColour(const juce::Image& image, const SColor& colour, int top, int bottom)
+    // The pixels of the lane's rows in the entry's colour.
+    static int CountColour(const juce::Image& image, int32_t entry, int top, int bottom)
     {
-        const juce::Colour wanted = SDraw::JuceColor(colour);
-        const auto near = [](juce::uint8 a, juce::uint8 b) { return std::abs(int(a) - int(b)) <= 3; };
         int n = 0;
         for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < image.getWidth(); ++x) {
-                const juce::Colour c = image.getPixelAt(x, y);
-                n += near(c.getRed(), wanted.getRed()) && near(c.getGreen(), wanted.getGreen()) &&
-                             near(c.getBlue(), wanted.getBlue())
-                         ? 1
-                         : 0;
-            }
+            for (int x = 0; x < image.getWidth(); ++x)
+                n += TimelineNear(image.getPixelAt(x, y), TimelineColor(entry)) ? 1 : 0;
         return n;
     }
 
@@ -641,19 +638,14 @@ TEST_F(TempestoClipPreviewTest, MarksAndNameByWidthAndTheWaveformSwitch)
     const int top = Lane().GetTop();
     const int bottom = Lane().GetTop() + Lane().GetHeight();
     juce::Image shown = Paint();
-    const SRect span = Lane().RangeToMargin(Lane().GetElement()->GetRange());
-    EXPECT_GT(CountColour(shown, STimelineColors::Entry(51), top, bottom), 100)
-        << "at the span's middle: "
-        << shown.getPixelAt(span.Left() + span.Width() / 2, span.Top() + 20).toDisplayString(true) << " span "
-        << span.Left() << ".." << span.Right() << " x " << span.Top() << ".." << span.Bottom() << " wanted "
-        << SDraw::JuceColor(STimelineColors::Entry(51)).toDisplayString(true);
+    EXPECT_GT(CountColour(shown, 51, top, bottom), 100);
     SUserPrefs::Get()->SetShowWave(false);
     SBroadcast::Get()->BroadcastGlobal(kMsgShowWaveData, nullptr, nullptr);
     SBroadcast::Get()->BroadcastAllWaiting();
     EXPECT_FALSE(Lane().GetShowWave());
     juce::Image hidden = Paint();
-    EXPECT_EQ(CountColour(hidden, STimelineColors::Entry(51), top, bottom), 0);
-    EXPECT_GT(CountColour(hidden, STimelineColors::Entry(45), top, bottom), 1000);
+    EXPECT_EQ(CountColour(hidden, 51, top, bottom), 0);
+    EXPECT_GT(CountColour(hidden, 45, top, bottom), 1000);
     EXPECT_FALSE(Lane().GetDrawnMarks().empty());
     EXPECT_TRUE(Lane().WasNameDrawn());
     SUserPrefs::Get()->SetShowWave(true);
