@@ -16,10 +16,14 @@
 #include "SText.h"
 #include "SUserPrefs.h"
 
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -76,5 +80,30 @@ inline bool InstallStarterBenchLibrary(const std::filesystem::path& home)
     return SLibraryMgr::ProvideStarterCatalogue(shipped) && library->Initialize() &&
            library->InstallStarterLibrary(shipped, nullptr);
 }
+
+// A fresh user over the starter library for the life of the object, with
+// JUCE's interface running.
+class StarterBenchUser {
+public:
+    explicit StarterBenchUser(const std::string& prefix)
+        : m_Home(prefix), m_JackServer(SetUpStarterBenchUser(m_Home.path()))
+    {
+    }
+    // False, with the benchmark's error, when the library did not install.
+    bool Install(benchmark::State& state)
+    {
+        if (InstallStarterBenchLibrary(m_Home.path()))
+            return true;
+        state.SkipWithError("the starter library did not install (the build makes it beside the programs)");
+        return false;
+    }
+    // The JACK server's name, or null on ALSA's null device.
+    const char* JackServer() const { return m_JackServer; }
+
+private:
+    TempFolder m_Home;
+    const char* m_JackServer;
+    juce::ScopedJuceInitialiser_GUI m_Juce;
+};
 
 } // namespace bench

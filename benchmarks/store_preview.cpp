@@ -48,20 +48,12 @@ constexpr int kStorePreviewLengths = 200;
 constexpr int kStorePreviewPaints = 200;
 constexpr int kStorePreviewWidth = 1920;
 
-double StorePreviewMs(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
 void BM_StorePreview(benchmark::State& state)
 {
-    bench::TempFolder home("tf-bench-store-preview");
-    const char* jackServer = bench::SetUpStarterBenchUser(home.path());
-    juce::ScopedJuceInitialiser_GUI juce;
-    if (!bench::InstallStarterBenchLibrary(home.path())) {
-        state.SkipWithError("the starter library did not install (the build makes it beside the programs)");
+    bench::StarterBenchUser user("tf-bench-store-preview");
+    const char* jackServer = user.JackServer();
+    if (!user.Install(state))
         return;
-    }
     SAppPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
     SLibraryMgr::Get()->CreateUILibrary();
     STimelineColors::Get()->SetDefaults();
@@ -113,7 +105,7 @@ void BM_StorePreview(benchmark::State& state)
                 field.SetTime(STime(seconds));
                 panel->TimeChanged(&field, field.GetTime(), true);
                 SBroadcast::Get()->BroadcastAllWaiting();
-                applies.push_back(StorePreviewMs(begin));
+                applies.push_back(bench::MillisecondsSince(begin));
                 if (std::abs(panel->GetTempesto().GetLength().GetDoubleValue() - seconds) > 0.5)
                     ++lengthsOff;
             }
@@ -149,7 +141,7 @@ void BM_StorePreview(benchmark::State& state)
                 g.reduceClipRegion(laneArea);
                 const auto begin = std::chrono::steady_clock::now();
                 host.paint(g);
-                paints.push_back(StorePreviewMs(begin));
+                paints.push_back(bench::MillisecondsSince(begin));
             }
         }
         viewport.setViewedComponent(nullptr, false);

@@ -55,20 +55,12 @@ constexpr int kLoadRounds = 5;
 constexpr int kLengthChangesPerCue = 40;
 constexpr int kLengthCues = 6;
 
-double MillisecondsSince(std::chrono::steady_clock::time_point begin)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
-
 void BM_TempestoCueLoadAndLength(benchmark::State& state)
 {
-    bench::TempFolder home("tf-bench-tempesto");
-    const char* jackServer = bench::SetUpStarterBenchUser(home.path());
-    juce::ScopedJuceInitialiser_GUI juce;
-    if (!bench::InstallStarterBenchLibrary(home.path())) {
-        state.SkipWithError("the starter library did not install (the build makes it beside the programs)");
+    bench::StarterBenchUser user("tf-bench-tempesto");
+    const char* jackServer = user.JackServer();
+    if (!user.Install(state))
         return;
-    }
     SLibraryMgr* library = SLibraryMgr::Get();
     std::vector<SCueInfo> cues;
     for (const SStarterCue& spec : SStarterLibrary::Cues()) {
@@ -100,7 +92,7 @@ void BM_TempestoCueLoadAndLength(benchmark::State& state)
                     // The element is picked up from the insert's track change.
                     for (int tick = 0; tick < 100 && !controller.IsPlayable(); ++tick)
                         SBroadcast::Get()->BroadcastAllWaiting();
-                    loads.push_back(MillisecondsSince(begin));
+                    loads.push_back(bench::MillisecondsSince(begin));
                     if (!controller.IsPlayable())
                         ++notPlayable;
                 }
@@ -111,7 +103,7 @@ void BM_TempestoCueLoadAndLength(benchmark::State& state)
                     const double seconds = 20.0 + ((i * 37 + c * 11) % 701) / 10.0;
                     const auto begin = std::chrono::steady_clock::now();
                     controller.SetLength(STime(seconds));
-                    lengths.push_back(MillisecondsSince(begin));
+                    lengths.push_back(bench::MillisecondsSince(begin));
                     if (std::abs(controller.GetLength().GetDoubleValue() - seconds) > 0.5)
                         ++lengthsOff;
                 }

@@ -1,10 +1,11 @@
 // What the store panel's tests share: the panel over the starter library in
 // a window of its own (the test's home, the library's display records, the
-// debug log in the home), with the window's log lines and the panel's rows
-// at hand and the keys that a person types.
+// debug log in the home, JACK's dummy back end), with the window's log lines
+// and the panel's rows at hand and the keys that a person types.
 #pragma once
 
 #include "../../interface/tests/TempestoTestSupport.h"
+#include "JackDevice.h"
 
 #include "GuiTestSupport.h"
 #include "SAppPrefs.h"
@@ -20,14 +21,15 @@
 
 namespace tf::test {
 
-// The panel over the starter library in a window of its own.
-class StorePanelFixture : public TempestoFixture {
+// The panel over the starter library in a window of its own, with the JACK
+// server of the test run (the panel's preview opens it when it plays).
+class StorePanelFixture : public TempestoJackFixture {
 protected:
     void SetUp() override
     {
         TF_REQUIRE_DISPLAY();
-        TempestoFixture::SetUp();
-        if (HasFatalFailure())
+        TempestoJackFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
         m_pController.reset(); // the panel has its own
         SAppPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
@@ -42,7 +44,7 @@ protected:
         m_Panel.reset();
         SLogFile::Get()->SetEnabled(false);
         SAppPrefs::Destroy();
-        TempestoFixture::TearDown();
+        TempestoJackFixture::TearDown();
     }
     SStoreComponent& Open(int width = 900, int height = 420)
     {

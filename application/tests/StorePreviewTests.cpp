@@ -2,7 +2,6 @@
 // back end: the length typed in, the length rules, variations, moods and the
 // user's mix, the transport, the two menus; and the clip preview timeline
 // drawn into an image.
-#include "JackDevice.h"
 #include "StorePanelTestSupport.h"
 #include "TimelineTestSupport.h"
 
@@ -99,21 +98,10 @@ std::vector<PreviewMenuEntry> PreviewMenuEntries(const juce::PopupMenu& menu)
 
 class TempestoStorePreviewOnScreen : public StorePanelFixture {
 protected:
-    void SetUp() override
-    {
-        const char* server = std::getenv("TF_JACK_SERVER");
-        if (server == nullptr || *server == 0)
-            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-        m_pJackServer = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", server);
-        CDeviceManager::Destroy();
-        StorePanelFixture::SetUp();
-    }
     void TearDown() override
     {
         SModalDialog::SetResponder({});
         StorePanelFixture::TearDown();
-        CDeviceManager::Destroy();
-        m_pJackServer.reset();
     }
     // The panel, its preview playing on the JACK server.
     SStoreComponent& OpenOnJack()
@@ -155,8 +143,6 @@ protected:
         input.Button(false);
         ASSERT_TRUE(PumpUntil([&] { return table.hasKeyboardFocus(true); }));
     }
-
-    std::unique_ptr<ScopedEnv> m_pJackServer;
 };
 
 TEST_F(TempestoStorePreviewOnScreen, ATypedLengthRefitsThePreviewAndSpacePlaysAndStops)

@@ -61,6 +61,15 @@ struct SScopeCheckBox {
     long m_nScopeID = 0;
 };
 
+// The wait cursor for the life of a block of the panel's work.
+class StStoreWaitCursor {
+public:
+    StStoreWaitCursor() { juce::MouseCursor::showWaitCursor(); }
+    ~StStoreWaitCursor() { juce::MouseCursor::hideWaitCursor(); }
+    StStoreWaitCursor(const StStoreWaitCursor&) = delete;
+    StStoreWaitCursor& operator=(const StStoreWaitCursor&) = delete;
+};
+
 class SStoreComponent : public juce::Component,
                         public juce::Button::Listener,
                         public juce::TextEditor::Listener,

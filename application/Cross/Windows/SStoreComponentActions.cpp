@@ -19,15 +19,6 @@
 
 namespace {
 
-// The wait cursor for the life of a block.
-class StStoreActionWaitCursor {
-public:
-    StStoreActionWaitCursor() { juce::MouseCursor::showWaitCursor(); }
-    ~StStoreActionWaitCursor() { juce::MouseCursor::hideWaitCursor(); }
-    StStoreActionWaitCursor(const StStoreActionWaitCursor&) = delete;
-    StStoreActionWaitCursor& operator=(const StStoreActionWaitCursor&) = delete;
-};
-
 const char* const kStoreSensoryTexts[12] = {"More Like This", "Faster",          "Slower",         "More Intense",
                                             "Less Intense",   "New Releases",    "Same Album",     "Same Composer",
                                             "Same Style",     "Same Instrument", "Same Intensity", "Same Tempo"};
@@ -221,7 +212,7 @@ void SStoreComponent::ToggleUseOriginalLength()
 {
     if (!m_tempesto.IsLengthChangeable())
         return;
-    StStoreActionWaitCursor wait;
+    StStoreWaitCursor wait;
     m_bUseOriginalLength = !m_bUseOriginalLength;
     m_tempesto.StopPlaying();
     SBroadcast::Get()->BroadcastGlobal(kMsgPlayStateChanged, nullptr, nullptr);
@@ -287,7 +278,7 @@ void SStoreComponent::InsertClip()
         if (SJuceTimelineView* view = window->GetDocument(window->GetCurrentDocumentIndex()))
             application->SetActiveProject(&view->GetProjectController());
     {
-        StStoreActionWaitCursor wait;
+        StStoreWaitCursor wait;
         m_tempesto.InsertIntoTimeline(m_insertTime);
         // The main window inserts on the message's delivery.
         SBroadcast::Get()->BroadcastAllWaiting();

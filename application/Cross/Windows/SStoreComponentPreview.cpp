@@ -31,15 +31,6 @@
 
 namespace {
 
-// The wait cursor for the life of a block.
-class StStorePreviewWaitCursor {
-public:
-    StStorePreviewWaitCursor() { juce::MouseCursor::showWaitCursor(); }
-    ~StStorePreviewWaitCursor() { juce::MouseCursor::hideWaitCursor(); }
-    StStorePreviewWaitCursor(const StStorePreviewWaitCursor&) = delete;
-    StStorePreviewWaitCursor& operator=(const StStorePreviewWaitCursor&) = delete;
-};
-
 void StorePreviewPlayStateChanged()
 {
     SBroadcast::Get()->BroadcastGlobal(kMsgPlayStateChanged, nullptr, nullptr);
@@ -65,7 +56,7 @@ void SStoreComponent::LoadShownCue()
 {
     if (m_shownCue.GetID() <= 0 || m_shownCue.GetID() == m_tempesto.GetCueInfo().GetID())
         return;
-    StStorePreviewWaitCursor wait;
+    StStoreWaitCursor wait;
     AppModeChanged();
     // Until the controller announces the new element the controls rest.
     UpdateControls(false);
@@ -102,7 +93,7 @@ void SStoreComponent::ApplyLength(STime length)
     m_lengthEdit.SetTime(length);
     m_appliedLength = length;
     if (m_tempesto.IsLengthChangeable(length)) {
-        StStorePreviewWaitCursor wait;
+        StStoreWaitCursor wait;
         m_tempesto.SetLength(length);
         FillVariationBox();
     }
