@@ -441,21 +441,11 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
     case 0x2504:
         if (SControlBar* bar = GetControlBar()) {
             switch (id) {
-            case 0x2500:
-                bar->PlayFromStart();
-                break;
-            case 0x2501:
-                bar->PlayStop();
-                break;
-            case 0x2502:
-                bar->Stop();
-                break;
-            case 0x2503:
-                bar->SkipBack();
-                break;
-            default:
-                bar->SkipForward();
-                break;
+            case 0x2500: bar->PlayFromStart(); break;
+            case 0x2501: bar->PlayStop(); break;
+            case 0x2502: bar->Stop(); break;
+            case 0x2503: bar->SkipBack(); break;
+            default: bar->SkipForward(); break;
             }
         }
         break;
