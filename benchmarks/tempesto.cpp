@@ -17,7 +17,7 @@
 // lengths_off (changes whose element ended more than half a second away).
 // Targets: cue_load_p95_ms at most 150, length_change_p95_ms at most 30.
 #include "../testsupport/JackDevice.h"
-#include "BenchFiles.h"
+#include "BenchStarterLibrary.h"
 
 #include "CDeviceManager.h"
 #include "SBlockingMgr.h"
@@ -55,60 +55,13 @@ constexpr int kLoadRounds = 5;
 constexpr int kLengthChangesPerCue = 40;
 constexpr int kLengthCues = 6;
 
-double MillisecondsSince(std::chrono::steady_clock::time_point begin)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
-
-SFileSpec BenchFolder(const std::filesystem::path& path)
-{
-    return SFileSpec(SString::FromUTF8(path.string() + "/"), true);
-}
-
-// No mounted volumes: the library stays on the user's own disk.
-class NoVolumes : public SLibraryVolumes {
-public:
-    std::vector<SLibraryVolume> GetVolumes() const override { return {}; }
-};
-
 void BM_TempestoCueLoadAndLength(benchmark::State& state)
 {
-    bench::TempFolder home("tf-bench-tempesto");
-    for (const char* sub : {".config", ".local/share", ".cache", "common/Libraries", "common/Sound Files"})
-        std::filesystem::create_directories(home.path() / sub);
-    std::ofstream(home.path() / ".asoundrc") << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home.path() / ".cache").c_str(), 1);
-    const char* jackServer = std::getenv("TF_JACK_SERVER");
-    if (jackServer != nullptr && *jackServer != 0)
-        ::setenv("JACK_DEFAULT_SERVER", jackServer, 1);
-    else
-        ::unsetenv("JACK_DEFAULT_SERVER");
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    if (!SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")))
-        std::abort();
-    SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-    const std::filesystem::path common = home.path() / "common";
-    SLocation* location = SLocation::Get();
-    // The program's own folder (beside this program), where the starter library is made.
-    location->SetToDefaultFolder(kFolderApplication);
-    location->SetFolder(kFolderCommonData, BenchFolder(common));
-    location->SetFolder(kFolderLibraries, BenchFolder(common / "Libraries"));
-    location->SetFolder(kFolderSoundFiles, BenchFolder(common / "Sound Files"));
-    location->SetFolder(kFolderSoundFilesModified, BenchFolder(common / "Sound Files Modified"));
-    location->SetFolder(kFolderEncoding, BenchFolder(common / "Encoding"));
-    location->SetFolder(kFolderPreviews, BenchFolder(common / "Previews"));
-    SLibraryMgr* library = SLibraryMgr::Get();
-    library->SetVolumeList(std::make_shared<NoVolumes>());
-    const SFileSpec shipped = SStarterLibrary::Folder();
-    if (!SLibraryMgr::ProvideStarterCatalogue(shipped) || !library->Initialize() ||
-        !library->InstallStarterLibrary(shipped, nullptr)) {
-        state.SkipWithError("the starter library did not install (the build makes it beside the programs)");
+    bench::StarterBenchUser user("tf-bench-tempesto");
+    const char* jackServer = user.JackServer();
+    if (!user.Install(state))
         return;
-    }
+    SLibraryMgr* library = SLibraryMgr::Get();
     std::vector<SCueInfo> cues;
     for (const SStarterCue& spec : SStarterLibrary::Cues()) {
         SCueInfo cue;
@@ -139,7 +92,7 @@ void BM_TempestoCueLoadAndLength(benchmark::State& state)
                     // The element is picked up from the insert's track change.
                     for (int tick = 0; tick < 100 && !controller.IsPlayable(); ++tick)
                         SBroadcast::Get()->BroadcastAllWaiting();
-                    loads.push_back(MillisecondsSince(begin));
+                    loads.push_back(bench::MillisecondsSince(begin));
                     if (!controller.IsPlayable())
                         ++notPlayable;
                 }
@@ -150,7 +103,7 @@ void BM_TempestoCueLoadAndLength(benchmark::State& state)
                     const double seconds = 20.0 + ((i * 37 + c * 11) % 701) / 10.0;
                     const auto begin = std::chrono::steady_clock::now();
                     controller.SetLength(STime(seconds));
-                    lengths.push_back(MillisecondsSince(begin));
+                    lengths.push_back(bench::MillisecondsSince(begin));
                     if (std::abs(controller.GetLength().GetDoubleValue() - seconds) > 0.5)
                         ++lengthsOff;
                 }

@@ -2,7 +2,9 @@
 // by the library manager's search, dragged by a person from a panel onto the
 // empty part of a document's timeline, its right edge dragged to 45 s, played
 // on JACK's dummy back end and exported through the document's export
-// controller; undo and redo go back and forth between the states.
+// controller; undo and redo go back and forth between the states. And a cue
+// of the store panel, previewed at a typed length, inserted with "Insert
+// Clip" and exported with the store focused.
 #include "../../interface/tests/TempestoTestSupport.h"
 #include "../../services/tests/ExportTestSupport.h"
 #include "JackCapture.h"
@@ -14,7 +16,12 @@
 #include "SExportSettings.h"
 #include "SFileChooser.h"
 #include "SJuceTimelineView.h"
+#include "SModalDialog.h"
 #include "SProjectTreePrinter.h"
+#include "SStoreComponent.h"
+#include "SStorePreviewComponent.h"
+#include "SStorePreviewItem.h"
+#include "SStorePreviewTimelineTabComponent.h"
 #include "STNRCommandController.h"
 #include "STimelineViewElements.h"
 #include "STrackItem.h"
@@ -303,6 +310,91 @@ TEST_F(TimelineMainRoadOnScreen, ACueDroppedExtendedPlayedExportedAndUndone)
         for (double t = start; t + 1.0 <= end; t += 1.0)
             EXPECT_GT(MainRoadPeak(left, right, rate, t, t + 1.0), 0.01f) << "silence at " << t << " s";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TimelineMainRoadOnScreen, AStoreCuePreviewedAtALengthInsertedAndExported)
+{
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    SLibraryMgr::Get()->CreateUILibrary(); // the store's rows, as start-up makes them
+    SMasterWindow& window = Open();
+    m_pView = window.NewDocument(nullptr);
+    ASSERT_NE(m_pView, nullptr);
+    SStoreComponent* store = window.GetStorePanel();
+    ASSERT_NE(store, nullptr);
+    auto* clipPreview = dynamic_cast<SStorePreviewComponent*>(window.GetPanel(SMasterWindow::kPanelStorePreview));
+    ASSERT_NE(clipPreview, nullptr);
+    window.GetPreviewTimelineTabs()->GetTabs().SelectTab(0);
+
+    // Selecting a cue auditions it; 00:00:20:00 typed into the length field re-fits it.
+    const SCueInfo cue = [] {
+        SCueInfo found;
+        for (const SStarterCue& spec : SStarterLibrary::Cues())
+            if (std::string(spec.name) == "Lantern Walk")
+                SLibraryMgr::Get()->GetCueFromID(spec.id, found);
+        return found;
+    }();
+    ASSERT_GT(cue.GetID(), 0);
+    store->SelectCueById(cue.GetID());
+    ASSERT_EQ(store->GetTempesto().GetCueInfo().GetID(), cue.GetID());
+    STimeEdit& length = store->GetLengthEdit();
+    input.Aim(length);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return length.isShowing() && input.CanReach(length); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return input.Focus(length); }));
+    input.MoveTo(length);
+    input.Button(true);
+    input.Button(false);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return length.hasKeyboardFocus(true); }));
+    input.KeySym(0xff57); // End
+    input.Keys("\b\b\b\b\b\b\b\b\b\b\b00:00:20:00\n");
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return store->GetAppliedLength() == STime(20.0); }))
+        << store->GetAppliedLength().GetDoubleValue();
+    EXPECT_NEAR(store->GetTempesto().GetLength().GetDoubleValue(), 20.0, 0.05);
+    EXPECT_GT(store->GetVariationBox().getNumItems(), 1);
+    // The clip preview shows the previewed element.
+    Deliver();
+    ASSERT_NE(clipPreview->GetView().GetView().GetLaneItem(), nullptr);
+    EXPECT_EQ(clipPreview->GetView().GetView().GetLaneItem()->GetElement(), store->GetTempesto().GetPreviewElement());
+
+    // "Insert Clip" puts a 20 s element at the insert time into the document and brings its tab forward.
+    juce::Button& insert = store->GetActionButton();
+    ASSERT_EQ(insert.getButtonText(), "Insert Clip");
+    ASSERT_TRUE(insert.isEnabled());
+    const size_t tracksBefore = MainTracks().size();
+    const STime insertAt = store->GetInsertTime();
+    tf::test::UiScript script;
+    script.Click(input, insert);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && MainTracks().size() == tracksBefore + 1; }, 10000));
+    Deliver();
+    SSeqElementVantrel* inserted = TheCue();
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->GetStart(), insertAt);
+    EXPECT_NEAR(inserted->GetLength().GetDoubleValue(), 20.0, 0.05);
+    EXPECT_EQ(window.GetPreviewTimelineTabs()->GetTabs().getCurrentTabIndex(), 1);
+
+    // Export Soundtrack/Video... with the store focused writes the previewed cue.
+    const std::filesystem::path wav = m_Out.path() / "Lantern Walk.wav";
+    SFileChooser::SetResponder(
+        [&](const SFileChooserRequest&) { return juce::Array<juce::File>{juce::File(wav.string())}; });
+    int dialogs = 0;
+    SModalDialog::SetResponder([&dialogs](juce::Component&, const juce::String&) {
+        ++dialogs;
+        return 1;
+    });
+    window.ShowStoreTab(false);
+    ASSERT_TRUE(window.IsStoreFocused());
+    window.GetCommandManager().invokeDirectly(0x200C, false);
+    SModalDialog::SetResponder({});
+    EXPECT_EQ(dialogs, 1);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(wav.string())));
+    ASSERT_NE(reader, nullptr) << wav;
+    EXPECT_NEAR(double(reader->lengthInSamples) / reader->sampleRate, 20.0, 0.05);
 }
 
 } // namespace

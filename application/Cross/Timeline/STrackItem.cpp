@@ -39,6 +39,11 @@ void TrackItemClampToEarliest(const SMoveGhostQueue& ghosts, const STime& earlie
 
 STrackItem::STrackItem()
 {
+    LoadMarkImages();
+}
+
+void STrackItem::LoadMarkImages()
+{
     auto& marks = STrackItemMarkImages();
     if (!marks[kMarkStart]) {
         static const char* const s_TrackItemMarkNames[kMarkCount] = {"BlockStartMark", "BlockEndMark", "BlockLoopMark",

@@ -233,6 +233,8 @@ public:
 
     // One of the shared mark images; null before the first track item.
     static const STimelineImage* GetMarkImage(eMarkImage which);
+    // Loads the four mark pictures, once for all lanes that draw them.
+    static void LoadMarkImages();
 
 protected:
     // The track of the header, as an edit track; null without one.

@@ -4,6 +4,7 @@
 #include "STrackItem.h"
 
 #include "SDraw.h"
+#include "SElementWaveDrawing.h"
 #include "SParam.h"
 #include "SParamTrack.h"
 #include "SSeqElementVantrel.h"
@@ -89,61 +90,11 @@ void STrackItem::DrawElementContents(SDraw& d, const SElementPtr& element, const
     content.SetLeft(content.Left() + inset);
     content.SetRight(content.Right() - inset);
 
-    // The waveform: one summary frame per pixel column, over the element's
-    // sound clips only, once the summary is loaded.
+    // The waveform: one summary frame per pixel column.
     const auto* view = dynamic_cast<const STimelineViewElements*>(GetTimeline());
-    SSoundFile* file = element->GetSourceFile();
     SRect area;
-    if ((view == nullptr || view->GetShowWaveforms()) && file != nullptr && GetTimeline() != nullptr &&
-        content.Intersect(clip, area)) {
-        SWaveDataSummary& summary = file->GetWaveDataOrQueueFile();
-        const uint32_t clips = element->GetNumSoundClips();
-        if (summary.GetLoadState() == SWaveDataSummary::kLoaded && clips > 0) {
-            summary.SetDisplayFrameLength(GetTimeline()->GetScale());
-            uint32_t index = 0;
-            SSoundClip sound;
-            element->GetSoundClip(index, sound);
-            // Both channels where the file has two; a mono file's summary has
-            // no right channel, and asking for both would find nothing.
-            const long channels = summary.IsRChannelDataLoaded() ? 3 : 1;
-            const SColor& body = STimelineColors::Entry(51);
-            const SColor& edge = STimelineColors::Entry(52);
-            for (int32_t x = area.Left(); x < area.Right(); ++x) {
-                STime t = GetTime(x);
-                if (t < STime(0.0))
-                    t = STime(0.0);
-                // Columns before the current clip stay empty; past its end the
-                // next clip takes over, and past the last one nothing follows.
-                if (t < sound.GetStart())
-                    continue;
-                bool ended = false;
-                while (!(t < sound.GetStop())) {
-                    if (++index >= clips) {
-                        ended = true;
-                        break;
-                    }
-                    element->GetSoundClip(index, sound);
-                }
-                if (ended)
-                    break;
-                if (t < sound.GetStart())
-                    continue;
-                const long frame =
-                    GetTimeline()->TimeToPixels(sound.GetSourceRange().GetStart() + t - sound.GetStart());
-                SWaveDataSummary::Frame pair;
-                if (!summary.RetrieveDisplayFrame(frame, pair, channels))
-                    continue;
-                const int32_t y1 = ValueToV(pair.first);
-                int32_t y2 = ValueToV(pair.second);
-                y2 = std::max(y2, y1) - 1;
-                if (y1 < y2) {
-                    d.Line(x, y1 + 1, x, y2, body);
-                    d.Pixel(x, y1, edge);
-                }
-                d.Pixel(x, y2, edge);
-            }
-        }
-    }
+    if ((view == nullptr || view->GetShowWaveforms()) && content.Intersect(clip, area))
+        DrawElementWaveform(d, *this, *element, area);
 
     int32_t imageOffset = 4;
     DrawParticles(d, element, content, clip, imageOffset);

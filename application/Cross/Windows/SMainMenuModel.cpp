@@ -6,6 +6,7 @@
 #include "SInternet.h"
 #include "SMasterWindow.h"
 #include "SPurchaseBrowserBase.h"
+#include "SStoreComponent.h"
 
 SMainMenuModel::SMainMenuModel(SMasterWindow& window) : m_Window(window)
 {
@@ -151,6 +152,10 @@ void SMainMenuModel::menuItemSelected(int menuItemID, int)
             m_Window.OpenDocumentFile(file);
         return;
     }
+    // The store's items act on the store: its preview stops first.
+    if (menuItemID >= kItemLogin && menuItemID <= kItemPendingDownloads)
+        if (SStoreComponent* store = m_Window.GetStorePanel())
+            store->StopPreview(false);
     switch (menuItemID) {
     case kItemClearRecentFiles:
         m_Window.ClearRecentFiles();

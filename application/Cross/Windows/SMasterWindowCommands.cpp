@@ -14,6 +14,7 @@
 #include "SPluginManagerSubBase.h"
 #include "SProjectData.h"
 #include "SSoundFileMgr.h"
+#include "SStoreComponent.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STempestoController.h"
@@ -364,9 +365,12 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
             view->RevertToSaved();
         break;
     case 0x200C:
-        // The store panel's export joins with the store panel.
-        if (!IsStoreFocused() && commands != nullptr)
+        if (IsStoreFocused()) {
+            if (SStoreComponent* store = GetStorePanel())
+                store->ExportCue();
+        } else if (commands != nullptr) {
             commands->ExportProject(0, 0);
+        }
         break;
     case 0x200D:
         if (commands != nullptr)

@@ -6,11 +6,13 @@
 #include "SStatusBarComponent.h"
 #include "SStoreBinTabComponent.h"
 #include "SStoreComponent.h"
+#include "SStorePreviewComponent.h"
 
 void SMasterWindow::CreateStorePanels()
 {
     SLogFile::Get()->Log("Main window create store window");
     SetPanel(kPanelStore, std::make_unique<SStoreComponent>());
+    SetPanel(kPanelStorePreview, std::make_unique<SStorePreviewComponent>());
 }
 
 void SMasterWindow::CreateStoreBinTabs()

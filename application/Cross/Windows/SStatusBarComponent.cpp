@@ -6,6 +6,7 @@
 #include "SJuceTimelineView.h"
 #include "SLocation.h"
 #include "SMasterWindow.h"
+#include "SStoreComponent.h"
 
 SStatusBarComponent::SStatusBarComponent()
 {
@@ -102,6 +103,10 @@ void SStatusBarComponent::UpdateAddUpgradeButton(const SCueInfo& cue)
 
 void SStatusBarComponent::buttonClicked(juce::Button* button)
 {
+    // The store's preview stops before the bar acts.
+    if (SMasterWindow* window = SMasterWindow::GetMainWindow())
+        if (SStoreComponent* store = window->GetStorePanel())
+            store->StopPreview(false);
     if (button == &m_Welcome)
         ShowLoginMenu();
     else if (button == &m_Web)

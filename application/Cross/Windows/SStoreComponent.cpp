@@ -8,6 +8,7 @@
 #include "SImage.h"
 #include "SLibraryMgr.h"
 #include "SLogFile.h"
+#include "SMixControl.h"
 #include "SStringPak.h"
 #include "STempestoDlg.h"
 #include "SText.h"
@@ -34,8 +35,7 @@ SScopeCheckBox::SScopeCheckBox()
 }
 
 SStoreComponent::SStoreComponent()
-    : STransportInterface(ePlayerPanelStore),
-      SMultiTimer(4),
+    : STransportInterface(ePlayerPanelStore), SMultiTimer(4),
       m_strings(SText::Get() != nullptr ? SText::Get()->GetStringPak("Cross\\Windows\\SStoreComponent") : nullptr)
 {
     StoreComponentLog("Store window create...");
@@ -224,7 +224,8 @@ SStoreComponent::~SStoreComponent()
     if (m_tempesto.GetNotification() == this)
         m_tempesto.SetNotification(nullptr);
     if (SApplicationController* app = SApplicationController::Get())
-        if (STempestoDlg* window = app->GetTempesto(); window != nullptr && window->GetTempestoController() == &m_tempesto)
+        if (STempestoDlg* window = app->GetTempesto();
+            window != nullptr && window->GetTempestoController() == &m_tempesto)
             window->SetTempestoController(nullptr);
     DeleteFocusedMessage();
 }
@@ -247,8 +248,7 @@ void SStoreComponent::AddBox(juce::ComboBox& box, const juce::String& tooltip)
     addAndMakeVisible(box);
 }
 
-void SStoreComponent::SetLine(juce::DrawableRectangle& line, float x0, float y0, float x1, float y1, float x2,
-                              float y2)
+void SStoreComponent::SetLine(juce::DrawableRectangle& line, float x0, float y0, float x1, float y1, float x2, float y2)
 {
     line.setRectangle(juce::Parallelogram<float>({x0, y0}, {x1, y1}, {x2, y2}));
 }
@@ -318,120 +318,4 @@ void SStoreComponent::resized()
     m_settingsButton.setBounds(width - 230, height - 30, 42, 26);
     m_exportButton.setBounds(width - 184, height - 30, 67, 26);
     m_actionButton.setBounds(width - 115, height - 30, 104, 26);
-}
-
-// ---- Controls -------------------------------------------------------------------
-
-void SStoreComponent::UpdateControls(bool cueShown)
-{
-    m_settingsMenu.clear();
-    const bool enabled = cueShown && m_tempesto.IsExportEnabled();
-    m_lengthLabel.setEnabled(enabled);
-    m_lengthEdit.setEnabled(enabled);
-    m_variationLabel.setEnabled(enabled);
-    m_variationBox.setEnabled(enabled);
-    m_moodLabel.setEnabled(enabled);
-    m_moodBox.setEnabled(enabled);
-    m_exportButton.setEnabled(enabled);
-    m_bMixEnabled = enabled;
-    m_bTempoEnabled = enabled;
-    SBroadcast::Get()->BroadcastGlobal(kMsgPlayStateChanged, nullptr, nullptr);
-}
-
-void SStoreComponent::UpdateControls()
-{
-    UpdateControls(m_shownCue.GetID() > 0);
-}
-
-void SStoreComponent::TimeChanged(STimeEdit*, const STime&, bool) {}
-
-// ---- Notifications --------------------------------------------------------------
-
-void SStoreComponent::AppModeChanged()
-{
-    UpdateControls(m_shownCue.GetID() > 0);
-}
-
-void SStoreComponent::LibrariesChanged(bool)
-{
-    ApplyScopes();
-}
-
-void SStoreComponent::LibraryCuesChanged(bool)
-{
-    ShowResults();
-}
-
-void SStoreComponent::ShowCue(long cueId)
-{
-    SelectCueById(cueId);
-}
-
-void SStoreComponent::TempoSearchRequested(long bpm, const SString& queryText, const STime&, const STime&)
-{
-    SearchByTempo(int(bpm), queryText);
-}
-
-void SStoreComponent::NextCueRequested()
-{
-    SelectNextRow();
-}
-
-void SStoreComponent::PlayStarted()
-{
-    SBroadcast::Get()->BroadcastGlobal(kMsgPlayStateChanged, nullptr, nullptr);
-}
-
-void SStoreComponent::PlayStopped()
-{
-    SBroadcast::Get()->BroadcastGlobal(kMsgPlayStateChanged, nullptr, nullptr);
-}
-
-void SStoreComponent::CartChanged()
-{
-    ShowResults();
-}
-
-void SStoreComponent::LoginChanged()
-{
-    ShowResults();
-}
-
-void SStoreComponent::OnFocusGained()
-{
-    PlayerFocused();
-}
-
-// ---- Transport ------------------------------------------------------------------
-
-void SStoreComponent::Play(bool)
-{
-    if (m_shownCue.GetID() > 0 && !m_tempesto.IsPlaying())
-        m_tempesto.StartPlaying();
-}
-
-void SStoreComponent::TogglePlay(bool fromStart)
-{
-    if (m_tempesto.IsPlaying())
-        Stop();
-    else
-        Play(fromStart);
-}
-
-void SStoreComponent::Stop()
-{
-    if (m_tempesto.IsPlaying())
-        m_tempesto.StopPlaying();
-}
-
-void SStoreComponent::GetTransportState(bool& isPlaying, bool& canPlay, STime& time)
-{
-    isPlaying = m_tempesto.IsPlaying();
-    canPlay = m_tempesto.IsPlayable();
-    time = m_tempesto.GetPlayTime();
-}
-
-SJuceSoundEngine* SStoreComponent::GetSoundEngine()
-{
-    return nullptr;
 }

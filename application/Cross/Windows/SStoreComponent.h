@@ -18,9 +18,17 @@
 // selection. m_bUpdating is raised around every change the panel makes to its
 // own table selection or search box, so that its callbacks ignore them.
 //
-// Sources: SStoreComponent.cpp (construction, layout, transport,
-// notifications), SStoreComponentSearch.cpp (searches, filters, history,
-// shown cue, keys). Interface thread only; nothing is locked.
+// The shown cue is auditioned in the controller's project at the length of
+// the length field: a length typed in re-fits it (within a tolerance, and
+// between 1 s and the longest element), the variation and mood lists follow
+// the previewed element, and every start or stop the panel causes is
+// announced with global message 18.
+//
+// Sources: SStoreComponent.cpp (construction, layout), SStoreComponentSearch.cpp
+// (searches, filters, history, shown cue, keys), SStoreComponentPreview.cpp
+// (preview, length, variations, moods, notifications, transport, focus),
+// SStoreComponentActions.cpp (menus, action button, insert, export).
+// Interface thread only; nothing is locked.
 #pragma once
 
 #include "SCueInfo.h"
@@ -33,6 +41,7 @@
 #include "STimeEdit.h"
 #include "STransportInterface.h"
 #include "SUICueLibrary.h"
+#include "SVUMeterComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,6 +49,7 @@
 #include <memory>
 #include <vector>
 
+class SMixControl;
 class SStringPak;
 
 // One search scope's check box: a button, its caption and the scope's id.
@@ -51,6 +61,15 @@ struct SScopeCheckBox {
     long m_nScopeID = 0;
 };
 
+// The wait cursor for the life of a block of the panel's work.
+class StStoreWaitCursor {
+public:
+    StStoreWaitCursor() { juce::MouseCursor::showWaitCursor(); }
+    ~StStoreWaitCursor() { juce::MouseCursor::hideWaitCursor(); }
+    StStoreWaitCursor(const StStoreWaitCursor&) = delete;
+    StStoreWaitCursor& operator=(const StStoreWaitCursor&) = delete;
+};
+
 class SStoreComponent : public juce::Component,
                         public juce::Button::Listener,
                         public juce::TextEditor::Listener,
@@ -60,6 +79,7 @@ class SStoreComponent : public juce::Component,
                         public STempestoNotification,
                         public SFocusable,
                         public STransportInterface,
+                        public SVUMeterComponent::PreviewSource,
                         public SMultiTimer {
 public:
     // Timer numbers.
@@ -72,6 +92,33 @@ public:
     static constexpr double kMinDefaultLength = 5.0;
     // Below this width the narrow layout is used.
     static constexpr int kWideLayoutWidth = 850;
+    // The shortest preview; a typed length closer than the tolerance to the
+    // applied one changes nothing.
+    static constexpr double kMinPreviewLength = 1.0;
+    static constexpr double kLengthToleranceOriginal = 0.0333;
+    static constexpr double kLengthTolerance = 0.001;
+    // Mood list: the user's own mix, as item id and as mix number.
+    static constexpr int kCustomMixItemId = 1001;
+    static constexpr long kCustomMixID = 1000;
+    // Previous within this much play time goes up a row.
+    static constexpr double kPreviousRowTime = 1.0;
+    // Items of the "Advanced..." and "Settings" menus.
+    enum eAdvancedItem : int { kAdvancedAdjustMix = 1, kAdvancedSortByEnding = 4, kAdvancedShowTap = 5 };
+    enum eSettingsItem : int {
+        kSettingsInsert = 1,
+        kSettingsOpenInBin = 2,
+        kSettingsCancelPlugin = 3,
+        kSettingsPreviewWithTimeline = 4,
+        kSettingsJukebox = 5,
+        kSettingsUseOriginalLength = 6,
+        kSettingsLooping = 7
+    };
+    // A version of the previewed element as the variation list shows it.
+    struct SVersionRecord {
+        SString name;
+        int32_t index = 0;
+        STime endLength;
+    };
 
     SStoreComponent();
     ~SStoreComponent() override;
@@ -111,6 +158,46 @@ public:
     // The action button from the account manager, for the shown cue.
     void RefreshActionButton();
 
+    // ---- Preview (SStoreComponentPreview.cpp)
+    // Loads the shown cue into the preview at the field's length (or its
+    // original length); nothing when it is already the controller's cue.
+    void LoadShownCue();
+    // Clamps to 1 s ... the longest element, shows and remembers the length
+    // and re-fits the preview when the controller can take it.
+    void ApplyLength(STime length);
+    void SetLengthFieldEnabled(bool enabled);
+    void RefreshPreviewControls();
+    void FillVariationBox();
+    std::vector<SVersionRecord> BuildVersionList() const;
+    void VariationChanged();
+    void FillMoodBox();
+    void MoodChanged();
+    // "Mix Control": the layer sliders in a modal dialog.
+    void AdjustMix();
+    // Levels of channel 0 and 1 (level, level, peak, peak).
+    void GetMeterLevels(float& left, float& right, float& leftPeak, float& rightPeak);
+    void GetMeterLevels(float& left, float& right) override;
+    bool IsPreviewPlaying() override { return m_tempesto.IsPlaying(); }
+    // Stops the preview unless asked to keep it playing; always message 18.
+    void StopPreview(bool keepPlaying);
+
+    // ---- Menus and actions (SStoreComponentActions.cpp)
+    juce::PopupMenu BuildAdvancedMenu();
+    void ShowAdvancedMenu();
+    void RunAdvancedItem(int result);
+    void ShowSettingsMenu();
+    void RunSettingsItem(int result);
+    void ActionButtonClicked();
+    void InsertClip();
+    void ExportCue();
+    void TogglePreviewWithTimeline();
+    void ToggleJukebox();
+    void ToggleUseOriginalLength();
+    void ToggleLooping();
+    void ToggleShowTapButton();
+    // Tells the connected hosts that the user cancelled (messages 42, 44, 40).
+    static void BroadcastPluginHostStates();
+
     // ---- Listeners
     void resized() override;
     void buttonClicked(juce::Button* button) override;
@@ -127,19 +214,19 @@ public:
     void AppModeChanged() override;
     void LibrariesChanged(bool previewReloaded) override;
     void LibraryCuesChanged(bool previewReloaded) override;
-    void FramerateChanged() override {}
-    void ProjectOpened() override {}
-    void StartTimeChanged(const STime*) override {}
-    void RangeChanged(const STime*, const STime*) override {}
+    void FramerateChanged() override;
+    void ProjectOpened() override;
+    void StartTimeChanged(const STime* start) override;
+    void RangeChanged(const STime* start, const STime* length) override;
     void PlayheadPosChanged(const STime*) override {}
     void UpdateControls() override;
-    void CueChanged() override {}
+    void CueChanged() override;
     void ShowCue(long cueId) override;
     void TempoSearchRequested(long bpm, const SString& queryText, const STime& start, const STime& length) override;
     void NextCueRequested() override;
     void PlayStarted() override;
     void PlayStopped() override;
-    STime GetStartOffset() override { return m_insertTime; }
+    STime GetStartOffset() override { return STime(0.0); }
     STime GetWantedLength() override { return m_lengthEdit.GetTime(); }
     void CartChanged() override;
     void LoginChanged() override;
@@ -152,7 +239,7 @@ public:
     void Play(bool fromStart) override;
     void TogglePlay(bool fromStart) override;
     void Stop() override;
-    void GoToPrevious() override { SelectPreviousRow(); }
+    void GoToPrevious() override;
     void GoToNext() override { SelectNextRow(); }
     void SetVolume(float volume) override { m_tempesto.SetVolume(volume); }
     void GetTransportState(bool& isPlaying, bool& canPlay, STime& time) override;
@@ -177,6 +264,21 @@ public:
     juce::Label& GetShowProLabel() { return m_showProLabel; }
     juce::TextButton& GetTapButton() { return m_tapButton; }
     STimeEdit& GetLengthEdit() { return m_lengthEdit; }
+    juce::ComboBox& GetVariationBox() { return m_variationBox; }
+    juce::ComboBox& GetMoodBox() { return m_moodBox; }
+    juce::PopupMenu& GetSettingsMenu() { return m_settingsMenu; }
+    juce::TextButton& GetActionButton() { return m_actionButton; }
+    juce::TextButton& GetExportButton() { return m_exportButton; }
+    juce::TextButton& GetAdvancedButton() { return m_advancedButton; }
+    juce::Button& GetSettingsButton() { return m_settingsButton; }
+    STime GetAppliedLength() const { return m_appliedLength; }
+    long GetMixID() const { return m_nMixID; }
+    const SLayerMix& GetCustomMix() const { return m_customMix; }
+    STime GetInsertTime() const { return m_insertTime; }
+    bool IsUsingOriginalLength() const { return m_bUseOriginalLength; }
+    bool IsSortingByEnding() const { return m_bSortByEnding; }
+    bool IsTapButtonShown() const { return m_bShowTapButton; }
+    bool IsMixEnabled() const { return m_bMixEnabled; }
     const std::vector<std::unique_ptr<SScopeCheckBox>>& GetScopeBoxes() const { return m_scopeBoxes; }
     const SCueIdList& GetScopeIds() const { return m_scopeIds; }
     const SString& GetSearchText() const { return m_searchText; }
@@ -195,6 +297,7 @@ private:
     // Selects the first item with that text, notifying asynchronously.
     static void SelectItemByText(juce::ComboBox& box, const juce::String& text);
     static void SetLine(juce::DrawableRectangle& line, float x0, float y0, float x1, float y1, float x2, float y2);
+    void BuildSettingsMenu(bool insertOpen);
 
     STNRTempestoController m_tempesto;
     std::vector<SUICueInfoPtr> m_results;
@@ -260,4 +363,6 @@ private:
     juce::TextButton m_exportButton;
     juce::PopupMenu m_settingsMenu;
     juce::TextButton m_actionButton;
+    // The "Mix Control" panel while its dialog is up (kept by the panel).
+    std::unique_ptr<SMixControl> m_pMixControl;
 };

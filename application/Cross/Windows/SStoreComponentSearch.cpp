@@ -460,8 +460,8 @@ void SStoreComponent::UpdateForShownCue(bool force)
         for (int item = 1; item <= 12; ++item)
             if (item != 6)
                 m_sensoryItemEnabled[size_t(item)] = true;
-        // Loading the cue into the preview joins here with the preview.
         m_nLastShownCueID = id;
+        LoadShownCue();
         return;
     }
     UpdateHistoryButtons();
@@ -609,8 +609,14 @@ void SStoreComponent::buttonClicked(juce::Button* button)
                 ApplyScopes();
                 return;
             }
-        // "Advanced...", "Settings", "Export..." and the action button
-        // join here with the panel's menus and actions.
+        if (button == &m_advancedButton)
+            ShowAdvancedMenu();
+        else if (button == &m_settingsButton)
+            ShowSettingsMenu();
+        else if (button == &m_exportButton)
+            ExportCue();
+        else if (button == &m_actionButton)
+            ActionButtonClicked();
     }
 }
 
@@ -650,7 +656,10 @@ void SStoreComponent::comboBoxChanged(juce::ComboBox* box)
             RunSearch();
         }
     }
-    // The variation and mood lists join here with the preview.
+    if (box == &m_variationBox)
+        VariationChanged();
+    else if (box == &m_moodBox)
+        MoodChanged();
     resized();
 }
 

@@ -221,6 +221,9 @@ public:
     void Export(SExportSettings* settings, const STime& length);
     void ResetExportSettings();
     bool IsExportEnabled() const;
+    // Whether the previewed music can go into a timeline or the bin: a cue
+    // is loaded and plays from its own audio, not the store's preview.
+    bool IsInsertOpenEnabled() const;
     short QuickExportToFolder(const SFileSpec& folder, SString* name);
     void Report(const SString& title);
     SString GetExternalProjectName() const;

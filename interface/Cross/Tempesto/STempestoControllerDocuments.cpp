@@ -241,6 +241,14 @@ bool STempestoController::IsExportEnabled() const
     return vantrel != nullptr && vantrel->GetVersionIndex() > -1;
 }
 
+bool STempestoController::IsInsertOpenEnabled() const
+{
+    if (!IsCreated())
+        return false;
+    const SSoundFile* file = m_pPreviewElement->GetSourceFile();
+    return file != nullptr && !file->IsUsageFlagSet(SSoundFileFlags::kCuePreview);
+}
+
 short STempestoController::QuickExportToFolder(const SFileSpec& folder, SString* /*name*/)
 {
     SExportController* exporter = m_pProjectController->GetExportController();

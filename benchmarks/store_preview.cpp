@@ -1,0 +1,174 @@
+// The store panel's preview over the starter library (made at build time
+// beside the programs), on the JACK server that TF_JACK_SERVER names, else
+// on ALSA's null device; everything is drawn into images (no display).
+//
+// apply_length_p95_ms: 200 lengths from 10 to 600 s in irregular order,
+// each typed into the length field of the panel showing the library's
+// multi-layer cue of the most blocks (the field's listener, as Return
+// does): the cue re-arranged for the length, the preview's session rebuilt
+// (the waiting messages delivered) and the variation list refilled; the
+// 95th percentile. Target: at most 100.
+// clip_preview_paint_ms: the clip preview's lane showing that cue fitted to
+// 3 minutes, its waveform summary loaded, painted at 1920 x 145; the median
+// of 200 paints. Target: at most 8.
+// Also: apply_length_p50_ms, lengths_off (lengths whose element ended more
+// than half a second away from the length typed) and cue_blocks.
+#include "../testsupport/JackDevice.h"
+#include "BenchStarterLibrary.h"
+
+#include "CDeviceManager.h"
+#include "SAppPrefs.h"
+#include "SBlockingMgr.h"
+#include "SBroadcast.h"
+#include "SDatabaseLock.h"
+#include "SDraw.h"
+#include "SJuceSoundEngine.h"
+#include "SJuceStorePreviewView.h"
+#include "SMediaController.h"
+#include "SProjectController.h"
+#include "SSoundFile.h"
+#include "SSoundFileMgr.h"
+#include "SStoreComponent.h"
+#include "SStorePreviewItem.h"
+#include "STimelineColors.h"
+#include "SWaveDataSummary.h"
+#include "SWaveLoadingQueue.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kStorePreviewLengths = 200;
+constexpr int kStorePreviewPaints = 200;
+constexpr int kStorePreviewWidth = 1920;
+
+void BM_StorePreview(benchmark::State& state)
+{
+    bench::StarterBenchUser user("tf-bench-store-preview");
+    const char* jackServer = user.JackServer();
+    if (!user.Install(state))
+        return;
+    SAppPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
+    SLibraryMgr::Get()->CreateUILibrary();
+    STimelineColors::Get()->SetDefaults();
+    // The multi-layer cue of the most blocks.
+    const SStarterCue* chosen = nullptr;
+    for (const SStarterCue& spec : SStarterLibrary::Cues())
+        if (spec.multiLayer && (chosen == nullptr || spec.blocks > chosen->blocks))
+            chosen = &spec;
+    if (chosen == nullptr)
+        std::abort();
+
+    std::vector<double> applies, paints;
+    int64_t lengthsOff = 0;
+    {
+        auto panel = std::make_unique<SStoreComponent>();
+        panel->setSize(1280, 420);
+        panel->Initialize();
+        if (jackServer != nullptr) {
+            SJuceSoundEngine* engine = panel->GetSoundEngine();
+            engine->OpenPendingDevice();
+            if (tf::test::UseJackDevice(engine->deviceManager()).isNotEmpty()) {
+                state.SkipWithError("the JACK server named by TF_JACK_SERVER is not there");
+                return;
+            }
+        }
+        // The clip preview over the panel's preview project.
+        juce::Viewport viewport;
+        SJuceStorePreviewView host(nullptr);
+        host.GetView().SetPreviewProject(panel->GetTempesto().GetProjectController());
+        viewport.setScrollBarsShown(false, false, false, false);
+        viewport.setViewedComponent(&host, false);
+        viewport.setSize(kStorePreviewWidth, 200);
+        host.setSize(kStorePreviewWidth, 200);
+
+        panel->SelectCueById(chosen->id);
+        SBroadcast::Get()->BroadcastAllWaiting();
+        if (panel->GetTempesto().GetVantrelElement() == nullptr) {
+            state.SkipWithError("the cue did not load");
+            return;
+        }
+        STimeEdit& field = panel->GetLengthEdit();
+        for (auto _ : state) {
+            applies.clear();
+            paints.clear();
+            lengthsOff = 0;
+            for (int i = 0; i < kStorePreviewLengths; ++i) {
+                const double seconds = 10.0 + double((i * 67) % kStorePreviewLengths) * 590.0 / 199.0;
+                const auto begin = std::chrono::steady_clock::now();
+                field.SetTime(STime(seconds));
+                panel->TimeChanged(&field, field.GetTime(), true);
+                SBroadcast::Get()->BroadcastAllWaiting();
+                applies.push_back(bench::MillisecondsSince(begin));
+                if (std::abs(panel->GetTempesto().GetLength().GetDoubleValue() - seconds) > 0.5)
+                    ++lengthsOff;
+            }
+
+            field.SetTime(STime(180.0));
+            panel->TimeChanged(&field, field.GetTime(), true);
+            SBroadcast::Get()->BroadcastAllWaiting();
+            SStorePreviewItem* lane = host.GetView().GetLaneItem();
+            lane->ShowElement(panel->GetTempesto().GetPreviewElement());
+            SSoundFile* file = panel->GetTempesto().GetPreviewElement()->GetSourceFile();
+            // The summaries load in the background, over the sound-file manager's files.
+            SWaveLoadingQueue* loader = SWaveLoadingQueue::Get();
+            loader->SetFileSource([] { return SSoundFileMgr::Get()->GetSoundFileVector(); });
+            loader->StartThread();
+            loader->AddSoundFilesToLoadingQueue();
+            for (int wait = 0; wait < 3000; ++wait) {
+                if (file->GetWaveDataOrQueueFile().GetLoadState() == SWaveDataSummary::kLoaded)
+                    break;
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+                SBroadcast::Get()->BroadcastAllWaiting();
+                loader->OnPeriodicalAction();
+            }
+            if (file->GetWaveDataOrQueueFile().GetLoadState() != SWaveDataSummary::kLoaded) {
+                state.SkipWithError("the waveform summary did not load");
+                return;
+            }
+            host.GetView().SetViewableRange(STime(0.0), panel->GetTempesto().GetLength());
+            const juce::Rectangle<int> laneArea(0, lane->GetTop(), kStorePreviewWidth, lane->GetHeight());
+            juce::Image image(juce::Image::ARGB, laneArea.getWidth(), laneArea.getHeight(), true);
+            for (int i = 0; i < kStorePreviewPaints; ++i) {
+                juce::Graphics g(image);
+                g.setOrigin(-laneArea.getPosition());
+                g.reduceClipRegion(laneArea);
+                const auto begin = std::chrono::steady_clock::now();
+                host.paint(g);
+                paints.push_back(bench::MillisecondsSince(begin));
+            }
+        }
+        viewport.setViewedComponent(nullptr, false);
+    }
+    state.counters["apply_length_p50_ms"] = bench::Percentile(applies, 0.50);
+    state.counters["apply_length_p95_ms"] = bench::Percentile(applies, 0.95);
+    state.counters["clip_preview_paint_ms"] = bench::Percentile(paints, 0.50);
+    state.counters["lengths_off"] = static_cast<double>(lengthsOff);
+    state.counters["cue_blocks"] = static_cast<double>(chosen->blocks);
+
+    SWaveLoadingQueue::Destroy();
+    STimelineColors::Free();
+    SSoundFileMgr::Destroy();
+    SBlockingMgr::Destroy();
+    SMediaMgr::Destroy();
+    SLibraryMgr::Destroy();
+    SDatabaseLock::Destroy();
+    SUserPrefs::Destroy();
+    SAppPrefs::Destroy();
+    SLocation::Destroy();
+    SText::Destroy();
+    SBroadcast::Destroy();
+    CDeviceManager::Destroy();
+}
+
+BENCHMARK(BM_StorePreview)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
