@@ -36,9 +36,9 @@
 namespace tf::test {
 namespace {
 
-// Seven blocks of 2 s; each leads to the next; sections start at the given
-// block numbers (1-based).
-tf::gen::GeneratedCue BinTestCue(int blocks, std::vector<int> sectionStarts)
+// Blocks of 2 s named "Part n"; each leads to the next; the first begins
+// and the last ends the cue.
+tf::gen::GeneratedCue BinTestCue(int blocks)
 {
     tf::gen::GeneratedCue cue;
     cue.uid = 77;
@@ -57,7 +57,6 @@ tf::gen::GeneratedCue BinTestCue(int blocks, std::vector<int> sectionStarts)
             block.successors = {n + 1};
         cue.blocks.push_back(block);
     }
-    (void)sectionStarts;
     return cue;
 }
 
@@ -91,7 +90,7 @@ TEST(BinSectionsTest, SectionsOfEveryKindOfFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocks);
-        GeneratedCueFiles files(BinTestCue(c.blocks, c.starts));
+        GeneratedCueFiles files(BinTestCue(c.blocks));
         ASSERT_TRUE(files.IsReady());
         BinTestMarkSections(*files.Blocking(), c.starts);
         files.File()->MakeElementsFromCueBlocking();
@@ -104,7 +103,7 @@ TEST(BinSectionsTest, SectionsOfEveryKindOfFile)
     }
 
     // A blocking whose blocks are all gone has no section; a plain file one.
-    GeneratedCueFiles files(BinTestCue(2, {}));
+    GeneratedCueFiles files(BinTestCue(2));
     ASSERT_TRUE(files.IsReady());
     ASSERT_TRUE(files.Blocking()->DeleteBlock(2, false));
     ASSERT_TRUE(files.Blocking()->DeleteBlock(1, false));
@@ -134,19 +133,21 @@ TEST(FcpxImportTest, LengthOfTheChosenMarkersTypesAndTexts)
 {
     juce::MessageManager::getInstance();
     ScopedHome home;
-    SUserPrefs::Get()->SetZVDefaultLength(33.0);
+    SUserPrefs::Get()->SetZVDefaultLength(25.0);
+    const double fallback = SUserPrefs::Get()->GetZVDefaultLength();
+    ASSERT_GT(fallback, 0.0);
     std::vector<STime> applied;
     SFCPXComponent panel(nullptr, [&](const STime& length) { applied.push_back(length); });
     panel.SetMarkers(SString(u"Trailer"), {
-                                              BinTestMarker(u"Opening", 1.0, 2.5, 0),  // 0
-                                              BinTestMarker(u"IN", 4.0, 0.0, 0),       // 1
-                                              BinTestMarker(u"Chapter", 5.0, 0.0, 1),  // 2
-                                              BinTestMarker(u"Out", 9.0, 0.0, 0),      // 3
-                                              BinTestMarker(u"in", 10.0, 0.0, 3),      // 4
-                                              BinTestMarker(u"Lonely", 12.0, 0.0, 0),  // 5
-                                              BinTestMarker(u"Solo", 13.0, 0.0, 1),    // 6
+                                              BinTestMarker(u"Opening", 1.0, 2.5, 0),    // 0
+                                              BinTestMarker(u"IN", 4.0, 0.0, 0),         // 1
+                                              BinTestMarker(u"Chapter", 5.0, 0.0, 1),    // 2
+                                              BinTestMarker(u"Out", 9.0, 0.0, 0),        // 3
+                                              BinTestMarker(u"in", 10.0, 0.0, 3),        // 4
+                                              BinTestMarker(u"Lonely", 12.0, 0.0, 0),    // 5
+                                              BinTestMarker(u"Solo", 13.0, 0.0, 1),      // 6
                                               BinTestMarker(u"Chapter 2", 20.0, 0.0, 1), // 7
-                                              BinTestMarker(u"out", 21.0, 1.5, 2),     // 8
+                                              BinTestMarker(u"out", 21.0, 1.5, 2),       // 8
                                           });
     EXPECT_EQ(panel.GetTitle().getText(), "Final Cut Pro X Project: Trailer");
     struct Case {
@@ -154,14 +155,14 @@ TEST(FcpxImportTest, LengthOfTheChosenMarkersTypesAndTexts)
         double length;
     };
     const Case cases[] = {
-        {{0}, 2.5},          // its own duration
-        {{1}, 5.0},          // "IN" to the next "out" ignoring case: 4 to 9
-        {{2}, 15.0},         // sub-type 1 to the next of sub-type 1: 5 to 20
-        {{5}, 33.0},         // sub-type 0, no "in": the default length
-        {{4}, 11.0},         // an "in" of another sub-type still looks for "out": 10 to 21
-        {{7}, 33.0},         // no later marker of sub-type 1
-        {{2, 5}, 7.0},       // 5 to 12 + 0
-        {{0, 8}, 21.5},      // 1 to 21 + 1.5, whatever lies between
+        {{0}, 2.5},      // its own duration
+        {{1}, 5.0},      // "IN" to the next "out" ignoring case: 4 to 9
+        {{2}, 8.0},      // sub-type 1 to the next of sub-type 1: 5 to 13
+        {{5}, fallback}, // sub-type 0, no "in": the default length
+        {{4}, 11.0},     // an "in" of another sub-type still looks for "out": 10 to 21
+        {{7}, fallback}, // no later marker of sub-type 1
+        {{2, 5}, 7.0},   // 5 to 12 + 0
+        {{0, 8}, 21.5},  // 1 to 21 + 1.5, whatever lies between
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows.front());
@@ -278,6 +279,19 @@ protected:
         return items;
     }
     SProjectData& DocumentProject() { return m_Window->GetCurrentTimelineView()->GetDocumentData(); }
+    // The elements of that kind on every track of the current document.
+    SElementVector DocumentElements(uint32_t kinds)
+    {
+        SElementVector all;
+        SSeqTrackBaseVector tracks;
+        DocumentProject().GetTracks(tracks, SSeqTrackBase::kUsageAudio);
+        for (const SSeqTrackBasePtr& track : tracks) {
+            SElementVector some;
+            track->GetElements(some, kinds, SElementBase::kAnyElement);
+            all.insert(all.end(), some.begin(), some.end());
+        }
+        return all;
+    }
 
     ScopedTempDir m_Dir;
     BinTestReporter m_Reporter;
@@ -293,8 +307,9 @@ TEST_F(BinPanelOnScreen, FileTableButtonsTitleMenusAndClosing)
     for (juce::Button* b : {&Table().GetRemoveButton(), &Table().GetShowButton(), &Table().GetSelectUnusedButton(),
                             &Table().GetInsertButton()})
         EXPECT_FALSE(b->isEnabled()) << b->getName();
-    EXPECT_EQ(Items(Table().MakeContextMenu(T::kMenuFull)),
-              (std::vector<std::pair<int, bool>>{{5, true}, {6, false}, {1, false}, {2, false}, {3, false}, {4, false}}));
+    EXPECT_EQ(
+        Items(Table().MakeContextMenu(T::kMenuFull)),
+        (std::vector<std::pair<int, bool>>{{5, true}, {6, false}, {1, false}, {2, false}, {3, false}, {4, false}}));
 
     SSoundFile* first = ImportNoise("first.wav", 2.0);
     SSoundFile* second = ImportNoise("second.wav", 3.0);
@@ -318,19 +333,16 @@ TEST_F(BinPanelOnScreen, FileTableButtonsTitleMenusAndClosing)
     ASSERT_NE(m_Window->NewDocument(nullptr), nullptr);
     Table().InsertToTimeline();
     SBroadcast::Get()->BroadcastAllWaiting();
-    SElementVector elements;
-    DocumentProject().GetTrack()->GetElements(elements, SElementBase::kAudioElements, SElementBase::kAnyElement);
+    SElementVector elements = DocumentElements(SElementBase::kAudioElements);
     ASSERT_EQ(elements.size(), 2u);
     std::sort(elements.begin(), elements.end(),
               [](const SElementPtr& a, const SElementPtr& b) { return a->GetStart() < b->GetStart(); });
     EXPECT_EQ(elements[0]->GetSourceFile(), first);
     EXPECT_EQ(elements[1]->GetSourceFile(), second);
-    elements.clear();
     STNRUndoController& undo = m_Window->GetCurrentTimelineView()->GetProjectController().GetUndoController();
     ASSERT_TRUE(undo.Undo());
     SBroadcast::Get()->BroadcastAllWaiting();
-    DocumentProject().GetTrack()->GetElements(elements, SElementBase::kAudioElements, SElementBase::kAnyElement);
-    EXPECT_TRUE(elements.empty());
+    EXPECT_TRUE(DocumentElements(SElementBase::kAudioElements).empty());
     ASSERT_TRUE(undo.Redo());
     SBroadcast::Get()->BroadcastAllWaiting();
 
@@ -350,7 +362,10 @@ TEST_F(BinPanelOnScreen, FileTableButtonsTitleMenusAndClosing)
         m_Window->perform(juce::ApplicationCommandTarget::InvocationInfo(0x201A));
         const std::vector<std::string> args = opener.WaitForArguments();
         ASSERT_EQ(args.size(), 1u);
-        EXPECT_EQ(args[0], m_Dir.path().string());
+        std::string folder = args[0];
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        EXPECT_EQ(folder, m_Dir.path().string());
     }
 
     // A right click below the rows clears them and shows the full menu.
@@ -389,7 +404,7 @@ TEST_F(BinPanelOnScreen, FileTableButtonsTitleMenusAndClosing)
 TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)
 {
     OpenOnBin();
-    GeneratedCueFiles cue(BinTestCue(7, {}));
+    GeneratedCueFiles cue(BinTestCue(7));
     ASSERT_TRUE(cue.IsReady());
     BinTestMarkSections(*cue.Blocking(), {1, 4, 6});
     SSoundFile* file = ImportCue(cue);
@@ -401,22 +416,7 @@ TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)
     EXPECT_EQ(Blocks().GetFileLabel().getText(), "Bin Cue: 7 Blocks");
     EXPECT_EQ(Blocks().GetStartLabel().getText(), "Start: 00:00:00");
 
-    // Clicks in the cells, with real input.
     FakeInput input;
-    const auto click = [&](SBlocksGrid& grid, unsigned int index, bool shift) {
-        UiScript script;
-        juce::Component& cell = *grid.GetCell(index);
-        bool sent = false;
-        script.Click(input, cell);
-        if (shift)
-            juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::shiftModifier);
-        (void)sent;
-        EXPECT_TRUE(PumpUntil([&] { return script.Done() && !cell.isMouseButtonDown(true); }, 5000));
-    };
-    (void)click;
-    const auto select = [](SBlocksGrid& grid, int first, int last) { grid.SetSelection(first, last); };
-    (void)select;
-
     // Shift with no selection selects from cell 0.
     juce::MouseEvent shiftAt(juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::shiftModifier,
                              0.0f, 0.0f, 0.0f, 0.0f, 0.0f, blocks.GetCell(3), blocks.GetCell(3), juce::Time(), {},
@@ -439,7 +439,6 @@ TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)
     EXPECT_EQ(std::make_pair(blocks.GetSelFirst(), blocks.GetSelLast()), std::make_pair(2, 5));
 
     // The sections view, with its own selection, and back.
-    input.Aim(Blocks().GetSectionsButton());
     UiScript toSections;
     toSections.Click(input, Blocks().GetSectionsButton());
     ASSERT_TRUE(PumpUntil([&] { return !Blocks().IsShowingBlocks(); }, 5000));
@@ -462,32 +461,47 @@ TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)
     ASSERT_NE(m_Window->NewDocument(nullptr), nullptr);
     Table().InsertToTimeline();
     SBroadcast::Get()->BroadcastAllWaiting();
-    SElementVector elements;
-    DocumentProject().GetTrack()->GetElements(elements, SElementBase::kBlockElement, SElementBase::kAnyElement);
+    SElementVector elements = DocumentElements(SElementBase::kBlockElement);
     ASSERT_EQ(elements.size(), 4u);
     std::vector<SString> names;
     for (const SElementPtr& e : elements)
         names.push_back(e->GetName(false));
     std::sort(names.begin(), names.end(), [](const SString& a, const SString& b) { return a.Compare(b) < 0; });
-    EXPECT_EQ(names, (std::vector<SString>{SString(u"Part 4"), SString(u"Part 5"), SString(u"Part 6"),
-                                           SString(u"Part 7")}));
+    EXPECT_EQ(names,
+              (std::vector<SString>{SString(u"Part 4"), SString(u"Part 5"), SString(u"Part 6"), SString(u"Part 7")}));
 
-    // One drag per press; the dragged track (holding its files) goes when the drag ends.
+    // A press and drag on selected blocks 1 and 2 starts one drag, however
+    // far the mouse moves; the dragged track (holding its files) goes when
+    // the drag ends without a drop.
+    Blocks().ShowBlocks();
+    blocks.SetSelection(0, 1);
     const int32_t references = file->RefCount();
-    Blocks().StartDrag(0, 0, sections.GetCell(0));
-    ASSERT_TRUE(m_Window->isDragAndDropActive());
-    const SDragDropContainer* payload = SDragDropContainer::FromVar(m_Window->getCurrentDragDescription());
-    ASSERT_NE(payload, nullptr);
-    ASSERT_NE(payload->GetTrack(), nullptr);
-    EXPECT_EQ(payload->GetTrack()->GetNumElements(), 3u) << "section 1 is blocks 1 to 3";
-    EXPECT_EQ(file->RefCount(), references + 3);
-    Blocks().StartDrag(1, 1, sections.GetCell(1));
-    EXPECT_EQ(file->RefCount(), references + 3) << "no second drag in one press";
-    // Ending the drag without a drop frees the track.
-    input.Button(false);
-    ASSERT_TRUE(PumpUntil([&] { return !m_Window->isDragAndDropActive(); }, 5000));
-    Blocks().EndDrag();
-    PumpUntil([&] { return file->RefCount() == references; }, 2000);
+    juce::Component& cell = *blocks.GetCell(0);
+    int moves = 0;
+    int32_t during = 0;
+    input.Aim(cell);
+    UiScript press;
+    press.Then([&] { return input.CanReach(cell); },
+               [&] {
+                   input.MoveTo(cell, {10, 10});
+               })
+        .Then([&] { return cell.isMouseOver(true); }, [&] { input.Button(true); })
+        .Then([&] { return cell.isMouseButtonDown(true); },
+              [&] {
+                  input.MoveTo(cell, {30, 20});
+              });
+    for (int step = 0; step < 4; ++step)
+        press.Then([&] { return m_Window->isDragAndDropActive() || moves > 0; },
+                   [&, step] {
+                       ++moves;
+                       during = file->RefCount();
+                       input.MoveTo(cell, {40 + 10 * step, 25});
+                   });
+    press.Then([&] { return moves == 4; }, [&] { input.Button(false); });
+    ASSERT_TRUE(PumpUntil([&] { return press.Done(); }, 8000));
+    EXPECT_EQ(during, references + 2) << "one track of two blocks, made once";
+    ASSERT_TRUE(PumpUntil([&] { return !m_Window->isDragAndDropActive() && !Blocks().IsDragging(); }, 5000));
+    PumpUntil([&] { return file->RefCount() == references; }, 3000);
     EXPECT_EQ(file->RefCount(), references);
 }
 
@@ -519,7 +533,7 @@ bool BinTestHasColour(const juce::Image& image, const SColor& colour)
 TEST_F(BinPanelOnScreen, CellColoursMarksAndWaveformsByPixels)
 {
     OpenOnBin();
-    GeneratedCueFiles cue(BinTestCue(3, {}));
+    GeneratedCueFiles cue(BinTestCue(3));
     ASSERT_TRUE(cue.IsReady());
     SSoundFile* file = ImportCue(cue);
     ASSERT_NE(file, nullptr);
@@ -546,8 +560,7 @@ TEST_F(BinPanelOnScreen, CellColoursMarksAndWaveformsByPixels)
     SSeqTrack* fileTrack = nullptr;
     ASSERT_TRUE(commands->InsertSoundFile(*plain, false, &fileTrack, STime(10.0), STime(-1.0), true, nullptr));
     SBroadcast::Get()->BroadcastAllWaiting();
-    SElementVector all;
-    DocumentProject().GetTrack()->GetElements(all, SElementBase::kAudioElements, SElementBase::kAnyElement);
+    SElementVector all = DocumentElements(SElementBase::kAudioElements);
     SElementPtr onTimeline, fileElement;
     for (const SElementPtr& e : all)
         (e->GetType() == SElementBase::kBlockElement ? onTimeline : fileElement) = e;
@@ -610,7 +623,6 @@ TEST_F(BinPanelOnScreen, CellColoursMarksAndWaveformsByPixels)
         5000));
     BinTestPaint(two, two, false, 0, 0, &image);
     EXPECT_TRUE(BinTestHasColour(image, STimelineColors::Entry(51)));
-    std::unique_ptr<SElementBase> empty(two->MakeCopy().get() ? nullptr : nullptr);
     SElementPtr zero = two->MakeCopy();
     zero->SetEnd(zero->GetStart());
     BinTestPaint(zero.get(), zero.get(), false, 0, 0, &image);
@@ -629,13 +641,14 @@ TEST_F(BinPanelOnScreen, CellColoursMarksAndWaveformsByPixels)
 TEST_F(BinPanelOnScreen, ControlBarPlaysTheSelectedBlocksOnTheBinsOwnPlayer)
 {
     OpenOnBin();
-    GeneratedCueFiles cue(BinTestCue(4, {}));
+    GeneratedCueFiles cue(BinTestCue(4));
     ASSERT_TRUE(cue.IsReady());
     SSoundFile* file = ImportCue(cue);
     ASSERT_NE(file, nullptr);
     ASSERT_NE(m_Window->NewDocument(nullptr), nullptr);
     SProjectData& document = DocumentProject();
-    const uint32_t documentTracks = document.GetTrack()->GetNumChildTracks();
+    const uint32_t documentTracks =
+        document.GetTrack()->GetNumChildTracks(SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, true);
     m_Window->ShowBinTab();
     m_Window->FocusPanel(SMasterWindow::kPanelBin);
     Table().SelectFile(file);
@@ -657,7 +670,9 @@ TEST_F(BinPanelOnScreen, ControlBarPlaysTheSelectedBlocksOnTheBinsOwnPlayer)
         8000));
     EXPECT_TRUE(canPlay);
     EXPECT_LT(time, STime(7.0)) << "from block 3, which starts at 4 s";
-    EXPECT_EQ(document.GetTrack()->GetNumChildTracks(), documentTracks) << "the document is untouched";
+    EXPECT_EQ(document.GetTrack()->GetNumChildTracks(SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, true),
+              documentTracks)
+        << "the document is untouched";
     Table().Stop();
     EXPECT_FALSE(Table().GetCommands()->IsPlaying());
 }
