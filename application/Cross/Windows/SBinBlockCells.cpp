@@ -20,12 +20,47 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
-struct BinCellMarks {
-    std::unique_ptr<STimelineImage> start;
-    std::unique_ptr<STimelineImage> end;
+// A block mark: the timeline image, drawn once into a bitmap of its own size
+// that every tile copies.
+struct BinCellMark {
+    std::unique_ptr<STimelineImage> image;
+    juce::Image bitmap;
+
+    void Load(const char* name)
+    {
+        image = std::make_unique<STimelineImage>(name);
+        const int w = int(image->GetWidth()), h = int(image->GetHeight());
+        if (w <= 0 || h <= 0)
+            return;
+        bitmap = juce::Image(juce::Image::ARGB, w, h, true);
+        juce::Graphics g(bitmap);
+        image->Draw(SDraw(g), SRect(0, 0, w, h));
+    }
+    int32_t Width() const { return int32_t(image->GetWidth()); }
+    void DrawAt(SDraw& d, int32_t left, int32_t top) const
+    {
+        if (bitmap.isValid())
+            d.GetGraphics().drawImageAt(bitmap, left, top);
+        else
+            image->Draw(d, SRect(left, top, left + Width(), top + int32_t(image->GetHeight())));
+    }
 };
+
+struct BinCellMarks {
+    BinCellMark start;
+    BinCellMark end;
+};
+
+// The edge pixels of one tile's waveform, kept between tiles.
+std::vector<std::pair<int32_t, int32_t>>& BinCellEdges()
+{
+    static std::vector<std::pair<int32_t, int32_t>> s_BinCellEdges;
+    return s_BinCellEdges;
+}
 
 BinCellMarks& BinCellMarkImages()
 {
@@ -33,8 +68,8 @@ BinCellMarks& BinCellMarkImages()
     static bool s_bBinCellMarksLoaded = false;
     if (!s_bBinCellMarksLoaded) {
         s_bBinCellMarksLoaded = true;
-        s_BinCellMarks.start = std::make_unique<STimelineImage>("BlockStartMark");
-        s_BinCellMarks.end = std::make_unique<STimelineImage>("BlockEndMark");
+        s_BinCellMarks.start.Load("BlockStartMark");
+        s_BinCellMarks.end.Load("BlockEndMark");
     }
     return s_BinCellMarks;
 }
@@ -114,23 +149,17 @@ void DrawBlockCell(SDraw& d, const SRect& tile, SElementBase* first, SElementBas
 
     DrawCellWaveform(d, tile, first, selected);
 
-    const SRect name(tile.Left() + int32_t(marks.start->GetWidth()) + 7, tile.Top() + 2,
-                     tile.Right() + 1 - int32_t(marks.end->GetWidth()), tile.Top() + 12);
+    const SRect name(tile.Left() + marks.start.Width() + 7, tile.Top() + 2, tile.Right() + 1 - marks.end.Width(),
+                     tile.Top() + 12);
     d.DrawText(first->GetName(false), name, STimelineColors::Entry(selected ? 50 : 49), 10, SDrawBase::kAlignLeft,
                false);
 
     for (const SParticle& particle : first->GetParticles())
-        if (particle.GetType() == SParticle::kBeginning) {
-            const int32_t left = tile.Left() + 4, top = tile.Top() + 2;
-            marks.start->Draw(
-                d, SRect(left, top, left + int32_t(marks.start->GetWidth()), top + int32_t(marks.start->GetHeight())));
-        }
+        if (particle.GetType() == SParticle::kBeginning)
+            marks.start.DrawAt(d, tile.Left() + 4, tile.Top() + 2);
     for (const SParticle& particle : last->GetParticles())
-        if (particle.GetType() == SParticle::kEnding) {
-            const int32_t left = tile.Right() - 2 - int32_t(marks.end->GetWidth()), top = tile.Top() + 2;
-            marks.end->Draw(
-                d, SRect(left, top, left + int32_t(marks.end->GetWidth()), top + int32_t(marks.end->GetHeight())));
-        }
+        if (particle.GetType() == SParticle::kEnding)
+            marks.end.DrawAt(d, tile.Right() - 2 - marks.end.Width(), tile.Top() + 2);
 
     if (selected)
         d.DrawRoundRectOutline(tile, STimelineColors::Entry(48), 2.0f);
@@ -162,8 +191,12 @@ void DrawCellWaveform(SDraw& d, const SRect& tile, SElementBase* element, bool)
     element->GetSoundClip(index, clip);
     // A mono file's summary has no right channel; asking for both would find nothing.
     const long channels = summary.IsRChannelDataLoaded() ? 3 : 1;
-    const SColor& body = STimelineColors::Entry(51);
-    const SColor& edge = STimelineColors::Entry(52);
+    // The body of each column is the pixel line from y1 + 1 to y2, filled as
+    // the rectangle that line covers; the edge pixels go over it afterwards.
+    juce::Graphics& g = d.GetGraphics();
+    std::vector<std::pair<int32_t, int32_t>>& edges = BinCellEdges();
+    edges.clear();
+    g.setColour(SDraw::JuceColor(STimelineColors::Entry(51)));
     for (int32_t x = 0; x < w; ++x) {
         STime t = element->GetStart() + STime(double(x) * secondsPerPixel);
         if (t < STime(0.0))
@@ -189,14 +222,17 @@ void DrawCellWaveform(SDraw& d, const SRect& tile, SElementBase* element, bool)
         SWaveDataSummary::Frame pair;
         if (!summary.RetrieveDisplayFrame(long(offset), pair, channels))
             continue;
-        const int32_t y1 = int32_t(double(h) - (double(pair.first) + 0.8) / scale);
-        int32_t y2 = int32_t(double(h) - (double(pair.second) + 0.8) / scale);
+        const int32_t y1 = tile.Top() + int32_t(double(h) - (double(pair.first) + 0.8) / scale);
+        int32_t y2 = tile.Top() + int32_t(double(h) - (double(pair.second) + 0.8) / scale);
         y2 = std::max(y2, y1) - 1;
         const int32_t px = tile.Left() + x;
         if (y1 < y2) {
-            d.Line(px, tile.Top() + y1 + 1, px, tile.Top() + y2, body);
-            d.Pixel(px, tile.Top() + y1, edge);
+            g.fillRect(juce::Rectangle<float>(float(px), float(y1) + 1.5f, 1.0f, float(y2 - y1) - 1.0f));
+            edges.emplace_back(px, y1);
         }
-        d.Pixel(px, tile.Top() + y2, edge);
+        edges.emplace_back(px, y2);
     }
+    g.setColour(SDraw::JuceColor(STimelineColors::Entry(52)));
+    for (const auto& [px, py] : edges)
+        g.fillRect(px, py, 1, 1);
 }
