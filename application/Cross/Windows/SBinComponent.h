@@ -36,7 +36,8 @@ public:
 
     void resized() override;
     void OnFocusGained() override { PanelFocused(); }
-    void OnFocusLost() override {}
+    // A focus announcement not yet delivered is withdrawn.
+    void OnFocusLost() override { m_table.DeleteFocusedMessage(); }
     void PanelFocused();
 
 protected:
