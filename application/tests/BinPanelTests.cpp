@@ -373,15 +373,22 @@ TEST_F(BinPanelOnScreen, FileTableButtonsTitleMenusAndClosing)
     UiScript script;
     juce::TableListBox& list = Table().GetList();
     const juce::Point<int> below(list.getWidth() / 2, list.getHeight() - 10);
-    const int menusBefore = juce::Desktop::getInstance().getNumComponents();
+    const auto menuShown = [] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (juce::Component* c = juce::Desktop::getInstance().getComponent(i); c->getName() == "menu")
+                return c->isShowing();
+        return false;
+    };
+    input.Aim(list);
     script.Then([&] { return input.CanReach(list); }, [&] { input.MoveTo(list, below); })
         .Then([&] { return list.isMouseOver(true); }, [&] { input.ButtonOf(3, true); })
         .Then([&] { return list.isMouseButtonDown(true) || Table().GetNumSelectedRows() == 0; },
               [&] { input.ButtonOf(3, false); });
-    ASSERT_TRUE(PumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() > menusBefore; }, 5000));
+    ASSERT_TRUE(PumpUntil(menuShown, 5000));
     EXPECT_EQ(Table().GetNumSelectedRows(), 0);
     juce::PopupMenu::dismissAllActiveMenus();
-    PumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() == menusBefore; });
+    PumpUntil([&] { return !menuShown(); });
+    input.AimNowhere();
 
     // A file a document uses is not closed, and the user is told.
     Table().SelectFile(first);
