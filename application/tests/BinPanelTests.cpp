@@ -482,6 +482,8 @@ TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)
     // the drag ends without a drop.
     Blocks().ShowBlocks();
     blocks.SetSelection(0, 1);
+    STNRUndoController& undo = m_Window->GetCurrentTimelineView()->GetProjectController().GetUndoController();
+    undo.ClearUndo();
     const int32_t references = file->RefCount();
     juce::Component& cell = *blocks.GetCell(0);
     int moves = 0;
@@ -510,6 +512,36 @@ TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)
     ASSERT_TRUE(PumpUntil([&] { return !m_Window->isDragAndDropActive() && !Blocks().IsDragging(); }, 5000));
     PumpUntil([&] { return file->RefCount() == references; }, 3000);
     EXPECT_EQ(file->RefCount(), references);
+
+    // Dropped on the document's timeline, the two blocks go in; the dragged
+    // track goes with the drag.
+    juce::Component& lanes = m_Window->GetCurrentTimelineView()->GetElementsViewport();
+    const size_t blocksBefore = DocumentElements(SElementBase::kBlockElement).size();
+    input.Aim(cell);
+    UiScript drop;
+    const auto mouseOverLanes = [&] { return lanes.getScreenBounds().contains(juce::Desktop::getMousePosition()); };
+    const auto pressAt = [&] { input.MoveTo(cell, {10, 10}); };
+    const auto moveOff = [&] { input.MoveTo(cell, {30, 20}); };
+    const auto moveIn = [&] { input.MoveTo(lanes, {60, 30}); };
+    const auto moveOn = [&] { input.MoveTo(lanes, {80, 30}); };
+    drop.Then([&] { return input.CanReach(cell); }, pressAt)
+        .Then([&] { return cell.isMouseOver(true); }, [&] { input.Button(true); })
+        .Then([&] { return cell.isMouseButtonDown(true); }, moveOff)
+        .Then([&] { return m_Window->isDragAndDropActive(); }, moveIn)
+        .Then(mouseOverLanes, moveOn)
+        .Then(mouseOverLanes, [&] { input.Button(false); });
+    const bool dropped = PumpUntil([&] { return drop.Done() && !m_Window->isDragAndDropActive(); }, 8000);
+    input.Button(false);
+    ASSERT_TRUE(dropped) << "drag " << m_Window->isDragAndDropActive() << " over " << mouseOverLanes() << " showing "
+                         << lanes.isShowing();
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(DocumentElements(SElementBase::kBlockElement).size(), blocksBefore + 2);
+    // The undo steps keep copies of their own; without them only the
+    // document's blocks are left holding the file.
+    undo.ClearUndo();
+    PumpUntil([&] { return file->RefCount() == references + 2; }, 3000);
+    EXPECT_EQ(file->RefCount(), references + 2) << "only the document's two blocks hold the file";
+    input.AimNowhere();
 }
 
 // The tile's colour at a pixel of the painted cell.
