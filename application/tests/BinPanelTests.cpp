@@ -15,6 +15,7 @@
 #include "SControlBar.h"
 #include "SDraw.h"
 #include "SFCPXComponent.h"
+#include "SFileChooser.h"
 #include "SJuceTimelineView.h"
 #include "SMessageDialogBase.h"
 #include "SSeqTrack.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -406,6 +408,39 @@ TEST_F(BinPanelOnScreen, FileTableButtonsTitleMenusAndClosing)
     m_Window->perform(juce::ApplicationCommandTarget::InvocationInfo(0x2018));
     EXPECT_EQ(Table().GetNumFiles(), 0);
     EXPECT_EQ(BinTabTitle(), "Bin");
+}
+
+TEST_F(BinPanelOnScreen, AddFileAndImportAudioAskThroughTheChooser)
+{
+    OpenOnBin();
+    std::vector<juce::File> answers;
+    for (const char* name : {"added.wav", "imported.wav"}) {
+        const SFileSpec spec = WriteNoiseWav(m_Dir.path() / name, 44100, 9);
+        answers.emplace_back(spec.GetPath().GetJuceString());
+    }
+    int asked = 0;
+    SFileChooser::SetResponder(
+        [&](const SFileChooserRequest&) { return juce::Array<juce::File>{answers[size_t(std::min(asked++, 1))]}; });
+    FakeInput input;
+    UiScript script;
+    script.Click(input, Table().GetAddButton());
+    const bool added = PumpUntil(
+        [&] {
+            SBroadcast::Get()->BroadcastAllWaiting();
+            return Table().GetNumFiles() == 1;
+        },
+        5000);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(BinTabTitle(), "Bin (1)");
+
+    // "Import Audio..." brings the Bin tab forward with the new file.
+    m_Window->GetStoreBinTabs()->GetTabs()->setCurrentTabIndex(SStoreBinTabComponent::kTabSearch);
+    EXPECT_TRUE(m_Window->perform(juce::ApplicationCommandTarget::InvocationInfo(0x2015)));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(m_Window->GetStoreBinTabs()->GetTabs()->getCurrentTabIndex(), SStoreBinTabComponent::kTabBin);
+    EXPECT_EQ(Table().GetNumFiles(), 2);
+    EXPECT_EQ(asked, 2);
+    SFileChooser::SetResponder(nullptr);
 }
 
 TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)

@@ -253,6 +253,8 @@ bool TNRApp::Start()
     // folder, which wait for the user), then the weekly check.
     SUpdateMgr* updates = SUpdateMgr::Get();
     updates->SetMessageReporter(SMessageDialog::Get());
+    // The sound-file manager tells the user what it cannot open or close.
+    SSoundFileMgr::Get()->SetMessageReporter(SMessageDialog::Get());
     TNRAppLog("TNR checking pending updates");
     updates->StartupUpdateCheck(true, nullptr);
     const SFileSpec pendingSequence = updates->GetPendingSequence();

@@ -4,14 +4,29 @@
 #include "SAppInfo.h"
 #include "SBinComponent.h"
 #include "SFCPXComponent.h"
+#include "SFileChooser.h"
 #include "SLogFile.h"
 #include "SMasterWindow.h"
+#include "SSoundFileMgr.h"
 #include "SStoreComponent.h"
+
+namespace {
+// The chooser through which the sound-file manager lets the user pick audio
+// files to import; it lives as long as the program.
+SFileChooser& MasterWindowBinChooser()
+{
+    static SFileChooser s_MasterWindowBinChooser;
+    return s_MasterWindowBinChooser;
+}
+} // namespace
 
 void SMasterWindow::CreateBinPanels()
 {
     SLogFile::Get()->Log("Main window create bin window");
     SetPanel(kPanelBin, std::make_unique<SBinComponent>());
+    // "Add File" and "Import Audio..." ask through the manager.
+    if (SSoundFileMgr* files = SSoundFileMgr::Get())
+        files->SetFileChooser(&MasterWindowBinChooser());
     if (SAppInfo::Get()->GetPlatformTag() != SString(u"MAC"))
         return;
     SStoreComponent* store = GetStorePanel();
