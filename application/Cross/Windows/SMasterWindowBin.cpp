@@ -29,11 +29,13 @@ void SMasterWindow::CreateBinPanels()
         files->SetFileChooser(&MasterWindowBinChooser());
     if (SAppInfo::Get()->GetPlatformTag() != SString(u"MAC"))
         return;
+    // The markers chosen set the length of the cue the store panel auditions,
+    // through the panel's own length rules.
     SStoreComponent* store = GetStorePanel();
     STempestoController* search = store != nullptr ? &store->GetTempesto() : nullptr;
-    SetPanel(kPanelFcpxImport, std::make_unique<SFCPXComponent>(search, [search](const STime& length) {
-                 if (search != nullptr)
-                     search->SetLength(length);
+    SetPanel(kPanelFcpxImport, std::make_unique<SFCPXComponent>(search, [store](const STime& length) {
+                 if (store != nullptr)
+                     store->ApplyLength(length);
              }));
 }
 
