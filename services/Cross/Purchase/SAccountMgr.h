@@ -31,8 +31,13 @@
 #include <memory>
 #include <vector>
 
+namespace juce {
+class Component;
+}
+
 class SCueInfo;
 class SJSONParser;
+class SLoginDialogBase;
 class SPurchaseBrowserBase;
 
 enum ELoginPhase : int32_t {
@@ -74,6 +79,17 @@ public:
     bool ShowMessage(const char* key, EErrType type, const SString& a = SString(), const SString& b = SString()) const;
 
     // ---- Login
+    // The start-up login: silently with the stored credentials, else the welcome
+    // window (unless switched off); once logged in, the owned music and the pending
+    // installs are fetched. Phases 1 to 4 are broadcast; true when logged in.
+    bool StartupStoreConnect(juce::Component* parent);
+    // The login window; true when it ended logged in. Refused while a start-up check runs.
+    bool Login(ELoginAttribute attribute, juce::Component* parent = nullptr);
+    // Logs out when logged in, then the login window that fetches after the login
+    // and stays open. Refused while a start-up check runs.
+    void ChangeLogin(juce::Component* parent = nullptr);
+    // The store's forgot-password page in the store window, until it is closed.
+    void ForgotUsernamePassword();
     // Logs in with the stored credentials in a hidden browser; true when logged in.
     bool SilentLogin();
     // The asynchronous start-up login: a cart check when the store's cookie is there,
@@ -162,6 +178,7 @@ public:
 private:
     SAccountMgr();
     void SetPasswordInternal(const SString& password);
+    bool ShowLoginDialog(SLoginDialogBase& dialog, bool closeAfterLogin, bool fetchAfterLogin);
     // The stored login name, scrambled.
     static void StoreUsername(const SString& name);
 

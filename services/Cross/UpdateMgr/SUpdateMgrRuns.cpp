@@ -144,6 +144,9 @@ private:
     bool m_bPending = false;
 };
 
+// Made here, beside the worker's definition, which the member's clean-up needs.
+SUpdateMgr::SUpdateMgr() : m_CurrentUpdateVersion(SUserPrefs::Get()->GetUpdateVersion()) {}
+
 SUpdateMgr::~SUpdateMgr()
 {
     m_pAutomaticCheck.reset();
