@@ -1,11 +1,14 @@
 // The store's login window, the start-up welcome window and the start-up login,
 // against the HTTPS peer: each window answered in place of a person through the
 // modal dialog's responder, which edits the fields and clicks as a user does.
+#include "RecordingProgress.h"
 #include "SLogFile.h"
 #include "SLoginDialog.h"
 #include "SModalDialog.h"
 #include "SStoreConnect.h"
+#include "SUpdateMgr.h"
 #include "StoreTestSupport.h"
+#include "WUpdateDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -59,14 +62,15 @@ protected:
                            {"ov-pendingInstalls",
                             withItems ? R"([{"name":"Night Drive","url":"/store/tnr/item/x9","cueid":77}])" : "[]"}}));
     }
-    // The login page, whatever its query.
-    int LoginRequests() const
+    // Requests for a page, whatever their query.
+    int CountRequests(const std::string& page) const
     {
         int count = 0;
         for (const std::string& line : m_Peer.Requests())
-            count += line.find(" /store/tnr/login") != std::string::npos ? 1 : 0;
+            count += line.find(" " + page) != std::string::npos ? 1 : 0;
         return count;
     }
+    int LoginRequests() const { return CountRequests("/store/tnr/login"); }
 };
 
 TEST_F(StoreLoginTest, TheLoginWindowAsksForMissingInfoThenRetriesARefusedLoginAndCancelKeepsTheEdits)
@@ -166,20 +170,103 @@ TEST_F(StoreLoginTest, ChangingTheLoginFetchesAfterTheLoginAndClosesWhenPurchase
     PutPendingPage(true);
     Account()->SetUsername(SString::FromUTF8(kLoginEmail));
     bool closed = false;
-    SModalDialog::SetResponder([&](juce::Component& content, const juce::String&) {
-        auto& dialog = dynamic_cast<SLoginDialog&>(content);
+    std::vector<std::string> offered;
+    SModalDialog::SetResponder([&](juce::Component& content, const juce::String& title) {
+        auto* dialog = dynamic_cast<SLoginDialog*>(&content);
+        if (dialog == nullptr) {
+            // The pending purchases' list, offered once the login window closed.
+            EXPECT_TRUE(closed);
+            offered.push_back(title.toStdString());
+            EXPECT_EQ(Account()->GetPendingInstalls().size(), 1u);
+            return 0;
+        }
         Field(content, "password")->setText(kLoginPassword);
         Click(*Button(content, "ok"));
-        closed = dialog.IsCloseRequested();
+        closed = dialog->IsCloseRequested();
         return 1;
     });
     Account()->ChangeLogin();
     EXPECT_TRUE(closed);
+    EXPECT_EQ(offered.size(), 1u);
     EXPECT_TRUE(Account()->IsLoggedIn());
     EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/musicowned"), 1);
     EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/pendingInstalls"), 1);
-    ASSERT_EQ(Account()->GetPendingInstalls().size(), 1u);
-    EXPECT_EQ(Account()->GetPendingInstalls()[0].m_cueId, 77);
+    // Closed without installing: the list is forgotten until the store lists it again.
+    EXPECT_TRUE(Account()->GetPendingInstalls().empty());
+}
+
+// The pending purchases asked for from the Store menu, and reported back as removed.
+class StorePendingInstallsTest : public StoreLoginTest {
+protected:
+    void PutTwoPending() const
+    {
+        PutPage("pendingInstalls", StorePageHtml({{"ov-resp", R"({"req":"pendingInstalls","status":"success"})"},
+                                                  {"ov-pendingInstalls",
+                                                   R"([{"name":"Night Drive","url":"/store/tnr/item/x9","cueid":77},)"
+                                                   R"({"name":"Strings","url":"/store/tnr/item/y7","libid":5}])"}}));
+        PutPage("completedInstall", StorePageHtml({{"ov-resp", R"({"req":"completedInstall","status":"success"})"}}));
+    }
+    void LogIn()
+    {
+        PutAccount(kLoginEmail, kLoginPassword, "Ann");
+        SPurchaseBrowser browser;
+        ASSERT_EQ(browser.Login(SString::FromUTF8(kLoginEmail), SString::FromUTF8(kLoginPassword)).GetCode(), 2);
+    }
+};
+
+TEST_F(StorePendingInstallsTest, AskingNeedsALoginAndSaysWhenNothingIsPending)
+{
+    EXPECT_FALSE(Account()->GetPendingInstalls(nullptr));
+    EXPECT_EQ(m_Messages.messages, (std::vector<std::string>{"ERR_NOT_LOGGED_IN "}));
+    EXPECT_TRUE(m_Peer.Requests().empty());
+
+    LogIn();
+    PutPendingPage(false);
+    m_Messages.messages.clear();
+    EXPECT_FALSE(Account()->GetPendingInstalls(nullptr));
+    EXPECT_EQ(m_Messages.messages, (std::vector<std::string>{"PENDING_DOWNLOADS_NONE "}));
+    EXPECT_TRUE(m_Windows.empty());
+}
+
+TEST_F(StorePendingInstallsTest, RemovingAllFromTheListReportsEachItemRemoved)
+{
+    LogIn();
+    PutTwoPending();
+    SModalDialog::SetResponder([&](juce::Component& content, const juce::String&) {
+        if (auto* list = dynamic_cast<WUpdateDlg*>(&content)) {
+            EXPECT_EQ(Account()->GetPendingInstalls().size(), 2u);
+            list->OnRemoveUpdatesButton();
+            return 1;
+        }
+        // The question before removing: yes.
+        return 1;
+    });
+    RecordingProgress recorder;
+    SUpdateMgr::Get()->SetShowProgress(&recorder);
+    EXPECT_FALSE(Account()->GetPendingInstalls(nullptr));
+    SUpdateMgr::Get()->SetShowProgress(nullptr);
+    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/pendingInstalls"), 1);
+    EXPECT_EQ(CountRequests("/store/tnr/completedInstall/x9/"), 1);
+    EXPECT_EQ(CountRequests("/store/tnr/completedInstall/y7/"), 1);
+    EXPECT_TRUE(Account()->GetPendingInstalls().empty());
+    EXPECT_TRUE(m_Messages.messages.empty());
+}
+
+TEST_F(StorePendingInstallsTest, RemovePendingInstallsShowsItsProgressAndKeepsTheList)
+{
+    LogIn();
+    PutTwoPending();
+    {
+        SPurchaseBrowser browser;
+        ASSERT_EQ(browser.ListPendingInstalls().GetCode(), SPurchaseBrowserBase::kResultPendingListed);
+    }
+    RecordingProgress progress;
+    Account()->RemovePendingInstalls(&progress);
+    EXPECT_EQ(progress.progressMessages,
+              (std::vector<std::string>{"Updating account (1/2)", "Updating account (2/2)"}));
+    EXPECT_EQ(CountRequests("/store/tnr/completedInstall/x9/"), 1);
+    EXPECT_EQ(CountRequests("/store/tnr/completedInstall/y7/"), 1);
+    EXPECT_EQ(Account()->GetPendingInstalls().size(), 2u);
 }
 
 class StoreStartupTest : public StoreLoginTest {

@@ -36,6 +36,8 @@ bool SLoginDialogBase::Show(bool closeAfterLogin, bool fetchAfterLogin)
     SetCancelText(kLoginTextCancel);
     SetStatusText(SAccountMgr::Get()->GetLoggedInAs());
     ShowWindow();
+    if (m_bPendingFound)
+        SAccountMgr::Get()->ProcessPendingInstalls(nullptr);
     return m_result == SPurchaseBrowserBase::kResultLoggedIn;
 }
 

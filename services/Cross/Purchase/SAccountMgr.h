@@ -38,6 +38,7 @@ class Component;
 class SCueInfo;
 class SJSONParser;
 class SLoginDialogBase;
+class SProgressBoxBase;
 class SPurchaseBrowserBase;
 
 enum ELoginPhase : int32_t {
@@ -168,6 +169,18 @@ public:
     void ClearPendingInstalls();
     const std::vector<SPurchaseItemInfo>& GetPendingInstalls() const { return m_pendingInstalls; }
     bool HasPendingInstalls() const { return m_bHasPendingInstalls; }
+    // Installs every pending item through the update manager (the store builds each
+    // package first), rescans the library once when any was installed, empties the
+    // list and refreshes the cart.
+    void GetNewPurchases();
+    // Asks the store for the pending items and offers them; a message when nobody is
+    // logged in or nothing is pending. True when the user chose to install.
+    bool GetPendingInstalls(juce::Component* parent);
+    // Offers the pending items (the update manager's list); installs them when the
+    // user chooses to, then empties the list. True when the user chose to install.
+    bool ProcessPendingInstalls(juce::Component* parent);
+    // Reports every pending item to the store as removed; the list stays.
+    void RemovePendingInstalls(SProgressBoxBase* progress = nullptr);
     // Writes the licence codes of an owned-music array into the library; false for
     // text that is not JSON.
     bool ProcessMusicLicenses(const char* json);

@@ -70,13 +70,16 @@ bool SAccountMgr::StartupStoreConnect(juce::Component* parent)
             SString::Formatted(u"License fetch time: %0.2f sec", licenceTimer.GetElapsedMilliseconds() / 1000.0));
         SetLoginPhase(kLoginPhaseCheckingDownloads);
         const STimer pendingTimer;
+        long pendingResult = SPurchaseBrowserBase::kResultNoResult;
         {
             SPurchaseBrowser browser;
-            browser.ListPendingInstalls();
+            pendingResult = browser.ListPendingInstalls().GetCode();
         }
         SLogFile::Get()->Log(SString::Formatted(u"Pending downloads fetch time: %0.2f sec",
                                                 pendingTimer.GetElapsedMilliseconds() / 1000.0));
         SetLoginPhase(kLoginPhaseDone);
+        if (pendingResult < SPurchaseBrowserBase::kResultConnectionProblem && m_bHasPendingInstalls)
+            ProcessPendingInstalls(parent);
     }
     if (!m_bLoggedIn && m_eLoginPhase != kLoginPhaseIdle)
         SetLoginPhase(kLoginPhaseIdle);

@@ -457,10 +457,10 @@ EUpdateChoice SUpdateMgr::DisplayPendingList(const std::vector<SPurchaseItemInfo
 
 void SUpdateMgr::DisplayCallback(EUpdateChoice choice)
 {
-    // The store's record of the pending installs is the account's; here the
-    // program forgets them.
+    // The store keeps the pending installs until each is reported; removing them all
+    // reports every one as removed (the account empties its list afterwards).
     if (choice == EChoiceRemoveAll)
-        SAccountMgr::Get()->ClearPendingInstalls();
+        SAccountMgr::Get()->RemovePendingInstalls(m_pProgressBox);
 }
 
 // ---- The background loop -------------------------------------------------------------------
