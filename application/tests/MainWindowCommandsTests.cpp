@@ -25,7 +25,6 @@
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "SText.h"
-#include "SVerticalStripContainer.h"
 #include "SUserPrefs.h"
 #include "SVerticalStripContainer.h"
 #include "SoundFileSupport.h"
@@ -660,6 +659,21 @@ TEST_F(MainWindowCommandsOnScreen, ExitStopsAtTheFirstDocumentThatStaysOpen)
     EXPECT_FALSE(watchdog.Fired());
     EXPECT_EQ(window.GetNumDocuments(), 2);
     EXPECT_FALSE(SMasterWindow::IsShuttingDown());
+}
+
+TEST_F(MainWindowCommandsOnScreen, StoreMenuLoginAndStatusBarLogInOpenTheLoginWindow)
+{
+    SMasterWindow& window = Open();
+    std::vector<std::string> titles;
+    m_Answer = [&titles](juce::Component& content, const juce::String& title) {
+        titles.push_back(title.toStdString());
+        EXPECT_NE(content.findChildWithID("email"), nullptr);
+        return 0;
+    };
+    window.GetMenuModel()->menuItemSelected(SMainMenuModel::kItemLogin, 7);
+    window.GetStatusBar()->OnLoginMenuItem(SStatusBarComponent::kItemLogIn);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Login", "Login"}));
+    EXPECT_FALSE(SAccountMgr::Get()->IsLoggedIn());
 }
 
 } // namespace

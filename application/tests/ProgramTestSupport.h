@@ -79,6 +79,16 @@ inline void TurnOffAutomaticUpdates(const std::filesystem::path& home)
         settings.SetBooleanValue(key, false);
 }
 
+// Switches the store's welcome window at start-up off for the user of the home, as its "Don't show again"
+// does, unless the home's settings decide already.
+inline void TurnOffStoreConnect(const std::filesystem::path& home)
+{
+    ProgramUserSettings settings(home);
+    const SString key(u"dont_show_store_connect");
+    if (settings.GetBooleanValue(key) == SPrefs::kMissingBoolean)
+        settings.SetBooleanValue(key, true);
+}
+
 // The runtime folder of the program started with that home: private to the test, so that no program of
 // another test or test run is taken for this one's running instance.
 inline std::filesystem::path ProgramRuntimeFolder(const std::filesystem::path& home)
@@ -95,6 +105,7 @@ public:
                             const std::vector<std::string>& arguments = {})
     {
         TurnOffAutomaticUpdates(home);
+        TurnOffStoreConnect(home);
         std::filesystem::create_directories(ProgramRuntimeFolder(home));
         std::filesystem::permissions(ProgramRuntimeFolder(home), std::filesystem::perms::owner_all);
         std::vector<std::string> env;

@@ -193,8 +193,10 @@ TEST_F(StoreBrowserTest, TheStartupChainLogsInAndListsThePendingInstalls)
     ASSERT_TRUE(WaitFor([] { return !SPurchaseBrowserBase::IsAsyncRunning(); }));
     EXPECT_TRUE(Account()->IsLoggedIn());
     EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/pendingInstalls"), 1);
-    ASSERT_EQ(Account()->GetPendingInstalls().size(), 1u);
-    EXPECT_EQ(Account()->GetPendingInstalls()[0].m_cueId, 77);
+    // The uninstalled purchase was offered (the pending purchases' list) and, the list
+    // closed without installing, forgotten until the store lists it again.
+    EXPECT_EQ(m_Windows.size(), 1u);
+    EXPECT_TRUE(Account()->GetPendingInstalls().empty());
     EXPECT_GE(counter.login, 1);
     EXPECT_GE(counter.cart, 1);
 
@@ -206,6 +208,7 @@ TEST_F(StoreBrowserTest, TheStartupChainLogsInAndListsThePendingInstalls)
     EXPECT_TRUE(Account()->IsLoggedIn());
     EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/cart"), 1);
     EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/pendingInstalls"), 2);
+    EXPECT_EQ(m_Windows.size(), 2u);
 }
 
 TEST_F(StoreBrowserTest, ARefusedAsynchronousLoginForgetsThePassword)

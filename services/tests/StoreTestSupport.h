@@ -11,6 +11,7 @@
 #include "SBroadcast.h"
 #include "SLocation.h"
 #include "SMessageListener.h"
+#include "SModalDialog.h"
 #include "SPurchaseBrowser.h"
 #include "SPurchaseBrowserBase.h"
 #include "SUserPrefs.h"
@@ -175,9 +176,16 @@ protected:
         m_Hosts = SLocation::GetHostNames();
         SAccountMgr::Destroy();
         SAccountMgr::Get()->SetMessageReporter(&m_Messages);
+        // A window the store opens (the pending purchases' list, a login window) is
+        // written down and closed.
+        SModalDialog::SetResponder([this](juce::Component&, const juce::String& title) {
+            m_Windows.push_back(title.toStdString());
+            return 0;
+        });
     }
     void TearDown() override
     {
+        SModalDialog::SetResponder(nullptr);
         SPurchaseBrowserBase::DestroyListener();
         SAccountMgr::Destroy();
         WStoreCookieJar::Destroy();
@@ -197,6 +205,7 @@ protected:
     UpdateTestHome m_Home;
     SHostNames m_Hosts;
     StoreMessageRecorder m_Messages;
+    std::vector<std::string> m_Windows;
 };
 
 // The store's tests against the HTTPS peer: the store's host is the peer's, the

@@ -1,5 +1,6 @@
 #include "TNRApp.h"
 
+#include "SAccountMgr.h"
 #include "SAppDefaults.h"
 #include "SAppInfo.h"
 #include "SAppPrefs.h"
@@ -313,6 +314,14 @@ bool TNRApp::Start()
         m_PendingRecords.pop_front();
         HandleInstanceRecord(record);
     }
+
+    // The store login, once the window shows: its pages load while the message loop
+    // goes on, and a failed or timed-out login leaves the user logged out.
+    SAccountMgr::Get()->SetMessageReporter(SMessageDialog::Get());
+    juce::MessageManager::callAsync([] {
+        TNRAppLog("TNR store connect");
+        SAccountMgr::Get()->StartupStoreConnect(SMasterWindow::GetMainWindow());
+    });
     return true;
 }
 

@@ -172,8 +172,14 @@ void SMainMenuModel::menuItemSelected(int menuItemID, int)
     case kItemAccount:
         SHelp::Get()->ShowHelp(SHelp::kBackstageHelp);
         break;
+    case kItemLogin:
+        SAccountMgr::Get()->Login(kLoginCloseAndFetch, &m_Window);
+        break;
+    case kItemPendingDownloads:
+        SAccountMgr::Get()->GetPendingInstalls(nullptr);
+        break;
     default:
-        // Login, the cart, pending downloads and the about box join with the
+        // The cart and the about box join with the
         // store window and the preferences; commands run through the
         // command manager.
         break;

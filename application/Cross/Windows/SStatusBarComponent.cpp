@@ -139,7 +139,8 @@ void SStatusBarComponent::OnLoginMenuItem(int item)
             view->StopPlaying();
     if (item == kItemLogOut)
         SAccountMgr::Get()->Logout();
-    // Logging in opens the store's login window, which joins with it.
+    else if (item == kItemLogIn)
+        SAccountMgr::Get()->Login(kLoginCloseAndFetch, SMasterWindow::GetMainWindow());
 }
 
 bool SStatusBarComponent::OpenWebSite()

@@ -31,8 +31,14 @@
 #include <memory>
 #include <vector>
 
+namespace juce {
+class Component;
+}
+
 class SCueInfo;
 class SJSONParser;
+class SLoginDialogBase;
+class SProgressBoxBase;
 class SPurchaseBrowserBase;
 
 enum ELoginPhase : int32_t {
@@ -74,6 +80,17 @@ public:
     bool ShowMessage(const char* key, EErrType type, const SString& a = SString(), const SString& b = SString()) const;
 
     // ---- Login
+    // The start-up login: silently with the stored credentials, else the welcome
+    // window (unless switched off); once logged in, the owned music and the pending
+    // installs are fetched. Phases 1 to 4 are broadcast; true when logged in.
+    bool StartupStoreConnect(juce::Component* parent);
+    // The login window; true when it ended logged in. Refused while a start-up check runs.
+    bool Login(ELoginAttribute attribute, juce::Component* parent = nullptr);
+    // Logs out when logged in, then the login window that fetches after the login
+    // and stays open. Refused while a start-up check runs.
+    void ChangeLogin(juce::Component* parent = nullptr);
+    // The store's forgot-password page in the store window, until it is closed.
+    void ForgotUsernamePassword();
     // Logs in with the stored credentials in a hidden browser; true when logged in.
     bool SilentLogin();
     // The asynchronous start-up login: a cart check when the store's cookie is there,
@@ -152,6 +169,18 @@ public:
     void ClearPendingInstalls();
     const std::vector<SPurchaseItemInfo>& GetPendingInstalls() const { return m_pendingInstalls; }
     bool HasPendingInstalls() const { return m_bHasPendingInstalls; }
+    // Installs every pending item through the update manager (the store builds each
+    // package first), rescans the library once when any was installed, empties the
+    // list and refreshes the cart.
+    void GetNewPurchases();
+    // Asks the store for the pending items and offers them; a message when nobody is
+    // logged in or nothing is pending. True when the user chose to install.
+    bool GetPendingInstalls(juce::Component* parent);
+    // Offers the pending items (the update manager's list); installs them when the
+    // user chooses to, then empties the list. True when the user chose to install.
+    bool ProcessPendingInstalls(juce::Component* parent);
+    // Reports every pending item to the store as removed; the list stays.
+    void RemovePendingInstalls(SProgressBoxBase* progress = nullptr);
     // Writes the licence codes of an owned-music array into the library; false for
     // text that is not JSON.
     bool ProcessMusicLicenses(const char* json);
@@ -162,6 +191,7 @@ public:
 private:
     SAccountMgr();
     void SetPasswordInternal(const SString& password);
+    bool ShowLoginDialog(SLoginDialogBase& dialog, bool closeAfterLogin, bool fetchAfterLogin);
     // The stored login name, scrambled.
     static void StoreUsername(const SString& name);
 

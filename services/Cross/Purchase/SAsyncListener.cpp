@@ -86,8 +86,8 @@ void SAsyncListener::AsyncCallback(const SPurchaseBrowserBase::SSaveFields& fiel
         break;
     case kBrowserAsyncPendingInstalls:
         // What remains uninstalled stays in the pending list for the user to install.
-        if (fields.m_result == SPurchaseBrowserBase::kResultPendingListed)
-            account->FilterInstalledItems();
+        if (fields.m_result == SPurchaseBrowserBase::kResultPendingListed && account->FilterInstalledItems())
+            account->ProcessPendingInstalls(nullptr);
         break;
     default:
         break;

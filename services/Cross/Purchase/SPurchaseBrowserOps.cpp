@@ -176,9 +176,11 @@ void SPurchaseBrowserBase::ServicePurchase()
         return;
     m_bPurchaseCompleted = false;
     SAccountMgr* account = SAccountMgr::Get();
-    // The purchased items stay in the pending list, from which they are downloaded and
-    // installed when the user agrees; declining refreshes the cart instead.
-    if (!SAccountMgr::GetDownloadAutomatically() && !account->ShowMessage("DOWNLOAD_PURCHASE_ASK", kErrTypeQuestion))
+    // The purchased items are downloaded and installed when the user agrees (or always
+    // asked to); declining leaves them pending and refreshes the cart instead.
+    if (SAccountMgr::GetDownloadAutomatically() || account->ShowMessage("DOWNLOAD_PURCHASE_ASK", kErrTypeQuestion))
+        account->GetNewPurchases();
+    else
         AsyncCartCheck(false);
 }
 

@@ -30,7 +30,6 @@ void SUpdateMgr::Destroy()
     s_pInstance = nullptr;
 }
 
-SUpdateMgr::SUpdateMgr() : m_CurrentUpdateVersion(SUserPrefs::Get()->GetUpdateVersion()) {}
 
 const std::unique_ptr<SStringPak>& SUpdateMgr::Strings() const
 {

@@ -144,6 +144,9 @@ private:
     bool m_bPending = false;
 };
 
+// Made here, beside the worker's definition, which the member's clean-up needs.
+SUpdateMgr::SUpdateMgr() : m_CurrentUpdateVersion(SUserPrefs::Get()->GetUpdateVersion()) {}
+
 SUpdateMgr::~SUpdateMgr()
 {
     m_pAutomaticCheck.reset();
@@ -454,10 +457,10 @@ EUpdateChoice SUpdateMgr::DisplayPendingList(const std::vector<SPurchaseItemInfo
 
 void SUpdateMgr::DisplayCallback(EUpdateChoice choice)
 {
-    // The store's record of the pending installs is the account's; here the
-    // program forgets them.
+    // The store keeps the pending installs until each is reported; removing them all
+    // reports every one as removed (the account empties its list afterwards).
     if (choice == EChoiceRemoveAll)
-        SAccountMgr::Get()->ClearPendingInstalls();
+        SAccountMgr::Get()->RemovePendingInstalls(m_pProgressBox);
 }
 
 // ---- The background loop -------------------------------------------------------------------
