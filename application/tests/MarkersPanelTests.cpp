@@ -11,9 +11,11 @@
 #include "SMarkersComponent.h"
 #include "SProjectData.h"
 #include "SSeqTrackEdit.h"
+#include "SStoreComponent.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STNRViewController.h"
+#include "STempoTableModel.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,117 @@ TEST_F(MarkersPanelOnScreen, SelectedRowsSetTheRangeAndTheTimelineSelectsItsRow)
     commands.DeselectMarkers();
     Deliver();
     EXPECT_EQ(table.getNumSelectedRows(), 0);
+}
+
+TEST_F(MarkersPanelOnScreen, TempoCalculatorRatesTheRangeAndSearchesTheStore)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithMarkers());
+    STNRCommandController& commands = Commands();
+    // Markers at 2 s, 5 s ("Music In"), 7 s ("Music Out") and 9 s.
+    ASSERT_TRUE(commands.AddMarkerAt(STime(7.0), 2));
+    commands.DeselectMarkers();
+    Deliver();
+    juce::TableListBox& markers = m_pPanel->GetMarkersTable();
+    juce::TableListBox& tempos = m_pPanel->GetTempoTable();
+    ASSERT_EQ(markers.getNumRows(), 4);
+    const SRangeTime& range = m_pPanel->GetRangeEntry().GetRange();
+
+    // The range rules: one marker runs on to the next "Music Out", from
+    // "Music Out" on to the last marker, and the last marker alone.
+    struct Case {
+        int row;
+        double start;
+        int endRow;
+    };
+    for (const Case& c : {Case{0, 1.99, 2}, Case{2, 6.99, 3}, Case{3, 8.99, 3}}) {
+        markers.selectRow(c.row);
+        Deliver();
+        EXPECT_NEAR(range.GetStart().GetDoubleValue(), c.start, 1e-6) << c.row;
+        EXPECT_NEAR(range.GetEnd().GetDoubleValue(), Marker(c.endRow)->GetEnd().GetDoubleValue(), 1e-6) << c.row;
+    }
+    // The last marker alone: one beat rates nothing.
+    EXPECT_EQ(tempos.getNumRows(), 0);
+    EXPECT_EQ(m_pPanel->GetTempoLabel().getText(), "--");
+    EXPECT_FALSE(m_pPanel->GetShowButton().isEnabled());
+
+    // Three markers in the range: ten tempos of the class, best first, the best chosen.
+    markers.selectRow(0);
+    Deliver();
+    struct Speed {
+        int id;
+        float low;
+        float high;
+    };
+    for (const Speed& speed : {Speed{4, 40.0f, 80.0f}, Speed{2, 140.0f, 240.0f}, Speed{1, 40.0f, 200.0f}}) {
+        m_pPanel->GetSpeedBox().setSelectedId(speed.id, juce::sendNotificationSync);
+        const STempoRatings& ratings = m_pPanel->GetTempoModel().GetRatings();
+        ASSERT_EQ(tempos.getNumRows(), 10) << speed.id;
+        ASSERT_EQ(ratings.size(), 10u);
+        for (size_t i = 0; i < ratings.size(); ++i) {
+            EXPECT_GE(ratings[i].m_Tempo, speed.low) << speed.id;
+            EXPECT_LE(ratings[i].m_Tempo, speed.high) << speed.id;
+            if (i > 0) {
+                EXPECT_GE(ratings[i - 1].m_Score, ratings[i].m_Score);
+            }
+        }
+        EXPECT_EQ(tempos.getSelectedRow(), 0);
+        EXPECT_EQ(m_pPanel->GetTempoLabel().getText(), juce::String(int(ratings[0].m_Tempo)));
+    }
+
+    // The bars: the best is full; the tenth covers 2 / (best - tenth + 2)
+    // when the tenth score is above 2.0; equal ends of the scale draw none.
+    const STempoTableModel& model = m_pPanel->GetTempoModel();
+    const STempoRatings& ratings = model.GetRatings();
+    const float best = ratings.front().m_Score;
+    const float tenth = ratings.back().m_Score;
+    constexpr int kBar = 402;
+    EXPECT_EQ(STempoTableModel::RatingBarWidth(best, model.GetBestScore(), model.GetLowestScore(), kBar), kBar - 2);
+    if (tenth > 2.0f) {
+        EXPECT_FLOAT_EQ(model.GetLowestScore(), tenth - 2.0f);
+        EXPECT_NEAR(STempoTableModel::RatingBarWidth(tenth, model.GetBestScore(), model.GetLowestScore(), kBar),
+                    (kBar - 2) * 2.0 / (best - tenth + 2.0), 1.0);
+    } else {
+        EXPECT_FLOAT_EQ(model.GetLowestScore(), tenth);
+    }
+    EXPECT_EQ(STempoTableModel::RatingBarWidth(3.5f, 3.5f, 3.5f, kBar), -1);
+    juce::Image image(juce::Image::ARGB, 60, 20, true);
+    {
+        juce::Graphics g(image);
+        STempoTableModel::DrawRatingBar(g, 0, 0, 60, 20, 0.0, false);
+    }
+    for (int x = 0; x < 60; ++x)
+        for (int y = 0; y < 20; ++y)
+            ASSERT_NE(image.getPixelAt(x, y).getARGB(), juce::Colours::blue.getARGB()) << x << "," << y;
+
+    // "ON" with a chosen tempo searches the store by it; "OFF" clears the search text.
+    SStoreComponent* store = m_Window->GetStorePanel();
+    ASSERT_NE(store, nullptr);
+    const int chosen = int(model.GetSelectedTempo());
+    ASSERT_GT(chosen, 0);
+    m_pPanel->GetOnButton().triggerClick();
+    Deliver();
+    EXPECT_TRUE(m_pPanel->IsTempoSearchOn());
+    EXPECT_TRUE(store->GetSearchText().GetJuceString().endsWith("Tap = " + juce::String(chosen)))
+        << store->GetSearchText().GetJuceString();
+    EXPECT_NEAR(m_pView->GetProjectController().GetViewController().GetPlayTime().GetDoubleValue(), 1.99, 1e-6);
+    float tempo = 0.0f;
+    STime start;
+    STime length;
+    m_pPanel->GetSelectedTempoAndRange(tempo, start, length);
+    EXPECT_EQ(int(tempo), chosen);
+    EXPECT_EQ(start, range.GetStart());
+    EXPECT_EQ(length, range.GetEnd() - range.GetStart());
+    m_pPanel->GetOffButton().triggerClick();
+    Deliver();
+    EXPECT_FALSE(m_pPanel->IsTempoSearchOn());
+    EXPECT_TRUE(store->GetSearchText().IsEmpty());
+
+    // Closing the document empties both tables.
+    ASSERT_TRUE(m_Window->CloseCurrentDocument(true));
+    Deliver();
+    EXPECT_EQ(markers.getNumRows(), 0);
+    EXPECT_EQ(tempos.getNumRows(), 0);
+    EXPECT_EQ(m_pPanel->GetTempoLabel().getText(), "--");
 }
 
 } // namespace
