@@ -282,7 +282,9 @@ TEST_F(VideoPanelOnScreen, EditToolsAndTransportFollowTheDocumentUntilItCloses)
 
     ASSERT_TRUE(window.CloseDocument(0, true));
     Deliver();
-    EXPECT_EQ(bar.GetFocusedPlayer(), nullptr);
+    // With the last document gone the "Clip Preview" tab comes forward, and its
+    // focus hands the transport to the store's preview player, which has no cue.
+    EXPECT_EQ(bar.GetFocusedPlayer(), dynamic_cast<STransportInterface*>(window.GetPanel(SMasterWindow::kPanelStore)));
     EXPECT_FALSE(bar.GetButton(SControlBar::kPlay).isEnabled());
     EXPECT_EQ(bar.GetTimeDisplay().GetTime(), STime(0.0));
     EXPECT_FALSE(bar.GetButton(SControlBar::kAddMarker).isEnabled());

@@ -255,6 +255,8 @@ bool TNRApp::Start()
     // opens the update dialog later.
     SUpdateMgr* updates = SUpdateMgr::Get();
     updates->SetMessageReporter(SMessageDialog::Get());
+    // The sound-file manager tells the user what it cannot open or close.
+    SSoundFileMgr::Get()->SetMessageReporter(SMessageDialog::Get());
     TNRAppLog("TNR checking pending updates");
     updates->StartupUpdateCheck(true, nullptr);
     const SFileSpec pendingSequence = updates->GetPendingSequence();

@@ -1,6 +1,7 @@
 #include "SMasterWindow.h"
 
 #include "ExternalVideoWindow.h"
+#include "SBinComponent.h"
 #include "SBroadcast.h"
 #include "SColorScheme.h"
 #include "SControlBar.h"
@@ -77,6 +78,7 @@ SMasterWindow::SMasterWindow()
     MasterWindowLog("Main window create status bar");
     m_pStatusBar = std::make_unique<SStatusBarComponent>();
     CreateStorePanels();
+    CreateBinPanels();
 
     MasterWindowLog("Main window create inspector window");
     CreateInspector();
@@ -174,6 +176,7 @@ void SMasterWindow::Init()
     if (SControlBar* bar = GetControlBar())
         bar->SyncPanelButtons();
     InitStorePanels();
+    InitBinPanel();
 
     for (int i = 0; i < 10 && SBroadcast::Get()->BroadcastAllWaiting(); ++i) {
     }
@@ -231,7 +234,8 @@ void SMasterWindow::OnPeriodicalAction()
     ++m_PeriodicActions;
     if (SVUMeterComponent* meter = GetVUMeter())
         meter->UpdateLevels();
-    // The bin's periodic work joins here with the bin panel.
+    if (SBinComponent* bin = GetBinPanel())
+        bin->OnPeriodic();
     if (SControlBar* bar = GetControlBar())
         bar->RefreshEditButtons();
 }

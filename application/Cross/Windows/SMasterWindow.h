@@ -43,6 +43,7 @@ class SControlBar;
 class SFileSpec;
 class SMainMenuModel;
 class SStatusBarComponent;
+class SBinComponent;
 class SStoreBinTabComponent;
 class SStoreComponent;
 class SFocusable;
@@ -232,6 +233,14 @@ private:
     void CreateStoreBinTabs();
     void InitStorePanels();
     std::unique_ptr<SStoreBinTabComponent> m_pStoreBinTabs;
+
+public:
+    // ---- The bin panel and the import panel (SMasterWindowBin.cpp)
+    SBinComponent* GetBinPanel() const;
+
+private:
+    void CreateBinPanels();
+    void InitBinPanel();
 
 public:
     // ---- Video panel, level meter and popped-out video (SMasterWindowVideo.cpp)

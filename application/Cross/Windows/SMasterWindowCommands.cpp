@@ -7,6 +7,7 @@
 #include "SMasterWindow.h"
 
 #include "SApplicationController.h"
+#include "SBinComponent.h"
 #include "SControlBar.h"
 #include "SFileChooser.h"
 #include "SFileSpec.h"
@@ -235,6 +236,7 @@ void SMasterWindow::getCommandInfo(juce::CommandID id, juce::ApplicationCommandI
     const bool documentOpen = HasDocuments();
     const bool content = CurrentDocumentHasContent();
     const bool storeFocused = IsStoreFocused();
+    SBinComponent* bin = GetBinPanel();
     SPluginManagerSubBase* plugins = SPluginManagerSubBase::GetExistingInstance();
     const auto activePlugin = [plugins] { return plugins != nullptr ? plugins->ActivePlugin() : kPlugInNone; };
 
@@ -286,10 +288,14 @@ void SMasterWindow::getCommandInfo(juce::CommandID id, juce::ApplicationCommandI
     case 0x2014:
         info.setActive(storeFocused ? MasterCommandSearchReport() : content);
         break;
-    case 0x2018: // the bin's file table
+    case 0x2018:
+        info.setActive(bin != nullptr && bin->GetTable().HasSelectedRows());
+        break;
     case 0x2019:
+        info.setActive(bin != nullptr && bin->GetTable().GetNumFiles() > 0);
+        break;
     case 0x201A:
-        info.setActive(false);
+        info.setActive(bin != nullptr && bin->GetTable().GetNumSelectedRows() == 1);
         break;
     case 0x201C:
     case 0x201D:
@@ -303,8 +309,7 @@ void SMasterWindow::getCommandInfo(juce::CommandID id, juce::ApplicationCommandI
         info.setActive(!SUpdateMgr::IsLocked());
         break;
     case 0x210A:
-        // A bin with files joins with the bin panel.
-        info.setActive(!IsBinFocused() && documentOpen);
+        info.setActive(IsBinFocused() ? bin != nullptr && bin->GetTable().HasFiles() : documentOpen);
         break;
     case 0x2204:
         info.setActive(SApplicationController::Get() != nullptr &&
@@ -381,7 +386,20 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
         break;
     case 0x2015:
         if (SSoundFileMgr* files = SSoundFileMgr::Get())
-            files->ImportWithDialog(nullptr);
+            if (files->ImportWithDialog(nullptr))
+                ShowBinTab();
+        break;
+    case 0x2018:
+        if (SBinComponent* bin = GetBinPanel())
+            bin->GetTable().RemoveSelectedFiles();
+        break;
+    case 0x2019:
+        if (SBinComponent* bin = GetBinPanel())
+            bin->GetTable().SelectUnusedFiles();
+        break;
+    case 0x201A:
+        if (SBinComponent* bin = GetBinPanel())
+            bin->GetTable().ShowSelectedFileInFolder();
         break;
     case 0x2017: {
         SFileChooser chooser;
@@ -453,9 +471,8 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
         SUpdateMgr::Get()->PerformUpdate(this);
         break;
     default:
-        // Open Recent is the menu's; the host sends, the bin commands and
-        // the preferences join with their targets; the timeline's commands
-        // are the view's.
+        // Open Recent is the menu's; the host sends and the preferences join
+        // with their targets; the timeline's commands are the view's.
         break;
     }
     // The answers of the menu and of the keys may have changed.
@@ -477,8 +494,11 @@ void SMasterWindow::ShowReport()
 
 void SMasterWindow::SelectAll()
 {
-    if (IsBinFocused())
+    if (IsBinFocused()) {
+        if (SBinComponent* bin = GetBinPanel())
+            bin->GetTable().SelectAllOrShow();
         return;
+    }
     if (STNRCommandController* commands = MasterCommandController(GetCurrentTimelineView()))
         commands->SelectAllElementsOnly();
 }

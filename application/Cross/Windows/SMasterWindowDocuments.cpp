@@ -5,8 +5,9 @@
 #include "SBroadcast.h"
 #include "SColorScheme.h"
 #include "SCommandController.h"
-#include "SCueInfo.h"
 #include "SControlBar.h"
+#include "SCueInfo.h"
+#include "SFCPXComponent.h"
 #include "SFileChooser.h"
 #include "SFileSpec.h"
 #include "SFocusable.h"
@@ -353,6 +354,8 @@ void SMasterWindow::ShowMarkers()
 
 void SMasterWindow::ShowFcpxImport()
 {
+    if (auto* import = dynamic_cast<SFCPXComponent*>(GetPanel(kPanelFcpxImport)))
+        import->UpdateMarkers();
     ShowInSwitchableArea(kPanelFcpxImport, "Final Cut Pro X Import");
 }
 

@@ -21,6 +21,18 @@ public:
     ~SStoreBinTabs() override = default;
 
     void currentTabChanged(int newCurrentTabIndex, const juce::String& newCurrentTabName) override;
+    // The tabs bring a newly shown panel forward with the keyboard focus
+    // before currentTabChanged; what held the focus is noted here, so that a
+    // switch in a frame the user is not working in gives it back.
+    void childrenChanged() override;
+
+private:
+    bool IsInActiveWindow() const;
+
+    bool m_bSwitching = false;
+    bool m_bWasActive = false;
+    int m_PanelBefore = -1;
+    juce::Component::SafePointer<juce::Component> m_FocusedBefore;
 };
 
 class SStoreBinTabComponent : public juce::Component {

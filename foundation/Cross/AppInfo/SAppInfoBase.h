@@ -42,8 +42,11 @@ public:
     SString GetCompany() const { return SString(u"Orvalon"); }
     // The platform the maker's update lists, store and string packages know this
     // program by; they hold entries for "WIN" and "MAC" only, so it stays "WIN".
+    // Parts that only a "MAC" host reaches (the Final Cut Pro X import) are
+    // tested by setting the tag.
     SString GetPlatform() const { return SString(u"Windows"); }
-    SString GetPlatformTag() const { return SString(u"WIN"); }
+    SString GetPlatformTag() const { return m_PlatformTag; }
+    void SetPlatformTag(const SString& tag) { m_PlatformTag = tag; }
 
     // The version as one decimal number: the first part plus the second / 10 plus
     // the third / 100 (6.1.2.3 gives 6.12). The update list compares with numbers of
@@ -68,6 +71,7 @@ private:
     SString m_Tag;
     SString m_ExportFilePrefix{u"KWB_"};
     SString m_PluginName;
+    SString m_PlatformTag{u"WIN"};
     eAppType m_AppType = kAppTypeNone;
     eAppState m_AppState = kAppStateInitializing;
     SRunModeInfo m_RunMode;

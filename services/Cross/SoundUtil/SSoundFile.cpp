@@ -89,9 +89,11 @@ void SSoundFile::MakeElementsFromCueBlocking()
     pvector<SBlockInfo> blocks(true, false);
     m_pBlocking->GetBlocks(blocks);
     const bool groupTrack = m_pTrack->IsUsage(SSeqTrackBase::kUsageGroup);
+    // Each block sits at its own time: a new element starts at 0, and elements
+    // added at one time would line up in reverse.
     for (size_t i = 0; i < blocks.size(); ++i)
         if (const auto element = SSeqElementBlock::MakeFromBlock(*blocks[i], this, groupTrack))
-            m_pTrack->AddElement(element, element->GetStart());
+            m_pTrack->AddElement(element, blocks[i]->GetStart());
     m_RefCount = references;
 }
 
