@@ -39,38 +39,6 @@
 namespace tf::test {
 namespace {
 
-// A key of the fixture ("Ctrl+Shift+S", "Home", "Shift+{", "\") as a key press.
-juce::KeyPress CommandsFixtureKey(juce::String text)
-{
-    int modifiers = 0;
-    for (const auto& [prefix, flag] :
-         std::vector<std::pair<juce::String, int>>{{"Ctrl+", juce::ModifierKeys::commandModifier},
-                                                   {"Shift+", juce::ModifierKeys::shiftModifier},
-                                                   {"Alt+", juce::ModifierKeys::altModifier}}) {
-        if (text.startsWith(prefix) && text.length() > prefix.length()) {
-            modifiers |= flag;
-            text = text.substring(prefix.length());
-        }
-    }
-    // The prefixes come in that order only.
-    if (text.startsWith("Shift+") && text.length() > 6) {
-        modifiers |= juce::ModifierKeys::shiftModifier;
-        text = text.substring(6);
-    }
-    if (text.startsWith("Alt+") && text.length() > 4) {
-        modifiers |= juce::ModifierKeys::altModifier;
-        text = text.substring(4);
-    }
-    const std::map<juce::String, int> named{
-        {"Home", juce::KeyPress::homeKey},     {"End", juce::KeyPress::endKey},   {"Return", juce::KeyPress::returnKey},
-        {"Delete", juce::KeyPress::deleteKey}, {"Left", juce::KeyPress::leftKey}, {"Right", juce::KeyPress::rightKey},
-        {"Up", juce::KeyPress::upKey},         {"Down", juce::KeyPress::downKey}, {"Space", juce::KeyPress::spaceKey},
-        {"F4", juce::KeyPress::F4Key}};
-    const auto found = named.find(text);
-    const int code = found != named.end() ? found->second : int(juce::CharacterFunctions::toLowerCase(text[0]));
-    return juce::KeyPress(code, juce::ModifierKeys(modifiers), 0);
-}
-
 // A host plug-in manager as the bridge will make it: the kind of host, its
 // connection and whether it runs are set by the test.
 class CommandsPluginManager : public SPluginManagerSubBase {
@@ -198,13 +166,7 @@ TEST_F(MainWindowCommandsOnScreen, CommandTableMatchesTheFixtureAndLeavesOtherId
         EXPECT_EQ(info.shortName, fields[1]);
         EXPECT_EQ(info.categoryName, fields[2]);
         EXPECT_FALSE(info.description.isEmpty());
-        // Keys are separated by "; " ("Ctrl+;" is one key).
-        std::vector<juce::KeyPress> expected;
-        for (juce::String rest = fields[3]; rest != "none" && rest.isNotEmpty();) {
-            const int split = rest.indexOf("; ");
-            expected.push_back(CommandsFixtureKey(split < 0 ? rest : rest.substring(0, split)));
-            rest = split < 0 ? juce::String() : rest.substring(split + 2);
-        }
+        const std::vector<juce::KeyPress> expected = CommandsFixtureKeys(fields[3]);
         ASSERT_EQ(info.defaultKeypresses.size(), int(expected.size()));
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(info.defaultKeypresses[int(i)], expected[i])

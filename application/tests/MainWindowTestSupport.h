@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tf::test {
 
@@ -28,6 +31,51 @@ namespace tf::test {
 inline int MainWindowTestIgnoreXError(Display*, void*)
 {
     return 0;
+}
+
+// A key of the fixture ("Ctrl+Shift+S", "Home", "Shift+{", "\") as a key press.
+inline juce::KeyPress CommandsFixtureKey(juce::String text)
+{
+    int modifiers = 0;
+    for (const auto& [prefix, flag] :
+         std::vector<std::pair<juce::String, int>>{{"Ctrl+", juce::ModifierKeys::commandModifier},
+                                                   {"Shift+", juce::ModifierKeys::shiftModifier},
+                                                   {"Alt+", juce::ModifierKeys::altModifier}}) {
+        if (text.startsWith(prefix) && text.length() > prefix.length()) {
+            modifiers |= flag;
+            text = text.substring(prefix.length());
+        }
+    }
+    // The prefixes come in that order only.
+    if (text.startsWith("Shift+") && text.length() > 6) {
+        modifiers |= juce::ModifierKeys::shiftModifier;
+        text = text.substring(6);
+    }
+    if (text.startsWith("Alt+") && text.length() > 4) {
+        modifiers |= juce::ModifierKeys::altModifier;
+        text = text.substring(4);
+    }
+    const std::map<juce::String, int> named{
+        {"Home", juce::KeyPress::homeKey},     {"End", juce::KeyPress::endKey},   {"Return", juce::KeyPress::returnKey},
+        {"Delete", juce::KeyPress::deleteKey}, {"Left", juce::KeyPress::leftKey}, {"Right", juce::KeyPress::rightKey},
+        {"Up", juce::KeyPress::upKey},         {"Down", juce::KeyPress::downKey}, {"Space", juce::KeyPress::spaceKey},
+        {"F4", juce::KeyPress::F4Key}};
+    const auto found = named.find(text);
+    const int code = found != named.end() ? found->second : int(juce::CharacterFunctions::toLowerCase(text[0]));
+    return juce::KeyPress(code, juce::ModifierKeys(modifiers), 0);
+}
+
+// The keys of a fixture field, separated by "; " ("Ctrl+;" is one key;
+// "none" is no key).
+inline std::vector<juce::KeyPress> CommandsFixtureKeys(const juce::String& field)
+{
+    std::vector<juce::KeyPress> keys;
+    for (juce::String rest = field; rest != "none" && rest.isNotEmpty();) {
+        const int split = rest.indexOf("; ");
+        keys.push_back(CommandsFixtureKey(split < 0 ? rest : rest.substring(0, split)));
+        rest = split < 0 ? juce::String() : rest.substring(split + 2);
+    }
+    return keys;
 }
 
 class MainWindowFixture : public ::testing::Test {

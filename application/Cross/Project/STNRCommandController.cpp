@@ -490,6 +490,13 @@ bool STNRCommandController::SetEntireElementMix(const SElementBase& element, uin
         element.GetTrack());
 }
 
+bool STNRCommandController::SetMixLayer(const SMixParam& mixPoint, uint32_t mixNumber, const SLayerMix& layerMix,
+                                        bool custom)
+{
+    return RunStep("UNDO_MIX_CHANGE",
+                   [&] { return SCommandController::SetMixLayer(mixPoint, mixNumber, layerMix, custom); });
+}
+
 bool STNRCommandController::SetMixLayerWithAudition(const SMixParam* point, uint32_t mixNumber,
                                                     const SLayerMix& layerMix, bool custom)
 {

@@ -120,6 +120,9 @@ public:
     void SetSectionOnElement(SSeqElementVantrel& element, const SString& sectionName) override;
     // Only for a cue on a group track; with warn the user is told first.
     bool SetEntireElementMix(const SElementBase& element, uint32_t mixNumber, bool warn) override;
+    // The mood point's layer mix as one "UNDO_MIX_CHANGE" step.
+    using SCommandController::SetMixLayer;
+    bool SetMixLayer(const SMixParam& mixPoint, uint32_t mixNumber, const SLayerMix& layerMix, bool custom) override;
     // The mood point's layer mix as one "UNDO_MIX_CHANGE" step, auditioned
     // over the point's span when the document was stopped. False without a point.
     bool SetMixLayerWithAudition(const SMixParam* point, uint32_t mixNumber, const SLayerMix& layerMix, bool custom);

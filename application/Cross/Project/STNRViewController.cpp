@@ -391,6 +391,18 @@ bool STNRViewController::InsertCue(SCueInfo* cue, SSeqTrackBase* track, const ST
                                   forceNewTrack, dynamic_cast<SSeqTrack*>(hintTrack), SSoundFileFlags(0));
 }
 
+void STNRViewController::OnSoundFileMenu(SSoundFile* file, const SPoint& point)
+{
+    if (file != nullptr && m_pElementsView != nullptr)
+        m_pElementsView->InsertSoundFileAtPoint(file, point);
+}
+
+void STNRViewController::OnHitFileMenuItem(const SString& folder, const SString& name, const SPoint& point)
+{
+    if (m_pElementsView != nullptr)
+        m_pElementsView->AddHitFileAtPoint(folder, name, point);
+}
+
 bool STNRViewController::InsertSoundFile(SSoundFile* file, SSeqTrackBase* track, const STime& time, const STime& length,
                                          bool forceNewTrack, SSeqTrackBase* hintTrack)
 {

@@ -15,6 +15,7 @@
 
 #include "SElementBase.h"
 #include "SParamBase.h"
+#include "SPoint.h"
 #include "SProjectMessageListener.h"
 #include "SSeqTrack.h"
 #include "SString.h"
@@ -137,6 +138,11 @@ public:
     bool ChangeVolumePoint(const SParamPtr& point, const STime& time, float level);
     // A hit of the hit-file index (folder and title) at the time on the track.
     bool AddHitFileAt(const SString& folder, const SString& name, const STime& time, SSeqTrackBase* track);
+    // The context menus' inserts at the right-click point of the elements
+    // view: the sound file, or the hit of the hit-file index, on the track
+    // under the point at its time; nothing without the view or a track there.
+    void OnSoundFileMenu(SSoundFile* file, const SPoint& point);
+    void OnHitFileMenuItem(const SString& folder, const SString& name, const SPoint& point);
     bool CanDropCueOnTrack(SCueInfo* cue, SSeqTrackBase* track) const;
     bool CanDropTrackOnTrack(SSeqTrackBase* dragged, SSeqTrackBase* target, bool sameFile) const;
     bool CanDropFileOnTrack(SSoundFile* file, SSeqTrackBase* track) const;

@@ -44,7 +44,9 @@
 
 class SFileSpec;
 class SMasterWindow;
+class SMixParam;
 class SProjectData;
+class STNRCommandController;
 
 class SJuceTimelineView : public juce::Component,
                           public juce::Button::Listener,
@@ -130,15 +132,54 @@ public:
     float GetVolume() override;
     SJuceSoundEngine* GetSoundEngine() override;
 
-    // ---- juce::ApplicationCommandTarget
+    // ---- juce::ApplicationCommandTarget (SJuceTimelineViewCommands.cpp)
+    // The document's edit, view, track and timeline commands (ids 0x2100 to
+    // 0x2418 but for 0x210A and 0x2204, which are the main window's). Their
+    // states are asked afresh each time; perform runs every command of the
+    // table without testing its state again and refuses any other id.
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
-    void getAllCommands(juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform(const InvocationInfo&) override { return false; }
+    void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override;
+    bool perform(const InvocationInfo& invocation) override;
+    static constexpr int kNumCommands = 53;
+
+    // ---- Dialogs
+    // Asks for a new name of the marker that the view controller finds (the
+    // last selected one); nothing without one. OK renames the selected
+    // markers in one step.
+    void RenameMarker();
+    // Asks for a new name of the selected track (the field is empty unless
+    // exactly one audio track is selected); OK renames it in one step.
+    void RenameTrack();
+
+    // ---- Context menus (SJuceTimelineViewMenus.cpp)
+    // Menu kinds 0 to 9, 11 and 12 (see ShowTimelineMenu of the hosts) are
+    // built of numbered entries 1 to 28 and of submenus whose entries carry
+    // ids from these bases on; 0 is a dismissed menu.
+    static constexpr int32_t kOpenFileMenuBase = 10000;
+    static constexpr int32_t kHitFileMenuBase = 20000;
+    static constexpr int32_t kMoodMenuBase = 30000;
+    static constexpr int32_t kVariationMenuBase = 40000;
+    static constexpr int32_t kMenuIdsEnd = 50000;
+    // Shows the menu of the kind modally at the mouse and performs the
+    // chosen entry. The point is not used: the entries that act at the
+    // right-click point ask the pane where it was pressed.
+    void ShowContextMenu(int32_t kind, const SPoint& point);
+    // The menu of the kind as ShowContextMenu shows it; empty for any other kind.
+    juce::PopupMenu BuildContextMenu(int32_t kind);
+    // Entry n, its state and text from GetContextMenuItemState (the default
+    // text where that leaves it empty).
+    void AddContextMenuItem(juce::PopupMenu& menu, int32_t n, const juce::String& defaultText);
+    void GetContextMenuItemState(int32_t n, bool& enabled, bool& ticked, juce::String& text);
+    // An entry, a submenu entry or nothing (0 and other ids).
+    void PerformContextMenuItem(int32_t result);
+    // No element selected, or exactly one whose sound file is a hit file.
+    bool CanInsertHitFile();
+    // The layer mixes that the last mood submenu offered.
+    const std::vector<SLayerMix>& GetMoodMixes() const { return m_moodMixes; }
 
     // ---- STimelineHostOwner
-    // The document's context menus join here with its commands.
-    void ShowTimelineMenu(int32_t, const SPoint&, juce::Component&) override {}
+    void ShowTimelineMenu(int32_t menu, const SPoint& point, juce::Component& host) override;
     // A pane changed the zoom itself: the slider and the project follow.
     void SetZoomDisplay(uint32_t zoom) override { OnZoomChanged(int(zoom), true); }
 
@@ -161,6 +202,20 @@ private:
     void AdoptProject(const SProjectData& source);
     void AddToRecentFiles(const SFileSpec& file);
     void NameAfterFile();
+    // The submenus of the context menus and what their entries do.
+    void AddOpenFileSubmenu(juce::PopupMenu& menu);
+    void AddHitFileSubmenu(juce::PopupMenu& menu);
+    void AddMoodSubmenu(juce::PopupMenu& menu);
+    void AddVariationSubmenu(juce::PopupMenu& menu);
+    void InsertOpenFileFromMenu(int32_t index);
+    void InsertHitFileFromMenu(int32_t index);
+    void ChangeMoodFromMenu(int32_t index);
+    void ChangeVariationFromMenu(int32_t index);
+    // The one selected mood point, else null.
+    const SMixParam* GetSingleSelectedMoodPoint();
+    // The document's command controller (null only while it is torn down).
+    STNRCommandController* Commands();
+    STNRViewController& ViewController() { return m_projectController.GetViewController(); }
 
     int m_nDocumentNumber;
     SMasterWindow* m_pMasterWindow;

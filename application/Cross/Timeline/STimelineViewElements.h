@@ -154,6 +154,9 @@ public:
     // on that lane's track at the point's time; nothing over no lane.
     void AddVolumePointAtPoint(const SPoint& p);
     void AddHitFileAtPoint(const SString& folder, const SString& name, const SPoint& p);
+    // The sound file inserted at the point's time on the track of the lane
+    // under the point (its own length); nothing over no lane.
+    void InsertSoundFileAtPoint(SSoundFile* file, const SPoint& p);
     bool IsElementMoveRunning() const { return m_bElementMove; }
     SMoveGhost* GetGrabbedGhostRecord() const { return m_pGrabbedGhost; }
     SCueInfo* GetDraggedCue() const { return m_pDraggedCue; }

@@ -285,6 +285,14 @@ void STimelineViewElements::AddHitFileAtPoint(const SString& folder, const SStri
         GetViewController()->AddHitFileAt(folder, name, lane->GetTime(p.X()), track);
 }
 
+void STimelineViewElements::InsertSoundFileAtPoint(SSoundFile* file, const SPoint& p)
+{
+    auto* lane = dynamic_cast<STrackItem*>(GetItemFromPoint(p));
+    SSeqTrackBase* track = ElementsMouseTrackOf(lane);
+    if (file != nullptr && track != nullptr && GetViewController() != nullptr)
+        GetViewController()->InsertSoundFile(file, track, lane->GetTime(p.X()), STime(-1.0), false, track);
+}
+
 void STimelineViewElements::EndDrag()
 {
     m_bElementMove = false;

@@ -12,6 +12,7 @@
 #include "SJuceTimelineView.h"
 #include "SLogFile.h"
 #include "SMainMenuModel.h"
+#include "SMarkersComponent.h"
 #include "SMessageDialog.h"
 #include "SStatusBarComponent.h"
 #include "SStoreBinTabComponent.h"
@@ -81,6 +82,7 @@ SMasterWindow::SMasterWindow()
 
     MasterWindowLog("Main window create inspector window");
     CreateInspector();
+    SetPanel(kPanelMarkers, std::make_unique<SMarkersComponent>());
     CreateStoreBinTabs();
 
     MasterWindowLog("Main window create store preview tab");

@@ -11,6 +11,7 @@
 #include "SInspectorStoreComponent.h"
 #include "SLibraryMgr.h"
 #include "SLogFile.h"
+#include "SMarkersComponent.h"
 #include "SMasterWindow.h"
 #include "SStatusBarComponent.h"
 #include "SUserPrefs.h"
@@ -138,8 +139,20 @@ void SStoreComponent::ApplyScopes()
     FillFilter1Values(-1);
     m_tempesto.GetCues(m_scopeIds, m_eFilter1Type, m_nFilter1Value, kQueryNone, 0);
     FillFilter2Values(-1);
-    // The markers panel's tempo search joins here with that panel.
-    RunSearch();
+    // The markers panel's tempo search, while it is on with a chosen tempo,
+    // takes the place of the search.
+    SMasterWindow* window = SMasterWindow::GetMainWindow();
+    auto* markers =
+        window != nullptr ? dynamic_cast<SMarkersComponent*>(window->GetPanel(SMasterWindow::kPanelMarkers)) : nullptr;
+    if (markers != nullptr && markers->IsTempoSearchOn() && markers->HasSelectedTempo()) {
+        float tempo = 0.0f;
+        STime start;
+        STime length;
+        markers->GetSelectedTempoAndRange(tempo, start, length);
+        m_tempesto.SelectSearchUsingTempo(tempo, start, length);
+    } else {
+        RunSearch();
+    }
     resized();
 }
 

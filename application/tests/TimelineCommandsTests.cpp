@@ -1,0 +1,249 @@
+// The document view's commands in the real main window: the table against
+// a fixture (order, names, categories, default keys), ids the view does not
+// own, the undo name and state, the ticks following the document, and keys
+// typed on the keyboard reaching the view's commands.
+#include "MainWindowTestSupport.h"
+#include "StarterWindowTestSupport.h"
+
+#include "SElementBase.h"
+#include "SJuceTimelineView.h"
+#include "SProjectData.h"
+#include "SSeqTrack.h"
+#include "SSeqTrackEdit.h"
+#include "STNRCommandController.h"
+#include "STNRProjectController.h"
+#include "STNRViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TimelineCommandsOnScreen : public tf::test::StarterWindowFixture {
+protected:
+    const char* ScreenshotPrefix() const override { return "TimelineCommands_"; }
+
+    juce::ApplicationCommandInfo Info(juce::CommandID id)
+    {
+        juce::ApplicationCommandInfo info(id);
+        m_pView->getCommandInfo(id, info);
+        return info;
+    }
+    bool Active(juce::CommandID id) { return (Info(id).flags & juce::ApplicationCommandInfo::isDisabled) == 0; }
+    bool Ticked(juce::CommandID id) { return (Info(id).flags & juce::ApplicationCommandInfo::isTicked) != 0; }
+    bool Perform(juce::CommandID id)
+    {
+        const bool handled = m_pView->perform(juce::ApplicationCommandTarget::InvocationInfo(id));
+        SBroadcast::Get()->BroadcastAllWaiting();
+        return handled;
+    }
+    STNRCommandController& Commands() { return *m_pView->GetProjectController().GetTNRCommandController(); }
+    int Steps() { return UndoSteps(m_pView->GetProjectController()); }
+    size_t NumAudioTracks()
+    {
+        SSeqTrackBaseVector tracks;
+        m_pView->GetDocumentData().GetTracks(tracks, SSeqTrackBase::kUsageAudio);
+        return tracks.size();
+    }
+    SElementPtr FirstMarker()
+    {
+        auto* markers = dynamic_cast<SSeqTrackEdit*>(m_pView->GetDocumentData().GetMasterMarkerTrack().get());
+        return markers != nullptr && !markers->GetElements().empty() ? markers->GetElements().front() : nullptr;
+    }
+
+    SJuceTimelineView* m_pView = nullptr;
+};
+
+TEST_F(TimelineCommandsOnScreen, CommandTableMatchesTheFixtureAndRefusesOtherIds)
+{
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    std::ifstream fixture(std::string(TF_TEST_DATA_DIR) + "timeline_view_commands.txt");
+    ASSERT_TRUE(fixture.good());
+    juce::Array<juce::CommandID> ids;
+    ids.add(42); // ids already there stay in front
+    m_pView->getAllCommands(ids);
+    ASSERT_EQ(ids.size(), SJuceTimelineView::kNumCommands + 1);
+    EXPECT_EQ(ids[0], 42);
+
+    int row = 0;
+    for (std::string line; std::getline(fixture, line);) {
+        if (line.empty())
+            continue;
+        const juce::StringArray fields = juce::StringArray::fromTokens(juce::String(line), "|", "");
+        ASSERT_EQ(fields.size(), 4) << line;
+        SCOPED_TRACE(line);
+        const juce::CommandID id = juce::CommandID(fields[0].getHexValue32());
+        ++row;
+        ASSERT_LT(row, ids.size());
+        EXPECT_EQ(ids[row], id) << "the table's order";
+        const juce::ApplicationCommandInfo info = Info(id);
+        EXPECT_EQ(info.shortName, fields[1]);
+        EXPECT_EQ(info.categoryName, fields[2]);
+        EXPECT_EQ(info.flags & ~(juce::ApplicationCommandInfo::isDisabled | juce::ApplicationCommandInfo::isTicked), 0);
+        EXPECT_FALSE(info.description.isEmpty());
+        const std::vector<juce::KeyPress> expected = tf::test::CommandsFixtureKeys(fields[3]);
+        ASSERT_EQ(info.defaultKeypresses.size(), int(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(info.defaultKeypresses[int(i)], expected[i])
+                << info.defaultKeypresses[int(i)].getTextDescription();
+    }
+    EXPECT_EQ(row, SJuceTimelineView::kNumCommands);
+
+    // Select All and Show Waveforms are the main window's: the view leaves
+    // them alone, as it does ids outside its groups.
+    for (const juce::CommandID id : {0x210A, 0x2204, 0x2208, 0x2419, 0x2000}) {
+        juce::ApplicationCommandInfo info(id);
+        info.setInfo("Mine", "Untouched", "Other", juce::ApplicationCommandInfo::isTicked);
+        m_pView->getCommandInfo(id, info);
+        EXPECT_EQ(info.shortName, "Mine") << id;
+        EXPECT_EQ(info.flags, juce::ApplicationCommandInfo::isTicked) << id;
+        EXPECT_FALSE(Perform(id)) << id;
+    }
+
+    // An empty undo stack: "Undo" and "Redo", inactive.
+    EXPECT_EQ(Info(0x2100).shortName, "Undo");
+    EXPECT_FALSE(Active(0x2100));
+    EXPECT_EQ(Info(0x2101).shortName, "Redo");
+    EXPECT_FALSE(Active(0x2101));
+    // The commands reach the view through the window's command manager.
+    juce::ApplicationCommandManager& manager = m_Window->GetCommandManager();
+    juce::ApplicationCommandInfo managed(0x2300);
+    EXPECT_EQ(manager.getTargetForCommand(0x2300, managed), m_pView);
+    EXPECT_EQ(manager.getTargetForCommand(0x210A, managed), m_Window.get()) << "Select All goes on to the window";
+    const size_t tracks = NumAudioTracks();
+    ASSERT_TRUE(manager.invokeDirectly(0x2300, false));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(NumAudioTracks(), tracks + 1);
+    EXPECT_EQ(Steps(), 1);
+    const SString undoName = SString(u"Undo ") + Commands().GetStepName("UNDO_TRACK_ADD");
+    EXPECT_EQ(Info(0x2100).shortName, undoName.GetJuceString());
+    EXPECT_TRUE(Active(0x2100));
+    EXPECT_TRUE(Perform(0x2100));
+    EXPECT_EQ(NumAudioTracks(), tracks);
+    EXPECT_EQ(Info(0x2101).shortName, (SString(u"Redo ") + Commands().GetStepName("UNDO_TRACK_ADD")).GetJuceString());
+    EXPECT_TRUE(Active(0x2101));
+    EXPECT_FALSE(Active(0x2100));
+}
+
+TEST_F(TimelineCommandsOnScreen, TicksAndStatesFollowTheDocument)
+{
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    STNRCommandController& commands = Commands();
+
+    // Track heights: exactly the chosen one is ticked.
+    for (const juce::CommandID chosen : {0x2207, 0x2205, 0x2206}) {
+        EXPECT_TRUE(Perform(chosen));
+        for (const juce::CommandID id : {0x2205, 0x2206, 0x2207})
+            EXPECT_EQ(Ticked(id), id == chosen) << std::hex << chosen << " " << id;
+    }
+
+    // Repeat play follows the sound controller.
+    const bool repeat = Ticked(0x2402);
+    EXPECT_TRUE(Perform(0x2402));
+    EXPECT_NE(Ticked(0x2402), repeat);
+    EXPECT_EQ(Ticked(0x2402), commands.IsRepeatPlay());
+
+    // Without a selected track the track switches are off and unticked;
+    // Clear Volume Points is off too.
+    commands.DeselectSelectedTracks();
+    SBroadcast::Get()->BroadcastAllWaiting();
+    for (const juce::CommandID id : {0x2304, 0x2305, 0x2306, 0x2307}) {
+        EXPECT_FALSE(Active(id)) << std::hex << id;
+        EXPECT_FALSE(Ticked(id) && id != 0x2304) << std::hex << id;
+    }
+    EXPECT_FALSE(Active(0x2416));
+    EXPECT_FALSE(Active(0x2301));
+    EXPECT_TRUE(Active(0x2300));
+
+    // A new track is selected: solo, mute and lock tick as it changes.
+    ASSERT_TRUE(Perform(0x2300));
+    ASSERT_GT(commands.HasSelectedTracks(), 0u);
+    EXPECT_TRUE(Active(0x2305));
+    EXPECT_TRUE(Active(0x2301));
+    EXPECT_FALSE(Ticked(0x2305));
+    EXPECT_TRUE(Perform(0x2305));
+    EXPECT_TRUE(Ticked(0x2305));
+    EXPECT_FALSE(Ticked(0x2306));
+    EXPECT_TRUE(Perform(0x2306));
+    EXPECT_TRUE(Ticked(0x2306)) << "the selected track is no longer enabled";
+    EXPECT_FALSE(Ticked(0x2307));
+    EXPECT_TRUE(Perform(0x2307));
+    EXPECT_TRUE(Ticked(0x2307));
+
+    // A marker at the playhead: Rename Marker and the nudges come on.
+    EXPECT_FALSE(Active(0x2413));
+    EXPECT_TRUE(Perform(0x2412));
+    ASSERT_TRUE(FirstMarker());
+    EXPECT_TRUE(Active(0x2413));
+    EXPECT_TRUE(Active(0x2405));
+}
+
+TEST_F(TimelineCommandsOnScreen, KeysTypedOnTheTimelineRunItsCommands)
+{
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    STNRCommandController& commands = Commands();
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil(
+        [&] {
+            input.Focus(*m_Window);
+            if (!m_pView->hasKeyboardFocus(true))
+                m_pView->grabKeyboardFocus();
+            return m_pView->hasKeyboardFocus(true);
+        },
+        5000));
+    const auto deliver = [] { SBroadcast::Get()->BroadcastAllWaiting(); };
+
+    // Ctrl+T adds a track; Ctrl+Z takes it back.
+    const size_t tracks = NumAudioTracks();
+    input.Ctrl(true);
+    input.Keys("t");
+    input.Ctrl(false);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return NumAudioTracks() == tracks + 1; }, 5000));
+    deliver();
+    EXPECT_EQ(Steps(), 1);
+    input.Ctrl(true);
+    input.Keys("z");
+    input.Ctrl(false);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return NumAudioTracks() == tracks; }, 5000));
+    deliver();
+
+    // A marker at 5 s (selected): Shift+{ nudges it one second back, ] one frame on.
+    ASSERT_TRUE(commands.AddMarkerAt(STime(5.0), 0));
+    deliver();
+    const SElementPtr marker = FirstMarker();
+    ASSERT_TRUE(marker);
+    ASSERT_TRUE(commands.HasSelectedMarkers());
+    input.Keys("{");
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return std::abs(marker->GetStart().GetDoubleValue() - 4.0) < 1e-6; }, 5000))
+        << marker->GetStart().GetDoubleValue();
+    input.Keys("]");
+    const double frame = STNRCommandController::OneFrame().GetDoubleValue();
+    ASSERT_TRUE(
+        tf::test::PumpUntil([&] { return std::abs(marker->GetStart().GetDoubleValue() - (4.0 + frame)) < 1e-6; }, 5000))
+        << marker->GetStart().GetDoubleValue();
+
+    // Home and Return go to the start; End to the end.
+    m_pView->GetProjectController().GetViewController().SetPlayTime(STime(7.0), false);
+    deliver();
+    input.KeySym(0xff50); // Home
+    ASSERT_TRUE(tf::test::PumpUntil(
+        [&] { return m_pView->GetProjectController().GetViewController().GetPlayTime() == STime(0.0); }, 5000))
+        << m_pView->GetProjectController().GetViewController().GetPlayTime().GetDoubleValue();
+    m_pView->GetProjectController().GetViewController().SetPlayTime(STime(7.0), false);
+    deliver();
+    input.Keys("\n");
+    ASSERT_TRUE(tf::test::PumpUntil(
+        [&] { return m_pView->GetProjectController().GetViewController().GetPlayTime() == STime(0.0); }, 5000))
+        << m_pView->GetProjectController().GetViewController().GetPlayTime().GetDoubleValue();
+}
+
+} // namespace
