@@ -15,6 +15,7 @@
 #include "SMessageDialog.h"
 #include "SModalDialog.h"
 #include "SPluginManager.h"
+#include "SSonyVegasPluginController.h"
 #include "SString.h"
 #include "TestSupport.h"
 #include "WDesktop.h"
@@ -98,6 +99,7 @@ TEST_F(PluginManagerTest, NoHostShowsTheFailureAndClosesTheConnection)
 TEST_F(PluginManagerTest, TheInitRecordOfEachHostAndRequest)
 {
     const std::string documents = SLocation::Get()->GetFolder(kFolderDocuments).GetPath().ToUTF8();
+    ASSERT_EQ(documents.rfind(m_Home.path().string() + "/Documents/", 0), 0u) << documents;
     struct Case {
         const char* host;
         const char* type;
@@ -330,6 +332,24 @@ TEST_F(PluginManagerOnScreen, TheExportedFileIsHandedOverOnlyWhileTheDialogIsThe
                                         "s1=\"/tmp/take.wav\" s2=\"Default\" channels=0 bits=0 rate=0 frames=0");
     EXPECT_EQ(PeerLine(peer, "message"), "message \"TNR: Close Premiere dialog\" 32 0 0 0 0 0");
     EXPECT_FALSE(adobe->HasPipe());
+}
+
+TEST_F(PluginManagerOnScreen, VegasGetsTheExportedPathAndItsOwnCloseMessage)
+{
+    PluginHostPeer peer({"--window", "--kind", "1", "--host", "4", "--type", "2", "--string1", "/tmp/cut.veg",
+                         "--title", "Tenorfield Pro Plug-In"});
+    ASSERT_TRUE(Shows(peer)) << peer.ReadyLine();
+    SPluginManager* manager = SPluginManager::Get();
+    manager->CreateCommunication(kPluginControllerVegas);
+    SSonyVegasPluginController* vegas = manager->GetSonyVegasPluginController();
+    ASSERT_NE(vegas, nullptr);
+    PeerLine(peer, "record type=1");
+    EXPECT_TRUE(vegas->SendInfoToPlugin());
+    EXPECT_EQ(PeerLine(peer, "record"), "record type=5 host=0 version=1 size=23480 s0=\"Default\" "
+                                        "s1=\"/tmp/cut.veg\" length=0 fps=0 markers=0");
+    EXPECT_EQ(PeerLine(peer, "message"), "message \"TNR: Close Vegas dialog\" 32 0 0 0 0 0");
+    EXPECT_FALSE(vegas->HasPipe());
+    EXPECT_TRUE(m_Boxes.empty());
 }
 
 TEST_F(PluginManagerOnScreen, TheHighestStudioWindowComesToTheFront)

@@ -1,8 +1,6 @@
 #include "SAdobePluginController.h"
 
-#include "SAppInfo.h"
 #include "SApplicationController.h"
-#include "SLocation.h"
 #include "SMessageDialog.h"
 #include "SPipeMessage.h"
 #include "SPluginManager.h"
@@ -11,7 +9,6 @@
 #include "WHostDialog.h"
 #include "WPipeController.h"
 
-#include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <charconv>
@@ -35,54 +32,32 @@ SAdobePluginController::SAdobePluginController()
 SAdobePluginController::~SAdobePluginController()
 {
     ClosePipe();
-    EndPluginState();
+    SPluginManager::EndPluginState();
 }
 
 void SAdobePluginController::OpenPipe()
 {
-    if (m_pPipe != nullptr)
-        return;
-    const uint64_t connection = ++s_Connection;
-    m_pPipe = std::make_unique<WPipeController>(eControlClient, ePipeMsgOne);
-    m_pPipe->SetDisconnectCallback([connection](void*) {
-        // The pipe thread: only the flag here; the plug-in state belongs to the message thread.
-        if (s_Connection.load() != connection)
-            return;
-        s_bConnected.store(false);
-        juce::MessageManager::callAsync([connection] {
-            if (s_Connection.load() != connection)
-                return;
-            EndPluginState();
-        });
-    });
+    m_Pipe.Open();
 }
 
 void SAdobePluginController::ClosePipe()
 {
-    ++s_Connection; // whatever the old client still reports is of an ended connection
-    m_pPipe.reset();
+    m_Pipe.Close();
 }
 
 bool SAdobePluginController::WaitToConnect(long n)
 {
-    // A client whose host went away is of an ended connection, even if it has
-    // found a new host since: the new connection gets a client of its own.
-    if (m_pPipe != nullptr && !s_bConnected.load())
-        ClosePipe();
-    OpenPipe();
-    const bool connected = m_pPipe->WaitToConnect(n);
-    s_bConnected.store(connected);
-    return connected;
+    return m_Pipe.WaitToConnect(n);
 }
 
 bool SAdobePluginController::GetInitInfo()
 {
-    if (m_pPipe == nullptr)
+    if (m_Pipe.Get() == nullptr)
         return false;
     SPipeMessage answer;
     answer.SetMsgNone();
-    if (m_pPipe->SendRequest(SPipeMessage(1, eMsgInit, u"Default", u"Default", u"Default")))
-        answer = m_pPipe->GetReceivedMsg();
+    if (m_Pipe.Get()->SendRequest(SPipeMessage(1, eMsgInit, u"Default", u"Default", u"Default")))
+        answer = m_Pipe.Get()->GetReceivedMsg();
     else
         answer = SPipeMessage(0, eMsgNone, nullptr, nullptr, nullptr);
 
@@ -107,7 +82,7 @@ bool SAdobePluginController::GetInitInfo()
 
     SString folderText(answer.GetMessageString(eMsgStr1));
     if (!SFileSpec(folderText).IsValid())
-        folderText = SLocation::Get()->GetFolder(kFolderDocuments).GetPath();
+        folderText = SPluginManager::DocumentsFolder();
     m_ExportFile.SetPath(folderText);
     SString folder = m_ExportFile.GetPathNoFileName();
     if (m_ProjectType == kPremProjNew)
@@ -127,8 +102,8 @@ bool SAdobePluginController::OpenProject()
 bool SAdobePluginController::OpenProjectLegacy()
 {
     SPipeLegacyData legacy;
-    if (m_pPipe != nullptr) {
-        const SPipeMessage received = m_pPipe->GetReceivedMsg();
+    if (m_Pipe.Get() != nullptr) {
+        const SPipeMessage received = m_Pipe.Get()->GetReceivedMsg();
         // A request that does not read whole is not acted on in part.
         SPipeLegacyData::Read(received.GetLegacyData(), SPipeMessage::kLegacySize, legacy);
     }
@@ -160,7 +135,7 @@ bool SAdobePluginController::OpenProjectLegacy()
 bool SAdobePluginController::SendInfoToPlugin()
 {
     const unsigned long dialog = WHostDialog::Find(kDialogTitle);
-    if (dialog == 0 || m_pPipe == nullptr) {
+    if (dialog == 0 || m_Pipe.Get() == nullptr) {
         SMessageDialog::Get()->ShowMessage(juce::String("Error: Plug-in connection failure"), juce::String("OK"),
                                            juce::String());
         return false;
@@ -171,7 +146,7 @@ bool SAdobePluginController::SendInfoToPlugin()
     info.SetBitDepth(m_BitDepth);
     info.SetSamplingRate(m_SamplingRate);
     info.SetNumFrames(m_Frames);
-    m_pPipe->SendRequest(info);
+    m_Pipe.Get()->SendRequest(info);
     WHostDialog::PostMessage(dialog, m_CloseMessage.c_str());
     ClosePipe();
     return true;
@@ -189,24 +164,12 @@ bool SAdobePluginController::SendDisconnectToPlugin(bool closeWindow)
         }
         ClosePipe();
     }
-    EndPluginState();
+    SPluginManager::EndPluginState();
     return true;
 }
 
 bool SAdobePluginController::MinimizeWindows()
 {
-    SAppInfo* info = SAppInfo::Get();
-    void* handle = info != nullptr ? info->GetAppHandle() : nullptr;
-    if (handle == nullptr)
-        return true;
-    juce::Desktop& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i) {
-        juce::Component* window = desktop.getComponent(i);
-        if (window != nullptr && window->getWindowHandle() == handle) {
-            if (juce::ComponentPeer* peer = window->getPeer())
-                peer->setMinimised(true);
-            break;
-        }
-    }
+    WHostDialog::MinimiseMainWindow();
     return true;
 }

@@ -19,12 +19,10 @@
 
 #include "SAdobePluginControllerBase.h"
 #include "SPipeLegacyData.h"
+#include "SPluginPipeClient.h"
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
-
-class WPipeController;
 
 class SAdobePluginController : public SAdobePluginControllerBase {
 public:
@@ -43,7 +41,7 @@ public:
     void OpenPipe();
     // Ends the pipe client's connection and joins its thread.
     void ClosePipe();
-    bool HasPipe() const { return m_pPipe != nullptr; }
+    bool HasPipe() const { return m_Pipe.Get() != nullptr; }
     static bool GetConnected() { return s_bConnected.load(); }
     static void SetConnected(bool connected) { s_bConnected.store(connected); }
 
@@ -68,10 +66,10 @@ public:
     const SPipeLegacyData& GetLegacyData() const { return m_Legacy; }
 
 private:
-    std::unique_ptr<WPipeController> m_pPipe;
-    SPipeLegacyData m_Legacy;
-
     static inline std::atomic<bool> s_bConnected{false};
     // The connection that is current; a disconnect of any other does nothing.
     static inline std::atomic<uint64_t> s_Connection{0};
+
+    SPluginPipeClient m_Pipe{ePipeMsgOne, s_bConnected, s_Connection};
+    SPipeLegacyData m_Legacy;
 };

@@ -5,13 +5,6 @@
 #include "SSoundFileMgr.h"
 #include "STempestoDlg.h"
 
-void SAdobePluginControllerBase::EndPluginState()
-{
-    if (SPluginManager::IsInstance())
-        SPluginManager::Get()->SetPluginType(kPlugInNone);
-    SPluginManager::NotifyTempesto();
-}
-
 bool SAdobePluginControllerBase::OpenProject()
 {
     bool opened = false;
@@ -48,7 +41,7 @@ bool SAdobePluginControllerBase::OpenFile()
     SApplicationController* application = SApplicationController::Get();
     if (application != nullptr && application->OpenDocument(m_ExportFile) != nullptr)
         return true;
-    EndPluginState();
+    SPluginManager::EndPluginState();
     return false;
 }
 

@@ -51,9 +51,6 @@ public:
 protected:
     // Opens the host's file (project or audio file with an embedded project) as a document tab.
     virtual bool OpenProjectFromFile();
-    // Sets the plug-in type to 0 and tells the Tempesto window.
-    static void EndPluginState();
-
     ePremProjType m_ProjectType = kPremProjNone;
     SFileSpec m_ExportFile;
     int32_t m_FileType = 0;

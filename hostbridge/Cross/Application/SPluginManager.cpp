@@ -2,11 +2,15 @@
 
 #include "SAdobePluginController.h"
 #include "SApplicationController.h"
+#include "SLocation.h"
 #include "SMessageDialog.h"
+#include "SSonyVegasPluginController.h"
 #include "STempestoDlg.h"
 #include "WHostDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
 
 SPluginManager* SPluginManager::Get()
 {
@@ -28,30 +32,66 @@ void SPluginManager::NotifyTempesto()
         application->GetTempesto()->NotifyPluginAvailability();
 }
 
+void SPluginManager::EndPluginState()
+{
+    if (s_pInstance != nullptr)
+        s_pInstance->SetPluginType(kPlugInNone);
+    NotifyTempesto();
+}
+
+SString SPluginManager::DocumentsFolder()
+{
+    SString folder = SLocation::Get()->GetFolder(kFolderDocuments).GetPath();
+    if (folder.IsEmpty()) {
+        const char* home = std::getenv("HOME");
+        folder = SString::FromUTF8(home != nullptr && *home != '\0' ? home : "/");
+    }
+    if (folder.Str().back() != u'/')
+        folder += u"/";
+    return folder;
+}
+
 SPluginManager::SPluginManager() = default;
 
 SPluginManager::~SPluginManager()
 {
     // The controller ends its pipe client (joining its thread) before the state it reports to goes.
     m_pAdobe.reset();
+    m_pVegas.reset();
     if (s_pInstance == this)
         s_pInstance = nullptr;
 }
 
+namespace {
+
+// Waits for the host's pipe and asks for its init record; false (after
+// telling the user when the pipe never came) when the connection must close.
+template <typename Controller> bool PluginManagerConnect(Controller& controller)
+{
+    if (!controller.WaitToConnect(SPluginManager::kConnectWaitMs)) {
+        SMessageDialog::Get()->ShowMessage(juce::String("Failed to connect to Plug-in!"), juce::String("OK"),
+                                           juce::String());
+        return false;
+    }
+    return controller.GetInitInfo();
+}
+
+} // namespace
+
 void SPluginManager::CreateCommunication(ePluginControllerType type)
 {
     SetControllerType(type);
-    if (type != kPluginControllerAdobe)
-        return;
-    if (m_pAdobe == nullptr)
-        m_pAdobe = std::make_unique<SAdobePluginController>();
-    if (!m_pAdobe->WaitToConnect(kConnectWaitMs)) {
-        SMessageDialog::Get()->ShowMessage(juce::String("Failed to connect to Plug-in!"), juce::String("OK"),
-                                           juce::String());
-        CloseConnection(GetControllerType());
-        return;
+    bool connected = true;
+    if (type == kPluginControllerAdobe) {
+        if (m_pAdobe == nullptr)
+            m_pAdobe = std::make_unique<SAdobePluginController>();
+        connected = PluginManagerConnect(*m_pAdobe);
+    } else if (type == kPluginControllerVegas) {
+        if (m_pVegas == nullptr)
+            m_pVegas = std::make_unique<SSonyVegasPluginController>();
+        connected = PluginManagerConnect(*m_pVegas);
     }
-    if (!m_pAdobe->GetInitInfo())
+    if (!connected)
         CloseConnection(GetControllerType());
 }
 
@@ -59,12 +99,15 @@ void SPluginManager::CloseConnection(ePluginControllerType type)
 {
     if (type == kPluginControllerAdobe)
         m_pAdobe.reset();
+    else if (type == kPluginControllerVegas)
+        m_pVegas.reset();
     SetControllerType(kPluginControllerNone);
 }
 
 bool SPluginManager::IsPluginActive()
 {
-    return GetControllerType() == kPluginControllerAdobe && m_pAdobe != nullptr;
+    return (GetControllerType() == kPluginControllerAdobe && m_pAdobe != nullptr) ||
+           (GetControllerType() == kPluginControllerVegas && m_pVegas != nullptr);
 }
 
 bool SPluginManager::OpenProject()
@@ -75,6 +118,10 @@ bool SPluginManager::OpenProject()
     case kPlugInAfterEffects:
         if (m_pAdobe != nullptr)
             m_pAdobe->OpenProject();
+        return true;
+    case kPlugInVegas:
+        if (m_pVegas != nullptr)
+            m_pVegas->OpenProject();
         return true;
     default:
         return true;
@@ -121,6 +168,9 @@ void SPluginManager::FinalRelease(long)
     case kPlugInAfterEffects:
         m_pAdobe.reset();
         break;
+    case kPlugInVegas:
+        m_pVegas.reset();
+        break;
     default:
         break;
     }
@@ -135,6 +185,15 @@ bool SPluginManager::OnSendCancelToAdobe()
 {
     if (m_pAdobe != nullptr) {
         m_pAdobe->SendDisconnectToPlugin(true);
+        CloseConnection(GetControllerType());
+    }
+    return true;
+}
+
+bool SPluginManager::OnSendCancelToVegas()
+{
+    if (m_pVegas != nullptr) {
+        m_pVegas->SendDisconnectToPlugin(true);
         CloseConnection(GetControllerType());
     }
     return true;

@@ -1,7 +1,7 @@
 // SPluginManager: the one object through which the program knows which video
 // editor's plug-in it serves and reaches that host's controller. It carries
 // the connection state of SPluginManagerBase, owns the controller of the
-// Premiere Pro/Premiere Elements/After Effects hosts, queues render requests,
+// Premiere Pro/Premiere Elements/After Effects hosts and that of Vegas, queues render requests,
 // and turns the broadcasts that send music to a host or cancel towards it
 // into calls on that controller.
 //
@@ -19,6 +19,7 @@
 #include <mutex>
 
 class SAdobePluginController;
+class SSonyVegasPluginController;
 
 // A render request of a host: the wanted length, the host's id of the render,
 // the audio file to write and the project it carries.
@@ -40,6 +41,11 @@ public:
     static void Destroy();
     // Tells the Tempesto window, when there is one, that plug-in availability changed.
     static void NotifyTempesto();
+    // A connection ended: the plug-in type (when there is a manager) becomes 0
+    // and the Tempesto window is told.
+    static void EndPluginState();
+    // The user's Documents folder, ending in "/"; the home folder when there is none.
+    static SString DocumentsFolder();
 
     SPluginManager();
     ~SPluginManager() override;
@@ -47,8 +53,9 @@ public:
     SPluginManager& operator=(const SPluginManager&) = delete;
 
     SAdobePluginController* GetAdobePluginController() const { return m_pAdobe.get(); }
+    SSonyVegasPluginController* GetSonyVegasPluginController() const { return m_pVegas.get(); }
 
-    // Records the controller type; for the Premiere/After Effects hosts makes
+    // Records the controller type; for the Premiere/After Effects and Vegas hosts makes
     // the controller (or reuses it), waits for the pipe and asks for the
     // init record. Not connected: "Failed to connect to Plug-in!" and the
     // connection is closed; a refused init record closes it silently.
@@ -67,7 +74,7 @@ public:
     void SetProjectDuration() override {}
     // The current render request takes the values and a copy joins the queue.
     void SetRenderVector(double duration, long renderId, SString targetPath, SString projectData) override;
-    // Ends the controller of a Premiere/After Effects host; the controller type stays.
+    // Ends the controller of a Premiere/After Effects or Vegas host; the controller type stays.
     void FinalRelease(long renderId) override;
 
     // The oldest queued request; false when the queue is empty.
@@ -80,6 +87,7 @@ public:
 
 protected:
     bool OnSendCancelToAdobe() override;
+    bool OnSendCancelToVegas() override;
 
 private:
     static inline SPluginManager* s_pInstance = nullptr;
@@ -88,4 +96,5 @@ private:
     SRenderRequest m_Current;           // under m_QueueLock
     std::deque<SRenderRequest> m_Queue; // under m_QueueLock
     std::unique_ptr<SAdobePluginController> m_pAdobe;
+    std::unique_ptr<SSonyVegasPluginController> m_pVegas;
 };

@@ -1,6 +1,9 @@
 #include "WHostDialog.h"
 
+#include "SAppInfo.h"
 #include "WDesktop.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace WHostDialog {
 
@@ -37,6 +40,23 @@ bool BringToFront(const std::vector<SString>& titleParts)
                 return desktop.Activate(window, 1000);
     }
     return false;
+}
+
+void MinimiseMainWindow()
+{
+    SAppInfo* info = SAppInfo::Get();
+    void* handle = info != nullptr ? info->GetAppHandle() : nullptr;
+    if (handle == nullptr)
+        return;
+    juce::Desktop& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i) {
+        juce::Component* window = desktop.getComponent(i);
+        if (window != nullptr && window->getWindowHandle() == handle) {
+            if (juce::ComponentPeer* peer = window->getPeer())
+                peer->setMinimised(true);
+            return;
+        }
+    }
 }
 
 } // namespace WHostDialog

@@ -23,4 +23,6 @@ bool PostClose(unsigned long window);
 // Activates the highest top-level window whose title contains one of the
 // texts; false when none does.
 bool BringToFront(const std::vector<SString>& titleParts);
+// Minimises the program's main window (SAppInfo's window handle), when there is one.
+void MinimiseMainWindow();
 } // namespace WHostDialog

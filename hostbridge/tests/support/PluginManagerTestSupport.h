@@ -3,6 +3,7 @@
 // message loop run while the test waits.
 #pragma once
 
+#include "SLocation.h"
 #include "SMessageDialog.h"
 #include "SModalDialog.h"
 #include "SPluginManager.h"
@@ -24,6 +25,7 @@ protected:
     void SetUp() override
     {
         juce::MessageManager::getInstance();
+        SLocation::Get()->InitializeFolders();
         SModalDialog::SetResponder([this](juce::Component& content, const juce::String&) {
             if (auto* message = dynamic_cast<juce::Label*>(content.findChildWithID("message")))
                 m_Boxes.push_back(message->getText().toStdString());
@@ -37,6 +39,7 @@ protected:
         SPluginManager::Destroy();
         SModalDialog::SetResponder({});
         SMessageDialog::Destroy();
+        SLocation::Destroy();
     }
     // Runs the message loop until condition holds (or the time is out).
     static bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
