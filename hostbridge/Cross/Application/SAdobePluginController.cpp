@@ -1,15 +1,12 @@
 #include "SAdobePluginController.h"
 
 #include "SApplicationController.h"
-#include "SMessageDialog.h"
 #include "SPipeMessage.h"
 #include "SPluginManager.h"
 #include "STempestoDlg.h"
 #include "STempestoShowStruct.h"
 #include "WHostDialog.h"
 #include "WPipeController.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <charconv>
 
@@ -134,12 +131,9 @@ bool SAdobePluginController::OpenProjectLegacy()
 
 bool SAdobePluginController::SendInfoToPlugin()
 {
-    const unsigned long dialog = WHostDialog::Find(kDialogTitle);
-    if (dialog == 0 || m_Pipe.Get() == nullptr) {
-        SMessageDialog::Get()->ShowMessage(juce::String("Error: Plug-in connection failure"), juce::String("OK"),
-                                           juce::String());
+    const unsigned long dialog = m_Pipe.FindDialogForResult(kDialogTitle);
+    if (dialog == 0)
         return false;
-    }
     SPipeMessage info(1, eMsgInfo, u"Default", u"Default", u"Default");
     info.SetMessageString(eMsgStr1, m_ExportFile.GetPath().Str().c_str());
     info.SetNumChannels(m_Channels);
@@ -154,17 +148,7 @@ bool SAdobePluginController::SendInfoToPlugin()
 
 bool SAdobePluginController::SendDisconnectToPlugin(bool closeWindow)
 {
-    const unsigned long dialog = WHostDialog::Find(kDialogTitle);
-    if (dialog != 0) {
-        if (closeWindow) {
-            MinimizeWindows();
-            WHostDialog::PostClose(dialog);
-        } else {
-            WHostDialog::PostMessage(dialog, m_CloseMessage.c_str());
-        }
-        ClosePipe();
-    }
-    SPluginManager::EndPluginState();
+    m_Pipe.Disconnect(kDialogTitle, m_CloseMessage, closeWindow);
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "SPluginPipeClient.h"
 
+#include "SMessageDialog.h"
 #include "SPluginManager.h"
+#include "WHostDialog.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 SPluginPipeClient::SPluginPipeClient(ePipeMsgType kind, std::atomic<bool>& connected, std::atomic<uint64_t>& connection)
     : m_Kind(kind), m_Connected(connected), m_Connection(connection)
@@ -43,4 +46,29 @@ bool SPluginPipeClient::WaitToConnect(long n)
     const bool connected = m_pPipe->WaitToConnect(n);
     m_Connected.store(connected);
     return connected;
+}
+
+unsigned long SPluginPipeClient::FindDialogForResult(const SString& dialogTitle) const
+{
+    const unsigned long dialog = WHostDialog::Find(dialogTitle);
+    if (dialog != 0 && m_pPipe != nullptr)
+        return dialog;
+    SMessageDialog::Get()->ShowMessage(juce::String("Error: Plug-in connection failure"), juce::String("OK"),
+                                       juce::String());
+    return 0;
+}
+
+void SPluginPipeClient::Disconnect(const SString& dialogTitle, const std::string& closeMessage, bool closeWindow)
+{
+    const unsigned long dialog = WHostDialog::Find(dialogTitle);
+    if (dialog != 0) {
+        if (closeWindow) {
+            WHostDialog::MinimiseMainWindow();
+            WHostDialog::PostClose(dialog);
+        } else {
+            WHostDialog::PostMessage(dialog, closeMessage.c_str());
+        }
+        Close();
+    }
+    SPluginManager::EndPluginState();
 }

@@ -12,11 +12,13 @@
 // Interface thread, but for the disconnect callback.
 #pragma once
 
+#include "SString.h"
 #include "WPipeController.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class SPluginPipeClient {
 public:
@@ -33,6 +35,15 @@ public:
     // A client whose host went away is replaced by a new one (a new
     // connection); then waits up to n ms for it. The connected flag, kept.
     bool WaitToConnect(long n);
+    // The host's dialog, titled dialogTitle, for handing a result over; 0
+    // (after telling the user "Error: Plug-in connection failure") when it or
+    // the client is not there.
+    unsigned long FindDialogForResult(const SString& dialogTitle) const;
+    // Ends the connection from this side: when the host's dialog is there it
+    // is asked to close (the main window minimised first) with closeWindow,
+    // or sent closeMessage otherwise, and the client is closed; in any case
+    // the plug-in type becomes 0 and the Tempesto window is told.
+    void Disconnect(const SString& dialogTitle, const std::string& closeMessage, bool closeWindow);
     // The client; null when closed.
     WPipeController* Get() const { return m_pPipe.get(); }
 

@@ -150,12 +150,9 @@ bool SSonyVegasPluginController::OpenFile()
 
 bool SSonyVegasPluginController::SendInfoToPlugin()
 {
-    const unsigned long dialog = WHostDialog::Find(kDialogTitle);
-    if (dialog == 0 || m_Pipe.Get() == nullptr) {
-        SMessageDialog::Get()->ShowMessage(juce::String("Error: Plug-in connection failure"), juce::String("OK"),
-                                           juce::String());
+    const unsigned long dialog = m_Pipe.FindDialogForResult(kDialogTitle);
+    if (dialog == 0)
         return false;
-    }
     SPipeMessageTwo info(1, eMsgInfo, u"Default", u"Default");
     info.SetMessageString(eMsgStr1, m_ExportFile.GetPath().Str().c_str());
     m_Pipe.Get()->SendRequest(info);
@@ -166,17 +163,7 @@ bool SSonyVegasPluginController::SendInfoToPlugin()
 
 bool SSonyVegasPluginController::SendDisconnectToPlugin(bool closeWindow)
 {
-    const unsigned long dialog = WHostDialog::Find(kDialogTitle);
-    if (dialog != 0) {
-        if (closeWindow) {
-            MinimizeWindows();
-            WHostDialog::PostClose(dialog);
-        } else {
-            WHostDialog::PostMessage(dialog, m_CloseMessage.c_str());
-        }
-        ClosePipe();
-    }
-    SPluginManager::EndPluginState();
+    m_Pipe.Disconnect(kDialogTitle, m_CloseMessage, closeWindow);
     return true;
 }
 
