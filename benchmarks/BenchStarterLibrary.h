@@ -3,10 +3,18 @@
 // panel: the home and XDG folders inside the given folder, JACK's server
 // from TF_JACK_SERVER when set (else ALSA's null device), the program's
 // strings and settings, the data folders under common and the starter
-// library installed through the library manager.
+// library installed through the library manager. Instead of the starter
+// library, a library of one generated cue (the seeded block-file
+// generator's blocks, audio synthesized as the starter library's) can be
+// written by the starter library's writer and installed the same way.
 #pragma once
 
+#include "../testsupport/BlockFileGenerator.h"
+#include "../tools/StarterLibraryWriter.h"
 #include "BenchFiles.h"
+
+#include "REVODatabase.h"
+#include "SCueBlockingInfo.h"
 
 #include "SLanguageTypes.h"
 #include "SLibraryMgr.h"
@@ -19,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +68,9 @@ inline const char* SetUpStarterBenchUser(const std::filesystem::path& home)
 }
 
 // After the message manager exists: false when the library did not install.
-inline bool InstallStarterBenchLibrary(const std::filesystem::path& home)
+// The library is the one in the given folder (laid out as the starter
+// library's), else the starter library.
+inline bool InstallStarterBenchLibrary(const std::filesystem::path& home, const std::filesystem::path* folder = nullptr)
 {
     if (!SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")))
         std::abort();
@@ -76,7 +87,7 @@ inline bool InstallStarterBenchLibrary(const std::filesystem::path& home)
     location->SetFolder(kFolderPreviews, StarterBenchFolder(common / "Previews"));
     SLibraryMgr* library = SLibraryMgr::Get();
     library->SetVolumeList(std::make_shared<StarterBenchNoVolumes>());
-    const SFileSpec shipped = SStarterLibrary::Folder();
+    const SFileSpec shipped = folder != nullptr ? StarterBenchFolder(*folder) : SStarterLibrary::Folder();
     return SLibraryMgr::ProvideStarterCatalogue(shipped) && library->Initialize() &&
            library->InstallStarterLibrary(shipped, nullptr);
 }
@@ -89,14 +100,19 @@ public:
         : m_Home(prefix), m_JackServer(SetUpStarterBenchUser(m_Home.path()))
     {
     }
-    // False, with the benchmark's error, when the library did not install.
-    bool Install(benchmark::State& state)
+    // False, with the benchmark's error, when the library did not install:
+    // the starter library, or the one in the given folder.
+    bool Install(benchmark::State& state, const std::filesystem::path* folder = nullptr)
     {
-        if (InstallStarterBenchLibrary(m_Home.path()))
+        if (InstallStarterBenchLibrary(m_Home.path(), folder))
             return true;
-        state.SkipWithError("the starter library did not install (the build makes it beside the programs)");
+        state.SkipWithError(folder != nullptr
+                                ? "the generated library did not install"
+                                : "the starter library did not install (the build makes it beside the programs)");
         return false;
     }
+    // The user's home folder.
+    const std::filesystem::path& Home() const { return m_Home.path(); }
     // The JACK server's name, or null on ALSA's null device.
     const char* JackServer() const { return m_JackServer; }
 
@@ -104,6 +120,65 @@ private:
     TempFolder m_Home;
     const char* m_JackServer;
     juce::ScopedJuceInitialiser_GUI m_Juce;
+};
+
+// A library of one cue from the seeded block-file generator, with the given
+// number of blocks and layers: its blocks as generated (the cue's tempo,
+// beats per block and id the generator's), its catalogue row and audio
+// described as a starter cue's (44.1 kHz, the main mix and one file a layer)
+// and written by the starter library's writer.
+class GeneratedBenchLibrary {
+public:
+    static constexpr int32_t kCueId = 9002001;
+
+    GeneratedBenchLibrary(uint64_t seed, int32_t blocks, int layers)
+    {
+        tf::gen::BlockFileGenerator generator(seed);
+        m_Made = generator.MakeCue(kCueId, blocks, blocks);
+        m_Made.layers = layers;
+        m_Cue.id = kCueId;
+        m_Cue.name = m_Made.name.c_str();
+        m_Cue.description = "A generated cue of many blocks";
+        m_Cue.tempo = m_Made.bpm;
+        m_Cue.intensity = 500;
+        m_Cue.sampleRate = 44100;
+        m_Cue.beatsPerBlock = m_Made.beatsPerBlock;
+        m_Cue.blocks = blocks;
+        m_Cue.multiLayer = layers > 0;
+        m_Cue.layers = layers;
+        m_Cue.instrument = "Synth";
+        m_Cue.style = "Electronic";
+        m_Cue.keyword = "Tension";
+    }
+
+    // Writes the library into the folder; false when something could not be
+    // written (the XML framework must be initialized).
+    bool Write(const std::filesystem::path& folder)
+    {
+        static const SStarterLibrary kLibrary{9002,
+                                              "Generated Bench Library",
+                                              "TFGenerated",
+                                              "TFGenerated",
+                                              "2026-01-01",
+                                              "TFGENERATED",
+                                              "Made for a benchmark from the starter library's synthesis."};
+        const std::string xml = tf::gen::BlockFileGenerator::FileXML({m_Made});
+        xercesc::DOMNode* node = nullptr;
+        if (m_Document.ImportXMLString(reinterpret_cast<const uint8_t*>(xml.data()), static_cast<uint32_t>(xml.size())))
+            node = m_Document.FindOneOf(SString(u"/Libraries/Library/Cue"), m_Document.GetDocument());
+        if (node == nullptr)
+            return false;
+        const SCueBlockingInfo blocking(&m_Document, node, nullptr);
+        return tf::starter::WriteLibraryFolder(folder, kLibrary, {{m_Cue, &blocking}});
+    }
+
+    const SStarterCue& Cue() const { return m_Cue; }
+    const tf::gen::GeneratedCue& Made() const { return m_Made; }
+
+private:
+    tf::gen::GeneratedCue m_Made;
+    SStarterCue m_Cue;
+    REVODatabase m_Document;
 };
 
 } // namespace bench

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -14,7 +15,10 @@ namespace {
 // channel of every region it builds. One fresh handle per conversion factor
 // is kept for the life of the process, and new handles are copies of it
 // (resample_dup copies the filter tables): a copy of a handle that has
-// converted nothing starts exactly as a newly opened one.
+// converted nothing starts exactly as a newly opened one. So a converter
+// whose handles converted nothing gives them back when it closes, and the
+// next converter of that factor takes them instead of copying the filter
+// again (building a session drops and builds many regions at a time).
 class CResamplerPrototypes {
 public:
     static CResamplerPrototypes& instance()
@@ -26,22 +30,46 @@ public:
     void* open(double factor)
     {
         std::lock_guard<std::mutex> lock(m_Lock);
+        std::vector<void*>& spare = m_Spare[factor];
+        if (!spare.empty()) {
+            void* handle = spare.back();
+            spare.pop_back();
+            return handle;
+        }
         void*& prototype = m_Prototypes[factor];
         if (prototype == nullptr)
             prototype = resample_open(0, factor, factor);
         return prototype != nullptr ? resample_dup(prototype) : nullptr;
+    }
+    // Takes back a handle of the factor that has converted nothing since it
+    // was opened; closes it when enough are kept.
+    void giveBack(double factor, void* handle)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        std::vector<void*>& spare = m_Spare[factor];
+        if (spare.size() < kMaxSpare)
+            spare.push_back(handle);
+        else
+            resample_close(handle);
     }
     ~CResamplerPrototypes()
     {
         for (auto& [factor, prototype] : m_Prototypes)
             if (prototype != nullptr)
                 resample_close(prototype);
+        for (auto& [factor, spare] : m_Spare)
+            for (void* handle : spare)
+                resample_close(handle);
     }
 
 private:
+    // Spare handles kept per factor (each holds its filter: some 200 KB).
+    static constexpr size_t kMaxSpare = 256;
+
     CResamplerPrototypes() = default;
     std::mutex m_Lock;
     std::map<double, void*> m_Prototypes;
+    std::map<double, std::vector<void*>> m_Spare;
 };
 
 } // namespace
@@ -53,9 +81,14 @@ CResampler::~CResampler()
 
 void CResampler::closeHandles()
 {
-    for (void* h : m_Handles)
-        if (h)
+    for (void* h : m_Handles) {
+        if (h == nullptr)
+            continue;
+        if (m_Fresh)
+            CResamplerPrototypes::instance().giveBack(m_Factor, h);
+        else
             resample_close(h);
+    }
     m_Handles.clear();
 }
 

@@ -11,7 +11,10 @@
 // which allocates, so a restart belongs to a seek, not to steady reading.
 // Handles are copies of one fresh handle per conversion factor, kept for the
 // process (libresample designs its filter on every open), so that building
-// many regions does not design the same filter again. One thread at a time
+// many regions does not design the same filter again; handles that converted
+// nothing are given back when a converter closes and taken by the next one
+// of that factor (a few hundred kept per factor), so that rebuilding a
+// session's regions does not copy the filter again either. One thread at a time
 // per converter; the shared handles are guarded.
 #pragma once
 

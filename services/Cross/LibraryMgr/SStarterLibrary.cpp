@@ -16,8 +16,8 @@ std::string SStarterCue::FileName(int layer) const
 
 const char* SStarterCue::LayerName(int layer)
 {
-    static const char* const kNames[kLayers] = {"Pad", "Bass", "Pulse"};
-    return layer >= 0 && layer < kLayers ? kNames[layer] : "";
+    static const char* const kNames[kMaxLayers] = {"Pad", "Bass", "Pulse", "Lead"};
+    return layer >= 0 && layer < kMaxLayers ? kNames[layer] : "";
 }
 
 const SStarterLibrary& SStarterLibrary::Library()

@@ -4,7 +4,8 @@
 // library database and block file, "Sound Files" with the cues' audio).
 //
 // This file is the one description of that library: the tool writes what it says, the library manager
-// installs it (SLibraryMgr::InstallStarterLibrary) and the tests check against it.
+// installs it (SLibraryMgr::InstallStarterLibrary) and the tests check against it. The tool's writer
+// (tools/StarterLibraryWriter.h) also writes other cues described so into a library folder of their own.
 #pragma once
 
 #include "SFileSpec.h"
@@ -13,7 +14,8 @@
 #include <vector>
 
 struct SStarterCue {
-    static constexpr int kLayers = 3; // pad, bass, pulse
+    static constexpr int kLayers = 3;    // pad, bass, pulse: the starter cues' layers
+    static constexpr int kMaxLayers = 4; // and a lead, for cues made otherwise (a benchmark's)
 
     long id = 0;
     const char* name = "";
@@ -28,6 +30,7 @@ struct SStarterCue {
     const char* instrument = "";
     const char* style = "";
     const char* keyword = "";
+    int layers = kLayers; // of a multi-layer cue, at most kMaxLayers
 
     int TurnBlock() const { return blocks - 1; }
     // Length and start of a block, in seconds.
