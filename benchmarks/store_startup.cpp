@@ -7,8 +7,8 @@
 // runs. Each run starts logged out, without the store's cookie.
 #include <benchmark/benchmark.h>
 
-#include "../testsupport/CueCatalogueGenerator.h"
 #include "../testsupport/OnlinePeer.h"
+#include "BenchStoreHome.h"
 #include "SAccountMgr.h"
 #include "SAppPrefs.h"
 #include "SLibSQLDatabase.h"
@@ -48,42 +48,12 @@ std::string StartupBenchPage(const std::vector<std::pair<std::string, std::strin
     return html + "</head><body></body></html>\n";
 }
 
-std::string StartupBenchLicences(const char* code)
-{
-    std::string json = "[";
-    for (long id = 1; id <= kStartupBenchCues; ++id) {
-        if (id > 1)
-            json += ",";
-        json += "{\"cueid\":" + std::to_string(id) + ",\"license\":\"" + code + "\"}";
-    }
-    return json + "]";
-}
-
 void BM_StartupStoreConnect(benchmark::State& state)
 {
     juce::MessageManager::getInstance();
     const tf::test::ScopedTempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
-    SAppPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-    SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-    SLocation::Get()->SetFolder(kFolderCommonData,
-                                SFileSpec(SString::FromUTF8((home.path() / "Common").string() + "/"), true));
-    const std::filesystem::path folder = home.path() / "Libraries";
-    std::filesystem::create_directories(folder);
-    const SFileSpec file(SString::FromUTF8((folder / "Local.ovdb").string()));
-    {
-        SLibSQLDatabase db;
-        bool rebuild = false;
-        SSQLDatabase writer;
-        if (!db.OpenAndCheckStructure(file, rebuild) || writer.Open(file) != 0 ||
-            !tf::test::WriteCatalogue(writer, tf::test::GenerateCatalogue(kStartupBenchCues, kStartupBenchLibraries)))
-            std::abort();
-    }
-    SLocation::Get()->SetFolder(kFolderLibraries, SFileSpec(SString::FromUTF8(folder.string() + "/"), true));
-    if (!SLibraryMgr::Get()->Initialize())
-        std::abort();
+    bench::StoreBenchHome(home);
+    bench::StoreBenchCatalogue(home, kStartupBenchCues, kStartupBenchLibraries);
 
     tf::test::OnlinePeer peer;
     peer.Put("store/accounts", "bench@example.com\tsecret words\tBen\n");
@@ -91,10 +61,11 @@ void BM_StartupStoreConnect(benchmark::State& state)
              StartupBenchPage(
                  {{"ov-resp", R"({"req":"pendingInstalls","status":"success"})"}, {"ov-pendingInstalls", "[]"}}));
     // The owned music alternates between two licence codes, so every run writes them all.
-    const std::string owned[2] = {StartupBenchPage({{"ov-resp", R"({"req":"musicOwned","status":"success"})"},
-                                                    {"ov-music-owned", StartupBenchLicences("S")}}),
-                                  StartupBenchPage({{"ov-resp", R"({"req":"musicOwned","status":"success"})"},
-                                                    {"ov-music-owned", StartupBenchLicences("T")}})};
+    const std::string owned[2] = {
+        StartupBenchPage({{"ov-resp", R"({"req":"musicOwned","status":"success"})"},
+                          {"ov-music-owned", bench::StoreBenchLicences(kStartupBenchCues, "S")}}),
+        StartupBenchPage({{"ov-resp", R"({"req":"musicOwned","status":"success"})"},
+                          {"ov-music-owned", bench::StoreBenchLicences(kStartupBenchCues, "T")}})};
     SHostNames hosts = SLocation::GetHostNames();
     hosts.production = SString::FromUTF8("127.0.0.1:" + std::to_string(peer.Port()));
     SLocation::SetHostNames(hosts);
