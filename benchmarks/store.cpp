@@ -10,8 +10,8 @@
 // the page's answer applied included, in milliseconds, median of the runs.
 #include <benchmark/benchmark.h>
 
-#include "../testsupport/CueCatalogueGenerator.h"
 #include "../testsupport/OnlinePeer.h"
+#include "BenchStoreHome.h"
 #include "SAccountMgr.h"
 #include "SAppPrefs.h"
 #include "SLibSQLDatabase.h"
@@ -38,47 +38,13 @@ double StoreBenchMedian(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void StoreBenchHome(const tf::test::ScopedTempDir& home)
-{
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home.path() / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
-    SAppPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-    SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
-    SLocation::Get()->SetFolder(kFolderCommonData,
-                                SFileSpec(SString::FromUTF8((home.path() / "Common").string() + "/"), true));
-}
-
-std::string StoreBenchLicences(const char* code)
-{
-    std::string json = "[";
-    for (long id = 1; id <= kStoreBenchCues; ++id) {
-        if (id > 1)
-            json += ",";
-        json += "{\"cueid\":" + std::to_string(id) + ",\"license\":\"" + code + "\"}";
-    }
-    return json + "]";
-}
-
 void BM_LicenseImport(benchmark::State& state)
 {
     const tf::test::ScopedTempDir home;
-    StoreBenchHome(home);
-    const std::filesystem::path folder = home.path() / "Libraries";
-    std::filesystem::create_directories(folder);
-    const SFileSpec file(SString::FromUTF8((folder / "Local.ovdb").string()));
-    {
-        SLibSQLDatabase db;
-        bool rebuild = false;
-        SSQLDatabase writer;
-        if (!db.OpenAndCheckStructure(file, rebuild) || writer.Open(file) != 0 ||
-            !tf::test::WriteCatalogue(writer, tf::test::GenerateCatalogue(kStoreBenchCues, kStoreBenchLibraries)))
-            std::abort();
-    }
-    SLocation::Get()->SetFolder(kFolderLibraries, SFileSpec(SString::FromUTF8(folder.string() + "/"), true));
-    if (!SLibraryMgr::Get()->Initialize())
-        std::abort();
-    const std::string answers[2] = {StoreBenchLicences("S"), StoreBenchLicences("T")};
+    bench::StoreBenchHome(home);
+    bench::StoreBenchCatalogue(home, kStoreBenchCues, kStoreBenchLibraries);
+    const std::string answers[2] = {bench::StoreBenchLicences(kStoreBenchCues, "S"),
+                                    bench::StoreBenchLicences(kStoreBenchCues, "T")};
     std::vector<double> times;
     int run = 0;
     for (auto _ : state) {
@@ -99,7 +65,7 @@ void BM_LicenseImport(benchmark::State& state)
 void BM_HiddenRun(benchmark::State& state)
 {
     const tf::test::ScopedTempDir home;
-    StoreBenchHome(home);
+    bench::StoreBenchHome(home);
     tf::test::OnlinePeer peer;
     peer.Put("store/accounts", "bench@example.com\tsecret words\tBen\n");
     SHostNames hosts = SLocation::GetHostNames();
