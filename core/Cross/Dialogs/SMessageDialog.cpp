@@ -156,3 +156,9 @@ void SMessageDialog::buttonClicked(juce::Button* button)
     if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
         window->exitModalState(button == &m_OK ? 1 : 0);
 }
+
+bool SMessageDialog::IsModalWindowOpen() const
+{
+    auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+    return modal != nullptr && modal->getNumModalComponents() > 0;
+}

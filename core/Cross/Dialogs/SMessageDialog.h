@@ -35,6 +35,7 @@ public:
     bool ShowMessageOnce(const char* key, EErrorBitFlag flag, const SString& a = SString::s_BlankString,
                          const SString& b = SString::s_BlankString) override;
     long ConvertErrorCode(long code) override { return code; }
+    bool IsModalWindowOpen() const override;
     // An already localized text with the caller's button texts; no Cancel
     // button when its text is empty. True when OK was pressed.
     bool ShowMessage(const juce::String& text, const juce::String& okText, const juce::String& cancelText);

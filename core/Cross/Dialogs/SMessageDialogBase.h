@@ -59,6 +59,9 @@ public:
     virtual bool ShowMessageDebug(const SString& text, EErrType type, const SString& r1, const SString& r2);
     // Applied to every code before it is looked up.
     virtual long ConvertErrorCode(long code) = 0;
+    // True while the interface runs a modal window: work that may open a
+    // window of its own waits until it is closed.
+    virtual bool IsModalWindowOpen() const { return false; }
 
     static bool IsDontShowSet(EErrorBitFlag flag);
     static void SetDontShow(EErrorBitFlag flag, bool dontShow);

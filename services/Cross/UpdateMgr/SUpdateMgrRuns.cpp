@@ -32,7 +32,6 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <xercesc/dom/DOMNode.hpp>
 
 #include <algorithm>
@@ -262,7 +261,7 @@ bool SUpdateMgr::RunServerCheck(juce::Component* parent, bool startImmediately)
     return result;
 }
 
-bool SUpdateMgr::PerformUpdateIfRequired(juce::Component* parent)
+bool SUpdateMgr::PerformUpdateIfRequired(juce::Component* /*parent*/)
 {
     SUserPrefs* prefs = SUserPrefs::Get();
     if (!prefs->GetAutoUpdate())
@@ -283,11 +282,12 @@ bool SUpdateMgr::PerformUpdateIfRequired(juce::Component* parent)
     const SFileSpec common = SLocation::Get()->GetFolder(kFolderCommonData);
     const SFileSpec url(GetUpdateSystemURL());
     SLogFile::Get()->Log(SString(u"Automatic update check: ") + url.GetURL());
-    juce::Component::SafePointer<juce::Component> owner(parent);
     m_pAutomaticCheck.reset();
     m_pAutomaticCheck = std::make_unique<SUpdateCheckWorker>(
         [fetcher, common, url] { return fetcher->FetchUpdateList(common, url); }, [this] { return IsRunUnderWay(); },
-        [this, owner](const SFileSpec& list) { FinishAutomaticCheck(list, owner.getComponent()); });
+        // The outcome can arrive after the caller's window has gone, so the
+        // run it starts opens without a parent.
+        [this](const SFileSpec& list) { FinishAutomaticCheck(list, nullptr); });
     return m_pAutomaticCheck->Start();
 }
 
@@ -306,8 +306,8 @@ bool SUpdateMgr::IsRunUnderWay() const
 {
     if (s_bInstallLock || IsDatabaseOpen() || m_pProgressBox != nullptr)
         return true;
-    auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
-    return modal != nullptr && modal->getNumModalComponents() > 0;
+    // A window the interface holds open modally is waited out as well.
+    return m_pReporter != nullptr && m_pReporter->IsModalWindowOpen();
 }
 
 void SUpdateMgr::FinishAutomaticCheck(const SFileSpec& list, juce::Component* parent)
