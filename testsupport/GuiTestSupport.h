@@ -82,6 +82,12 @@ public:
             XTestFakeMotionEvent(m_Display, -1, x, y, 0);
         XSync(m_Display, 0);
     }
+    // To a point of the screen (a window that is not JUCE's).
+    void MoveToScreen(int x, int y)
+    {
+        XTestFakeMotionEvent(m_Display, -1, x, y, 0);
+        XSync(m_Display, 0);
+    }
     void Button(bool down) { ButtonOf(1, down); }
     // A button by X's number: 1 left, 2 middle, 3 right.
     void ButtonOf(unsigned int button, bool down)

@@ -274,6 +274,8 @@ protected:
     long m_errorCode = 0;
     SString m_errorString;
     bool m_bCanceled = false;
+    // This run opened the one store window (s_bVisible).
+    bool m_bHoldsVisible = false;
     std::string m_instanceTag;
     STimer m_timer;
 

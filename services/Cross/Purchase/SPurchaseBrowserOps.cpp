@@ -117,7 +117,8 @@ void SPurchaseBrowserBase::RunBrowserInternal(bool displayed, juce::Component* p
                                               const SString& body)
 {
     RunBrowserPre(displayed);
-    if (InitBrowser(parent)) {
+    // While another store window shows, a displayed run opens none.
+    if (m_result != kResultAnotherDisplayed && InitBrowser(parent)) {
         if (displayed)
             Show();
         m_bDisplayed = displayed;
@@ -148,10 +149,12 @@ void SPurchaseBrowserBase::RunBrowserPre(bool displayed)
     m_bPageHandled = false;
     m_timer.MarkTime();
     if (displayed) {
-        if (s_bVisible)
+        if (s_bVisible) {
             m_result = kResultAnotherDisplayed;
-        else
+        } else {
             s_bVisible = true;
+            m_bHoldsVisible = true;
+        }
     }
     if (!CheckCookiesAllowed() && !s_bCookieWarningDisplayed) {
         s_bCookieWarningDisplayed = true;
@@ -161,13 +164,17 @@ void SPurchaseBrowserBase::RunBrowserPre(bool displayed)
 
 void SPurchaseBrowserBase::RunBrowserPost(bool displayed)
 {
-    if (m_result >= kResultConnectionProblem)
+    // A run refused for another store window reached no store: nothing to report.
+    if (m_result >= kResultConnectionProblem && m_result != kResultAnotherDisplayed)
         SAccountMgr::Get()->ShowMessage("ERR_BROWSER_FAILURE", kErrTypeReport, m_errorString,
                                         SString(static_cast<int32_t>(m_errorCode)));
     if (!m_bAsync)
         SAccountMgr::Get()->BrowserCompleteNotify(this);
-    if (displayed)
+    // Only the run that opened the store window lets the next one open.
+    if (displayed && m_bHoldsVisible) {
         s_bVisible = false;
+        m_bHoldsVisible = false;
+    }
 }
 
 void SPurchaseBrowserBase::ServicePurchase()

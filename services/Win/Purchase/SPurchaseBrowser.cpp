@@ -3,6 +3,7 @@
 #include "SAsyncListener.h"
 #include "SBroadcast.h"
 #include "SLocation.h"
+#include "SLogFile.h"
 #include "WSystemUtilities.h"
 
 #include <juce_events/juce_events.h>
@@ -106,6 +107,8 @@ ELoopContinue SPurchaseBrowser::Loop()
 {
     if (m_bCanceled)
         return kLoopStop;
+    if (m_pWindow != nullptr)
+        return kLoopContinue; // the window loads its pages itself
     if (m_bStartFailed) {
         m_bStartFailed = false;
         OnPageLoaded();
@@ -125,7 +128,39 @@ void SPurchaseBrowser::LoopTeardown(ELoopContinue, bool) {}
 
 bool SPurchaseBrowser::Close(ELoopContinue, bool)
 {
+    if (m_bDisplayed && m_pWindow != nullptr)
+        m_pWindow->Close();
     return true;
+}
+
+bool SPurchaseBrowser::KeepModalDialogRunning()
+{
+    if (Loop() != kLoopContinue)
+        m_bKeepLooping = false;
+    ServicePurchase();
+    return m_bKeepLooping;
+}
+
+void SPurchaseBrowser::SetNavigationError(long status)
+{
+    SetError(status, GetNavigationErrorText(status));
+}
+
+void SPurchaseBrowser::StorePageLoaded(const std::string& url, const WStoreWindow::Metas& metas, long failedStatus)
+{
+    if (failedStatus != 0)
+        SetNavigationError(failedStatus);
+    SString response;
+    if (failedStatus == 0 && IsStoreAddress(url)) {
+        m_Page = WStorePageMeta(metas);
+        bool found = false;
+        const std::string answer = m_Page.Get(SString(kMetaResponse).ToUTF8(), found);
+        if (found)
+            response = SString::FromUTF8Lenient(answer);
+    } else {
+        m_Page = WStorePageMeta();
+    }
+    HandlePageLoad(response, failedStatus != 0 ? kBrowserNavigationError : kBrowserNoError);
 }
 
 void SPurchaseBrowser::PlatformCancel()
@@ -163,7 +198,7 @@ void SPurchaseBrowser::OnPageLoaded()
     }
     if (status != 0) {
         navigation = kBrowserNavigationError;
-        SetError(status, GetNavigationErrorText(status));
+        SetNavigationError(status);
     }
     SString response;
     if (m_Loader.IsDone() && !m_Loader.TransferFailed() && IsStoreAddress(m_Loader.GetFinalURL())) {
@@ -206,10 +241,33 @@ void SPurchaseBrowser::RunBrowserInternal(bool displayed, juce::Component* paren
         SPurchaseBrowserBase::RunBrowserInternal(false, parent, address, body);
         return;
     }
-    // No store window exists on this platform yet.
     RunBrowserPre(true);
+    if (m_result == kResultAnotherDisplayed) {
+        // Another store window shows: this run opens none.
+        RunBrowserPost(true);
+        return;
+    }
+    InitBrowser(parent);
+    m_bDisplayed = true;
+    m_bLoopRunning = true;
+    m_bKeepLooping = true;
+    m_Page = WStorePageMeta();
+    if (!body.IsEmpty())
+        SLogFile::Get()->Log(SString(u"The store window loads its page without the form body."));
+    WStoreWindow window(*this);
+    m_pWindow = &window;
+    const int shown = window.RunModal(address.ToUTF8());
+    m_pWindow = nullptr;
+    m_bLoopRunning = false;
+    m_bKeepLooping = false;
+    LoopTeardown(kLoopContinue, true);
+    if (shown != 0) {
+        SetErrorMaybe(kErrorConnection, SString(u"The store window cannot be shown."));
+        if (m_result == kResultNoResult)
+            m_result = kResultConnectionProblem;
+    }
     if (m_result == kResultNoResult)
-        m_result = kResultConnectionProblem;
-    SetErrorMaybe(kErrorConnection, SString(u"The store window cannot be shown."));
+        m_result = kResultRunEnded;
+    m_bDisplayed = false;
     RunBrowserPost(true);
 }

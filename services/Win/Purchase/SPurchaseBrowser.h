@@ -12,8 +12,12 @@
 // http, yields a page without an answer. A failed transfer or an HTTP status of 400
 // and above is a navigation error, reported with the code and text the user sees.
 //
-// Displayed runs (the store window) are not available on this platform yet: such a
-// run fails with a connection result and its text.
+// A displayed run shows the "Store" window (WStoreWindow) until the user closes it or
+// the run ends (the store's "close" page, FinishBrowser, a cancel): each page it
+// reports is handled as above (answers only from https pages of the store's host),
+// and its 250 ms timer keeps the run's loop and a completed purchase going. Only one
+// store window shows at a time: a second displayed run returns 131 at once. The
+// displayed operations load their pages without a form body.
 //
 // The destructor stops the load and the timer, takes the browser out of the
 // asynchronous slot when it holds it, and drops a completion message still queued
@@ -25,11 +29,12 @@
 #include "SPurchaseBrowserBase.h"
 #include "WStorePageLoader.h"
 #include "WStorePageMeta.h"
+#include "WStoreWindow.h"
 
 #include <memory>
 #include <optional>
 
-class SPurchaseBrowser : public SPurchaseBrowserBase {
+class SPurchaseBrowser : public SPurchaseBrowserBase, private WStoreWindow::Owner {
 public:
     // The navigation statuses of failed transfers (the web's own statuses stand for
     // themselves): timed out, could not connect, any other failure.
@@ -44,6 +49,10 @@ public:
     static SString GetNavigationErrorText(long status);
     // Whether an address is https on the store's host and port (SLocation's secure site).
     static bool IsStoreAddress(const std::string& url);
+
+    // The store window's timer: one turn of the run's loop, then a completed purchase
+    // is serviced; whether the window stays open.
+    bool KeepModalDialogRunning();
 
 protected:
     bool InitBrowser(juce::Component* parent) override;
@@ -64,6 +73,12 @@ private:
     class Pump;
     friend class Pump;
 
+    // The store window's reports.
+    void StorePageLoaded(const std::string& url, const WStoreWindow::Metas& metas, long failedStatus) override;
+    bool StoreKeepRunning() override { return KeepModalDialogRunning(); }
+    // Records a navigation error's code and text.
+    void SetNavigationError(long status);
+
     // The asynchronous browser's timer: moves the load on.
     void OnPumpTimer();
     // A load is over (or could not start): reads the page and reports it.
@@ -72,6 +87,8 @@ private:
     WStorePageLoader m_Loader;
     WStorePageMeta m_Page;
     std::unique_ptr<Pump> m_pPump;
+    // The store window of a displayed run, while it shows.
+    WStoreWindow* m_pWindow = nullptr;
     // A load that could not start, reported at the loop's next turn.
     bool m_bStartFailed = false;
 };

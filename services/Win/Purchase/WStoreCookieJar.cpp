@@ -220,6 +220,20 @@ bool WStoreCookieJar::RemoveCookie(const std::string& name, const std::string& h
     return true;
 }
 
+bool WStoreCookieJar::ReplaceHostCookies(const std::string& host, const std::vector<SCookie>& cookies)
+{
+    if (!EnsureLoaded())
+        return false;
+    std::vector<SCookie> kept;
+    for (SCookie& cookie : GetCookies())
+        if (!DomainMatches(cookie, host))
+            kept.push_back(std::move(cookie));
+    kept.insert(kept.end(), cookies.begin(), cookies.end());
+    Clear();
+    Put(kept);
+    return Save();
+}
+
 bool WStoreCookieJar::ParseLine(const std::string& line, SCookie& cookie)
 {
     std::string text = line;

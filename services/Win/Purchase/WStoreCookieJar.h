@@ -68,6 +68,10 @@ public:
     // was held.
     bool RemoveCookie(const std::string& name, const std::string& host);
 
+    // Puts the cookies in place of every cookie held for the host (a browser's cookies
+    // for the store after it ran) and saves the jar; false when it could not be saved.
+    bool ReplaceHostCookies(const std::string& host, const std::vector<SCookie>& cookies);
+
     // One cookies.txt line and back; false for a line that is not a cookie.
     static bool ParseLine(const std::string& line, SCookie& cookie);
     static std::string FormatLine(const SCookie& cookie);

@@ -26,6 +26,9 @@ public:
 
     WStorePageMeta() = default;
     explicit WStorePageMeta(std::string_view html);
+    // The meta elements as a browser read them: name and raw content of each element
+    // that has both, in document order.
+    explicit WStorePageMeta(std::vector<std::pair<std::string, std::string>> metas) : m_Metas(std::move(metas)) {}
 
     // The first meta element, in document order, whose "name" equals name without
     // regard to case and that has a "content" attribute: its content, decoded (UTF-8
