@@ -7,6 +7,7 @@
 #include "SDateTime.h"
 #include "SFileSignature.h"
 #include "SLoginDialog.h"
+#include "SPrefsAlbums.h"
 #include "SPrefsDialog.h"
 #include "SPrefsGeneral.h"
 #include "SPrefsInternet.h"
@@ -38,6 +39,16 @@ bool PrefsDialogClick(FakeInput& input, juce::Component& target, int ms = 10000)
 
 // ---------------------------------------------------------------------------------------------------------
 // The frame
+
+// Writes down each page that leaves the dialog ("out") or joins it ("in").
+class PrefsDialogPageMoves : public juce::ComponentListener {
+public:
+    std::vector<juce::String> seen;
+    void componentParentHierarchyChanged(juce::Component& page) override
+    {
+        seen.push_back(page.getParentComponent() != nullptr ? "in" : "out");
+    }
+};
 
 class PrefsDialogOnScreen : public tf::test::PrefsTestBase {
 protected:
@@ -129,9 +140,17 @@ TEST_F(PrefsDialogOnScreen, OpensOnGeneralAndATabClickSwitchesPagesOnce)
     EXPECT_EQ(TabsOn(), std::vector<juce::String>{"General"});
     EXPECT_EQ(m_pDialog->GetCurrentPage(), m_pDialog->GetGeneralPage());
 
-    // Store: the Store page replaces General and reloads its boxes; one tab is on.
+    // Albums, then Store: the Store page replaces Albums (which leaves first) and reloads its boxes; one tab is on.
+    ASSERT_TRUE(ClickTab(input, "Albums"));
+    EXPECT_EQ(m_pDialog->GetCurrentPage(), m_pDialog->GetAlbumsPage());
+    PrefsDialogPageMoves moves;
+    m_pDialog->GetAlbumsPage()->addComponentListener(&moves);
+    m_pDialog->GetStorePage()->addComponentListener(&moves);
     SAccountMgr::SetDownloadAutomatically(true);
     ASSERT_TRUE(ClickTab(input, "Store"));
+    m_pDialog->GetAlbumsPage()->removeComponentListener(&moves);
+    m_pDialog->GetStorePage()->removeComponentListener(&moves);
+    EXPECT_EQ(moves.seen, (std::vector<juce::String>{"out", "in"}));
     EXPECT_EQ(m_pDialog->GetCurrentPageName(), "Store");
     EXPECT_EQ(TabsOn(), std::vector<juce::String>{"Store"});
     EXPECT_EQ(m_pDialog->GetGeneralPage()->getParentComponent(), nullptr);
