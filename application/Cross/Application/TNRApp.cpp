@@ -24,6 +24,7 @@
 #include "SResult.h"
 #include "SSoundController.h"
 #include "SSoundFileMgr.h"
+#include "SSplashComponent.h"
 #include "SStarterLibrary.h"
 #include "STNRApplicationController.h"
 #include "STempestoDlg.h"
@@ -263,6 +264,7 @@ bool TNRApp::Start()
     const SFileSpec pendingSequence = updates->GetPendingSequence();
     TNRAppLog("TNR automatic update check");
     updates->PerformUpdateIfRequired(nullptr);
+    SSplashComponent::ShowSplashScreen();
 
     info->SetAppState(kAppStateLibrariesDetected);
 
@@ -302,6 +304,8 @@ bool TNRApp::Start()
     if (!m_HiddenWindow.Create())
         juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, ApplicationTitle(),
                                           "Failed to create plugin window.");
+    // The splash stays ten seconds longer.
+    SSplashComponent::DismissSplashScreen(10);
 
     TNRAppLog("TNR parsing command line...");
     HandleStartupCommandLine();

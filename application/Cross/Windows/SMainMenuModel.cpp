@@ -6,6 +6,7 @@
 #include "SInternet.h"
 #include "SMasterWindow.h"
 #include "SPurchaseBrowserBase.h"
+#include "SSplashComponent.h"
 #include "SStoreComponent.h"
 
 SMainMenuModel::SMainMenuModel(SMasterWindow& window) : m_Window(window)
@@ -178,9 +179,11 @@ void SMainMenuModel::menuItemSelected(int menuItemID, int)
     case kItemPendingDownloads:
         SAccountMgr::Get()->GetPendingInstalls(nullptr);
         break;
+    case kItemAbout:
+        SSplashComponent::ShowAboutDialog();
+        break;
     default:
-        // The cart and the about box join with the
-        // store window and the preferences; commands run through the
+        // The cart joins with the store window; commands run through the
         // command manager.
         break;
     }

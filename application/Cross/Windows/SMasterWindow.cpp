@@ -14,10 +14,12 @@
 #include "SMainMenuModel.h"
 #include "SMarkersComponent.h"
 #include "SMessageDialog.h"
+#include "SPrefsDialog.h"
 #include "SStatusBarComponent.h"
 #include "SStoreBinTabComponent.h"
 #include "SStorePreviewTimelineTabComponent.h"
 #include "STNRApplicationController.h"
+#include "SUpdateDialog.h"
 #include "SUserPrefs.h"
 #include "SVUMeterComponent.h"
 #include "SVerticalStripContainer.h"
@@ -119,6 +121,8 @@ SMasterWindow::SMasterWindow()
         NewDocument(nullptr);
     }
 
+    m_pUpdateDialog = std::make_unique<SUpdateDialog>();
+    m_pPrefsDialog = std::make_unique<SPrefsDialog>();
     MasterWindowLog("Main window create done");
 }
 
@@ -128,6 +132,9 @@ SMasterWindow::~SMasterWindow()
         if (controller->GetMainWindow() == this)
             controller->SetMainWindow(nullptr, nullptr);
     m_pFocusedPanel = nullptr;
+    // The preferences pages go while the panels they ask for still exist.
+    m_pPrefsDialog.reset();
+    m_pUpdateDialog.reset();
     DestroyVideoWindow();
     // The tabs go first, so that no tab shows a view that is gone; then the
     // documents, last first.

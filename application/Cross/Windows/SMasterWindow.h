@@ -42,6 +42,8 @@ class ExternalVideoWindow;
 class SControlBar;
 class SFileSpec;
 class SMainMenuModel;
+class SPrefsDialog;
+class SUpdateDialog;
 class SStatusBarComponent;
 class SBinComponent;
 class SStoreBinTabComponent;
@@ -220,6 +222,10 @@ public:
 
     void ClearRecentFiles() { m_RecentFiles.clear(); }
     SMainMenuModel* GetMenuModel() const { return m_pMenuModel.get(); }
+    // The preferences dialog, made with the window and kept for its whole life.
+    SPrefsDialog* GetPrefsDialog() const { return m_pPrefsDialog.get(); }
+    // The update progress dialog, made with the window; nothing shows it.
+    SUpdateDialog* GetUpdateDialog() const { return m_pUpdateDialog.get(); }
     SStatusBarComponent* GetStatusBar() const { return m_pStatusBar.get(); }
 
     // ---- The store panel and the Store & Bin tabs (SMasterWindowStore.cpp)
@@ -289,6 +295,8 @@ private:
 
     std::unique_ptr<SVerticalStripContainer> m_pContent;
     std::unique_ptr<SMainMenuModel> m_pMenuModel;
+    std::unique_ptr<SPrefsDialog> m_pPrefsDialog;
+    std::unique_ptr<SUpdateDialog> m_pUpdateDialog;
     std::unique_ptr<SStatusBarComponent> m_pStatusBar;
     juce::TooltipWindow m_Tooltips{nullptr, 700};
     juce::ApplicationCommandManager m_CommandManager;

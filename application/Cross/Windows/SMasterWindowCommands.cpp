@@ -13,6 +13,7 @@
 #include "SFileSpec.h"
 #include "SJuceTimelineView.h"
 #include "SPluginManagerSubBase.h"
+#include "SPrefsDialog.h"
 #include "SProjectData.h"
 #include "SSoundFileMgr.h"
 #include "SStoreComponent.h"
@@ -470,9 +471,13 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
     case 0x2600:
         SUpdateMgr::Get()->PerformUpdate(this);
         break;
+    case 0x2601:
+        if (m_pPrefsDialog)
+            m_pPrefsDialog->Show();
+        break;
     default:
-        // Open Recent is the menu's; the host sends and the preferences join
-        // with their targets; the timeline's commands are the view's.
+        // Open Recent is the menu's; the host sends join with their targets;
+        // the timeline's commands are the view's.
         break;
     }
     // The answers of the menu and of the keys may have changed.
