@@ -1,9 +1,30 @@
 #include "SAdobePluginControllerBase.h"
 
+#include "SAppInfo.h"
 #include "SApplicationController.h"
+#include "SPluginExport.h"
 #include "SPluginManager.h"
+#include "SProjectController.h"
+#include "SProjectData.h"
 #include "SSoundFileMgr.h"
+#include "SStringPak.h"
 #include "STempestoDlg.h"
+#include "SText.h"
+#include "SUserPrefs.h"
+
+#include <memory>
+
+namespace {
+
+SString PluginFolderPromptAdobe()
+{
+    std::unique_ptr<SStringPak> strings;
+    if (SText* text = SText::Get())
+        strings = text->GetStringPak("Cross\\Application\\SAdobePluginControllerBase");
+    return strings ? strings->GetString("TEXT_SELECT_FOLDER_FOR_EXPORT") : SString(u"TEXT_SELECT_FOLDER_FOR_EXPORT");
+}
+
+} // namespace
 
 bool SAdobePluginControllerBase::OpenProject()
 {
@@ -50,4 +71,105 @@ bool SAdobePluginControllerBase::OpenProjectFromFile()
     // The controller exists only while the manager serves controller type 2,
     // so the host's file always opens as a document tab of its own.
     return OpenFile();
+}
+
+bool SAdobePluginControllerBase::GetFromPrefs(ExportQuality& quality, ExportFileType& fileType, SString& folder)
+{
+    if (SAppInfo::Get() == nullptr)
+        return false;
+    SUserPrefs* prefs = SUserPrefs::Get();
+    int32_t type = 0;
+    int32_t rate = 0;
+    int32_t option = 0;
+    SString path;
+    switch (SPluginManager::IsInstance() ? SPluginManager::Get()->GetPluginType() : kPlugInNone) {
+    case kPlugInPremiereElements:
+        type = prefs->GetPremElemFileType();
+        if (type == -1) {
+            type = AdobeDefaultFileType();
+            prefs->SetPremElemFileType(type);
+        }
+        rate = prefs->GetPremElemSampleRate();
+        option = prefs->GetPremElemFolderOption();
+        path = prefs->GetPremElemExportFolder();
+        break;
+    case kPlugInPremierePro:
+        type = prefs->GetPremProFileType();
+        if (type == -1) {
+            type = AdobeDefaultFileType();
+            prefs->SetPremProFileType(type);
+        }
+        rate = prefs->GetPremProSampleRate();
+        option = prefs->GetPremProFolderOption();
+        path = prefs->GetPremProExportFolder();
+        break;
+    case kPlugInAfterEffects:
+        type = prefs->GetAfterEffectsFileType();
+        if (type == -1) {
+            type = AdobeDefaultFileType();
+            prefs->SetAfterEffectsFileType(type);
+        }
+        rate = prefs->GetAfterEffectsSampleRate();
+        option = prefs->GetAfterEffectsFolderOption();
+        path = prefs->GetAfterEffectsExportFolder();
+        break;
+    default:
+        return true;
+    }
+    fileType = ExportFileType(type);
+    quality = ExportQuality(rate);
+    if (option == 2)
+        folder = path;
+    else if (option == 1 && m_ProjectType == kPremProjNew)
+        folder = SPluginExport::ChooseFolder(PluginFolderPromptAdobe());
+    return true;
+}
+
+int32_t SAdobePluginControllerBase::AdobeDefaultFileType()
+{
+    return SAppInfo::Get()->GetPlatformTag() == SString(u"WIN") ? kExportFileWAV : kExportFileAIFF;
+}
+
+bool SAdobePluginControllerBase::ExportToPlugin(bool fromTempesto)
+{
+    if (!SPluginManager::IsInstance())
+        return false;
+    SPluginExportJob job;
+    job.fromTempesto = fromTempesto;
+    job.newMusic = m_ProjectType == kPremProjNew;
+    job.bitDepth = SPluginManager::Get()->GetPluginType() == kPlugInAfterEffects
+                       ? ExportBitDepth(SUserPrefs::Get()->GetAfterEffectsBitDepth())
+                       : kExportBitDepth16;
+    if (!GetFromPrefs(job.quality, job.fileType, job.folder))
+        return false;
+    SPluginAudioInfo info;
+    if (!SPluginExport::Run(job, m_ExportFile, info))
+        return false;
+    m_FileType = info.fileType;
+    m_SamplingRate = info.samplingRate;
+    m_BitDepth = info.bitDepth;
+    m_Channels = info.channels;
+    m_Frames = info.frames;
+    const bool handedOver = SendInfoToPlugin();
+    m_FileType = m_SamplingRate = m_BitDepth = m_Channels = m_Frames = 0;
+    if (fromTempesto)
+        if (SApplicationController* application = SApplicationController::Get())
+            if (STempestoDlg* tempesto = application->GetTempesto())
+                tempesto->ResetExportSettings();
+    SPluginManager::EndPluginState();
+    MinimizeWindows();
+    // A file the host never got is no success: the caller keeps its document.
+    return handedOver;
+}
+
+bool SAdobePluginControllerBase::TimelineProject()
+{
+    SApplicationController* application = SApplicationController::Get();
+    SProjectController* active = application != nullptr ? application->GetActiveProject() : nullptr;
+    return active != nullptr && active->GetProjectData() != nullptr && active->GetProjectData()->GetFirstElement();
+}
+
+bool SAdobePluginControllerBase::SendToAdobe()
+{
+    return ExportToPlugin(!TimelineProject());
 }

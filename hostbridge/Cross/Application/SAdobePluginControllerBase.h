@@ -7,7 +7,9 @@
 // Interface thread only.
 #pragma once
 
+#include "SExportSettings.h"
 #include "SFileSpec.h"
+#include "SString.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +38,24 @@ public:
     virtual bool ClosePopupWindows() = 0;
     virtual bool MinimizeWindows() = 0;
 
+    // The export choices of the connected host's settings: file type (an
+    // unset one becomes the platform's and is stored), sample-rate index and
+    // folder (the fixed folder, or asked for new music; "Invalid Path" when
+    // the user chose none). Other hosts leave the three as they are. False
+    // without application information.
+    virtual bool GetFromPrefs(ExportQuality& quality, ExportFileType& fileType, SString& folder);
+    // Exports the soundtrack (of the music-search window's project with
+    // fromTempesto, else of the active document) as the host's settings say
+    // and hands the file to the host, closing its dialog. False, with nothing
+    // handed over, when the export failed or the dialog is not there.
+    bool ExportToPlugin(bool fromTempesto);
+    // The active document when it holds an element, else the music-search window's project.
+    bool SendToAdobe();
+    bool SendToAdobeTempesto() { return ExportToPlugin(true); }
+    bool SendToAdobeTimeline() { return ExportToPlugin(false); }
+    // Whether the active document holds an element.
+    static bool TimelineProject();
+
     ePremProjType GetProjectType() const { return m_ProjectType; }
     const SFileSpec& GetExportFile() const { return m_ExportFile; }
     // The registered name of the message that closes the host's dialog.
@@ -49,6 +69,8 @@ public:
     int32_t GetFrames() const { return m_Frames; }
 
 protected:
+    // An unset file type: WAV on Windows, AIFF elsewhere.
+    static int32_t AdobeDefaultFileType();
     // Opens the host's file (project or audio file with an embedded project) as a document tab.
     virtual bool OpenProjectFromFile();
     ePremProjType m_ProjectType = kPremProjNone;

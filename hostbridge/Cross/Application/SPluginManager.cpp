@@ -181,6 +181,16 @@ void SPluginManager::BringPluginWindowToTop()
     WHostDialog::BringToFront({SString(u"Avid Studio"), SString(u"Pinnacle Studio")});
 }
 
+bool SPluginManager::OnSendToAdobe()
+{
+    return m_pAdobe != nullptr && m_pAdobe->SendToAdobeTempesto();
+}
+
+bool SPluginManager::OnSendToVegas()
+{
+    return m_pVegas != nullptr && m_pVegas->SendToPluginFromTempesto();
+}
+
 bool SPluginManager::OnSendCancelToAdobe()
 {
     if (m_pAdobe != nullptr) {

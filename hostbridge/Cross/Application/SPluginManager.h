@@ -86,6 +86,9 @@ public:
     void BringPluginWindowToTop();
 
 protected:
+    // The music-search window's project exported to the connected host; false without its controller.
+    bool OnSendToAdobe() override;
+    bool OnSendToVegas() override;
     bool OnSendCancelToAdobe() override;
     bool OnSendCancelToVegas() override;
 

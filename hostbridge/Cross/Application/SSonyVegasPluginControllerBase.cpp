@@ -1,7 +1,29 @@
 #include "SSonyVegasPluginControllerBase.h"
 
+#include "SAdobePluginControllerBase.h"
+#include "SAppInfo.h"
+#include "SApplicationController.h"
+#include "SPluginExport.h"
 #include "SPluginManager.h"
 #include "SSoundFileMgr.h"
+#include "SStringPak.h"
+#include "STempestoDlg.h"
+#include "SText.h"
+#include "SUserPrefs.h"
+
+#include <memory>
+
+namespace {
+
+SString PluginFolderPromptVegas()
+{
+    std::unique_ptr<SStringPak> strings;
+    if (SText* text = SText::Get())
+        strings = text->GetStringPak("Cross\\Application\\SSonyVegasPluginControllerBase");
+    return strings ? strings->GetString("TEXT_SELECT_FOLDER_FOR_EXPORT") : SString(u"TEXT_SELECT_FOLDER_FOR_EXPORT");
+}
+
+} // namespace
 
 long SSonyVegasPluginControllerBase::FrameRateCode(double framesPerSecond, long current)
 {
@@ -34,4 +56,53 @@ bool SSonyVegasPluginControllerBase::OpenProject()
         SPluginManager::NotifyTempesto();
     }
     return opened;
+}
+
+bool SSonyVegasPluginControllerBase::GetFromPrefs(ExportQuality& quality, ExportFileType& fileType, SString& folder)
+{
+    if (SAppInfo::Get() == nullptr)
+        return false;
+    SUserPrefs* prefs = SUserPrefs::Get();
+    int32_t type = prefs->GetSonyVegasFileType();
+    if (type == -1) {
+        type = kExportFileWAV;
+        prefs->SetSonyVegasFileType(type);
+    }
+    fileType = ExportFileType(type);
+    quality = ExportQuality(prefs->GetSonyVegasSampleRate());
+    const int32_t option = prefs->GetSonyVegasFolderOption();
+    if (option == 2)
+        folder = prefs->GetSonyVegasExportFolder();
+    else if (option == 1 && m_ProjectType == kVegasProjNew)
+        folder = SPluginExport::ChooseFolder(PluginFolderPromptVegas());
+    return true;
+}
+
+bool SSonyVegasPluginControllerBase::ExportToPlugin(bool fromTempesto)
+{
+    if (!SPluginManager::IsInstance())
+        return false;
+    SPluginExportJob job;
+    job.fromTempesto = fromTempesto;
+    job.newMusic = m_ProjectType != kVegasProjOpenFile;
+    job.bitDepth = ExportBitDepth(SUserPrefs::Get()->GetSonyVegasBitDepth());
+    if (!GetFromPrefs(job.quality, job.fileType, job.folder))
+        return false;
+    SPluginAudioInfo info;
+    if (!SPluginExport::Run(job, m_ExportFile, info))
+        return false;
+    const bool handedOver = SendInfoToPlugin();
+    if (fromTempesto)
+        if (SApplicationController* application = SApplicationController::Get())
+            if (STempestoDlg* tempesto = application->GetTempesto())
+                tempesto->ResetExportSettings();
+    SPluginManager::EndPluginState();
+    MinimizeWindows();
+    // A file the host never got is no success: the caller keeps its document.
+    return handedOver;
+}
+
+bool SSonyVegasPluginControllerBase::SendToPlugin()
+{
+    return ExportToPlugin(!SAdobePluginControllerBase::TimelineProject());
 }

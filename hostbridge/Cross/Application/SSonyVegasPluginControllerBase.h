@@ -7,6 +7,7 @@
 // Interface thread only.
 #pragma once
 
+#include "SExportSettings.h"
 #include "SFileSpec.h"
 #include "SPipeMessageTwo.h"
 #include "STime.h"
@@ -38,6 +39,21 @@ public:
     virtual bool SendDisconnectToPlugin(bool closeWindow) = 0;
     virtual bool ClosePopupWindows() = 0;
     virtual bool MinimizeWindows() = 0;
+
+    // The export choices of the Vegas settings: file type (an unset one
+    // becomes WAV and is stored), sample-rate index and folder (the fixed
+    // folder, or asked for new music; "Invalid Path" when the user chose
+    // none). False without application information.
+    virtual bool GetFromPrefs(ExportQuality& quality, ExportFileType& fileType, SString& folder);
+    // Exports the soundtrack (of the music-search window's project with
+    // fromTempesto, else of the active document) as the settings say and
+    // hands the file's path to the host, closing its dialog. False, with
+    // nothing handed over, when the export failed or the dialog is not there.
+    bool ExportToPlugin(bool fromTempesto);
+    // The active document when it holds an element, else the music-search window's project.
+    bool SendToPlugin();
+    bool SendToPluginFromTempesto() { return ExportToPlugin(true); }
+    bool SendToPluginFromTimeline() { return ExportToPlugin(false); }
 
     eVegasProjType GetProjectType() const { return m_ProjectType; }
     const SFileSpec& GetExportFile() const { return m_ExportFile; }

@@ -373,6 +373,9 @@ int16_t SExportControllerBase::RunExportList(SSequenceExportList& list, SExportS
 {
     m_Warnings.clear();
     const int16_t code = list.ExportItems(settings);
+    // Whoever gave a result record learns that the export failed.
+    if (code != 0)
+        settings.StoreResultCode(code);
     ReportFailure(code, context, settings);
     ReportWarnings(settings);
     if (code == 0)
