@@ -54,6 +54,14 @@ enum eExtMusicGenAction : uint32_t {
     kActionSetDuration = 22
 };
 
+// The codes the program answers with (reply kind 10), which the plug-in
+// turns into results of its own.
+enum eExtMusicGenError : int32_t {
+    kStudioErrorNone = 0,
+    kStudioErrorBusy = 3,   // the program is still starting, or a complex project does not fit the duration
+    kStudioErrorProject = 4 // the project could not be opened, fitted or rendered
+};
+
 // The fields of one request. Fields that a type does not carry stay at their
 // defaults when decoded and are not written when encoded.
 struct SExtMusicGenRequest {
