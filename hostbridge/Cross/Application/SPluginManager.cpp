@@ -1,11 +1,13 @@
 #include "SPluginManager.h"
 
+#include "ExtMusicGenWire.h"
 #include "SAdobePluginController.h"
 #include "SApplicationController.h"
 #include "SLocation.h"
 #include "SMessageDialog.h"
 #include "SSonyVegasPluginController.h"
 #include "STempestoDlg.h"
+#include "WAvidStudioPluginController.h"
 #include "WHostDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,6 +23,8 @@ SPluginManager* SPluginManager::Get()
 
 void SPluginManager::Destroy()
 {
+    // The Studio exchange's thread reaches the manager: it ends first.
+    WAvidStudioPluginController::StopCommunication();
     delete s_pInstance;
     s_pInstance = nullptr;
 }
@@ -56,6 +60,7 @@ SPluginManager::SPluginManager() = default;
 SPluginManager::~SPluginManager()
 {
     // The controller ends its pipe client (joining its thread) before the state it reports to goes.
+    m_pStudio.reset();
     m_pAdobe.reset();
     m_pVegas.reset();
     if (s_pInstance == this)
@@ -82,7 +87,12 @@ void SPluginManager::CreateCommunication(ePluginControllerType type)
 {
     SetControllerType(type);
     bool connected = true;
-    if (type == kPluginControllerAdobe) {
+    if (type == kPluginControllerStudio) {
+        // The Studio controller itself is made by Init or OpenProject, once the pipe is connected.
+        SetPluginType(kPlugInStudio);
+        SetProjectSendState(u"Wait");
+        WAvidStudioPluginController::CreateCommunication();
+    } else if (type == kPluginControllerAdobe) {
         if (m_pAdobe == nullptr)
             m_pAdobe = std::make_unique<SAdobePluginController>();
         connected = PluginManagerConnect(*m_pAdobe);
@@ -97,7 +107,9 @@ void SPluginManager::CreateCommunication(ePluginControllerType type)
 
 void SPluginManager::CloseConnection(ePluginControllerType type)
 {
-    if (type == kPluginControllerAdobe)
+    if (type == kPluginControllerStudio)
+        m_pStudio.reset();
+    else if (type == kPluginControllerAdobe)
         m_pAdobe.reset();
     else if (type == kPluginControllerVegas)
         m_pVegas.reset();
@@ -106,13 +118,63 @@ void SPluginManager::CloseConnection(ePluginControllerType type)
 
 bool SPluginManager::IsPluginActive()
 {
+    if (GetControllerType() == kPluginControllerStudio && m_pStudio != nullptr)
+        return IsRunning();
     return (GetControllerType() == kPluginControllerAdobe && m_pAdobe != nullptr) ||
            (GetControllerType() == kPluginControllerVegas && m_pVegas != nullptr);
+}
+
+bool SPluginManager::Init()
+{
+    if (GetPluginType() != kPlugInStudio)
+        return true;
+    if (WAvidStudioPluginController::IsConnected()) {
+        if (m_pStudio == nullptr)
+            m_pStudio = std::make_unique<WAvidStudioPluginController>();
+        SetActionType(kActionReplyOK);
+    } else {
+        SetActionType(kActionReplyErrorCode);
+    }
+    return true;
+}
+
+bool SPluginManager::Render()
+{
+    return GetPluginType() == kPlugInStudio && m_pStudio != nullptr && m_pStudio->Render();
+}
+
+void SPluginManager::GetRenderStatus(long renderId)
+{
+    if (GetPluginType() == kPlugInStudio && m_pStudio != nullptr)
+        SetRenderStatusData(m_pStudio->GetRenderStatus(renderId));
+}
+
+void SPluginManager::SetProjectDuration()
+{
+    if (GetPluginType() == kPlugInStudio && m_pStudio != nullptr)
+        m_pStudio->SetProjectDuration();
+}
+
+bool SPluginManager::OnCancelToAvidStudio()
+{
+    if (GetPluginType() == kPlugInStudio && m_pStudio != nullptr) {
+        m_pStudio->CancelToAvidStudio();
+        BringPluginWindowToTop();
+    }
+    return true;
 }
 
 bool SPluginManager::OpenProject()
 {
     switch (GetPluginType()) {
+    case kPlugInStudio: {
+        if (m_pStudio == nullptr && WAvidStudioPluginController::IsConnected())
+            m_pStudio = std::make_unique<WAvidStudioPluginController>();
+        const bool opened = m_pStudio != nullptr && m_pStudio->OpenProject();
+        if (!opened)
+            SetActionType(kActionReplyErrorCode);
+        return opened;
+    }
     case kPlugInPremierePro:
     case kPlugInPremiereElements:
     case kPlugInAfterEffects:
@@ -160,9 +222,13 @@ SRenderRequest SPluginManager::GetCurrentRenderRequest() const
     return m_Current;
 }
 
-void SPluginManager::FinalRelease(long)
+void SPluginManager::FinalRelease(long renderId)
 {
     switch (GetPluginType()) {
+    case kPlugInStudio:
+        if (m_pStudio != nullptr)
+            m_pStudio->FinalRelease(renderId);
+        break;
     case kPlugInPremierePro:
     case kPlugInPremiereElements:
     case kPlugInAfterEffects:

@@ -20,6 +20,7 @@
 
 class SAdobePluginController;
 class SSonyVegasPluginController;
+class WAvidStudioPluginController;
 
 // A render request of a host: the wanted length, the host's id of the render,
 // the audio file to write and the project it carries.
@@ -52,6 +53,7 @@ public:
     SPluginManager(const SPluginManager&) = delete;
     SPluginManager& operator=(const SPluginManager&) = delete;
 
+    WAvidStudioPluginController* GetPinnacleController() const { return m_pStudio.get(); }
     SAdobePluginController* GetAdobePluginController() const { return m_pAdobe.get(); }
     SSonyVegasPluginController* GetSonyVegasPluginController() const { return m_pVegas.get(); }
 
@@ -66,15 +68,20 @@ public:
     bool IsPluginActive() override;
     bool IsPluginActiveForZV() override { return IsPluginActive(); }
 
-    bool Init() override { return true; }
-    bool Render() override { return false; }
-    void GetRenderStatus(long) override {}
+    // The Studio host: makes its controller while the pipe is connected and
+    // chooses the reply kind (6, or 10 with the start-up error flag when it cannot).
+    bool Init() override;
+    // The Studio host's render queue rendered by its controller; false without one.
+    bool Render() override;
+    // The Studio host's render status text for the render id, kept as the render status data.
+    void GetRenderStatus(long renderId) override;
     // The host's request opened by its controller; true but for a failure of the Studio host.
     bool OpenProject() override;
-    void SetProjectDuration() override {}
+    void SetProjectDuration() override;
     // The current render request takes the values and a copy joins the queue.
     void SetRenderVector(double duration, long renderId, SString targetPath, SString projectData) override;
-    // Ends the controller of a Premiere/After Effects or Vegas host; the controller type stays.
+    // Releases a Studio render, or ends the controller of a Premiere/After Effects or Vegas host; the controller type
+    // stays.
     void FinalRelease(long renderId) override;
 
     // The oldest queued request; false when the queue is empty.
@@ -89,6 +96,7 @@ protected:
     // The music-search window's project exported to the connected host; false without its controller.
     bool OnSendToAdobe() override;
     bool OnSendToVegas() override;
+    bool OnCancelToAvidStudio() override;
     bool OnSendCancelToAdobe() override;
     bool OnSendCancelToVegas() override;
 
@@ -98,6 +106,7 @@ private:
     mutable std::mutex m_QueueLock;
     SRenderRequest m_Current;           // under m_QueueLock
     std::deque<SRenderRequest> m_Queue; // under m_QueueLock
+    std::unique_ptr<WAvidStudioPluginController> m_pStudio;
     std::unique_ptr<SAdobePluginController> m_pAdobe;
     std::unique_ptr<SSonyVegasPluginController> m_pVegas;
 };

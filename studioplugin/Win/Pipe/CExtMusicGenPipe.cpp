@@ -1,0 +1,180 @@
+#include "CExtMusicGenPipe.h"
+
+#include "WInstanceChannel.h"
+#include "WRuntimeFolder.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+std::u16string ExtMusicGenPipeAscii(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+} // namespace
+
+CExtMusicGenPipe::~CExtMusicGenPipe()
+{
+    Close();
+}
+
+void CExtMusicGenPipe::Close()
+{
+    m_Connection.Close();
+    if (m_Listener.IsOpen()) {
+        m_Listener.Close();
+        ::unlink(m_Path.c_str());
+    }
+    if (m_OwnerLockFd >= 0) {
+        // The lock file stays: removing it while another server waits on it
+        // would let two servers own the name.
+        ::close(m_OwnerLockFd);
+        m_OwnerLockFd = -1;
+    }
+}
+
+bool CExtMusicGenPipe::Create()
+{
+    std::lock_guard lock(m_Lock);
+    Close();
+    const std::string folder = WRuntimeFolder::Path();
+    if (folder.empty())
+        return false;
+    m_Path = folder + kPipeName;
+    const std::string lockPath = m_Path + ".lock";
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0)
+        return false;
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd);
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(m_Path.c_str(), &info) == 0) {
+        // Only a socket a server left behind is ours to remove.
+        if (!S_ISSOCK(info.st_mode) || ::unlink(m_Path.c_str()) != 0) {
+            ::close(lockFd);
+            return false;
+        }
+    }
+    m_Listener = WLocalSocket::Listen(m_Path);
+    if (!m_Listener.IsOpen()) {
+        ::close(lockFd);
+        return false;
+    }
+    m_OwnerLockFd = lockFd;
+    m_FirstConnection = true;
+    return true;
+}
+
+bool CExtMusicGenPipe::Listen()
+{
+    std::lock_guard lock(m_Lock);
+    m_Connection.Close();
+    m_FirstConnection = true;
+    return m_Listener.IsOpen();
+}
+
+void CExtMusicGenPipe::Reconnect()
+{
+    std::lock_guard lock(m_Lock);
+    m_Connection.Close();
+}
+
+void CExtMusicGenPipe::SetProgramAliveCheck(std::function<bool()> check)
+{
+    std::lock_guard lock(m_Lock);
+    m_ProgramAlive = std::move(check);
+}
+
+void CExtMusicGenPipe::SetTimeouts(int waitSliceMs, int replyTimeoutMs)
+{
+    std::lock_guard lock(m_Lock);
+    m_WaitSliceMs = waitSliceMs;
+    m_ReplyTimeoutMs = replyTimeoutMs;
+}
+
+bool CExtMusicGenPipe::IsProgramListening(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    WLocalSocket probe = WLocalSocket::Connect(WInstanceChannel::SocketPath(folder));
+    return probe.IsOpen();
+}
+
+bool CExtMusicGenPipe::WaitForConnection()
+{
+    for (;;) {
+        WLocalSocket connection = m_Listener.Accept(m_WaitSliceMs);
+        if (connection.IsOpen()) {
+            // Someone else's process is never told anything.
+            if (!connection.IsPeerSameUser())
+                continue;
+            m_Connection = std::move(connection);
+            m_FirstConnection = false;
+            return true;
+        }
+        if (errno != ETIMEDOUT)
+            return false;
+        // The program connects only once its own start has ended.
+        const bool keepWaiting = m_FirstConnection && m_ProgramAlive && m_ProgramAlive();
+        if (!keepWaiting) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+    }
+}
+
+CExtMusicGenPipe::eSend CExtMusicGenPipe::SendOnce(const std::vector<uint8_t>& message, std::u16string& reply,
+                                                   bool expectReply)
+{
+    if (!m_Connection.SendAll(message.data(), message.size(), m_WaitSliceMs))
+        return errno == ETIMEDOUT ? kTimedOut : kDropped;
+    if (!expectReply)
+        return kSent;
+    uint8_t header[SExtMusicGenWire::kReplyHeaderSize];
+    if (!m_Connection.ReceiveAll(header, sizeof header, m_ReplyTimeoutMs))
+        return errno == ETIMEDOUT ? kTimedOut : kDropped;
+    const uint32_t textBytes = SExtMusicGenWire::GetU32(header);
+    const uint64_t length = SExtMusicGenWire::ReplyMessageLength(textBytes);
+    if (length == 0) {
+        errno = EPROTO;
+        return kTimedOut;
+    }
+    // The text and the zero bytes after it: the next message starts after them.
+    std::vector<uint8_t> body(size_t(length - sizeof header));
+    if (!body.empty() && !m_Connection.ReceiveAll(body.data(), body.size(), m_ReplyTimeoutMs))
+        return errno == ETIMEDOUT ? kTimedOut : kDropped;
+    reply = SExtMusicGenWire::GetText(body.data(), textBytes);
+    return kSent;
+}
+
+bool CExtMusicGenPipe::Exchange(const SExtMusicGenRequest& request, std::u16string& reply, bool expectReply)
+{
+    std::lock_guard lock(m_Lock);
+    if (!m_Listener.IsOpen())
+        return false;
+    const std::vector<uint8_t> message = SExtMusicGenWire::EncodeRequest(request);
+    if (message.empty())
+        return false;
+    for (int send = 0; send < kMaxSends; ++send) {
+        if (!m_Connection.IsOpen() && !WaitForConnection()) {
+            if (errno != ETIMEDOUT)
+                reply = u"Connecting error|" + ExtMusicGenPipeAscii(std::to_string(errno)) + u"|";
+            return false;
+        }
+        const eSend outcome = SendOnce(message, reply, expectReply);
+        // The program reads one request per connection.
+        m_Connection.Close();
+        if (outcome == kSent)
+            return true;
+        if (outcome == kTimedOut)
+            return false;
+        // Dropped before the reply: the same request again on its next connection.
+    }
+    return false;
+}
