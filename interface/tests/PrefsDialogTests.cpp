@@ -9,6 +9,7 @@
 #include "SLoginDialog.h"
 #include "SPrefsAlbums.h"
 #include "SPrefsDialog.h"
+#include "SPrefsFolders.h"
 #include "SPrefsGeneral.h"
 #include "SPrefsInternet.h"
 #include "SPrefsStore.h"
@@ -196,6 +197,31 @@ TEST_F(PrefsDialogOnScreen, ClosingHidesTheCurrentPageAndReopeningShowsItAgain)
     juce::DialogWindow* open = m_pDialog->GetWindow();
     m_pDialog->Show();
     EXPECT_EQ(m_pDialog->GetWindow(), open);
+}
+
+TEST_F(PrefsDialogOnScreen, ClosingTellsTheFoldersPageToActOnItsChange)
+{
+    MakeLibrary(4, 1, {});
+    m_pDialog = std::make_unique<SPrefsDialog>();
+    ASSERT_TRUE(ShowAndWait());
+    FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    ASSERT_TRUE(ClickTab(input, "Folders"));
+    SPrefsFolders& folders = *m_pDialog->GetFoldersPage();
+    const std::filesystem::path added = m_Home.path() / "added";
+    std::filesystem::create_directories(added);
+    SFileChooser::SetResponder(
+        [&](const SFileChooserRequest&) { return juce::Array<juce::File>{juce::File(added.string())}; });
+    ASSERT_TRUE(PrefsDialogClick(input, folders.GetAddButton()));
+    ASSERT_TRUE(PumpUntil([&] { return folders.AreLocationsChanged(); }));
+
+    // Closed with the window's button: the page hears it is hidden and rebuilds the working library.
+    SLibraryMgr* manager = SLibraryMgr::Get();
+    manager->StopLibMgrThread();
+    ASSERT_TRUE(PrefsDialogClick(input, *m_pDialog->GetWindow()->getCloseButton()));
+    ASSERT_TRUE(PumpUntil([this] { return m_pDialog->GetWindow() == nullptr; }, 5000));
+    EXPECT_FALSE(folders.AreLocationsChanged());
+    EXPECT_TRUE(manager->IsLibMgrThreadRunning());
 }
 
 TEST_F(PrefsDialogOnScreen, TabsLineAndPageFollowTheButtonSize)
