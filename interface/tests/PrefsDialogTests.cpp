@@ -41,6 +41,16 @@ bool PrefsDialogClick(FakeInput& input, juce::Component& target, int ms = 10000)
 // ---------------------------------------------------------------------------------------------------------
 // The frame
 
+// The settings of the test, on the test display.
+class PrefsOnScreenBase : public tf::test::PrefsTestBase {
+protected:
+    void SetUp() override
+    {
+        TF_REQUIRE_DISPLAY();
+        PrefsTestBase::SetUp();
+    }
+};
+
 // Writes down each page that leaves the dialog ("out") or joins it ("in").
 class PrefsDialogPageMoves : public juce::ComponentListener {
 public:
@@ -51,13 +61,8 @@ public:
     }
 };
 
-class PrefsDialogOnScreen : public tf::test::PrefsTestBase {
+class PrefsDialogOnScreen : public PrefsOnScreenBase {
 protected:
-    void SetUp() override
-    {
-        TF_REQUIRE_DISPLAY();
-        PrefsTestBase::SetUp();
-    }
     void TearDown() override
     {
         if (m_pDialog) {
@@ -255,12 +260,11 @@ TEST_F(PrefsDialogOnScreen, TabsLineAndPageFollowTheButtonSize)
 // ---------------------------------------------------------------------------------------------------------
 // The Internet page
 
-class PrefsInternetOnScreen : public tf::test::PrefsTestBase {
+class PrefsInternetOnScreen : public PrefsOnScreenBase {
 protected:
     void SetUp() override
     {
-        TF_REQUIRE_DISPLAY();
-        PrefsTestBase::SetUp();
+        PrefsOnScreenBase::SetUp();
         if (IsSkipped())
             return;
         REVODatabase::InitializeXMLFramework();
@@ -378,12 +382,11 @@ protected:
     }
 };
 
-class PrefsStoreOnScreen : public tf::test::PrefsTestBase {
+class PrefsStoreOnScreen : public PrefsOnScreenBase {
 protected:
     void SetUp() override
     {
-        TF_REQUIRE_DISPLAY();
-        PrefsTestBase::SetUp();
+        PrefsOnScreenBase::SetUp();
         if (IsSkipped())
             return;
         m_Hosts = SLocation::GetHostNames();
