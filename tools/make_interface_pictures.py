@@ -441,14 +441,16 @@ def missing_folder():
 
 
 def splash():
-    w, h = 480, 300
+    # The splash screen and about box: the credits scroll in the view at (50, 125, 280, 175) and the version line
+    # sits at (400, 400, 200, 12), so the picture keeps those places plain.
+    w, h = 640, 432
     out = [("grad", 0, 0, w, h, 10, "#3A3A3A", "#141414"), ("frame", 0.5, 0.5, w - 1, h - 1, 10, 1, "#555555")]
-    for i in range(48):  # a waveform strip
-        x = 40 + i * 8.4
-        amp = 8 + 30 * abs(math.sin(i * 0.45)) * (0.6 + 0.4 * math.sin(i * 0.13))
-        out.append(("rect", x, 200 - amp, 5, 2 * amp, 2, AMBER, 0.35 + 0.5 * (i % 6 == 0)))
-    out += move(app_icon(64), 40, 40, 1.5)
-    out += [("rect", 150, 64, 260, 14, 7, LIGHT), ("rect", 150, 92, 180, 10, 5, DIM), ("rect", 150, 112, 120, 10, 5, DIM)]
+    for i in range(28):  # a waveform strip right of the credits
+        x = 362 + i * 9
+        amp = 8 + 40 * abs(math.sin(i * 0.45)) * (0.6 + 0.4 * math.sin(i * 0.13))
+        out.append(("rect", x, 215 - amp, 5, 2 * amp, 2, AMBER, 0.35 + 0.5 * (i % 6 == 0)))
+    out += move(app_icon(64), 40, 30, 1.2)
+    out += [("rect", 150, 44, 300, 14, 7, LIGHT), ("rect", 150, 72, 200, 10, 5, DIM), ("rect", 150, 92, 140, 10, 5, DIM)]
     return out, w, h
 
 

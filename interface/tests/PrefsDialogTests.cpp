@@ -9,6 +9,7 @@
 #include "SLoginDialog.h"
 #include "SPrefsAlbums.h"
 #include "SPrefsDialog.h"
+#include "SPrefsFolders.h"
 #include "SPrefsGeneral.h"
 #include "SPrefsInternet.h"
 #include "SPrefsStore.h"
@@ -40,6 +41,16 @@ bool PrefsDialogClick(FakeInput& input, juce::Component& target, int ms = 10000)
 // ---------------------------------------------------------------------------------------------------------
 // The frame
 
+// The settings of the test, on the test display.
+class PrefsOnScreenBase : public tf::test::PrefsTestBase {
+protected:
+    void SetUp() override
+    {
+        TF_REQUIRE_DISPLAY();
+        PrefsTestBase::SetUp();
+    }
+};
+
 // Writes down each page that leaves the dialog ("out") or joins it ("in").
 class PrefsDialogPageMoves : public juce::ComponentListener {
 public:
@@ -50,13 +61,8 @@ public:
     }
 };
 
-class PrefsDialogOnScreen : public tf::test::PrefsTestBase {
+class PrefsDialogOnScreen : public PrefsOnScreenBase {
 protected:
-    void SetUp() override
-    {
-        TF_REQUIRE_DISPLAY();
-        PrefsTestBase::SetUp();
-    }
     void TearDown() override
     {
         if (m_pDialog) {
@@ -198,6 +204,31 @@ TEST_F(PrefsDialogOnScreen, ClosingHidesTheCurrentPageAndReopeningShowsItAgain)
     EXPECT_EQ(m_pDialog->GetWindow(), open);
 }
 
+TEST_F(PrefsDialogOnScreen, ClosingTellsTheFoldersPageToActOnItsChange)
+{
+    MakeLibrary(4, 1, {});
+    m_pDialog = std::make_unique<SPrefsDialog>();
+    ASSERT_TRUE(ShowAndWait());
+    FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    ASSERT_TRUE(ClickTab(input, "Folders"));
+    SPrefsFolders& folders = *m_pDialog->GetFoldersPage();
+    const std::filesystem::path added = m_Home.path() / "added";
+    std::filesystem::create_directories(added);
+    SFileChooser::SetResponder(
+        [&](const SFileChooserRequest&) { return juce::Array<juce::File>{juce::File(added.string())}; });
+    ASSERT_TRUE(PrefsDialogClick(input, folders.GetAddButton()));
+    ASSERT_TRUE(PumpUntil([&] { return folders.AreLocationsChanged(); }));
+
+    // Closed with the window's button: the page hears it is hidden and rebuilds the working library.
+    SLibraryMgr* manager = SLibraryMgr::Get();
+    manager->StopLibMgrThread();
+    ASSERT_TRUE(PrefsDialogClick(input, *m_pDialog->GetWindow()->getCloseButton()));
+    ASSERT_TRUE(PumpUntil([this] { return m_pDialog->GetWindow() == nullptr; }, 5000));
+    EXPECT_FALSE(folders.AreLocationsChanged());
+    EXPECT_TRUE(manager->IsLibMgrThreadRunning());
+}
+
 TEST_F(PrefsDialogOnScreen, TabsLineAndPageFollowTheButtonSize)
 {
     m_pDialog = std::make_unique<SPrefsDialog>();
@@ -229,12 +260,11 @@ TEST_F(PrefsDialogOnScreen, TabsLineAndPageFollowTheButtonSize)
 // ---------------------------------------------------------------------------------------------------------
 // The Internet page
 
-class PrefsInternetOnScreen : public tf::test::PrefsTestBase {
+class PrefsInternetOnScreen : public PrefsOnScreenBase {
 protected:
     void SetUp() override
     {
-        TF_REQUIRE_DISPLAY();
-        PrefsTestBase::SetUp();
+        PrefsOnScreenBase::SetUp();
         if (IsSkipped())
             return;
         REVODatabase::InitializeXMLFramework();
@@ -352,12 +382,11 @@ protected:
     }
 };
 
-class PrefsStoreOnScreen : public tf::test::PrefsTestBase {
+class PrefsStoreOnScreen : public PrefsOnScreenBase {
 protected:
     void SetUp() override
     {
-        TF_REQUIRE_DISPLAY();
-        PrefsTestBase::SetUp();
+        PrefsOnScreenBase::SetUp();
         if (IsSkipped())
             return;
         m_Hosts = SLocation::GetHostNames();

@@ -53,6 +53,8 @@ TEST_F(SplashScreenOnScreen, DismissingForgetsTheSplashOnceAndDeletesItLater)
     EXPECT_TRUE(splash->isOnDesktop());
     EXPECT_EQ(splash->getWidth(), 640);
     EXPECT_EQ(splash->getHeight(), 432);
+    // The picture fills the screen, the version line included.
+    EXPECT_EQ(SImage::GetImage(UI_Tnr6Splash).getBounds(), splash->getLocalBounds());
     // Centred on the main display.
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_LE(std::abs(splash->getBounds().getCentreX() - area.getCentreX()), 1);
