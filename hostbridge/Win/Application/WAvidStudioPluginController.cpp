@@ -163,6 +163,7 @@ void StudioPipeThread(StudioExchangeShared& shared)
             // Answered at once, so that the plug-in is not left waiting.
             pipe.WriteReply(SString(int32_t(SPluginManager::Get()->GetErrorCode())));
             pipe.ClosePipeHandle();
+            shared.connected = false;
             continue;
         }
         ++shared.requestNumber;
