@@ -10,9 +10,11 @@
 
 #include "REVODatabase.h"
 #include "SAppInfo.h"
+#include "SApplicationController.h"
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
 #include "SDataBlock.h"
+#include "SProjectController.h"
 #include "SProjectData.h"
 #include "SSeqElementFile.h"
 #include "SSeqTrack.h"
@@ -212,25 +214,32 @@ protected:
         ASSERT_EQ(Reply(StudioRequest(kActionConnect)), u"OK");
         ASSERT_EQ(Reply(Folder(Host(""))), u"OK");
     }
-    // A project of one tone of seconds on its audio track, as the text the host sends.
-    std::u16string ToneProject(double seconds)
+    // Fills project's audio track with pieces of a tone, each a whole file, one after the other, seconds in all.
+    void AddTone(SProjectData& project, double seconds, int pieces = 1)
     {
-        const std::filesystem::path tone = m_Runtime.path() / ("tone" + std::to_string(int(seconds * 10)) + ".wav");
-        writeAudioFile(tone, makeSine(uint64_t(seconds * 8000), 8000, 440.0, 0.3), "wav");
+        const double piece = seconds / pieces;
+        const std::filesystem::path tone = m_Runtime.path() / ("tonë" + std::to_string(int(piece * 1000)) + ".wav");
+        writeAudioFile(tone, makeSine(uint64_t(piece * 8000), 8000, 440.0, 0.3), "wav");
         SSoundFile* file = nullptr;
         EXPECT_EQ(SSoundFileMgr::Get()->OpenFile(nullptr, SFileSpec(SString::FromUTF8(tone.string())), &file,
                                                  SSoundFileMgr::kLayersOptional, SSoundFileFlags(1),
                                                  SStretchSettings()),
                   0);
-        SProjectData project;
         SSeqTrackBaseVector tracks;
         project.GetTracks(tracks, SSeqTrackBase::kUsageAudio);
         auto* track = dynamic_cast<SSeqTrack*>(tracks.front().get());
-        EXPECT_NE(track, nullptr);
-        if (track == nullptr || file == nullptr)
-            return {};
-        track->AddElement(SSeqElementFile::Make(STime(seconds), file), STime(0.0));
+        ASSERT_NE(track, nullptr);
+        ASSERT_NE(file, nullptr);
+        track->SetName(SString(u"Thème à l'été"));
+        for (int i = 0; i < pieces; ++i)
+            track->AddElement(SSeqElementFile::Make(STime(piece), file), STime(i * piece));
         SBroadcast::Get()->BroadcastAllWaiting();
+    }
+    // A project of one tone of seconds on its audio track, as the text the host sends.
+    std::u16string ToneProject(double seconds)
+    {
+        SProjectData project;
+        AddTone(project, seconds);
         REVODatabase document;
         EXPECT_EQ(project.PrepProjectForSave(document), 0);
         SDataBlock block;
@@ -344,6 +353,76 @@ TEST_F(StudioRenderTest, RendersFollowTheirProjectsAndTheHostsFlags)
         EXPECT_EQ(Reply(WithId(kActionRelease, id)), u"OK");
     EXPECT_EQ(SPluginManager::Get()->GetPinnacleController()->GetRenderCount(), 0u);
     EXPECT_EQ(SPluginManager::Get()->GetPluginType(), kPlugInNone);
+}
+
+// The program's documents as far as the send asks for them.
+class StudioTestApplication : public SApplicationController {
+public:
+    void OnPeriodicalAction() override {}
+    SProjectController* NewDocument(long) override { return nullptr; }
+    SProjectController* OpenDocument(const SFileSpec&) override { return nullptr; }
+};
+
+TEST_F(StudioRenderTest, ASentProjectIsTheHostsNextResultAndTheDocumentKeepsItsFile)
+{
+    SPluginManager* manager = SPluginManager::Get();
+    auto* application = new StudioTestApplication();
+    SApplicationController::SetInstance(application);
+    SProjectData project;
+    AddTone(project, 4.0);
+    const SFileSpec saved(SString::FromUTF8((m_Runtime.path() / "Mön projet.seq").string()));
+    ASSERT_EQ(project.Save(saved), 0);
+    SProjectController document(&project);
+    document.Initialize();
+    application->SetActiveProject(&document);
+
+    const auto send = [] {
+        return SBroadcast::Get()->Broadcast(kMsgSendProjectToAvidStudio, false, nullptr,
+                                            reinterpret_cast<void*>(uintptr_t(1)), nullptr);
+    };
+    send();
+    const std::u16string reply = Reply(StudioRequest(kActionGetResult));
+    const SExtMusicGenResult result = SExtMusicGenWire::ParseResult(reply);
+    ASSERT_EQ(result.kind, SExtMusicGenResult::kResult) << SString(reply).ToUTF8();
+    EXPECT_EQ(reply.substr(0, 13), u"OK||4.000000|");
+    EXPECT_EQ(result.samples, 192000);
+    EXPECT_FALSE(result.projectName.empty());
+    EXPECT_EQ(result.projectData.substr(0, 5), u"<?xml");
+    // The text carries the UTF-8 bytes: read back, the names are whole.
+    SProjectData back(SProjectData::kTemporaryProject);
+    ASSERT_TRUE(WAvidStudioPluginController::LoadProjectText(result.projectData, back, nullptr, false));
+    EXPECT_NEAR(back.GetLatestElementEnd().GetDoubleValue(), 4.0, 1e-6);
+    SSeqTrackBaseVector tracks;
+    back.GetTracks(tracks, SSeqTrackBase::kUsageAudio);
+    ASSERT_FALSE(tracks.empty());
+    EXPECT_EQ(tracks.front()->GetName(), SString(u"Thème à l'été"));
+    EXPECT_EQ(Reply(StudioRequest(kActionGetResult)), u"Wait");
+    EXPECT_EQ(project.GetFile().GetPath(), saved.GetPath());
+
+    // A project too large to go inline goes as a file in the host's folder.
+    application->SetActiveProject(nullptr);
+    SProjectData large;
+    AddTone(large, 60.0, 600);
+    SProjectController largeDocument(&large);
+    largeDocument.Initialize();
+    application->SetActiveProject(&largeDocument);
+    send();
+    const SExtMusicGenResult byFile = SExtMusicGenWire::ParseResult(Reply(StudioRequest(kActionGetResult)));
+    ASSERT_EQ(byFile.projectData.substr(0, 2), u"2|");
+    const std::string path = SString(byFile.projectData.substr(2)).ToUTF8();
+    EXPECT_EQ(path.rfind(Host(""), 0), 0u) << path;
+    SProjectData fromFile(SProjectData::kTemporaryProject);
+    ASSERT_TRUE(WAvidStudioPluginController::LoadProjectText(byFile.projectData, fromFile, nullptr, false));
+    EXPECT_NEAR(fromFile.GetLatestElementEnd().GetDoubleValue(), 60.0, 1e-3);
+    EXPECT_EQ(byFile.samples, 60 * 48000);
+    EXPECT_TRUE(large.GetFile().GetPath().IsEmpty());
+
+    // Without a Studio host nothing is sent and the state stays.
+    manager->SetPluginType(kPlugInPremierePro);
+    EXPECT_FALSE(manager->OnSendProjectToAvidStudio(1));
+    EXPECT_EQ(manager->GetProjectSendState(), SString(u"Wait"));
+    application->SetActiveProject(nullptr);
+    SApplicationController::Destroy();
 }
 
 } // namespace

@@ -113,6 +113,10 @@ public:
     // when it stays open.
     bool CloseDocument(int index, bool force);
     bool CloseCurrentDocument(bool force);
+    // Sends the active document to the Studio host (its next result request
+    // gets it); only after the send succeeded is that document closed,
+    // asking first when it has unsaved changes. Whether it was sent.
+    bool SendToStudioHost();
     // Closes the current document while any is left; false at the first one
     // that stays open.
     bool CloseAllDocuments();

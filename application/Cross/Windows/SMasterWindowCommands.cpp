@@ -382,6 +382,9 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
         if (commands != nullptr)
             commands->ExportCutVideo(0, 0);
         break;
+    case 0x2011:
+        SendToStudioHost();
+        break;
     case 0x2014:
         ShowReport();
         break;

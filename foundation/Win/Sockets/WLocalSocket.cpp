@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -100,6 +102,34 @@ WLocalSocket WLocalSocket::Listen(const std::string& path, int backlog)
         errno = saved;
         return {};
     }
+    return socket;
+}
+
+WLocalSocket WLocalSocket::ListenAsOwner(const std::string& path, int& lockFd)
+{
+    lockFd = -1;
+    const std::string lockPath = path + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return {};
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        // Only a stale socket is the owner's to remove.
+        if (!S_ISSOCK(info.st_mode) || ::unlink(path.c_str()) != 0) {
+            ::close(fd);
+            return {};
+        }
+    }
+    WLocalSocket socket = Listen(path);
+    if (!socket.IsOpen()) {
+        ::close(fd);
+        return {};
+    }
+    lockFd = fd;
     return socket;
 }
 

@@ -34,6 +34,13 @@ public:
     // (0600). Fails when something is at path already: the caller removes a
     // stale socket only while it holds the lock that makes it the owner.
     static WLocalSocket Listen(const std::string& path, int backlog = 16);
+    // Listens at path as the one owner of that name: takes an exclusive lock
+    // on path + ".lock" (its descriptor goes to lockFd, held until the owner
+    // closes it; the lock file stays, so that two servers never own the name
+    // at once), removes a socket that a server which died left at path
+    // (anything else in its place is refused), then listens. A closed socket,
+    // and lockFd -1, when the name has another owner or anything fails.
+    static WLocalSocket ListenAsOwner(const std::string& path, int& lockFd);
     // A socket connected to the one listening at path; closed when nobody listens.
     static WLocalSocket Connect(const std::string& path);
 

@@ -155,6 +155,18 @@ void SPluginManager::SetProjectDuration()
         m_pStudio->SetProjectDuration();
 }
 
+bool SPluginManager::OnSendProjectToAvidStudio(uint32_t source)
+{
+    if (GetPluginType() != kPlugInStudio || m_pStudio == nullptr)
+        return false;
+    SString sent = m_pStudio->SendProjectData(source);
+    if (sent.IsEmpty())
+        return false;
+    SetProjectSendState(std::move(sent));
+    BringPluginWindowToTop();
+    return true;
+}
+
 bool SPluginManager::OnCancelToAvidStudio()
 {
     if (GetPluginType() == kPlugInStudio && m_pStudio != nullptr) {

@@ -92,6 +92,11 @@ public:
     // Activates the highest window of the Studio host.
     void BringPluginWindowToTop();
 
+    // Message 39: the project of source (1 the active document) becomes the
+    // Studio host's result; false, and the send state unchanged, when there
+    // is no Studio host or nothing could be sent.
+    bool OnSendProjectToAvidStudio(uint32_t source) override;
+
 protected:
     // The music-search window's project exported to the connected host; false without its controller.
     bool OnSendToAdobe() override;

@@ -19,6 +19,8 @@
 #include "SResult.h"
 #include "SRunModeInfo.h"
 #include "SSeqTrackEdit.h"
+#include "SSoundFile.h"
+#include "SSoundFileFlags.h"
 #include "SSoundFileMgr.h"
 #include "STempestoDlg.h"
 #include "STempestoShowStruct.h"
@@ -161,6 +163,7 @@ void StudioPipeThread(StudioExchangeShared& shared)
             // Answered at once, so that the plug-in is not left waiting.
             pipe.WriteReply(SString(int32_t(SPluginManager::Get()->GetErrorCode())));
             pipe.ClosePipeHandle();
+            shared.connected = false;
             continue;
         }
         ++shared.requestNumber;
@@ -843,6 +846,74 @@ void WAvidStudioPluginController::FinalRelease(long renderId)
         manager->SetRunningState(false);
         SPluginManager::NotifyTempesto();
     }
+}
+
+SString WAvidStudioPluginController::SendProjectData(unsigned long source)
+{
+    SProjectController* controller = nullptr;
+    SProjectData* original = nullptr;
+    SApplicationController* application = SApplicationController::Get();
+    if (source == 1) {
+        controller = application != nullptr ? application->GetActiveProject() : nullptr;
+        original = controller != nullptr ? controller->GetProjectData() : nullptr;
+    } else if (STempestoDlg* tempesto = application != nullptr ? application->GetTempesto() : nullptr) {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        controller = tempesto->GetProjectController();
+        original = tempesto->GetProjectData();
+    }
+    if (controller == nullptr || original == nullptr)
+        return SString();
+
+    // The user's document keeps its file and its state: everything below works on a copy.
+    SProjectData copy(SProjectData::kTemporaryProject);
+    copy.Copy(*original);
+    copy.SetFile(SFileSpec());
+    SPluginManager* manager = SPluginManager::Get();
+    if (SExportController* exporter = controller->GetExportController()) {
+        SExportSettings defaults;
+        manager->SetProjectName(exporter->ExportSuggestedFileName(defaults, 0xFFFFFFFFu).GetFileName());
+    }
+    REVODatabase document;
+    SDataBlock block;
+    if (copy.PrepProjectForSave(document) != 0 || !document.ExportXMLString(block))
+        return SString();
+    // Each byte of the UTF-8 XML travels as one unit.
+    std::u16string text;
+    text.reserve(block.GetSize());
+    for (uint32_t i = 0; i < block.GetSize(); ++i)
+        text.push_back(char16_t(block.GetPtr()[i]));
+
+    if (text.size() > kMaxInlineProject) {
+        const SFileSpec folder(HostFolder(), true);
+        const SFileSpec file = copy.GetFileFromTrackAndGUID(folder);
+        if (source != 1) {
+            // The host uses the sound files of the music-search window's project after it has gone.
+            SElementVector elements;
+            copy.GetAllAudioElementsInProject(elements);
+            for (const SElementPtr& element : elements) {
+                SSoundFile* sound = element->GetSourceFile();
+                if (sound != nullptr && element->GetTrack() != nullptr && !element->GetTrack()->IsLayerTrack())
+                    SSoundFileMgr::Get()->SetSoundFileUsage(*sound,
+                                                            SSoundFileFlags(SSoundFileFlags::kTemporaryProject));
+            }
+        }
+        SResult result;
+        const SRunModeInfo runMode = SAppInfo::Get()->GetRunModeInfo();
+        if (file.IsValid() && copy.Save(file, false, &runMode, &result) == 0)
+            text = u"2|" + file.GetPath().Str();
+        if (source != 1)
+            SSoundFileMgr::Get()->CloseTempProjFiles();
+    }
+
+    SString reply(u"OK||");
+    SString length;
+    length.Format(u"%f", copy.GetLatestElementEnd().GetDoubleValue());
+    reply += length;
+    reply += u"|";
+    reply += manager->GetProjectName();
+    reply += u"|";
+    reply += SString(std::move(text));
+    return reply;
 }
 
 void WAvidStudioPluginController::CancelToAvidStudio()

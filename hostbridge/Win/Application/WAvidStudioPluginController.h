@@ -63,6 +63,8 @@ public:
     static constexpr double kFitTolerance = 0.05;
     // The shortest duration shown in the music-search window (seconds).
     static constexpr double kShortestShownDuration = 0.1;
+    // The longest project text sent inline (units).
+    static constexpr size_t kMaxInlineProject = 64000;
 
     // --- Static side ---
     // Starts the pipe thread and the timer once per process; true when running.
@@ -104,6 +106,13 @@ public:
     bool Render();
     SString GetRenderStatus(long renderId);
     void FinalRelease(long renderId);
+    // The result text for the host's next result request: "OK||" + length
+    // ("%f" seconds) + "|" + name + "|" + the project (XML, or "2|" and the
+    // path of a copy saved in the host's folder when the XML has more than
+    // kMaxInlineProject units). Source 1: the active document's project,
+    // else the music-search window's. The user's project is never changed:
+    // the work is done on a copy. Empty when there is no project to send.
+    SString SendProjectData(unsigned long source);
     void CancelToAvidStudio();
     void SetProjectDuration();
 

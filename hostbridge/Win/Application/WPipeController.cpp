@@ -106,29 +106,8 @@ bool WPipeController::CreatePipe()
         return false;
     // One server owns the name while it holds the lock beside it; only the
     // owner may remove a socket that a server which died left behind.
-    const std::string lockPath = m_PipeName + ".lock";
-    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd < 0)
-        return false;
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd);
-        return false;
-    }
-    struct stat info {};
-    if (::lstat(m_PipeName.c_str(), &info) == 0) {
-        // Only a stale socket is ours to remove; anything else in its place is refused.
-        if (!S_ISSOCK(info.st_mode) || ::unlink(m_PipeName.c_str()) != 0) {
-            ::close(lockFd);
-            return false;
-        }
-    }
-    m_Listener = WLocalSocket::Listen(m_PipeName);
-    if (!m_Listener.IsOpen()) {
-        ::close(lockFd);
-        return false;
-    }
-    m_OwnerLockFd = lockFd;
-    return true;
+    m_Listener = WLocalSocket::ListenAsOwner(m_PipeName, m_OwnerLockFd);
+    return m_Listener.IsOpen();
 }
 
 std::shared_ptr<WLocalSocket> WPipeController::Connection() const

@@ -5,9 +5,6 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,30 +42,10 @@ bool CExtMusicGenPipe::Create()
     if (folder.empty())
         return false;
     m_Path = folder + kPipeName;
-    const std::string lockPath = m_Path + ".lock";
-    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd < 0)
-        return false;
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd);
-        return false;
-    }
-    struct stat info {};
-    if (::lstat(m_Path.c_str(), &info) == 0) {
-        // Only a socket a server left behind is ours to remove.
-        if (!S_ISSOCK(info.st_mode) || ::unlink(m_Path.c_str()) != 0) {
-            ::close(lockFd);
-            return false;
-        }
-    }
-    m_Listener = WLocalSocket::Listen(m_Path);
-    if (!m_Listener.IsOpen()) {
-        ::close(lockFd);
-        return false;
-    }
-    m_OwnerLockFd = lockFd;
+    // One server owns the name at a time.
+    m_Listener = WLocalSocket::ListenAsOwner(m_Path, m_OwnerLockFd);
     m_FirstConnection = true;
-    return true;
+    return m_Listener.IsOpen();
 }
 
 bool CExtMusicGenPipe::Listen()
