@@ -62,12 +62,7 @@ protected:
         if (IsSkipped())
             return;
         SLocation::Get()->InitializeFolders();
-        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
-        SModalDialog::SetResponder([this](juce::Component& content, const juce::String&) {
-            if (auto* text = dynamic_cast<juce::Label*>(content.findChildWithID("message")))
-                m_Messages.push_back(text->getText().toStdString());
-            return 1;
-        });
+        OpenStringsAndKeepMessages(m_Messages);
     }
     void TearDown() override
     {

@@ -39,22 +39,6 @@ protected:
                 lines.push_back(line);
         return lines;
     }
-    // How many document views the program has made: each makes one elements pane.
-    size_t PaneLines()
-    {
-        const std::vector<std::string> lines = ProgramLogLines(m_Home.path());
-        return size_t(std::count(lines.begin(), lines.end(), "Timeline view elements window create"));
-    }
-
-    // Whether the program's stored settings hold the text.
-    bool SettingsMention(const std::string& text)
-    {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Home.path() / ".config"))
-            if (entry.is_regular_file() && ReadFileBytes(entry.path()).find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
     ScopedHome m_Home;
 };
 
@@ -86,11 +70,11 @@ TEST_F(ProgramPluginOnScreen, StartedForPremiereItOpensTheHostsProjectAndEndsThe
                                                        "TNR command line plugin found"}));
     // The host's project opened in a tab of its own.
     EXPECT_TRUE(WaitForProgram(
-        program, [this] { return PaneLines() >= 1; }, std::chrono::seconds(20)));
+        program, [this] { return ProgramDocumentViews(m_Home.path()) >= 1; }, std::chrono::seconds(20)));
 
     EXPECT_EQ(program.Terminate(), 0);
     EXPECT_EQ(peer.NextLine("disconnected"), "disconnected");
-    EXPECT_TRUE(SettingsMention(project.string())) << "among the recent files the program keeps";
+    EXPECT_TRUE(ProgramSettingsMention(m_Home.path(), project.string())) << "among the recent files the program keeps";
 }
 
 } // namespace

@@ -28,37 +28,35 @@ SJuceTimelineView* MasterHostSentDocument(const SMasterWindow& window)
     return nullptr;
 }
 
+// Sends through the host's controller; once the host has the music, the
+// connection closes and so does the document sent (the question about its
+// changes may keep it). A failed send closes nothing.
+template <typename Controller, typename Base>
+bool MasterHostSend(SMasterWindow& window, Controller* controller, bool (Base::*send)(), ePluginControllerType type)
+{
+    if (controller == nullptr)
+        return false;
+    SJuceTimelineView* sent = MasterHostSentDocument(window);
+    if (!(controller->*send)())
+        return false;
+    SPluginManager::Get()->CloseConnection(type);
+    if (const int index = window.IndexOfDocument(sent); sent != nullptr && index >= 0)
+        window.CloseDocument(index, false);
+    return true;
+}
+
 } // namespace
 
 bool SMasterWindow::SendToAdobeHost()
 {
-    SPluginManager* manager = SPluginManager::Get();
-    SAdobePluginController* adobe = manager->GetAdobePluginController();
-    if (adobe == nullptr)
-        return false;
-    SJuceTimelineView* sent = MasterHostSentDocument(*this);
-    if (!adobe->SendToAdobe())
-        return false;
-    manager->CloseConnection(kPluginControllerAdobe);
-    // The question may keep it; the music is with the host either way.
-    if (const int index = IndexOfDocument(sent); sent != nullptr && index >= 0)
-        CloseDocument(index, false);
-    return true;
+    return MasterHostSend(*this, SPluginManager::Get()->GetAdobePluginController(),
+                          &SAdobePluginControllerBase::SendToAdobe, kPluginControllerAdobe);
 }
 
 bool SMasterWindow::SendToVegasHost()
 {
-    SPluginManager* manager = SPluginManager::Get();
-    SSonyVegasPluginController* vegas = manager->GetSonyVegasPluginController();
-    if (vegas == nullptr)
-        return false;
-    SJuceTimelineView* sent = MasterHostSentDocument(*this);
-    if (!vegas->SendToPlugin())
-        return false;
-    manager->CloseConnection(kPluginControllerVegas);
-    if (const int index = IndexOfDocument(sent); sent != nullptr && index >= 0)
-        CloseDocument(index, false);
-    return true;
+    return MasterHostSend(*this, SPluginManager::Get()->GetSonyVegasPluginController(),
+                          &SSonyVegasPluginControllerBase::SendToPlugin, kPluginControllerVegas);
 }
 
 void SMasterWindow::BroadcastPluginHostStates()
