@@ -12,6 +12,7 @@
 #include "SLibraryMgr.h"
 #include "SLog.h"
 #include "SMasterWindow.h"
+#include "SModalDialog.h"
 #include "STNRApplicationController.h"
 #include "SText.h"
 #include "SUserPrefs.h"
@@ -21,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -109,6 +111,17 @@ protected:
             XSetErrorHandler(m_PreviousXHandler);
     }
     virtual const char* ScreenshotPrefix() const { return "MainWindow_"; }
+
+    // The program's strings, and the message boxes answered with OK, their texts kept in messages.
+    void OpenStringsAndKeepMessages(std::vector<std::string>& messages)
+    {
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+        SModalDialog::SetResponder([&messages](juce::Component& content, const juce::String&) {
+            if (auto* text = dynamic_cast<juce::Label*>(content.findChildWithID("message")))
+                messages.push_back(text->getText().toStdString());
+            return 1;
+        });
+    }
 
     SMasterWindow& Open()
     {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -200,6 +201,22 @@ inline bool WaitForProgram(RunningProgram& program, const std::function<bool()>&
             return done();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return false;
+}
+
+// How many document views the program has made: each makes one elements pane.
+inline size_t ProgramDocumentViews(const std::filesystem::path& home)
+{
+    const std::vector<std::string> lines = ProgramLogLines(home);
+    return size_t(std::count(lines.begin(), lines.end(), "Timeline view elements window create"));
+}
+
+// Whether the program's stored settings below a home hold the text.
+inline bool ProgramSettingsMention(const std::filesystem::path& home, const std::string& text)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home / ".config"))
+        if (entry.is_regular_file() && ReadFileBytes(entry.path()).find(text) != std::string::npos)
+            return true;
     return false;
 }
 

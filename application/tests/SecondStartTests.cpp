@@ -318,20 +318,8 @@ protected:
                 lines.push_back(line);
         return lines;
     }
-    // How many document views the program has made: each makes one elements pane.
-    size_t PaneLines()
-    {
-        const std::vector<std::string> lines = ProgramLogLines(m_Home.path());
-        return size_t(std::count(lines.begin(), lines.end(), "Timeline view elements window create"));
-    }
-    // Whether the program's stored settings hold the text.
-    bool SettingsMention(const std::string& text)
-    {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Home.path() / ".config"))
-            if (entry.is_regular_file() && readBytes(entry.path()).find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    size_t PaneLines() { return ProgramDocumentViews(m_Home.path()); }
+    bool SettingsMention(const std::string& text) { return ProgramSettingsMention(m_Home.path(), text); }
     // Starts the program again with arguments; its exit status.
     int StartAgain(const std::vector<std::string>& arguments)
     {
@@ -406,10 +394,8 @@ TEST_F(SecondStartOnScreen, AProgramOfAnotherSessionDoesNotStopAStart)
         WaitForProgram(other, [&] { return ProgramLogHas(otherHome.path(), "TNR parsing command line done"); }));
     const std::vector<std::string> lines = ProgramLogLines(otherHome.path());
     const std::vector<std::string> expected = {
-        "TNR parsing command line...",
-        "TNR command line params found",
-        "TNR command line file found",
-        "TNR package handed to the update manager: /tmp/Store Download.OVDL",
+        "TNR parsing command line...",   "TNR command line params found",
+        "TNR command line file found",   "TNR package handed to the update manager: /tmp/Store Download.OVDL",
         "TNR parsing command line done",
     };
     const auto from = std::find(lines.begin(), lines.end(), expected.front());

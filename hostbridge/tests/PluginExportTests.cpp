@@ -327,24 +327,6 @@ protected:
         TF_REQUIRE_DISPLAY();
         PluginExportFixture::SetUp();
     }
-    // The next line of the peer that starts with prefix; empty when none came.
-    static std::string PeerLine(PluginHostPeer& peer, const std::string& prefix)
-    {
-        for (std::string line = peer.ReadLine(10000); !line.empty(); line = peer.ReadLine(10000))
-            if (line.rfind(prefix, 0) == 0)
-                return line;
-        return {};
-    }
-    static std::string Field(const std::string& line, const std::string& name)
-    {
-        const size_t at = line.find(" " + name + "=");
-        if (at == std::string::npos)
-            return {};
-        const size_t start = at + name.size() + 2;
-        if (line[start] == '"')
-            return line.substr(start + 1, line.find('"', start + 1) - start - 1);
-        return line.substr(start, line.find(' ', start) - start);
-    }
 
     DisplayTurn m_Turn;
 };
@@ -364,25 +346,25 @@ TEST_F(PluginExportOnScreen, NewMusicIsRenderedIntoAFreeFileAndItsFormatHandedOv
         SAdobePluginController* adobe = manager->GetAdobePluginController();
         ASSERT_NE(adobe, nullptr);
         ASSERT_TRUE(adobe->SendToAdobe());
-        const std::string record = PeerLine(peer, "record type=5");
+        const std::string record = peer.NextLine("record type=5");
         ASSERT_FALSE(record.empty());
-        EXPECT_EQ(PeerLine(peer, "message"), "message \"TNR: Close Premiere dialog\" 32 0 0 0 0 0");
+        EXPECT_EQ(peer.NextLine("message"), "message \"TNR: Close Premiere dialog\" 32 0 0 0 0 0");
         EXPECT_EQ(manager->GetPluginType(), kPlugInNone);
         EXPECT_FALSE(adobe->HasPipe());
         EXPECT_EQ(adobe->GetFrames(), 0);
 
         // What the host is told is what the file holds.
-        const std::string path = Field(record, "s1");
+        const std::string path = PluginHostPeer::Field(record, "s1");
         EXPECT_EQ(std::filesystem::path(path).parent_path(), exportFolder);
         EXPECT_EQ(std::filesystem::path(path).extension(), ".wav");
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(juce::String(path))));
         ASSERT_NE(reader, nullptr) << path;
-        EXPECT_EQ(Field(record, "rate"), std::to_string(int(reader->sampleRate)));
-        EXPECT_EQ(Field(record, "bits"), std::to_string(reader->bitsPerSample));
-        EXPECT_EQ(Field(record, "channels"), std::to_string(reader->numChannels));
-        EXPECT_EQ(Field(record, "frames"), std::to_string(reader->lengthInSamples));
+        EXPECT_EQ(PluginHostPeer::Field(record, "rate"), std::to_string(int(reader->sampleRate)));
+        EXPECT_EQ(PluginHostPeer::Field(record, "bits"), std::to_string(reader->bitsPerSample));
+        EXPECT_EQ(PluginHostPeer::Field(record, "channels"), std::to_string(reader->numChannels));
+        EXPECT_EQ(PluginHostPeer::Field(record, "frames"), std::to_string(reader->lengthInSamples));
         EXPECT_EQ(reader->sampleRate, 48000.0);
         EXPECT_NEAR(double(reader->lengthInSamples), 10.9 * 48000.0, 2.0);
         handedOver.push_back(path);
@@ -421,12 +403,12 @@ TEST_F(PluginExportOnScreen, TheHostsOwnFileStaysAndTheExportGoesBesideIt)
     ASSERT_NE(adobe, nullptr);
     ASSERT_EQ(adobe->GetProjectType(), kPremProjOpenFile);
     ASSERT_TRUE(adobe->SendToAdobeTimeline());
-    const std::string record = PeerLine(peer, "record type=5");
-    EXPECT_EQ(Field(record, "s1"), (folder / "x (2).WAV").string());
-    EXPECT_EQ(Field(record, "channels"), "2");
-    EXPECT_EQ(Field(record, "bits"), "16");
-    EXPECT_EQ(Field(record, "rate"), "32000");
-    EXPECT_EQ(Field(record, "frames"), "3200");
+    const std::string record = peer.NextLine("record type=5");
+    EXPECT_EQ(PluginHostPeer::Field(record, "s1"), (folder / "x (2).WAV").string());
+    EXPECT_EQ(PluginHostPeer::Field(record, "channels"), "2");
+    EXPECT_EQ(PluginHostPeer::Field(record, "bits"), "16");
+    EXPECT_EQ(PluginHostPeer::Field(record, "rate"), "32000");
+    EXPECT_EQ(PluginHostPeer::Field(record, "frames"), "3200");
     EXPECT_EQ(ReadFileBytes(hostFile), "the host's own file");
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"x (2).WAV", "x.WAV"}));
     EXPECT_FALSE(std::filesystem::exists(m_Home.path() / "Other"));
@@ -450,11 +432,11 @@ TEST_F(PluginExportOnScreen, TheMusicSearchWindowsSendsReachTheirHost)
     // From the timeline, Vegas gets the path of the file written.
     MakeDocument(1.0);
     ASSERT_TRUE(manager->GetSonyVegasPluginController()->SendToPlugin());
-    const std::string record = PeerLine(peer, "record type=5");
-    const std::string path = Field(record, "s1");
+    const std::string record = peer.NextLine("record type=5");
+    const std::string path = PluginHostPeer::Field(record, "s1");
     EXPECT_EQ(std::filesystem::path(path).extension(), ".wav");
     EXPECT_TRUE(std::filesystem::exists(path)) << record;
-    EXPECT_EQ(PeerLine(peer, "message"), "message \"TNR: Close Vegas dialog\" 32 0 0 0 0 0");
+    EXPECT_EQ(peer.NextLine("message"), "message \"TNR: Close Vegas dialog\" 32 0 0 0 0 0");
     EXPECT_EQ(manager->GetPluginType(), kPlugInNone);
 }
 

@@ -20,6 +20,7 @@
 #include "SMediaController.h"
 #include "SMessageDialog.h"
 #include "SOrvalonCore.h"
+#include "SPluginManager.h"
 #include "SPrefs.h"
 #include "SResult.h"
 #include "SSoundController.h"
@@ -209,6 +210,8 @@ bool TNRApp::Start()
     auto* controller = new STNRApplicationController();
     SApplicationController::SetInstance(controller);
     controller->Init();
+    // The plug-in manager exists before any host's pipe is served or asked for.
+    SPluginManager::Get();
     m_bCoreStarted = true;
 
     m_RunMode = info->GetRunModeInfo();
@@ -346,9 +349,10 @@ void TNRApp::HandleStartupCommandLine()
         return;
     TNRAppLog("TNR command line params found");
     if (commandLine.IsPlugin()) {
-        RequestPluginConnection(commandLine.GetHostType());
+        RequestPluginConnection(commandLine.GetHostType(), false);
         TNRAppLog("TNR command line plugin found");
         BringMainWindowToFront();
+        OpenPluginProject(commandLine.GetHostType());
         return;
     }
     TNRAppLog("TNR command line file found");
@@ -392,7 +396,8 @@ void TNRApp::OnSecondStart(const SCommandLine& commandLine)
     TNRAppLog("TNR second start");
     BringMainWindowToFront();
     if (commandLine.IsPlugin()) {
-        RequestPluginConnection(commandLine.GetHostType());
+        // The host asks for its project with a request of its own.
+        RequestPluginConnection(commandLine.GetHostType(), false);
         return;
     }
     OpenCommandLineFile(commandLine, false);
@@ -421,7 +426,7 @@ bool TNRApp::PluginWindowProc(int64_t wParam, int64_t lParam)
     const ePluginControllerType host = PluginRequestHostType(lParam);
     if (host == kPluginControllerNone)
         return false;
-    RequestPluginConnection(host);
+    RequestPluginConnection(host, true);
     return true;
 }
 
@@ -435,11 +440,26 @@ void TNRApp::BringMainWindowToFront()
     m_pMainWindow->toFront(true);
 }
 
-void TNRApp::RequestPluginConnection(ePluginControllerType hostType)
+void TNRApp::RequestPluginConnection(ePluginControllerType hostType, bool openProject)
 {
-    // The connection itself is the host plug-in bridge's, which is not built
-    // yet: the request is recorded so that a user's report shows it came.
     TNRAppLog(("TNR plugin connection requested for host type " + std::to_string(int(hostType))).c_str());
+    SApplicationController* application = SApplicationController::Get();
+    if (application == nullptr)
+        return;
+    application->CreateNewPluginConnection(hostType);
+    if (openProject)
+        OpenPluginProject(hostType);
+}
+
+void TNRApp::OpenPluginProject(ePluginControllerType hostType)
+{
+    if (!SPluginManager::IsInstance())
+        return;
+    SPluginManager* manager = SPluginManager::Get();
+    const bool connected = (hostType == kPluginControllerAdobe && manager->GetAdobePluginController() != nullptr) ||
+                           (hostType == kPluginControllerVegas && manager->GetSonyVegasPluginController() != nullptr);
+    if (connected)
+        manager->OpenProject();
 }
 
 void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine, bool replaceCurrent)
@@ -469,6 +489,8 @@ void TNRApp::shutdown()
     m_HiddenWindow.Destroy();
     if (m_bHandedOver)
         return;
+    // The host connections end (their pipe threads joined) while the windows they report to are there.
+    SPluginManager::Destroy();
     m_QuitWatcher.stopTimer();
     // A weekly check still fetching opens no dialog any more.
     if (m_bCoreStarted)

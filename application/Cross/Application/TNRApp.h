@@ -97,8 +97,11 @@ private:
     // place of the current document (which may ask to be saved first); a
     // later start's file opens beside the documents that are open.
     void OpenCommandLineFile(const SCommandLine& commandLine, bool replaceCurrent);
-    // A connection to a video editor's plug-in of that host type.
-    void RequestPluginConnection(ePluginControllerType hostType);
+    // A connection to a video editor's plug-in of that host type; with
+    // openProject, what the host asks for is opened once it is connected.
+    void RequestPluginConnection(ePluginControllerType hostType, bool openProject);
+    // Opens what a connected Premiere/After Effects or Vegas host asks for.
+    void OpenPluginProject(ePluginControllerType hostType);
 
     // The road of the host plug-ins' requests and later starts (the hidden
     // window of the Windows program): live from step 26 of start-up until

@@ -218,6 +218,19 @@ public:
     // Select All: every element of the current document (the other kinds of
     // selection cleared).
     void SelectAll();
+
+    // ---- Host plug-ins (SMasterWindowHosts.cpp)
+    // Sends the music to the connected Premiere Pro/Premiere Elements/After
+    // Effects host (the current document's when it holds music, else the
+    // music-search window's). Only once the host has the file is the
+    // connection closed and the document that was sent closed, asking first
+    // when it has unsaved changes; a failed send closes nothing. Whether the
+    // host got the music.
+    bool SendToAdobeHost();
+    // The same for the Vegas host.
+    bool SendToVegasHost();
+    // Cancel Plug-In Operation: the cancel message of each host that has a controller.
+    void BroadcastPluginHostStates();
     // Project Settings...: the current document's starting timecode; the
     // new start, 0 s when nothing changed.
     STime EditProjectSettings();

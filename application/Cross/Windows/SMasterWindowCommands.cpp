@@ -1,8 +1,8 @@
 // The command vocabulary of the main window: the table of the 93 commands,
 // the rules that make them active or ticked, and what the window does when
 // one is performed. Targets that other parts of the window will bring (the
-// store, bin and video panels, the control bar's transport, the plug-in
-// hosts, the update check and the preferences) are left alone until they
+// store, bin and video panels, the control bar's transport, the Studio
+// host, the update check and the preferences) are left alone until they
 // exist: their commands are handled and do nothing.
 #include "SMasterWindow.h"
 
@@ -471,6 +471,16 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
             }
         }
         break;
+    case 0x200E:
+    case 0x200F:
+        SendToAdobeHost();
+        break;
+    case 0x2012:
+        SendToVegasHost();
+        break;
+    case 0x2013:
+        BroadcastPluginHostStates();
+        break;
     case 0x2600:
         SUpdateMgr::Get()->PerformUpdate(this);
         break;
@@ -479,8 +489,7 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
             m_pPrefsDialog->Show();
         break;
     default:
-        // Open Recent is the menu's; the host sends join with their targets;
-        // the timeline's commands are the view's.
+        // Open Recent is the menu's; the timeline's commands are the view's.
         break;
     }
     // The answers of the menu and of the keys may have changed.

@@ -77,51 +77,32 @@ bool SAdobePluginControllerBase::GetFromPrefs(ExportQuality& quality, ExportFile
 {
     if (SAppInfo::Get() == nullptr)
         return false;
-    SUserPrefs* prefs = SUserPrefs::Get();
-    int32_t type = 0;
-    int32_t rate = 0;
-    int32_t option = 0;
-    SString path;
+    static constexpr SPluginHostPrefs kElements{
+        &SUserPrefs::GetPremElemFileType, &SUserPrefs::SetPremElemFileType, &SUserPrefs::GetPremElemSampleRate,
+        &SUserPrefs::GetPremElemFolderOption, &SUserPrefs::GetPremElemExportFolder};
+    static constexpr SPluginHostPrefs kPro{&SUserPrefs::GetPremProFileType, &SUserPrefs::SetPremProFileType,
+                                           &SUserPrefs::GetPremProSampleRate, &SUserPrefs::GetPremProFolderOption,
+                                           &SUserPrefs::GetPremProExportFolder};
+    static constexpr SPluginHostPrefs kAfterEffects{
+        &SUserPrefs::GetAfterEffectsFileType, &SUserPrefs::SetAfterEffectsFileType,
+        &SUserPrefs::GetAfterEffectsSampleRate, &SUserPrefs::GetAfterEffectsFolderOption,
+        &SUserPrefs::GetAfterEffectsExportFolder};
+    const SPluginHostPrefs* keys = nullptr;
     switch (SPluginManager::IsInstance() ? SPluginManager::Get()->GetPluginType() : kPlugInNone) {
     case kPlugInPremiereElements:
-        type = prefs->GetPremElemFileType();
-        if (type == -1) {
-            type = AdobeDefaultFileType();
-            prefs->SetPremElemFileType(type);
-        }
-        rate = prefs->GetPremElemSampleRate();
-        option = prefs->GetPremElemFolderOption();
-        path = prefs->GetPremElemExportFolder();
+        keys = &kElements;
         break;
     case kPlugInPremierePro:
-        type = prefs->GetPremProFileType();
-        if (type == -1) {
-            type = AdobeDefaultFileType();
-            prefs->SetPremProFileType(type);
-        }
-        rate = prefs->GetPremProSampleRate();
-        option = prefs->GetPremProFolderOption();
-        path = prefs->GetPremProExportFolder();
+        keys = &kPro;
         break;
     case kPlugInAfterEffects:
-        type = prefs->GetAfterEffectsFileType();
-        if (type == -1) {
-            type = AdobeDefaultFileType();
-            prefs->SetAfterEffectsFileType(type);
-        }
-        rate = prefs->GetAfterEffectsSampleRate();
-        option = prefs->GetAfterEffectsFolderOption();
-        path = prefs->GetAfterEffectsExportFolder();
+        keys = &kAfterEffects;
         break;
     default:
         return true;
     }
-    fileType = ExportFileType(type);
-    quality = ExportQuality(rate);
-    if (option == 2)
-        folder = path;
-    else if (option == 1 && m_ProjectType == kPremProjNew)
-        folder = SPluginExport::ChooseFolder(PluginFolderPromptAdobe());
+    SPluginExport::ReadHostPrefs(*keys, AdobeDefaultFileType(), m_ProjectType == kPremProjNew, PluginFolderPromptAdobe,
+                                 quality, fileType, folder);
     return true;
 }
 

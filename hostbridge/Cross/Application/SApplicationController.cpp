@@ -6,6 +6,7 @@
 #include "SCommandController.h"
 #include "SElementBase.h"
 #include "SExportSettings.h"
+#include "SPluginManager.h"
 #include "SProjectController.h"
 #include "SSeqTrack.h"
 #include "SSoundController.h"
@@ -74,6 +75,11 @@ void SApplicationController::HideWaveForms()
 SProjectController* SApplicationController::GetOrOpenProject()
 {
     return m_pActiveProject ? m_pActiveProject : NewDocument(0);
+}
+
+void SApplicationController::CreateNewPluginConnection(ePluginControllerType type)
+{
+    SPluginManager::Get()->CreateCommunication(type == kPluginControllerNone ? kPluginControllerStudio : type);
 }
 
 void SApplicationController::SetActiveProject(SProjectController* project)

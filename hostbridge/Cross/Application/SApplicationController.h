@@ -15,6 +15,7 @@
 
 #include "SElementBase.h"
 #include "SMessageListener.h"
+#include "SPluginManagerSubBase.h"
 #include "STime.h"
 
 #include <memory>
@@ -66,6 +67,10 @@ public:
     // The active project when the file opened, else null.
     virtual SProjectController* OpenDocument(const SFileSpec& file) = 0;
     virtual void PerformPlatformAppModeChange() {}
+
+    // Connects the plug-in manager (made when there is none) to a host of
+    // that controller type; type 0 asks for the Studio host (1).
+    void CreateNewPluginConnection(ePluginControllerType type);
 
     SProjectController* GetActiveProject() const { return m_pActiveProject; }
     SProjectController* GetOrOpenProject();

@@ -11,6 +11,7 @@
 #include "SProjectData.h"
 #include "SResult.h"
 #include "STempestoDlg.h"
+#include "SUserPrefs.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -36,6 +37,24 @@ SString SPluginExport::ChooseFolder(const SString& prompt)
         chooser.ChooseFolder(juce::TopLevelWindow::getActiveTopLevelWindow(), prompt, SFileSpec(), true, false);
     const SString path = chosen.IsValid() ? chosen.GetPath() : SString();
     return path.IsEmpty() ? SString(kInvalidPath) : path;
+}
+
+void SPluginExport::ReadHostPrefs(const SPluginHostPrefs& keys, int32_t unsetType, bool newMusic, SString (*prompt)(),
+                                  ExportQuality& quality, ExportFileType& fileType, SString& folder)
+{
+    SUserPrefs* prefs = SUserPrefs::Get();
+    int32_t type = (prefs->*keys.getFileType)();
+    if (type == -1) {
+        type = unsetType;
+        (prefs->*keys.setFileType)(type);
+    }
+    fileType = ExportFileType(type);
+    quality = ExportQuality((prefs->*keys.getSampleRate)());
+    const int32_t option = (prefs->*keys.getFolderOption)();
+    if (option == 2)
+        folder = (prefs->*keys.getExportFolder)();
+    else if (option == 1 && newMusic)
+        folder = ChooseFolder(prompt());
 }
 
 bool SPluginExport::ReadAudioInfo(const SFileSpec& file, SPluginAudioInfo& info)

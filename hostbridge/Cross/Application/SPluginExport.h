@@ -39,6 +39,17 @@ struct SPluginExportJob {
     SString folder; // the settings' folder: empty for the host's, or kInvalidPath
 };
 
+class SUserPrefs;
+
+// The export settings of one host, as accessors of the user settings.
+struct SPluginHostPrefs {
+    int32_t (SUserPrefs::*getFileType)() const;
+    bool (SUserPrefs::*setFileType)(int32_t);
+    int32_t (SUserPrefs::*getSampleRate)() const;
+    int32_t (SUserPrefs::*getFolderOption)() const;
+    SString (SUserPrefs::*getExportFolder)() const;
+};
+
 class SPluginExport {
 public:
     // The folder of a cancelled folder choice.
@@ -47,6 +58,13 @@ public:
     // Asks the user for the export folder with the prompt (over the active
     // window, starting nowhere in particular); kInvalidPath when the user chose none.
     static SString ChooseFolder(const SString& prompt);
+
+    // A host's export choices: the file type (an unset one, -1, becomes
+    // unsetType and is stored), the sample-rate index, and the folder by the
+    // folder option: 2 the fixed folder; 1 asked for (with the prompt that
+    // prompt gives) when newMusic; otherwise left as it is.
+    static void ReadHostPrefs(const SPluginHostPrefs& keys, int32_t unsetType, bool newMusic, SString (*prompt)(),
+                              ExportQuality& quality, ExportFileType& fileType, SString& folder);
 
     // Exports as the job says. exportFile: the file the host named (or its
     // folder); afterwards the file written. True when the file was written

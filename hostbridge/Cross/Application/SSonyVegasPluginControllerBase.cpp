@@ -62,19 +62,11 @@ bool SSonyVegasPluginControllerBase::GetFromPrefs(ExportQuality& quality, Export
 {
     if (SAppInfo::Get() == nullptr)
         return false;
-    SUserPrefs* prefs = SUserPrefs::Get();
-    int32_t type = prefs->GetSonyVegasFileType();
-    if (type == -1) {
-        type = kExportFileWAV;
-        prefs->SetSonyVegasFileType(type);
-    }
-    fileType = ExportFileType(type);
-    quality = ExportQuality(prefs->GetSonyVegasSampleRate());
-    const int32_t option = prefs->GetSonyVegasFolderOption();
-    if (option == 2)
-        folder = prefs->GetSonyVegasExportFolder();
-    else if (option == 1 && m_ProjectType == kVegasProjNew)
-        folder = SPluginExport::ChooseFolder(PluginFolderPromptVegas());
+    static constexpr SPluginHostPrefs kVegas{&SUserPrefs::GetSonyVegasFileType, &SUserPrefs::SetSonyVegasFileType,
+                                             &SUserPrefs::GetSonyVegasSampleRate, &SUserPrefs::GetSonyVegasFolderOption,
+                                             &SUserPrefs::GetSonyVegasExportFolder};
+    SPluginExport::ReadHostPrefs(kVegas, kExportFileWAV, m_ProjectType == kVegasProjNew, PluginFolderPromptVegas,
+                                 quality, fileType, folder);
     return true;
 }
 

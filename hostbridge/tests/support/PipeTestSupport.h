@@ -1,9 +1,9 @@
 // Helpers of the plug-in pipe's tests: a counter of disconnect callbacks that
-// a test can wait on, and plugin_host_peer, the stand-in host plug-in, started
-// with its arguments and read line by line.
+// a test can wait on, and plugin_host_peer, the stand-in host plug-in (see
+// PluginHostPeer.h).
 #pragma once
 
-#include "TestProcess.h"
+#include "PluginHostPeer.h"
 #include "WPipeController.h"
 
 #include <chrono>
@@ -47,37 +47,6 @@ private:
     std::condition_variable m_Changed;
     int m_Count = 0;
     bool m_NullArgument = true;
-};
-
-// plugin_host_peer serving the pipe in the test's runtime folder (the
-// environment's XDG_RUNTIME_DIR). Without "--window" among the arguments it
-// shows no window, so that it never disturbs tests on the screen.
-class PluginHostPeer : public TestProcess {
-public:
-    explicit PluginHostPeer(const std::vector<std::string>& arguments) : TestProcess(CommandLine(arguments), true)
-    {
-        m_ReadyLine = ReadLine(10000);
-    }
-    bool Ready() const { return m_ReadyLine.rfind("ready ", 0) == 0; }
-    const std::string& ReadyLine() const { return m_ReadyLine; }
-
-private:
-    static std::vector<std::string> CommandLine(const std::vector<std::string>& arguments)
-    {
-        std::vector<std::string> command{std::string(TF_BINARY_DIR) + "bin/plugin_host_peer"};
-        bool window = false;
-        for (const std::string& argument : arguments) {
-            if (argument == "--window")
-                window = true;
-            else
-                command.push_back(argument);
-        }
-        if (!window)
-            command.push_back("--no-window");
-        return command;
-    }
-
-    std::string m_ReadyLine;
 };
 
 } // namespace tf::test
