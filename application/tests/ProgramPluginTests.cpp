@@ -1,20 +1,34 @@
 // The program started by a video editor's plug-in ("/Plugin_Premiere") beside
 // plugin_host_peer: it connects to the host's pipe, asks for the host's
-// request, opens the host's project in a document tab, and ends the
-// connection when it ends.
+// request, opens the host's project in a document tab, hands the music sent
+// from its menu to the host, and ends the connection when it ends.
+#include "AudioTestFiles.h"
 #include "PluginHostPeer.h"
 #include "ProgramTestSupport.h"
 #include "REVODatabase.h"
+#include "SBroadcast.h"
 #include "SDocumentData.h"
 #include "SFileSpec.h"
+#include "SSeqElementFile.h"
+#include "SSeqTrack.h"
+#include "SSoundFile.h"
+#include "SSoundFileMgr.h"
+#include "SStretchSettings.h"
 #include "TestSupport.h"
+#include "WDesktop.h"
+#include "XDisplaySupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tf::test {
@@ -39,6 +53,72 @@ protected:
                 lines.push_back(line);
         return lines;
     }
+    // A project of one element: a tone of the given length from 0 s.
+    static bool SaveToneProject(const std::filesystem::path& project, double seconds)
+    {
+        const auto tone = project.parent_path() / "tone.wav";
+        writeAudioFile(tone, makeSine(uint64_t(seconds * 8000), 8000, 440.0, 0.3), "wav");
+        if (!REVODatabase::InitializeXMLFramework())
+            return false;
+        bool saved = false;
+        {
+            SSoundFile* file = nullptr;
+            SDocumentData document;
+            SSeqTrackBaseVector tracks;
+            document.GetTracks(tracks, SSeqTrackBase::kUsageAudio);
+            auto* track = tracks.empty() ? nullptr : dynamic_cast<SSeqTrack*>(tracks.front().get());
+            if (track != nullptr && SSoundFileMgr::Get()->OpenFile(nullptr, SFileSpec(SString::FromUTF8(tone.string())),
+                                                                   &file, SSoundFileMgr::kLayersOptional,
+                                                                   SSoundFileFlags(1), SStretchSettings()) == 0) {
+                track->AddElement(SSeqElementFile::Make(STime(seconds), file), STime(0.0));
+                SBroadcast::Get()->BroadcastAllWaiting();
+                saved = document.Save(SFileSpec(SString::FromUTF8(project.string()))) == 0;
+            }
+        }
+        SSoundFileMgr::Destroy();
+        SBroadcast::Destroy();
+        REVODatabase::TerminateXMLFramework();
+        return saved;
+    }
+    // Picks File > Send To Plug-In Host > Adobe Premiere in the program's
+    // window as a person does: a click on "File", then the keys (the menu
+    // skips the commands that are not active: New, Open, Open Recent, Close,
+    // Save, Save As, Export..., Export Soundtrack/Video... come first).
+    static bool SendToPremiereFromTheMenu()
+    {
+        WDesktop desktop;
+        const WWindow window = desktop.FindTopWindow(SString(u"Tenorfield Pro"), true);
+        Display* display = XOpenDisplay(nullptr);
+        if (window == 0 || display == nullptr) {
+            if (display != nullptr)
+                XCloseDisplay(display);
+            return false;
+        }
+        int x = 0;
+        int y = 0;
+        unsigned long child = 0;
+        XTranslateCoordinates(display, window, XDefaultRootWindow(display), 0, 0, &x, &y, &child);
+        const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        XTestFakeMotionEvent(display, -1, x + 15, y + 10, 0);
+        XTestFakeButtonEvent(display, 1, 1, 0);
+        XTestFakeButtonEvent(display, 1, 0, 0);
+        XSync(display, 0);
+        pause(800);
+        const auto press = [&](unsigned long keysym) {
+            const unsigned int code = XKeysymToKeycode(display, keysym);
+            XTestFakeKeyEvent(display, code, 1, 0);
+            XTestFakeKeyEvent(display, code, 0, 0);
+            XSync(display, 0);
+            pause(150);
+        };
+        for (int item = 0; item < 9; ++item)
+            press(0xff54 /* Down */);
+        press(0xff53 /* Right */);
+        press(0xff0d /* Return */);
+        XCloseDisplay(display);
+        return true;
+    }
+
     ScopedHome m_Home;
 };
 
@@ -75,6 +155,50 @@ TEST_F(ProgramPluginOnScreen, StartedForPremiereItOpensTheHostsProjectAndEndsThe
     EXPECT_EQ(program.Terminate(), 0);
     EXPECT_EQ(peer.NextLine("disconnected"), "disconnected");
     EXPECT_TRUE(ProgramSettingsMention(m_Home.path(), project.string())) << "among the recent files the program keeps";
+}
+
+} // namespace
+} // namespace tf::test
+
+namespace tf::test {
+namespace {
+
+TEST_F(ProgramPluginOnScreen, TheMenusSendHandsTheRenderedMusicToTheHost)
+{
+    const auto film = m_Home.path() / "Film";
+    const auto project = film / "cut.seq";
+    std::filesystem::create_directories(film);
+    ASSERT_TRUE(SaveToneProject(project, 10.9));
+
+    ScopedEnv runtime("XDG_RUNTIME_DIR", ProgramRuntimeFolder(m_Home.path()).string());
+    PluginHostPeer peer({"--window", "--host", "2", "--type", "2", "--string1", project.string()});
+    ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+    RunningProgram program(m_Home.path(), {}, {"/Plugin_Premiere"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_FALSE(peer.NextLine("record type=1", 60000).empty());
+    ASSERT_TRUE(WaitForProgram(
+        program, [this] { return ProgramDocumentViews(m_Home.path()) == 2; }, std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    ASSERT_TRUE(SendToPremiereFromTheMenu());
+    const std::string record = peer.NextLine("record type=5", 60000);
+    ASSERT_FALSE(record.empty()) << "nothing was handed to the host";
+    // Beside the host's file, under a name of its own; the host's file stays.
+    const std::string path = PluginHostPeer::Field(record, "s1");
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), film);
+    EXPECT_NE(std::filesystem::path(path), project);
+    EXPECT_TRUE(std::filesystem::exists(project));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(juce::File(juce::String(path))));
+    ASSERT_NE(reader, nullptr) << path;
+    EXPECT_EQ(PluginHostPeer::Field(record, "rate"), std::to_string(int(reader->sampleRate)));
+    EXPECT_EQ(PluginHostPeer::Field(record, "channels"), std::to_string(reader->numChannels));
+    EXPECT_EQ(PluginHostPeer::Field(record, "bits"), std::to_string(reader->bitsPerSample));
+    EXPECT_EQ(PluginHostPeer::Field(record, "frames"), std::to_string(reader->lengthInSamples));
+    EXPECT_NEAR(double(reader->lengthInSamples) / reader->sampleRate, 10.9, 0.001);
+    EXPECT_EQ(peer.NextLine("message"), "message \"TNR: Close Premiere dialog\" 32 0 0 0 0 0");
+    EXPECT_EQ(program.Terminate(), 0);
 }
 
 } // namespace
