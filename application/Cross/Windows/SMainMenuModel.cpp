@@ -6,6 +6,7 @@
 #include "SInternet.h"
 #include "SMasterWindow.h"
 #include "SPurchaseBrowserBase.h"
+#include "SStatusBarComponent.h"
 #include "SStoreComponent.h"
 
 SMainMenuModel::SMainMenuModel(SMasterWindow& window) : m_Window(window)
@@ -76,9 +77,8 @@ juce::PopupMenu SMainMenuModel::StoreMenu()
     const char* login = checking ? "Logging In..." : loggedIn ? "Logged In" : "Login...";
     menu.addItem(kItemLogin, login, !checking && !loggedIn && !browserShown);
     menu.addSeparator();
-    // The store panel says whether its selected cue can be bought; it
-    // joins with the store panel.
-    menu.addItem(kItemAddToCart, "Add To Cart", false);
+    SStoreComponent* store = m_Window.GetStorePanel();
+    menu.addItem(kItemAddToCart, "Add To Cart", store != nullptr && store->CanBuySelected());
     SString cart;
     bool cartEnabled = false;
     account->GetCartButtonState(cart, cartEnabled);
@@ -178,10 +178,16 @@ void SMainMenuModel::menuItemSelected(int menuItemID, int)
     case kItemPendingDownloads:
         SAccountMgr::Get()->GetPendingInstalls(nullptr);
         break;
+    case kItemAddToCart:
+        if (SStoreComponent* store = m_Window.GetStorePanel())
+            store->PurchaseCue();
+        break;
+    case kItemViewCart:
+        SStatusBarComponent::ViewCart();
+        break;
     default:
-        // The cart and the about box join with the
-        // store window and the preferences; commands run through the
-        // command manager.
+        // The about box joins with the preferences; commands run through
+        // the command manager.
         break;
     }
 }
