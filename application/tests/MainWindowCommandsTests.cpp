@@ -4,6 +4,7 @@
 // the starting timecode and Exit.
 #include "FakeOpener.h"
 #include "MainWindowTestSupport.h"
+#include "OnlinePeer.h"
 #include "SAccountMgr.h"
 #include "SBroadcast.h"
 #include "SControlBar.h"
@@ -28,9 +29,11 @@
 #include "SUserPrefs.h"
 #include "SVerticalStripContainer.h"
 #include "SoundFileSupport.h"
+#include "WStoreWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -636,6 +639,59 @@ TEST_F(MainWindowCommandsOnScreen, StoreMenuLoginAndStatusBarLogInOpenTheLoginWi
     window.GetStatusBar()->OnLoginMenuItem(SStatusBarComponent::kItemLogIn);
     EXPECT_EQ(titles, (std::vector<std::string>{"Login", "Login"}));
     EXPECT_FALSE(SAccountMgr::Get()->IsLoggedIn());
+}
+
+// The Store menu's cart item and the status bar's cart button (clicked) show the
+// store's cart page in the store window; "Add To Cart" waits for a cue to buy.
+TEST_F(MainWindowCommandsOnScreen, StoreMenuCartItemAndStatusBarCartButtonShowTheCartPage)
+{
+    OnlinePeer peer;
+    struct StoreHost {
+        SHostNames saved = SLocation::GetHostNames();
+        explicit StoreHost(int port)
+        {
+            SHostNames hosts = saved;
+            hosts.production = SString::FromUTF8("127.0.0.1:" + std::to_string(port));
+            SLocation::SetHostNames(hosts);
+        }
+        ~StoreHost()
+        {
+            WStoreWindow::SetPageHook({});
+            SLocation::SetHostNames(saved);
+        }
+    } host(peer.Port());
+    ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    std::vector<std::string> pages;
+    WStoreWindow::SetPageHook([&pages](WStoreWindow& store, const std::string& url) {
+        pages.push_back(url);
+        store.Close();
+    });
+    SMasterWindow& window = Open();
+    SMainMenuModel* model = window.GetMenuModel();
+    const std::vector<MenuEntry> items = Entries(model->getMenuForIndex(7, "Store"));
+    const auto add = std::find_if(items.begin(), items.end(),
+                                  [](const MenuEntry& entry) { return entry.id == SMainMenuModel::kItemAddToCart; });
+    ASSERT_NE(add, items.end());
+    EXPECT_FALSE(add->enabled); // no cue shown
+
+    SAccountMgr::Get()->SetNumItemsInCart(2, 0, true);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    model->menuItemSelected(SMainMenuModel::kItemViewCart, 7);
+    ASSERT_EQ(pages.size(), 1u);
+
+    juce::Component& cart = window.GetStatusBar()->GetCartButton();
+    ASSERT_TRUE(cart.isEnabled());
+    FakeInput input;
+    input.Aim(cart);
+    ASSERT_TRUE(PumpUntil([&] { return input.CanReach(cart); }));
+    input.MoveTo(cart);
+    input.Button(true);
+    input.Button(false);
+    EXPECT_TRUE(PumpUntil([&] { return pages.size() == 2; }, 20000));
+    input.AimNowhere();
+    for (const std::string& page : pages)
+        EXPECT_NE(page.find("/store/tnr/cart/"), std::string::npos) << page;
+    EXPECT_EQ(peer.RequestsFor("/store/tnr/cart/?affiliate=&firstRunDate=&isConsumer=0&isProView=0"), 2);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The "Store" window against the HTTPS peer on the test's display: pages the user
 // reaches by clicking (XTest), answers taken only from the store's own https pages,
 // the store's "close" page, one window at a time, the login session shared with the
-// hidden pages both ways, and a page that fails.
+// hidden pages both ways, a page that fails, and a checkout that installs what it bought.
 #include "GuiTestSupport.h"
 #include "SBrowserCookie.h"
 #include "SPurchaseBrowser.h"
+#include "SUpdateMgr.h"
 #include "StoreTestSupport.h"
 #include "WStoreWindow.h"
+#include "WUpdateDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,108 @@ TEST_F(StoreWindowOnScreen, AMissingPageEndsTheRunWithTheUsersText)
     ASSERT_EQ(m_Messages.messages.size(), 1u);
     EXPECT_EQ(m_Messages.messages[0].rfind("ERR_BROWSER_FAILURE Unable to access the internet. Please verify", 0), 0u)
         << m_Messages.messages[0];
+}
+
+// Ends a displayed run once the condition holds (the run's loop then closes the window).
+class StoreWindowFinisher : public juce::Timer {
+public:
+    StoreWindowFinisher(SPurchaseBrowserBase& browser, std::function<bool()> done)
+        : m_Browser(browser), m_Done(std::move(done))
+    {
+        startTimer(50);
+    }
+    ~StoreWindowFinisher() override { stopTimer(); }
+    void timerCallback() override
+    {
+        if (m_Done()) {
+            stopTimer();
+            m_Browser.FinishBrowser();
+        }
+    }
+
+private:
+    SPurchaseBrowserBase& m_Browser;
+    std::function<bool()> m_Done;
+};
+
+// A checkout of two items in the store window with automatic download: each item is
+// built by the store, its signed download descriptor fetched, its package installed
+// through the update manager (InstallFromURL) and reported "completed"; nothing is
+// left pending and the cart is checked again.
+TEST_F(StoreWindowOnScreen, ACheckoutOfTwoItemsInstallsBothSignedPackages)
+{
+    TF_REQUIRE_DISPLAY();
+    ScopedTestSigningKey key;
+    UpdateMessageRecorder reports;
+    SUpdateMgr::Get()->SetMessageReporter(&reports);
+    SAccountMgr::SetDownloadAutomatically(true);
+    // The update window installs at once, as it does for a purchase, and closes.
+    SModalDialog::SetResponder([](juce::Component& content, const juce::String&) {
+        auto* dialog = dynamic_cast<WUpdateDlg*>(&content);
+        if (dialog == nullptr)
+            return 0;
+        dialog->OnTimer();
+        if (!dialog->HasEnded())
+            dialog->OnCancel();
+        return dialog->GetResult();
+    });
+    const auto publish = [this](const std::string& path, const std::string& bytes, bool sign) {
+        m_Peer.Put(path, bytes);
+        if (sign)
+            m_Peer.Put(path + ".sig", SignatureOf(bytes));
+        return StoreUrl("/" + path);
+    };
+    for (const std::string tag : {"one", "two"}) {
+        const std::string name = "bought-" + tag + ".txt";
+        const std::string text = "bought " + tag + "\n";
+        const std::string record = "<Update name=\"" + name +
+                                   "\"><File location=\"News\" mode=\"Install\" "
+                                   "type=\"BIN\">" +
+                                   name + "</File><Source local=\"True\" sha256=\"" + Sha256Hex(text) + "\">" + name +
+                                   "</Source></Update>";
+        const std::string pack =
+            ZipArchiveBytes(m_Home.path(), {{"updatesystem.xml", UpdateList({record})}, {name, text}});
+        const std::string packUrl = publish("dl/" + tag + ".ovup", pack, false);
+        const std::string descriptor = ZipArchiveBytes(
+            m_Home.path(), {{"descriptor.xml", "<Descriptor><File name=\"" + tag + ".ovup\" url=\"" + packUrl +
+                                                   "\" sha256=\"" + Sha256Hex(pack) + "\"/></Descriptor>"}});
+        const std::string descriptorUrl = publish("dl/" + tag + ".ovdl", descriptor, true);
+        PutPage("item",
+                StorePageHtml({{"ov-resp", R"({"req":"ovdl","status":"success"})"},
+                               {"ov-ovdl", R"({"dlstatus":{"status":"built","url":")" + descriptorUrl + R"("}})"}}),
+                tag == "one" ? 1 : 2);
+    }
+    PutPage("completedInstall", StorePageHtml({{"ov-resp", R"({"req":"completedInstall","status":"success"})"}}));
+    // The checkout's answer: the two purchased items.
+    PutPage("cart",
+            StorePageHtml({{"ov-resp", R"({"req":"checkoutProcess","status":"success","itemcount":0})"},
+                           {"ov-ovdl", R"([{"name":"One","url":")" + StoreUrl("/store/tnr/item/one") +
+                                           R"(","cueid":11},{"name":"Two","url":")" + StoreUrl("/store/tnr/item/two") +
+                                           R"(","cueid":12}])"}}),
+            1);
+    PutPage("cart", Page(CartAnswer(0), {})); // the cart checked afterwards
+    m_Steps.push_back([](WStoreWindow&) {});  // the timer goes on with the purchase
+
+    SPurchaseBrowser browser;
+    Watchdog watchdog(browser);
+    const std::filesystem::path news = m_Home.FolderPath(kFolderNews);
+    const auto completed = [this] {
+        int count = 0;
+        for (const std::string& line : m_Peer.Requests())
+            if (line.find("/store/tnr/completedInstall/") != std::string::npos)
+                ++count;
+        return count;
+    };
+    StoreWindowFinisher finisher(browser, [&] { return completed() >= 2; });
+    browser.ViewCart(nullptr);
+    EXPECT_EQ(ReadFileBytes(news / "bought-one.txt"), "bought one\n");
+    EXPECT_EQ(ReadFileBytes(news / "bought-two.txt"), "bought two\n");
+    EXPECT_EQ(completed(), 2);
+    EXPECT_FALSE(SAccountMgr::Get()->HasPendingInstalls());
+    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/cart"), 1);
+    EXPECT_TRUE(reports.messages.empty());
+    SAccountMgr::SetDownloadAutomatically(false);
+    SUpdateMgr::Get()->SetMessageReporter(nullptr);
 }
 
 } // namespace

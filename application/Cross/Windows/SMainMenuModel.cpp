@@ -7,6 +7,7 @@
 #include "SMasterWindow.h"
 #include "SPurchaseBrowserBase.h"
 #include "SSplashComponent.h"
+#include "SStatusBarComponent.h"
 #include "SStoreComponent.h"
 
 SMainMenuModel::SMainMenuModel(SMasterWindow& window) : m_Window(window)
@@ -77,9 +78,8 @@ juce::PopupMenu SMainMenuModel::StoreMenu()
     const char* login = checking ? "Logging In..." : loggedIn ? "Logged In" : "Login...";
     menu.addItem(kItemLogin, login, !checking && !loggedIn && !browserShown);
     menu.addSeparator();
-    // The store panel says whether its selected cue can be bought; it
-    // joins with the store panel.
-    menu.addItem(kItemAddToCart, "Add To Cart", false);
+    SStoreComponent* store = m_Window.GetStorePanel();
+    menu.addItem(kItemAddToCart, "Add To Cart", store != nullptr && store->CanBuySelected());
     SString cart;
     bool cartEnabled = false;
     account->GetCartButtonState(cart, cartEnabled);
@@ -182,9 +182,15 @@ void SMainMenuModel::menuItemSelected(int menuItemID, int)
     case kItemAbout:
         SSplashComponent::ShowAboutDialog();
         break;
+    case kItemAddToCart:
+        if (SStoreComponent* store = m_Window.GetStorePanel())
+            store->PurchaseCue();
+        break;
+    case kItemViewCart:
+        SStatusBarComponent::ViewCart();
+        break;
     default:
-        // The cart joins with the store window; commands run through the
-        // command manager.
+        // Commands run through the command manager.
         break;
     }
 }

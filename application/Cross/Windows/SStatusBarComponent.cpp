@@ -6,6 +6,7 @@
 #include "SJuceTimelineView.h"
 #include "SLocation.h"
 #include "SMasterWindow.h"
+#include "SPurchaseBrowser.h"
 #include "SStoreComponent.h"
 
 SStatusBarComponent::SStatusBarComponent()
@@ -111,8 +112,24 @@ void SStatusBarComponent::buttonClicked(juce::Button* button)
         ShowLoginMenu();
     else if (button == &m_Web)
         OpenWebSite();
-    // The add button and the cart page join with the store panel and the
-    // store window.
+    else if (button == &m_Cart)
+        ViewCart();
+    else if (button == &m_Add)
+        if (SMasterWindow* window = SMasterWindow::GetMainWindow())
+            if (SStoreComponent* store = window->GetStorePanel())
+                store->AddOrUpgradeCue();
+}
+
+void SStatusBarComponent::ViewCart()
+{
+    if (SMasterWindow* window = SMasterWindow::GetMainWindow()) {
+        if (SStoreComponent* store = window->GetStorePanel())
+            store->StopPreview(false);
+        if (SJuceTimelineView* view = window->GetCurrentTimelineView())
+            view->StopPlaying();
+    }
+    SPurchaseBrowser browser;
+    browser.ViewCart(nullptr);
 }
 
 void SStatusBarComponent::ShowLoginMenu()

@@ -39,6 +39,9 @@ public:
     // in, else "Log In"; acts on the chosen item (0: none).
     void ShowLoginMenu();
     void OnLoginMenuItem(int item);
+    // The store's cart page in the store window (the cart button, the Store menu's cart item): the
+    // store's preview and the current document stop first.
+    static void ViewCart();
     // The maker's web site in the desktop's browser; whether it was started.
     static bool OpenWebSite();
 

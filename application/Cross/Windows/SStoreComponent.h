@@ -190,6 +190,12 @@ public:
     void ActionButtonClicked();
     void InsertClip();
     void ExportCue();
+    // Buying the shown cue: whether it can be bought (a cue shown that the user does not own, a selected
+    // row not in the cart, no store window open); the store's add-to-cart page for it (when purchasable);
+    // its add-to-cart or licence upgrade page (the status bar's button). The preview stops first.
+    bool CanBuySelected() const;
+    void PurchaseCue();
+    void AddOrUpgradeCue();
     void TogglePreviewWithTimeline();
     void ToggleJukebox();
     void ToggleUseOriginalLength();

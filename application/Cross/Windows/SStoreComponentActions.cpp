@@ -10,9 +10,11 @@
 #include "SBroadcastMessage.h"
 #include "SExportSettings.h"
 #include "SJuceTimelineView.h"
+#include "SLibraryMgr.h"
 #include "SMasterWindow.h"
 #include "SMenuItemInfo.h"
 #include "SPluginManagerSubBase.h"
+#include "SPurchaseBrowserBase.h"
 #include "SUserPrefs.h"
 
 #include <vector>
@@ -288,6 +290,35 @@ void SStoreComponent::InsertClip()
     const int index = window->GetCurrentDocumentIndex();
     if (index >= 0)
         window->SelectDocumentTab(index, true);
+}
+
+bool SStoreComponent::CanBuySelected() const
+{
+    if (m_shownCue.GetID() < 1 || m_shownCue.IsOwned() || SPurchaseBrowserBase::IsVisible())
+        return false;
+    const int row = m_table.getSelectedRow();
+    // The row's stored mark, as the table shows it.
+    return row < 0 || row >= int(m_results.size()) || m_results[size_t(row)] == nullptr ||
+           !m_results[size_t(row)]->IsInCart();
+}
+
+void SStoreComponent::PurchaseCue()
+{
+    if (m_shownCue.GetID() < 1 || m_shownCue.IsOwned() || !m_shownCue.IsPurchasable())
+        return;
+    StopPreview(false);
+    // The store window runs modally; the cue is copied, the panel may change meanwhile.
+    const SCueInfo cue = m_shownCue;
+    SLibraryMgr::Get()->PurchaseCue(cue, nullptr);
+    RefreshActionButton();
+}
+
+void SStoreComponent::AddOrUpgradeCue()
+{
+    StopPreview(false);
+    const SCueInfo cue = m_shownCue;
+    SAccountMgr::Get()->AddOrUpgradeCue(cue);
+    RefreshActionButton();
 }
 
 void SStoreComponent::ExportCue()

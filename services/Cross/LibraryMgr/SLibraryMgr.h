@@ -54,6 +54,10 @@ struct SStringIDValueContainer {
 enum eTempoType : long { kTempoNone = 0, kTempoFirst = 1, kTempoLast = 12 };
 enum eIntensityType : long { kIntensityNone = 0, kIntensityFirst = 1, kIntensityLast = 5 };
 
+namespace juce {
+class Component;
+}
+
 class SLibraryMgr : public SChanges {
 public:
     static constexpr uint32_t kCueListsChanged = 0x800000;
@@ -240,6 +244,14 @@ public:
     // name, the extension of the cue's file. Empty for a cue without a path or without layers; a layer whose
     // name is no plain file name (it would lead out of the cue's folder) is left out.
     size_t GetLayerPaths(const SCueInfo& cue, std::vector<SFileSpec>& paths) const;
+
+    // ---- Buying (SLibraryMgrStore.cpp)
+    // Opens the store's add-to-cart page for the cue in the store window (over parent, may be null); true
+    // when the store answered (result below 128). While the default location's folder is offline nothing
+    // opens: the user is told which folder ("LIBUSERDATA_DEFAULT_SUPPORT_OFFLINE") and false returned.
+    bool PurchaseCue(const SCueInfo& cue, juce::Component* parent);
+    // The store's licence upgrade page for the cue; true when the store answered.
+    bool UpgradeCue(const SCueInfo& cue, juce::Component* parent);
 
     // ---- Library lookups (SLibraryMgrLookups.cpp)
     enum eEnablerType : long { kEnablerDatabase = 0, kEnablerDescription = 1, kEnablerIndex = 2, kEnablerAll = 3 };

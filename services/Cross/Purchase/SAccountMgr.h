@@ -151,6 +151,9 @@ public:
     unsigned long GetNumItemsInCart() const { return m_numItemsInCart; }
     unsigned long GetNumSaved() const { return m_numSaved; }
     bool SaveCartContents(const char* json);
+    // A store cue (id above 0): the store's licence upgrade page when the user owns it, else its
+    // add-to-cart page, in the store window without a parent (SLibraryMgr). Anything else does nothing.
+    void AddOrUpgradeCue(const SCueInfo& cue);
     const SShoppingCart& GetCart() const { return m_cart; }
 
     // ---- Purchased items and owned music (SAccountMgrPurchases.cpp)

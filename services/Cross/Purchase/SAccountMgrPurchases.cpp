@@ -157,3 +157,13 @@ bool SAccountMgr::ProcessMusicLicenses(const char* json)
         SString::Formatted(u"    Database time: %0.3fs query and %0.3fs set", querySeconds, setSeconds));
     return true;
 }
+
+void SAccountMgr::AddOrUpgradeCue(const SCueInfo& cue)
+{
+    if (cue.GetID() <= 0)
+        return;
+    if (cue.IsOwned())
+        SLibraryMgr::Get()->UpgradeCue(cue, nullptr);
+    else
+        SLibraryMgr::Get()->PurchaseCue(cue, nullptr);
+}

@@ -150,16 +150,8 @@ void SPurchaseBrowser::StorePageLoaded(const std::string& url, const WStoreWindo
 {
     if (failedStatus != 0)
         SetNavigationError(failedStatus);
-    SString response;
-    if (failedStatus == 0 && IsStoreAddress(url)) {
-        m_Page = WStorePageMeta(metas);
-        bool found = false;
-        const std::string answer = m_Page.Get(SString(kMetaResponse).ToUTF8(), found);
-        if (found)
-            response = SString::FromUTF8Lenient(answer);
-    } else {
-        m_Page = WStorePageMeta();
-    }
+    const SString response =
+        UsePage(failedStatus == 0 && IsStoreAddress(url) ? WStorePageMeta(metas) : WStorePageMeta());
     HandlePageLoad(response, failedStatus != 0 ? kBrowserNavigationError : kBrowserNoError);
 }
 
@@ -200,17 +192,17 @@ void SPurchaseBrowser::OnPageLoaded()
         navigation = kBrowserNavigationError;
         SetNavigationError(status);
     }
-    SString response;
-    if (m_Loader.IsDone() && !m_Loader.TransferFailed() && IsStoreAddress(m_Loader.GetFinalURL())) {
-        m_Page = WStorePageMeta(m_Loader.GetBody());
-        bool found = false;
-        const std::string answer = m_Page.Get(SString(kMetaResponse).ToUTF8(), found);
-        if (found)
-            response = SString::FromUTF8Lenient(answer);
-    } else {
-        m_Page = WStorePageMeta();
-    }
+    const bool answered = m_Loader.IsDone() && !m_Loader.TransferFailed() && IsStoreAddress(m_Loader.GetFinalURL());
+    const SString response = UsePage(answered ? WStorePageMeta(m_Loader.GetBody()) : WStorePageMeta());
     HandlePageLoad(response, navigation);
+}
+
+SString SPurchaseBrowser::UsePage(WStorePageMeta page)
+{
+    m_Page = std::move(page);
+    bool found = false;
+    const std::string answer = m_Page.Get(SString(kMetaResponse).ToUTF8(), found);
+    return found ? SString::FromUTF8Lenient(answer) : SString();
 }
 
 SString SPurchaseBrowser::GetPageMetaTag(const SString& name, bool& found)

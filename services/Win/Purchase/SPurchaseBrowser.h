@@ -76,6 +76,8 @@ private:
     // The store window's reports.
     void StorePageLoaded(const std::string& url, const WStoreWindow::Metas& metas, long failedStatus) override;
     bool StoreKeepRunning() override { return KeepModalDialogRunning(); }
+    // Makes the page the current one; its response meta element, decoded (empty without one).
+    SString UsePage(WStorePageMeta page);
     // Records a navigation error's code and text.
     void SetNavigationError(long status);
 

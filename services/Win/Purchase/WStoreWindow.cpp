@@ -6,9 +6,9 @@
 #include "SHttpTransfer.h"
 #include "SLocation.h"
 #include "SPurchaseBrowser.h"
+#include "WHTMLDlg.h"
 #include "WStoreCookieJar.h"
 #include "WStorePageLoader.h"
-#include "WSystemUtilities.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,16 +36,6 @@ constexpr const char* kStoreWindowMetaScript =
 // The world the program's own scripts run in, apart from the page's.
 constexpr const char* kStoreWindowWorld = "tenorfield-store";
 constexpr int kStoreWindowCookieWaitMs = 5000;
-
-bool StoreWindowGtkReady()
-{
-    static int state = 0; // 0 untried, 1 ready, -1 no display
-    if (state == 0) {
-        gtk_disable_setlocale();
-        state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
-    }
-    return state == 1;
-}
 
 bool StoreWindowIsBlank(const char* uri)
 {
@@ -296,7 +286,7 @@ void WStoreWindow::SetPageHook(PageHook hook)
 
 bool WStoreWindow::Create()
 {
-    if (!StoreWindowGtkReady())
+    if (!WHTMLDlg::GtkReady())
         return false;
     m_pImpl = new Impl();
     Impl& impl = *m_pImpl;
@@ -418,22 +408,9 @@ void WStoreWindow::TakeBackCookies()
         WStoreCookieJar::Get().ReplaceHostCookies(host, taking.cookies);
 }
 
-void WStoreWindow::PumpOnce(int waitMs)
-{
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    WSystemUtilities::ForcePumpMessages(static_cast<uint32_t>(waitMs));
-}
-
 bool WStoreWindow::PumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (!condition()) {
-        if (juce::Time::getMillisecondCounterHiRes() >= end)
-            return false;
-        PumpOnce(5);
-    }
-    return true;
+    return WHTMLDlg::PumpBothUntil(condition, timeoutMs);
 }
 
 int WStoreWindow::RunModal(const std::string& url)
@@ -451,7 +428,7 @@ int WStoreWindow::RunModal(const std::string& url)
     blocker.enterModalState(false);
     bool inTimer = false;
     while (!impl.closed && !impl.ended) {
-        PumpOnce(10);
+        WHTMLDlg::PumpBothLoops(10);
         while (!impl.reports.empty() && !impl.closed) {
             Impl::Report report = std::move(impl.reports.front());
             impl.reports.pop_front();

@@ -87,7 +87,6 @@ public:
 private:
     struct Impl;
     bool Create();
-    void PumpOnce(int waitMs);
     // Hands the jar's cookies to the window's context, and takes them back.
     void ShareJarCookies();
     void TakeBackCookies();

@@ -28,17 +28,6 @@ constexpr const char* kHTMLDlgPolicy = "<meta http-equiv=\"Content-Security-Poli
                                        "img-src file: data:; style-src file: 'unsafe-inline'; font-src file: data:; "
                                        "script-src 'none'; object-src 'none'; frame-src 'none'; form-action 'none'\">";
 
-bool HTMLDlgGtkReady()
-{
-    static int state = 0; // 0 untried, 1 ready, -1 no display
-    if (state == 0) {
-        // The process keeps the "C" locale: numbers never depend on it.
-        gtk_disable_setlocale();
-        state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
-    }
-    return state == 1;
-}
-
 std::string HTMLDlgFileUri(const std::string& path)
 {
     GError* error = nullptr;
@@ -100,8 +89,8 @@ struct WHTMLDlg::Impl {
     {
         auto* impl = static_cast<Impl*>(data);
         // The notice itself loads; nothing navigates away from it or opens windows.
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE || (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                                                              !impl->committed))
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE ||
+            (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !impl->committed))
             webkit_policy_decision_use(decision);
         else
             webkit_policy_decision_ignore(decision);
@@ -174,7 +163,7 @@ std::string WHTMLDlg::PolicyDocument(const std::string& html)
 
 bool WHTMLDlg::Create(const std::string& html, const std::string& baseUri)
 {
-    if (!HTMLDlgGtkReady())
+    if (!GtkReady())
         return false;
     m_pImpl = std::make_unique<Impl>();
     Impl& impl = *m_pImpl;
@@ -219,22 +208,38 @@ bool WHTMLDlg::Create(const std::string& html, const std::string& baseUri)
     return true;
 }
 
-void WHTMLDlg::PumpOnce(int waitMs)
+bool WHTMLDlg::GtkReady()
+{
+    static int state = 0; // 0 untried, 1 ready, -1 no display
+    if (state == 0) {
+        // The process keeps the "C" locale: numbers never depend on it.
+        gtk_disable_setlocale();
+        state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
+    }
+    return state == 1;
+}
+
+void WHTMLDlg::PumpBothLoops(int waitMs)
 {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     WSystemUtilities::ForcePumpMessages(static_cast<uint32_t>(waitMs));
 }
 
-bool WHTMLDlg::PumpUntil(const std::function<bool()>& condition, int timeoutMs)
+bool WHTMLDlg::PumpBothUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (!condition()) {
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return false;
-        PumpOnce(5);
+        PumpBothLoops(5);
     }
     return true;
+}
+
+bool WHTMLDlg::PumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    return PumpBothUntil(condition, timeoutMs);
 }
 
 SString WHTMLDlg::GetPageTitle() const
@@ -283,7 +288,7 @@ int WHTMLDlg::DoModal()
     blocker.enterModalState(false);
     Impl& impl = *m_pImpl;
     while (!impl.closed && !impl.failed) {
-        PumpOnce(10);
+        PumpBothLoops(10);
         if (impl.finished && !impl.hookCalled) {
             impl.hookCalled = true;
             if (auto& hook = HTMLDlgShownHook())

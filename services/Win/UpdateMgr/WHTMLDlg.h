@@ -59,6 +59,14 @@ public:
     // Called once each dialog's page has loaded (an empty function: none).
     static void SetShownHook(ShownHook hook);
 
+    // ---- GTK beside JUCE (also the store window's)
+    // GTK started on the display; false without one.
+    static bool GtkReady();
+    // Dispatches what GLib's main context holds, then JUCE's messages for at most waitMs.
+    static void PumpBothLoops(int waitMs);
+    // Pumps both until the condition holds or the time is up; whether it held.
+    static bool PumpBothUntil(const std::function<bool()>& condition, int timeoutMs);
+
     // The page text handed to WebKit: the file's text with the policy put first.
     static std::string PolicyDocument(const std::string& html);
 
@@ -66,7 +74,6 @@ private:
     struct Impl;
     // The window and the web view on a display; false without one.
     bool Create(const std::string& html, const std::string& baseUri);
-    void PumpOnce(int waitMs);
 
     SFileSpec m_File;
     juce::Component* m_pParent;
