@@ -7,6 +7,7 @@
 #include "AudioTestFiles.h"
 #include "PluginManagerTestSupport.h"
 #include "StudioPipeTestSupport.h"
+#include "StudioProjectTestSupport.h"
 
 #include "REVODatabase.h"
 #include "SAppInfo.h"
@@ -214,41 +215,16 @@ protected:
         ASSERT_EQ(Reply(StudioRequest(kActionConnect)), u"OK");
         ASSERT_EQ(Reply(Folder(Host(""))), u"OK");
     }
-    // Fills project's audio track with pieces of a tone, each a whole file, one after the other, seconds in all.
     void AddTone(SProjectData& project, double seconds, int pieces = 1)
     {
-        const double piece = seconds / pieces;
-        const std::filesystem::path tone = m_Runtime.path() / ("tonë" + std::to_string(int(piece * 1000)) + ".wav");
-        writeAudioFile(tone, makeSine(uint64_t(piece * 8000), 8000, 440.0, 0.3), "wav");
-        SSoundFile* file = nullptr;
-        EXPECT_EQ(SSoundFileMgr::Get()->OpenFile(nullptr, SFileSpec(SString::FromUTF8(tone.string())), &file,
-                                                 SSoundFileMgr::kLayersOptional, SSoundFileFlags(1),
-                                                 SStretchSettings()),
-                  0);
-        SSeqTrackBaseVector tracks;
-        project.GetTracks(tracks, SSeqTrackBase::kUsageAudio);
-        auto* track = dynamic_cast<SSeqTrack*>(tracks.front().get());
-        ASSERT_NE(track, nullptr);
-        ASSERT_NE(file, nullptr);
-        track->SetName(SString(u"Thème à l'été"));
-        for (int i = 0; i < pieces; ++i)
-            track->AddElement(SSeqElementFile::Make(STime(piece), file), STime(i * piece));
-        SBroadcast::Get()->BroadcastAllWaiting();
+        AddStudioTone(project, m_Runtime.path(), seconds, pieces);
     }
     // A project of one tone of seconds on its audio track, as the text the host sends.
     std::u16string ToneProject(double seconds)
     {
         SProjectData project;
         AddTone(project, seconds);
-        REVODatabase document;
-        EXPECT_EQ(project.PrepProjectForSave(document), 0);
-        SDataBlock block;
-        EXPECT_TRUE(document.ExportXMLString(block));
-        std::u16string text;
-        const uint8_t* bytes = block.GetPtr();
-        for (uint32_t i = 0; i < block.GetSize(); ++i)
-            text.push_back(char16_t(bytes[i]));
-        return text;
+        return StudioProjectText(project);
     }
     // Renders until the host's progress requests report the end (or a failure).
     std::u16string RenderToEnd(const SExtMusicGenRequest& request)
@@ -395,7 +371,7 @@ TEST_F(StudioRenderTest, ASentProjectIsTheHostsNextResultAndTheDocumentKeepsItsF
     SSeqTrackBaseVector tracks;
     back.GetTracks(tracks, SSeqTrackBase::kUsageAudio);
     ASSERT_FALSE(tracks.empty());
-    EXPECT_EQ(tracks.front()->GetName(), SString(u"Thème à l'été"));
+    EXPECT_EQ(tracks.front()->GetName(), SString(StudioToneTrackName()));
     EXPECT_EQ(Reply(StudioRequest(kActionGetResult)), u"Wait");
     EXPECT_EQ(project.GetFile().GetPath(), saved.GetPath());
 
