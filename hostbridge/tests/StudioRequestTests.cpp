@@ -299,6 +299,10 @@ TEST_F(StudioRenderTest, RendersFollowTheirProjectsAndTheHostsFlags)
     // A complex project that does not fit is never re-arranged: code 3, nothing written.
     EXPECT_EQ(RenderToEnd(Render(22, Host("long.wav"), fits, 6.0)), u"3");
     EXPECT_FALSE(std::filesystem::exists(Host("long.wav")));
+    // A simple project with nothing to fit: the fit fails with code 4 (not the code the last failure left).
+    SProjectData empty;
+    EXPECT_EQ(RenderToEnd(Render(28, Host("empty.wav"), StudioProjectText(empty), 4.0)), u"4");
+    EXPECT_FALSE(std::filesystem::exists(Host("empty.wav")));
 
     // A project that cannot be read: code 4.
     EXPECT_EQ(RenderToEnd(Render(23, Host("bad.wav"), u"<Project", 4.0)), u"4");
