@@ -4,6 +4,7 @@
 // loop that handles them. StudioRequestTest: the table of requests and
 // replies. StudioRenderTest: where renders may write and which project files
 // may be opened, and renders of real projects to real WAV files.
+#include "../../services/tests/LibraryDatabaseTestSupport.h"
 #include "AudioTestFiles.h"
 #include "PluginManagerTestSupport.h"
 #include "StudioPipeTestSupport.h"
@@ -12,14 +13,18 @@
 #include "REVODatabase.h"
 #include "SAppInfo.h"
 #include "SApplicationController.h"
+#include "SBlockingMgr.h"
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
+#include "SCommandController.h"
 #include "SDataBlock.h"
+#include "SMediaController.h"
 #include "SProjectController.h"
 #include "SProjectData.h"
 #include "SSeqElementFile.h"
 #include "SSeqTrack.h"
 #include "SSoundFileMgr.h"
+#include "SStarterLibrary.h"
 #include "SStretchSettings.h"
 #include "WAvidStudioPluginController.h"
 #include "WLocalSocket.h"
@@ -333,6 +338,38 @@ TEST_F(StudioRenderTest, RendersFollowTheirProjectsAndTheHostsFlags)
         EXPECT_EQ(Reply(WithId(kActionRelease, id)), u"OK");
     EXPECT_EQ(SPluginManager::Get()->GetPinnacleController()->GetRenderCount(), 0u);
     EXPECT_EQ(SPluginManager::Get()->GetPluginType(), kPlugInNone);
+}
+
+TEST_F(StudioRenderTest, AStarterCueIsReArrangedToTheHostsLength)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallStarterLibraryForTest(m_Runtime.path() / "common"));
+    SCueInfo cue;
+    for (const SStarterCue& spec : SStarterLibrary::Cues()) {
+        if (std::string(spec.name) == "Open Road") {
+            ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(spec.id, cue));
+        }
+    }
+    ASSERT_GT(cue.GetID(), 0);
+    std::u16string text;
+    {
+        // The cue alone on its track, 20 s long: a project that may be re-arranged.
+        SProjectData project;
+        SProjectController controller(&project);
+        controller.Initialize();
+        ASSERT_NE(controller.GetCommandController(), nullptr);
+        ASSERT_TRUE(controller.GetCommandController()->CleanInsertCue(&cue, SStretchSettings(), STime(20.0), false,
+                                                                      SSoundFileFlags()));
+        ASSERT_FALSE(project.IsComplex());
+        text = StudioProjectText(project);
+    }
+    // Rendered at the host's 30 s: fitted first, then written whole.
+    EXPECT_EQ(RenderToEnd(Render(31, Host("fitted.wav"), text, 30.0)), u"OK|100.00");
+    EXPECT_NEAR(WavSeconds(Host("fitted.wav")), 30.0, 0.05);
+    EXPECT_EQ(Reply(WithId(kActionRelease, 31)), u"OK");
+    SSoundFileMgr::Destroy();
+    SBlockingMgr::Destroy();
+    SMediaMgr::Destroy();
+    DestroyLibraryManager();
 }
 
 // The program's documents as far as the send asks for them.
