@@ -1,7 +1,9 @@
 // The program started by a video editor's plug-in ("/Plugin_Premiere") beside
 // plugin_host_peer: it connects to the host's pipe, asks for the host's
 // request, opens the host's project in a document tab, hands the music sent
-// from its menu to the host, and ends the connection when it ends.
+// from its menu to the host, and ends the connection when it ends; and
+// started for the Studio host ("/Plugin") beside studio_pipe_peer: it opens
+// the host's project and renders it into the host's folder.
 #include "AudioTestFiles.h"
 #include "PluginHostPeer.h"
 #include "ProgramTestSupport.h"
@@ -14,6 +16,8 @@
 #include "SSoundFile.h"
 #include "SSoundFileMgr.h"
 #include "SStretchSettings.h"
+#include "StudioPipeTestSupport.h"
+#include "StudioProjectTestSupport.h"
 #include "TestSupport.h"
 #include "WDesktop.h"
 #include "XDisplaySupport.h"
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -155,6 +160,71 @@ TEST_F(ProgramPluginOnScreen, StartedForPremiereItOpensTheHostsProjectAndEndsThe
     EXPECT_EQ(program.Terminate(), 0);
     EXPECT_EQ(peer.NextLine("disconnected"), "disconnected");
     EXPECT_TRUE(ProgramSettingsMention(m_Home.path(), project.string())) << "among the recent files the program keeps";
+}
+
+TEST_F(ProgramPluginOnScreen, StartedForStudioItOpensTheHostsProjectAndRendersItIntoTheHostsFolder)
+{
+    // The host's project: a 45 s tone whose file and track names are not ASCII.
+    const auto host = m_Home.path() / "Stüdio";
+    const auto projectText = m_Home.path() / "project.xml";
+    std::filesystem::create_directories(host);
+    ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
+    {
+        SProjectData project;
+        AddStudioTone(project, m_Home.path(), 45.0);
+        const std::u16string text = StudioProjectText(project);
+        std::ofstream(projectText, std::ios::binary) << SString(text).ToUTF8();
+    }
+    SSoundFileMgr::Destroy();
+    REVODatabase::TerminateXMLFramework();
+
+    RunningProgram program(m_Home.path(), {}, {"/Plugin"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(
+        WaitForProgram(program, [this] { return ProgramLogHas(m_Home.path(), "TNR parsing command line done"); }));
+    EXPECT_EQ(PluginLines(), (std::vector<std::string>{"TNR command line params found",
+                                                       "TNR plugin connection requested for host type 1",
+                                                       "TNR command line plugin found"}));
+
+    const size_t viewsBefore = ProgramDocumentViews(m_Home.path());
+    const std::string target = (host / "mix.wav").string();
+    ScopedEnv runtime("XDG_RUNTIME_DIR", ProgramRuntimeFolder(m_Home.path()).string());
+    StudioPipePeer peer({"--program-alive", "connect", "dir:" + host.string() + "/", "open:45:@" + projectText.string(),
+                         "result", "render:7:45:" + target + ":@" + projectText.string(), "status-until:7:60000",
+                         "release:7", "close"});
+    ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+    std::vector<std::string> replies;
+    std::vector<std::string> statuses;
+    for (std::string line = peer.ReadLine(90000); !line.empty(); line = peer.ReadLine(90000)) {
+        if (line.rfind("status ", 0) == 0)
+            statuses.push_back(line);
+        else if (line.rfind("reply 12 ", 0) != 0 && line.rfind("result ", 0) != 0)
+            replies.push_back(line);
+    }
+    EXPECT_EQ(replies,
+              (std::vector<std::string>{"reply 1 \"OK\"", "reply 13 \"OK\"", "reply 3 \"OK\"", "reply 4 \"Wait\"",
+                                        "reply 2 \"OK\"", "reply 21 \"OK\"", "reply 11 \"OK\""}));
+    // The project opened in a tab of its own.
+    EXPECT_GT(ProgramDocumentViews(m_Home.path()), viewsBefore);
+    // The render reports its progress, at most 99 until it has finished, then 100, and leaves the whole 45 s at
+    // the target.
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), "status ok=1 percent=100 code=0");
+    double last = 0;
+    for (size_t i = 0; i + 1 < statuses.size(); ++i) {
+        ASSERT_EQ(statuses[i].rfind("status ok=1 percent=", 0), 0u) << statuses[i];
+        const double percent = std::stod(statuses[i].substr(20));
+        EXPECT_LE(percent, 99) << statuses[i];
+        EXPECT_GE(percent, last) << statuses[i];
+        last = percent;
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(new juce::FileInputStream(juce::File(target)), true));
+    ASSERT_NE(reader, nullptr) << target;
+    EXPECT_NEAR(double(reader->lengthInSamples) / reader->sampleRate, 45.0, 0.01);
+
+    EXPECT_EQ(program.Terminate(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The main window's send to the Studio host (Export to Pinnacle Studio): the
 // stand-in plug-in's server end connects the program's Studio exchange, and
 // the command sends the active document, closing it only once it was sent.
+#include "GuiTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "StudioPipeTestSupport.h"
 
@@ -102,6 +103,50 @@ TEST_F(StudioSendOnScreen, OnlyTheDocumentSentIsClosedAndOnlyOnceItWasSent)
     const SExtMusicGenResult result = SExtMusicGenWire::ParseResult(Reply(StudioRequest(kActionGetResult)));
     EXPECT_EQ(result.kind, SExtMusicGenResult::kResult);
     EXPECT_EQ(result.projectData.substr(0, 5), u"<?xml");
+}
+
+TEST_F(StudioSendOnScreen, ADocumentWithUnsavedChangesIsClosedAfterItsSendOnlyAsThePersonAnswers)
+{
+    SJuceTimelineView* edited = Document();
+    ASSERT_NE(edited, nullptr);
+    edited->GetProjectController().GetUndoController().NoteChangeWithoutStep();
+    ASSERT_TRUE(edited->HasUnsavedChanges());
+    SPluginManager* manager = SPluginManager::Get();
+    manager->CreateCommunication(kPluginControllerStudio);
+    ASSERT_EQ(Reply(StudioRequest(kActionConnect)), u"OK");
+    manager->SetRunningState(true);
+    m_Window->SelectDocumentTab(m_Window->IndexOfDocument(edited), true);
+    SBroadcast::Get()->BroadcastAllWaiting();
+
+    // The send, while a person answers the save question with the button of that text.
+    const auto sendAnswering = [&](const juce::String& answer) {
+        FakeInput input;
+        ModalWatchdog watchdog(15000);
+        UiScript script;
+        script.ClickWhenShown(input, [&]() -> juce::Component* {
+            auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            if (box == nullptr)
+                return nullptr;
+            for (auto* child : box->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                    button != nullptr && button->getButtonText() == answer)
+                    return button;
+            return nullptr;
+        });
+        m_Window->perform(juce::ApplicationCommandTarget::InvocationInfo(0x2011));
+        EXPECT_FALSE(watchdog.Fired()) << "the question was not answered with " << answer;
+        EXPECT_TRUE(script.Done()) << "no question with " << answer << " came";
+        // The project went to the host whatever the answer.
+        EXPECT_EQ(SExtMusicGenWire::ParseResult(Reply(StudioRequest(kActionGetResult))).kind,
+                  SExtMusicGenResult::kResult);
+    };
+    // Cancel: the document stays with its changes.
+    sendAnswering("Cancel");
+    EXPECT_EQ(m_Window->IndexOfDocument(edited), 0);
+    EXPECT_TRUE(edited->HasUnsavedChanges());
+    // No: sent again, and now closed without saving.
+    sendAnswering("No");
+    EXPECT_EQ(m_Window->GetNumDocuments(), 0);
 }
 
 } // namespace

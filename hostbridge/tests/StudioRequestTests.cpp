@@ -4,21 +4,27 @@
 // loop that handles them. StudioRequestTest: the table of requests and
 // replies. StudioRenderTest: where renders may write and which project files
 // may be opened, and renders of real projects to real WAV files.
+#include "../../services/tests/LibraryDatabaseTestSupport.h"
 #include "AudioTestFiles.h"
 #include "PluginManagerTestSupport.h"
 #include "StudioPipeTestSupport.h"
+#include "StudioProjectTestSupport.h"
 
 #include "REVODatabase.h"
 #include "SAppInfo.h"
 #include "SApplicationController.h"
+#include "SBlockingMgr.h"
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
+#include "SCommandController.h"
 #include "SDataBlock.h"
+#include "SMediaController.h"
 #include "SProjectController.h"
 #include "SProjectData.h"
 #include "SSeqElementFile.h"
 #include "SSeqTrack.h"
 #include "SSoundFileMgr.h"
+#include "SStarterLibrary.h"
 #include "SStretchSettings.h"
 #include "WAvidStudioPluginController.h"
 #include "WLocalSocket.h"
@@ -214,41 +220,16 @@ protected:
         ASSERT_EQ(Reply(StudioRequest(kActionConnect)), u"OK");
         ASSERT_EQ(Reply(Folder(Host(""))), u"OK");
     }
-    // Fills project's audio track with pieces of a tone, each a whole file, one after the other, seconds in all.
     void AddTone(SProjectData& project, double seconds, int pieces = 1)
     {
-        const double piece = seconds / pieces;
-        const std::filesystem::path tone = m_Runtime.path() / ("tonë" + std::to_string(int(piece * 1000)) + ".wav");
-        writeAudioFile(tone, makeSine(uint64_t(piece * 8000), 8000, 440.0, 0.3), "wav");
-        SSoundFile* file = nullptr;
-        EXPECT_EQ(SSoundFileMgr::Get()->OpenFile(nullptr, SFileSpec(SString::FromUTF8(tone.string())), &file,
-                                                 SSoundFileMgr::kLayersOptional, SSoundFileFlags(1),
-                                                 SStretchSettings()),
-                  0);
-        SSeqTrackBaseVector tracks;
-        project.GetTracks(tracks, SSeqTrackBase::kUsageAudio);
-        auto* track = dynamic_cast<SSeqTrack*>(tracks.front().get());
-        ASSERT_NE(track, nullptr);
-        ASSERT_NE(file, nullptr);
-        track->SetName(SString(u"Thème à l'été"));
-        for (int i = 0; i < pieces; ++i)
-            track->AddElement(SSeqElementFile::Make(STime(piece), file), STime(i * piece));
-        SBroadcast::Get()->BroadcastAllWaiting();
+        AddStudioTone(project, m_Runtime.path(), seconds, pieces);
     }
     // A project of one tone of seconds on its audio track, as the text the host sends.
     std::u16string ToneProject(double seconds)
     {
         SProjectData project;
         AddTone(project, seconds);
-        REVODatabase document;
-        EXPECT_EQ(project.PrepProjectForSave(document), 0);
-        SDataBlock block;
-        EXPECT_TRUE(document.ExportXMLString(block));
-        std::u16string text;
-        const uint8_t* bytes = block.GetPtr();
-        for (uint32_t i = 0; i < block.GetSize(); ++i)
-            text.push_back(char16_t(bytes[i]));
-        return text;
+        return StudioProjectText(project);
     }
     // Renders until the host's progress requests report the end (or a failure).
     std::u16string RenderToEnd(const SExtMusicGenRequest& request)
@@ -323,6 +304,10 @@ TEST_F(StudioRenderTest, RendersFollowTheirProjectsAndTheHostsFlags)
     // A complex project that does not fit is never re-arranged: code 3, nothing written.
     EXPECT_EQ(RenderToEnd(Render(22, Host("long.wav"), fits, 6.0)), u"3");
     EXPECT_FALSE(std::filesystem::exists(Host("long.wav")));
+    // A simple project with nothing to fit: the fit fails with code 4 (not the code the last failure left).
+    SProjectData empty;
+    EXPECT_EQ(RenderToEnd(Render(28, Host("empty.wav"), StudioProjectText(empty), 4.0)), u"4");
+    EXPECT_FALSE(std::filesystem::exists(Host("empty.wav")));
 
     // A project that cannot be read: code 4.
     EXPECT_EQ(RenderToEnd(Render(23, Host("bad.wav"), u"<Project", 4.0)), u"4");
@@ -353,6 +338,38 @@ TEST_F(StudioRenderTest, RendersFollowTheirProjectsAndTheHostsFlags)
         EXPECT_EQ(Reply(WithId(kActionRelease, id)), u"OK");
     EXPECT_EQ(SPluginManager::Get()->GetPinnacleController()->GetRenderCount(), 0u);
     EXPECT_EQ(SPluginManager::Get()->GetPluginType(), kPlugInNone);
+}
+
+TEST_F(StudioRenderTest, AStarterCueIsReArrangedToTheHostsLength)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallStarterLibraryForTest(m_Runtime.path() / "common"));
+    SCueInfo cue;
+    for (const SStarterCue& spec : SStarterLibrary::Cues()) {
+        if (std::string(spec.name) == "Open Road") {
+            ASSERT_TRUE(SLibraryMgr::Get()->GetCueFromID(spec.id, cue));
+        }
+    }
+    ASSERT_GT(cue.GetID(), 0);
+    std::u16string text;
+    {
+        // The cue alone on its track, 20 s long: a project that may be re-arranged.
+        SProjectData project;
+        SProjectController controller(&project);
+        controller.Initialize();
+        ASSERT_NE(controller.GetCommandController(), nullptr);
+        ASSERT_TRUE(controller.GetCommandController()->CleanInsertCue(&cue, SStretchSettings(), STime(20.0), false,
+                                                                      SSoundFileFlags()));
+        ASSERT_FALSE(project.IsComplex());
+        text = StudioProjectText(project);
+    }
+    // Rendered at the host's 30 s: fitted first, then written whole.
+    EXPECT_EQ(RenderToEnd(Render(31, Host("fitted.wav"), text, 30.0)), u"OK|100.00");
+    EXPECT_NEAR(WavSeconds(Host("fitted.wav")), 30.0, 0.05);
+    EXPECT_EQ(Reply(WithId(kActionRelease, 31)), u"OK");
+    SSoundFileMgr::Destroy();
+    SBlockingMgr::Destroy();
+    SMediaMgr::Destroy();
+    DestroyLibraryManager();
 }
 
 // The program's documents as far as the send asks for them.
@@ -395,7 +412,7 @@ TEST_F(StudioRenderTest, ASentProjectIsTheHostsNextResultAndTheDocumentKeepsItsF
     SSeqTrackBaseVector tracks;
     back.GetTracks(tracks, SSeqTrackBase::kUsageAudio);
     ASSERT_FALSE(tracks.empty());
-    EXPECT_EQ(tracks.front()->GetName(), SString(u"Thème à l'été"));
+    EXPECT_EQ(tracks.front()->GetName(), SString(StudioToneTrackName()));
     EXPECT_EQ(Reply(StudioRequest(kActionGetResult)), u"Wait");
     EXPECT_EQ(project.GetFile().GetPath(), saved.GetPath());
 

@@ -134,21 +134,7 @@ public:
 
 // A fresh user with the starter library installed, the library manager open
 // on it and the mode's controller with its recording window.
-// The starter library as a new user's first start installs it, in the
-// library manager, with the data folders under common: the search of every
-// test that looks for real cues.
-inline void InstallStarterLibraryForTest(const std::filesystem::path& common)
-{
-    UseDataFolders(common);
-    SLocation::Get()->SetFolder(kFolderPreviews, Folder(common / "Previews"));
-    SLibraryMgr::Get()->SetVolumeList(std::make_shared<FakeVolumes>());
-    const std::filesystem::path shipped = std::filesystem::path(TF_BINARY_DIR) / "bin" / SStarterLibrary::kFolderName;
-    ASSERT_TRUE(std::filesystem::is_directory(shipped)) << "the build makes " << shipped;
-    ASSERT_TRUE(SLibraryMgr::ProvideStarterCatalogue(Folder(shipped)));
-    ASSERT_TRUE(SLibraryMgr::Get()->Initialize());
-    SResult result;
-    ASSERT_TRUE(SLibraryMgr::Get()->InstallStarterLibrary(Folder(shipped), &result)) << result.GetCode();
-}
+using ::InstallStarterLibraryForTest;
 
 class TempestoFixture : public ::testing::Test {
 protected:

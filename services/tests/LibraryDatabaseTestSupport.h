@@ -9,7 +9,9 @@
 #include "SLibraryMgr.h"
 #include "SLibraryVolumes.h"
 #include "SLocation.h"
+#include "SResult.h"
 #include "SSQLDatabase.h"
+#include "SStarterLibrary.h"
 #include "SText.h"
 #include "TestSupport.h"
 
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +67,22 @@ public:
     }
     std::vector<SLibraryVolume> list;
 };
+
+// The starter library as a new user's first start installs it, in the
+// library manager, with the data folders under common: the search of every
+// test that looks for real cues.
+inline void InstallStarterLibraryForTest(const std::filesystem::path& common)
+{
+    UseDataFolders(common);
+    SLocation::Get()->SetFolder(kFolderPreviews, Folder(common / "Previews"));
+    SLibraryMgr::Get()->SetVolumeList(std::make_shared<FakeVolumes>());
+    const std::filesystem::path shipped = std::filesystem::path(TF_BINARY_DIR) / "bin" / SStarterLibrary::kFolderName;
+    ASSERT_TRUE(std::filesystem::is_directory(shipped)) << "the build makes " << shipped;
+    ASSERT_TRUE(SLibraryMgr::ProvideStarterCatalogue(Folder(shipped)));
+    ASSERT_TRUE(SLibraryMgr::Get()->Initialize());
+    SResult result;
+    ASSERT_TRUE(SLibraryMgr::Get()->InstallStarterLibrary(Folder(shipped), &result)) << result.GetCode();
+}
 
 // Sets the fields of a location as the library manager would.
 class SLocationInfoTestAccess {

@@ -33,6 +33,7 @@
 #include "STimelineColors.h"
 #include "SUpdateMgr.h"
 #include "SUserPrefs.h"
+#include "WAvidStudioPluginController.h"
 #include "WInstanceChannel.h"
 #include "WRuntimeFolder.h"
 
@@ -268,6 +269,10 @@ bool TNRApp::Start()
     TNRAppLog("TNR automatic update check");
     updates->PerformUpdateIfRequired(nullptr);
     SSplashComponent::ShowSplashScreen();
+    // A Studio host's connect request waits while the splash screen is up. The
+    // splash lives on the message thread; elsewhere it counts as gone.
+    WAvidStudioPluginController::SetSplashCheck(
+        [] { return juce::MessageManager::existsAndIsCurrentThread() && SSplashComponent::IsShowing(); });
 
     info->SetAppState(kAppStateLibrariesDetected);
 
@@ -491,6 +496,7 @@ void TNRApp::shutdown()
         return;
     // The host connections end (their pipe threads joined) while the windows they report to are there.
     SPluginManager::Destroy();
+    WAvidStudioPluginController::SetSplashCheck({});
     m_QuitWatcher.stopTimer();
     // A weekly check still fetching opens no dialog any more.
     if (m_bCoreStarted)
