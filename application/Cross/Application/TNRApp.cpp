@@ -31,6 +31,7 @@
 #include "STimelineColors.h"
 #include "SUpdateMgr.h"
 #include "SUserPrefs.h"
+#include "TNRUtil.h"
 #include "WInstanceChannel.h"
 #include "WRuntimeFolder.h"
 
@@ -71,6 +72,8 @@ TNRApp::TNRApp() : m_Instance(WRuntimeFolder::Path()) {}
 
 TNRApp::~TNRApp()
 {
+    if (m_FileTypeRegistration.joinable())
+        m_FileTypeRegistration.join();
     // A start that handed its command line over started nothing of its own.
     if (m_bHandedOver)
         return;
@@ -204,6 +207,9 @@ bool TNRApp::Start()
     SAppPrefs::Get()->SetPath(settingsKey);
     SUserPrefs::Get()->SetPath(settingsKey);
     SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro"));
+
+    // The desktop learns the program's file kinds and this start's path.
+    m_FileTypeRegistration = std::thread([] { TNRUtil::RegisterFileTypes(); });
 
     auto* controller = new STNRApplicationController();
     SApplicationController::SetInstance(controller);
@@ -463,6 +469,8 @@ void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine, bool replaceCu
 void TNRApp::shutdown()
 {
     m_HiddenWindow.Destroy();
+    if (m_FileTypeRegistration.joinable())
+        m_FileTypeRegistration.join();
     if (m_bHandedOver)
         return;
     m_QuitWatcher.stopTimer();
