@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -154,8 +155,12 @@ public:
     uint32_t Release() override { return --m_References; }
     HRESULT OnMusicReady(const std::u16string& resultText, const std::u16string& projectData, int32_t samples) override
     {
+        if (m_OnReady)
+            m_OnReady();
         return Record({"OnMusicReady", resultText, projectData, samples});
     }
+    // What the host does inside OnMusicReady (on the plug-in's poller thread).
+    std::function<void()> m_OnReady;
     HRESULT OnCancelled() override { return Record({"OnCancelled", {}, {}, 0}); }
     HRESULT OnMusicSaved(const std::u16string& resultText, const std::u16string& projectData, int32_t samples) override
     {
@@ -176,10 +181,8 @@ public:
 private:
     HRESULT Record(Call call)
     {
-        {
-            std::lock_guard lock(m_Lock);
-            m_Calls.push_back(std::move(call));
-        }
+        std::lock_guard lock(m_Lock);
+        m_Calls.push_back(std::move(call));
         m_Changed.notify_all();
         return S_OK;
     }
@@ -486,6 +489,29 @@ TEST_F(StudioPluginTest, ClosingOrReleasingEndsAPollerThatWaitsForTheProgram)
     }
     EXPECT_EQ(m_Sink.References(), 1u);
     EXPECT_EQ(m_Module.CanUnloadNow(), S_OK);
+}
+
+TEST_F(StudioPluginTest, TheHostMayLetTheObjectGoInsideItsCallback)
+{
+    MakeConnected();
+    m_Generator->put_ProjectData(u"<project/>");
+    m_Program.Script(kActionGetResult, u"OK|Cue|45|Name|<music/>");
+    m_Sink.m_OnReady = [this] {
+        m_UI->Release();
+        m_Generator->Release();
+        m_UI = nullptr;
+        m_Generator = nullptr;
+    };
+    ASSERT_EQ(m_UI->ShowUI(0), S_OK);
+    ASSERT_TRUE(m_Sink.WaitForCall());
+    EXPECT_EQ(m_Sink.Calls()[0].samples, 45 * 48000);
+    // The object went on the poller's thread: it said goodbye to the program,
+    // let the sink go, and the poller ended.
+    for (int waited = 0; waited < 5000 && (m_Module.CanUnloadNow() != S_OK || m_Sink.References() != 1); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(m_Module.CanUnloadNow(), S_OK);
+    EXPECT_EQ(m_Sink.References(), 1u);
+    EXPECT_EQ(m_Program.Types().back(), kActionRelease);
 }
 
 TEST_F(StudioPluginTest, InterfacesAndPropertiesFollowTheirContract)

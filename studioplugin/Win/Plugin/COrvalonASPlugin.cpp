@@ -63,6 +63,7 @@ COrvalonASPlugin::COrvalonASPlugin()
 
 COrvalonASPlugin::~COrvalonASPlugin()
 {
+    *m_Alive = false;
     // The poller never outlives the object: stopped before anything goes.
     StopPoller();
     std::u16string reply;
@@ -515,30 +516,36 @@ HRESULT COrvalonASPlugin::SetCallback(IExternalUISink* sink)
 
 void COrvalonASPlugin::StartPoller()
 {
-    {
-        std::lock_guard lock(m_StopLock);
-        m_bStop = false;
-    }
     m_bPollerActive = true;
-    m_Poller = std::thread([this] { PollerLoop(); });
+    // The thread is handed to m_Poller under the lock that StopPoller takes,
+    // also when the poller itself ends up in StopPoller.
+    std::lock_guard lock(m_StopLock);
+    m_bStop = false;
+    ++s_OrvalonASLiveObjects;
+    m_Poller = std::thread([this, alive = m_Alive] {
+        PollerLoop(*alive);
+        --s_OrvalonASLiveObjects;
+    });
 }
 
 void COrvalonASPlugin::StopPoller()
 {
+    std::thread poller;
     {
         std::lock_guard lock(m_StopLock);
         m_bStop = true;
+        poller = std::move(m_Poller);
     }
     m_StopSignal.notify_all();
     m_Pipe.Wake();
-    if (!m_Poller.joinable())
+    if (!poller.joinable())
         return;
     // The host let the object go inside a callback: the poller ends by itself
     // as soon as the callback returns.
-    if (m_Poller.get_id() == std::this_thread::get_id())
-        m_Poller.detach();
+    if (poller.get_id() == std::this_thread::get_id())
+        poller.detach();
     else
-        m_Poller.join();
+        poller.join();
 }
 
 HRESULT COrvalonASPlugin::PollResult(SExtMusicGenResult& result)
@@ -562,7 +569,7 @@ HRESULT COrvalonASPlugin::PollResult(SExtMusicGenResult& result)
     }
 }
 
-void COrvalonASPlugin::PollerLoop()
+void COrvalonASPlugin::PollerLoop(const std::atomic<bool>& alive)
 {
     for (;;) {
         {
@@ -597,9 +604,6 @@ void COrvalonASPlugin::PollerLoop()
         if (polled == S_OK && !result.cancelled)
             m_bPollerActive = false;
         if (sink != nullptr) {
-            // The host may let the object go inside the callback: it stays
-            // alive until the callback has returned.
-            AddRef();
             const int32_t samples = int32_t(std::clamp<int64_t>(result.samples, INT32_MIN, INT32_MAX));
             if (end)
                 sink->OnCancelled();
@@ -608,7 +612,8 @@ void COrvalonASPlugin::PollerLoop()
             else
                 sink->OnMusicReady(result.resultText, result.projectData, samples);
             sink->Release();
-            if (Release() == 0)
+            // The host let the object go inside the callback: nothing of it is left.
+            if (!alive)
                 return;
         }
         if (end || !m_bPollerActive)

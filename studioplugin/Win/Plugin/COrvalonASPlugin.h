@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,7 +39,7 @@ public:
     COrvalonASPlugin(const COrvalonASPlugin&) = delete;
     COrvalonASPlugin& operator=(const COrvalonASPlugin&) = delete;
 
-    // Objects alive in the module (DllCanUnloadNow).
+    // Objects and poller threads alive in the module (DllCanUnloadNow).
     static int LiveObjects();
 
     // IUnknown
@@ -88,7 +89,8 @@ private:
     SExtMusicGenRequest Request(uint32_t type);
     // PollResult: S_OK (result), S_FALSE (not ready), E_UNEXPECTED, E_FAIL.
     HRESULT PollResult(SExtMusicGenResult& result);
-    void PollerLoop();
+    // alive turns false when the object goes (the host may release it inside a callback, on the poller's thread).
+    void PollerLoop(const std::atomic<bool>& alive);
     void StartPoller();
     // Sets the stop flag, wakes the poller's exchange and joins it.
     void StopPoller();
@@ -116,5 +118,6 @@ private:
     std::atomic<bool> m_bStop{false};
     std::mutex m_StopLock;
     std::condition_variable m_StopSignal;
+    std::shared_ptr<std::atomic<bool>> m_Alive = std::make_shared<std::atomic<bool>>(true);
     std::thread m_Poller;
 };
