@@ -153,7 +153,7 @@ std::string TNRUtil::DesktopExecValue(const std::string& programPath)
 {
     if (programPath.empty() || SString::FromUTF8(programPath).IsEmpty())
         return {};
-    // Inside double quotes the specification reserves '"', '`', '$' and '\'
+    // Inside double quotes the desktop entry format reserves '"', '`', '$' and '\'
     // (each escaped with '\'); '%' is doubled; then the value's own escaping
     // doubles every '\': "$" is written "\\$", "\" is written "\\\\". A
     // control character cannot be written at all.

@@ -1,8 +1,8 @@
 // TNRUtil: static utilities of the program's bridge to the desktop.
 //
 // RegisterFileTypes tells the current user's desktop about the program's five
-// file kinds (freedesktop.org shared MIME info, icon theme and desktop entry
-// specifications), so that file managers show their icons and descriptions
+// file kinds (the freedesktop.org formats of MIME types, icon themes and
+// desktop entries), so that file managers show their icons and descriptions
 // and open projects and update files with the running program:
 //   - "$XDG_DATA_HOME/mime/packages/orvalon-tenorfieldpro.xml": the five MIME
 //     types with their descriptions, icons and extensions;
@@ -53,7 +53,7 @@ public:
     // The icon name of a MIME type ("application/x-a" -> "application-x-a").
     static std::string IconName(const std::string& mimeType);
     // The desktop entry's Exec value for programPath: the path in double
-    // quotes (with the characters the specification reserves escaped) and
+    // quotes (with the characters the desktop entry format reserves escaped) and
     // "%f"; empty when the path cannot be written there.
     static std::string DesktopExecValue(const std::string& programPath);
     // The user's data folder: $XDG_DATA_HOME when absolute, else
