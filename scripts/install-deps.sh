@@ -18,7 +18,7 @@ PACKAGES=(
   vlc-plugin-base vlc-plugin-video-output
   libsecret-1-dev
   xvfb xauth x11-utils openbox jackd2 python3 openssl fonts-dejavu-core ffmpeg
-  sox soundstretch
+  sox soundstretch desktop-file-utils xdg-utils shared-mime-info
 )
 
 SUDO=""

@@ -392,6 +392,14 @@ def app_icon(size):
                 move(g_note(AMBER), 8, 6, 1.5), 0, 0, s)
 
 
+def file_type_icon(glyph, colour, size=64):
+    """A document page with the kind's glyph on it: the desktop's icon of one of the program's file kinds."""
+    s = size / 32.0
+    page = [("poly", [(6, 2), (20, 2), (27, 9), (27, 30), (6, 30)], LIGHT),
+            ("poly", [(20, 2), (20, 9), (27, 9)], "#000000", 0.3), ("rect", 6, 24, 21, 6, 0, colour)]
+    return move(page + move(glyph(colour), 7, 5, 0.62), 0, 0, s)
+
+
 def icon_tile(glyph, colour=LIGHT, size=32):
     s = size / 32.0
     return move([("grad", 1, 1, 30, 30, 6, "#4A4A4A", "#2A2A2A")] + move(glyph(colour), 3, 3, 26 / 32.0), 0, 0, s)
@@ -533,6 +541,11 @@ def pictures():
                         ("Export", g_export), ("Plugin", g_plug), ("Store", g_cart), ("Network", g_network)):
         p["Prefs" + name + ".png"] = (icon_tile(glyph, AMBER), 32, 32)
     p["MissingFolder.png"] = (missing_folder(), 32, 32)
+    # The icons of the program's file kinds, by their resource numbers: audio, project, library enabler,
+    # library update, update package.
+    for number, glyph, colour in ((130, g_note, BLUE), (131, g_blocks, AMBER), (132, g_library, GREEN),
+                                  (133, g_library, RED), (134, g_pack, RED)):
+        p["FileType%d.png" % number] = (file_type_icon(glyph, colour), 64, 64)
     p["tnr6-splash.png"] = splash()
     for i in range(12):
         p["busy%02d.svg" % (i + 1)] = (busy(i), 32, 32)

@@ -33,6 +33,7 @@
 #include "STimelineColors.h"
 #include "SUpdateMgr.h"
 #include "SUserPrefs.h"
+#include "TNRUtil.h"
 #include "WAvidStudioPluginController.h"
 #include "WInstanceChannel.h"
 #include "WRuntimeFolder.h"
@@ -74,6 +75,8 @@ TNRApp::TNRApp() : m_Instance(WRuntimeFolder::Path()) {}
 
 TNRApp::~TNRApp()
 {
+    if (m_FileTypeRegistration.joinable())
+        m_FileTypeRegistration.join();
     // A start that handed its command line over started nothing of its own.
     if (m_bHandedOver)
         return;
@@ -207,6 +210,9 @@ bool TNRApp::Start()
     SAppPrefs::Get()->SetPath(settingsKey);
     SUserPrefs::Get()->SetPath(settingsKey);
     SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro"));
+
+    // The desktop learns the program's file kinds and this start's path.
+    m_FileTypeRegistration = std::thread([] { TNRUtil::RegisterFileTypes(); });
 
     auto* controller = new STNRApplicationController();
     SApplicationController::SetInstance(controller);
@@ -492,6 +498,8 @@ void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine, bool replaceCu
 void TNRApp::shutdown()
 {
     m_HiddenWindow.Destroy();
+    if (m_FileTypeRegistration.joinable())
+        m_FileTypeRegistration.join();
     if (m_bHandedOver)
         return;
     // The host connections end (their pipe threads joined) while the windows they report to are there.

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <thread>
 
 class SMasterWindow;
 
@@ -125,6 +126,8 @@ private:
     };
 
     WSingleInstance m_Instance;
+    // Registers the file kinds with the desktop (it waits for the desktop's tools); joined at shutdown.
+    std::thread m_FileTypeRegistration;
     std::unique_ptr<SMasterWindow> m_pMainWindow;
     TNRAppTimer m_Timer;
     HiddenWindowHolder m_HiddenWindow{m_Instance};

@@ -4,7 +4,14 @@
 #include "WRuntimeFolder.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -14,9 +21,48 @@ std::u16string ExtMusicGenPipeAscii(const std::string& text)
 }
 } // namespace
 
+CExtMusicGenPipe::CExtMusicGenPipe() : m_WakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
 CExtMusicGenPipe::~CExtMusicGenPipe()
 {
     Close();
+    if (m_WakeFd >= 0)
+        ::close(m_WakeFd);
+}
+
+void CExtMusicGenPipe::Wake()
+{
+    const uint64_t one = 1;
+    if (m_WakeFd >= 0)
+        (void)!::write(m_WakeFd, &one, sizeof one);
+}
+
+int CExtMusicGenPipe::WaitStoppable(int fd, int timeoutMs)
+{
+    if (m_Stop == nullptr || m_WakeFd < 0)
+        return 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (m_Stop->load())
+            return ECANCELED;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return ETIMEDOUT;
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, int(left));
+        if (ready < 0 && errno != EINTR)
+            return errno;
+        if (ready <= 0)
+            continue;
+        if (fds[1].revents != 0) {
+            // A wake: the loop looks at the stop flag.
+            uint64_t count = 0;
+            (void)!::read(m_WakeFd, &count, sizeof count);
+            continue;
+        }
+        return 0;
+    }
 }
 
 void CExtMusicGenPipe::Close()
@@ -86,7 +132,14 @@ bool CExtMusicGenPipe::IsProgramListening(const std::string& folder)
 bool CExtMusicGenPipe::WaitForConnection()
 {
     for (;;) {
-        WLocalSocket connection = m_Listener.Accept(m_WaitSliceMs);
+        const int waited = WaitStoppable(m_Listener.GetFd(), m_WaitSliceMs);
+        if (waited == ECANCELED) {
+            errno = ECANCELED;
+            return false;
+        }
+        WLocalSocket connection = waited == 0 ? m_Listener.Accept(m_WaitSliceMs) : WLocalSocket();
+        if (waited != 0)
+            errno = waited;
         if (connection.IsOpen()) {
             // Someone else's process is never told anything.
             if (!connection.IsPeerSameUser())
@@ -114,6 +167,10 @@ CExtMusicGenPipe::eSend CExtMusicGenPipe::SendOnce(const std::vector<uint8_t>& m
     if (!expectReply)
         return kSent;
     uint8_t header[SExtMusicGenWire::kReplyHeaderSize];
+    if (const int waited = WaitStoppable(m_Connection.GetFd(), m_ReplyTimeoutMs); waited != 0) {
+        errno = waited;
+        return kTimedOut;
+    }
     if (!m_Connection.ReceiveAll(header, sizeof header, m_ReplyTimeoutMs))
         return errno == ETIMEDOUT ? kTimedOut : kDropped;
     const uint32_t textBytes = SExtMusicGenWire::GetU32(header);
@@ -132,15 +189,29 @@ CExtMusicGenPipe::eSend CExtMusicGenPipe::SendOnce(const std::vector<uint8_t>& m
 
 bool CExtMusicGenPipe::Exchange(const SExtMusicGenRequest& request, std::u16string& reply, bool expectReply)
 {
+    return Exchange(request, reply, expectReply, nullptr);
+}
+
+bool CExtMusicGenPipe::Exchange(const SExtMusicGenRequest& request, std::u16string& reply, bool expectReply,
+                                const std::atomic<bool>* stop)
+{
     std::lock_guard lock(m_Lock);
-    if (!m_Listener.IsOpen())
+    if (!m_Listener.IsOpen() || (stop != nullptr && stop->load()))
         return false;
+    m_Stop = stop;
+    const bool exchanged = ExchangeLocked(request, reply, expectReply);
+    m_Stop = nullptr;
+    return exchanged;
+}
+
+bool CExtMusicGenPipe::ExchangeLocked(const SExtMusicGenRequest& request, std::u16string& reply, bool expectReply)
+{
     const std::vector<uint8_t> message = SExtMusicGenWire::EncodeRequest(request);
     if (message.empty())
         return false;
     for (int send = 0; send < kMaxSends; ++send) {
         if (!m_Connection.IsOpen() && !WaitForConnection()) {
-            if (errno != ETIMEDOUT)
+            if (errno != ETIMEDOUT && errno != ECANCELED)
                 reply = u"Connecting error|" + ExtMusicGenPipeAscii(std::to_string(errno)) + u"|";
             return false;
         }

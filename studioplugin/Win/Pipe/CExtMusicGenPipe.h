@@ -23,6 +23,7 @@
 #include "ExtMusicGenWire.h"
 #include "WLocalSocket.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,7 +36,7 @@ public:
     // How often one request is sent when the program keeps dropping it.
     static constexpr int kMaxSends = 4;
 
-    CExtMusicGenPipe() = default;
+    CExtMusicGenPipe();
     ~CExtMusicGenPipe();
     CExtMusicGenPipe(const CExtMusicGenPipe&) = delete;
     CExtMusicGenPipe& operator=(const CExtMusicGenPipe&) = delete;
@@ -54,6 +55,13 @@ public:
     // did not connect in time, did not reply in time, or sent a reply the
     // reader refuses.
     bool Exchange(const SExtMusicGenRequest& request, std::u16string& reply, bool expectReply);
+    // The same, stoppable: while it waits for the program (a connection or a
+    // reply) a Wake with *stop set ends it at once (false, errno ECANCELED),
+    // and it does not begin when *stop is set already.
+    bool Exchange(const SExtMusicGenRequest& request, std::u16string& reply, bool expectReply,
+                  const std::atomic<bool>* stop);
+    // Wakes a stoppable exchange so that it looks at its stop flag (any thread).
+    void Wake();
 
     // Whether the program runs: consulted while the first exchange waits.
     // Without one, the first exchange waits one slice like the others.
@@ -69,7 +77,11 @@ public:
 
 private:
     enum eSend { kSent, kDropped, kTimedOut };
+    bool ExchangeLocked(const SExtMusicGenRequest& request, std::u16string& reply, bool expectReply);
     bool WaitForConnection();
+    // 0 when fd became readable within timeoutMs, else ETIMEDOUT or ECANCELED
+    // (the stop flag of a stoppable exchange); 0 at once for other exchanges.
+    int WaitStoppable(int fd, int timeoutMs);
     // Writes the request and reads the reply; kDropped when the program went away before replying.
     eSend SendOnce(const std::vector<uint8_t>& message, std::u16string& reply, bool expectReply);
     void Close();
@@ -80,6 +92,8 @@ private:
     WLocalSocket m_Connection;
     std::string m_Path;
     int m_OwnerLockFd = -1;
+    int m_WakeFd = -1;
+    const std::atomic<bool>* m_Stop = nullptr; // of the exchange in progress
     bool m_FirstConnection = true;
     int m_WaitSliceMs = kWaitSliceMs;
     int m_ReplyTimeoutMs = kReplyTimeoutMs;
