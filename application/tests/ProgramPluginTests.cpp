@@ -227,6 +227,27 @@ TEST_F(ProgramPluginOnScreen, StartedForStudioItOpensTheHostsProjectAndRendersIt
     EXPECT_EQ(program.Terminate(), 0);
 }
 
+TEST_F(ProgramPluginOnScreen, StartedByTheUserItConnectsToAStudioPluginThatServesLater)
+{
+    // A Studio host's plug-in that finds the program running starts none and
+    // waits on its pipe: the program started without arguments connects to it.
+    RunningProgram program(m_Home.path(), {}, {});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(
+        WaitForProgram(program, [this] { return ProgramLogHas(m_Home.path(), "TNR parsing command line done"); }));
+    EXPECT_TRUE(PluginLines().empty());
+
+    ScopedEnv runtime("XDG_RUNTIME_DIR", ProgramRuntimeFolder(m_Home.path()).string());
+    StudioPipePeer peer({"--program-alive", "connect", "close"});
+    ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+    std::vector<std::string> replies;
+    for (std::string line = peer.ReadLine(60000); !line.empty(); line = peer.ReadLine(60000))
+        replies.push_back(line);
+    EXPECT_EQ(replies, (std::vector<std::string>{"reply 1 \"OK\"", "reply 11 \"OK\""}));
+
+    EXPECT_EQ(program.Terminate(), 0);
+}
+
 } // namespace
 } // namespace tf::test
 

@@ -322,6 +322,8 @@ TEST_F(StudioRenderTest, RendersFollowTheirProjectsAndTheHostsFlags)
     Pump(500);
     EXPECT_FALSE(std::filesystem::exists(Host("queued.wav")));
     EXPECT_EQ(SPluginManager::Get()->GetRenderQueueSize(), 1u);
+    // Its progress, asked for meanwhile, is under way, not aborted.
+    EXPECT_EQ(Reply(WithId(kActionGetRenderStatus, 25)), u"OK|0.00");
     EXPECT_EQ(Reply(WithId(kActionRelease, 24)), u"OK");
     EXPECT_FALSE(WAvidStudioPluginController::IsRendering());
 

@@ -356,8 +356,12 @@ void TNRApp::HiddenWindowHolder::Destroy()
 void TNRApp::HandleStartupCommandLine()
 {
     SCommandLine commandLine;
-    if (!commandLine.Parse(m_Arguments))
+    if (!commandLine.Parse(m_Arguments)) {
+        // Started by the user: a Studio host's plug-in that finds the program
+        // running waits on its pipe for this connection.
+        ConnectToStudioHost();
         return;
+    }
     TNRAppLog("TNR command line params found");
     if (commandLine.IsPlugin()) {
         RequestPluginConnection(commandLine.GetHostType(), false);
@@ -366,8 +370,15 @@ void TNRApp::HandleStartupCommandLine()
         OpenPluginProject(commandLine.GetHostType());
         return;
     }
+    ConnectToStudioHost();
     TNRAppLog("TNR command line file found");
     OpenCommandLineFile(commandLine, true);
+}
+
+void TNRApp::ConnectToStudioHost()
+{
+    if (SApplicationController* application = SApplicationController::Get())
+        application->CreateNewPluginConnection(kPluginControllerNone);
 }
 
 void TNRApp::anotherInstanceStarted(const juce::String& commandLine)

@@ -89,6 +89,9 @@ private:
     void Fail();
     // The start-up's own command line (its last step).
     void HandleStartupCommandLine();
+    // Connects to a Studio host's plug-in once one serves its pipe (tried again
+    // on the pipe's own thread).
+    void ConnectToStudioHost();
     // A record that reached the instance socket; queued until start-up has
     // handled its own command line.
     void OnInstanceRecord(const WInstanceRecord& record);

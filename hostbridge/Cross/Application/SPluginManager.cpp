@@ -10,6 +10,7 @@
 #include "WAvidStudioPluginController.h"
 #include "WHostDialog.h"
 
+#include <algorithm>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -220,6 +221,13 @@ bool SPluginManager::TakeRenderRequest(SRenderRequest& request)
     request = std::move(m_Queue.front());
     m_Queue.pop_front();
     return true;
+}
+
+bool SPluginManager::IsRenderQueued(long renderId) const
+{
+    std::lock_guard lock(m_QueueLock);
+    return std::any_of(m_Queue.begin(), m_Queue.end(),
+                       [renderId](const SRenderRequest& request) { return request.renderId == int32_t(renderId); });
 }
 
 size_t SPluginManager::GetRenderQueueSize() const

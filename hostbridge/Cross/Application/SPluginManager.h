@@ -86,6 +86,8 @@ public:
 
     // The oldest queued request; false when the queue is empty.
     bool TakeRenderRequest(SRenderRequest& request);
+    // Whether a render record of the id waits in the queue.
+    bool IsRenderQueued(long renderId) const;
     size_t GetRenderQueueSize() const;
     SRenderRequest GetCurrentRenderRequest() const;
 

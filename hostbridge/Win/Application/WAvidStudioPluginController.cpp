@@ -68,6 +68,7 @@ struct StudioExchangeShared {
     std::atomic<bool> checkForMessages{false};
     std::atomic<bool> cancelRender{false};
     std::atomic<bool> isRendering{false};
+    std::atomic<int32_t> renderingId{0}; // the record isRendering stands for
     std::atomic<long> pendingRender{0};
     std::atomic<long> activateCount{0};
     // Bumped by every request read, so that a posted call handles only the request it was posted for.
@@ -806,6 +807,7 @@ bool WAvidStudioPluginController::PluginRender()
         SRenderRequest record;
         if (!manager->TakeRenderRequest(record))
             break;
+        shared.renderingId = record.renderId;
         shared.isRendering = true;
         if (!RenderRecord(record, runMode))
             return false;
@@ -816,10 +818,15 @@ bool WAvidStudioPluginController::PluginRender()
 
 SString WAvidStudioPluginController::GetRenderStatus(long renderId)
 {
+    // A render still queued, or loading and fitting its project, has not
+    // started writing yet: it is under way, not aborted.
+    const StudioExchangeShared& shared = StudioShared();
+    const bool underWay = shared.checkForMessages || (shared.isRendering && shared.renderingId == int32_t(renderId)) ||
+                          (SPluginManager::IsInstance() && SPluginManager::Get()->IsRenderQueued(renderId));
     std::lock_guard lock(m_MapLock);
     const auto found = m_RenderMap.find(int32_t(renderId));
     if (found == m_RenderMap.end())
-        return StudioShared().checkForMessages ? SString(u"OK|0.00") : SString(u"ABORT|");
+        return underWay ? SString(u"OK|0.00") : SString(u"ABORT|");
     const SExportSettings& settings = found->second->settings;
     if (settings.GetProgressBox() == nullptr)
         return SString(u"OK|0.00");
