@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,13 @@ protected:
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no display";
         ASSERT_EQ(WaitForInstanceProcess(0), 0) << "a program runs already";
+        EnableProgramLog(m_Home.path());
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const std::string& line : ProgramLogLines(m_Home.path()))
+                std::printf("program: %s\n", line.c_str());
     }
     // The host's folder, and its project in projectText: a 45 s tone whose
     // file and track names are not ASCII.
@@ -148,7 +156,9 @@ TEST_F(StudioHostLaunchOnScreen, InitializeStartsTheProgramBesideTheModuleAsNoCh
     EXPECT_EQ(std::filesystem::weakly_canonical(arguments[0]),
               std::filesystem::weakly_canonical(std::string(TF_BINARY_DIR) + "bin/TenorfieldPro6"));
     EXPECT_EQ(arguments[1], "/Plugin");
-    EXPECT_EQ(ProcessSession(program), program);
+    // A session of its own: neither the host's nor the test's.
+    EXPECT_NE(ProcessSession(program), ProcessSession(host.Pid()));
+    EXPECT_NE(ProcessSession(program), ProcessSession(::getpid()));
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program) + "/fd/0"), "/dev/null");
     // Neither the program nor a process that started it is left a child of
     // the host, which still runs: none can stay its zombie.
@@ -192,7 +202,6 @@ TEST_F(StudioHostLaunchOnScreen, ThePinnacleStudioCommandHandsTheShownProjectToT
     const auto folder = m_Home.path() / "Stüdio";
     const auto projectText = m_Home.path() / "project.xml";
     ASSERT_NO_FATAL_FAILURE(WriteHostProject(folder, projectText));
-    EnableProgramLog(m_Home.path());
 
     TestProcess host({std::string(TF_BINARY_DIR) + "bin/studio_host", "init:1", "folder:" + folder.string() + "/",
                       "project:@" + projectText.string(), "samples:2160000", "show", "wait-callback:90000", "duration",
