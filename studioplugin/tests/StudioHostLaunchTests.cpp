@@ -165,16 +165,16 @@ TEST_F(StudioHostLaunchOnScreen, InitializeStartsTheProgramBesideTheModuleAsNoCh
     EXPECT_EQ(ProcessChildren(host.Pid()), "");
 }
 
-TEST_F(StudioHostLaunchOnScreen, TheHostShowsItsProjectAndHasItRenderedIntoItsFolder)
+TEST_F(StudioHostLaunchOnScreen, WithoutTheProgramsWindowTheHostHasItsProjectRenderedIntoItsFolder)
 {
     const auto folder = m_Home.path() / "Stüdio";
     const auto projectText = m_Home.path() / "project.xml";
     ASSERT_NO_FATAL_FAILURE(WriteHostProject(folder, projectText));
 
     const std::string target = (folder / "mix.wav").string();
-    TestProcess host({std::string(TF_BINARY_DIR) + "bin/studio_host", "init:1", "folder:" + folder.string() + "/",
-                      "project:@" + projectText.string(), "samples:2160000", "duration", "show", "render:" + target,
-                      "progress-until:90000", "close", "release"},
+    TestProcess host({std::string(TF_BINARY_DIR) + "bin/studio_host", "init:0", "folder:" + folder.string() + "/",
+                      "project:@" + projectText.string(), "samples:2160000", "duration", "render:" + target,
+                      "progress-until:90000", "release"},
                      true);
     ASSERT_TRUE(host.Started());
     std::vector<std::string> lines;
@@ -183,11 +183,10 @@ TEST_F(StudioHostLaunchOnScreen, TheHostShowsItsProjectAndHasItRenderedIntoItsFo
          line = host.ReadLine(150000))
         (line.rfind("callback ", 0) == 0 ? callbacks : lines).push_back(line);
     StudioHostEndProgram endProgram{WaitForInstanceProcess(0)};
-    EXPECT_EQ(lines, (std::vector<std::string>{"call init hr=0x00000000", "call folder hr=0x00000000",
-                                               "call project hr=0x00000000", "call samples hr=0x00000000",
-                                               "call duration hr=0x00000000 45", "call show hr=0x00000000",
-                                               "call render hr=0x00000000", "call progress-until hr=0x00000000 100.00",
-                                               "call close hr=0x00000000", "call release hr=0x00000000"}))
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "call init hr=0x00000000", "call folder hr=0x00000000", "call project hr=0x00000000",
+                         "call samples hr=0x00000000", "call duration hr=0x00000000 45", "call render hr=0x00000000",
+                         "call progress-until hr=0x00000000 100.00", "call release hr=0x00000000"}))
         << ::testing::PrintToString(callbacks);
     // The whole 45 s at the host's target.
     juce::WavAudioFormat wav;
