@@ -6,7 +6,6 @@
 // the host's project and renders it into the host's folder.
 #include "AudioTestFiles.h"
 #include "PluginHostPeer.h"
-#include "ProgramMenuSupport.h"
 #include "ProgramTestSupport.h"
 #include "REVODatabase.h"
 #include "SBroadcast.h"
@@ -86,6 +85,45 @@ protected:
         REVODatabase::TerminateXMLFramework();
         return saved;
     }
+    // Picks File > Send To Plug-In Host > Adobe Premiere in the program's
+    // window as a person does: a click on "File", then the keys (the menu
+    // skips the commands that are not active: New, Open, Open Recent, Close,
+    // Save, Save As, Export..., Export Soundtrack/Video... come first).
+    static bool SendToPremiereFromTheMenu()
+    {
+        WDesktop desktop;
+        const WWindow window = desktop.FindTopWindow(SString(u"Tenorfield Pro"), true);
+        Display* display = XOpenDisplay(nullptr);
+        if (window == 0 || display == nullptr) {
+            if (display != nullptr)
+                XCloseDisplay(display);
+            return false;
+        }
+        int x = 0;
+        int y = 0;
+        unsigned long child = 0;
+        XTranslateCoordinates(display, window, XDefaultRootWindow(display), 0, 0, &x, &y, &child);
+        const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        XTestFakeMotionEvent(display, -1, x + 15, y + 10, 0);
+        XTestFakeButtonEvent(display, 1, 1, 0);
+        XTestFakeButtonEvent(display, 1, 0, 0);
+        XSync(display, 0);
+        pause(800);
+        const auto press = [&](unsigned long keysym) {
+            const unsigned int code = XKeysymToKeycode(display, keysym);
+            XTestFakeKeyEvent(display, code, 1, 0);
+            XTestFakeKeyEvent(display, code, 0, 0);
+            XSync(display, 0);
+            pause(150);
+        };
+        for (int item = 0; item < 9; ++item)
+            press(0xff54 /* Down */);
+        press(0xff53 /* Right */);
+        press(0xff0d /* Return */);
+        XCloseDisplay(display);
+        return true;
+    }
+
     ScopedHome m_Home;
 };
 
@@ -212,7 +250,7 @@ TEST_F(ProgramPluginOnScreen, TheMenusSendHandsTheRenderedMusicToTheHost)
         program, [this] { return ProgramDocumentViews(m_Home.path()) == 2; }, std::chrono::seconds(30)));
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
-    ASSERT_TRUE(SendToPlugInHostFromTheMenu());
+    ASSERT_TRUE(SendToPremiereFromTheMenu());
     const std::string record = peer.NextLine("record type=5", 60000);
     ASSERT_FALSE(record.empty()) << "nothing was handed to the host";
     // Beside the host's file, under a name of its own; the host's file stays.

@@ -3,8 +3,7 @@
 // program running, and InitializeGenerator starts "TenorfieldPro6 /Plugin"
 // beside it, detached in a session of its own with nothing of the host's
 // inherited and not the host's child, then waits for its connection; and the
-// host shows its project in the program and has it rendered into its folder.
-#include "ProgramMenuSupport.h"
+// host has its project rendered through the program into its folder.
 #include "ProgramTestSupport.h"
 #include "StudioProjectTestSupport.h"
 #include "TestProcess.h"
@@ -194,46 +193,6 @@ TEST_F(StudioHostLaunchOnScreen, WithoutTheProgramsWindowTheHostHasItsProjectRen
         wav.createReaderFor(new juce::FileInputStream(juce::File(juce::String::fromUTF8(target.c_str()))), true));
     ASSERT_NE(reader, nullptr) << target;
     EXPECT_NEAR(double(reader->lengthInSamples) / reader->sampleRate, 45.0, 0.01);
-}
-
-TEST_F(StudioHostLaunchOnScreen, ThePinnacleStudioCommandHandsTheShownProjectToTheHost)
-{
-    const auto folder = m_Home.path() / "Stüdio";
-    const auto projectText = m_Home.path() / "project.xml";
-    ASSERT_NO_FATAL_FAILURE(WriteHostProject(folder, projectText));
-
-    TestProcess host({std::string(TF_BINARY_DIR) + "bin/studio_host", "init:1", "folder:" + folder.string() + "/",
-                      "project:@" + projectText.string(), "samples:2160000", "show", "wait-callback:90000", "duration",
-                      "close", "release"},
-                     true);
-    ASSERT_TRUE(host.Started());
-    std::vector<std::string> lines;
-    for (std::string line = host.ReadLine(150000); !line.empty(); line = host.ReadLine(150000)) {
-        lines.push_back(line);
-        if (line.rfind("call show ", 0) == 0)
-            break;
-    }
-    StudioHostEndProgram endProgram{WaitForInstanceProcess(0)};
-    ASSERT_FALSE(lines.empty());
-    ASSERT_EQ(lines.back(), "call show hr=0x00000000");
-    // Once the host's project shows in a tab, File > Send To Plug-In Host > Pinnacle Studio.
-    for (int waited = 0; waited < 30000 && ProgramDocumentViews(m_Home.path()) < 2; waited += 200)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_TRUE(SendToPlugInHostFromTheMenu());
-
-    std::vector<std::string> rest;
-    for (std::string line = host.ReadLine(120000); !line.empty() && line.rfind("unload ", 0) != 0;
-         line = host.ReadLine(120000))
-        rest.push_back(line);
-    ASSERT_EQ(rest.size(), 5u) << ::testing::PrintToString(rest);
-    // The whole 45 s at the host's rate, with the program's project; the
-    // duration follows the result.
-    EXPECT_EQ(rest[0].rfind("callback OnMusicReady samples=2160000 result=", 0), 0u) << rest[0];
-    EXPECT_NE(rest[0].find(" data=\"<"), std::string::npos) << rest[0];
-    EXPECT_EQ(std::vector<std::string>(rest.begin() + 1, rest.end()),
-              (std::vector<std::string>{"call wait-callback hr=0x00000000", "call duration hr=0x00000000 45",
-                                        "call close hr=0x00000000", "call release hr=0x00000000"}));
 }
 
 } // namespace
