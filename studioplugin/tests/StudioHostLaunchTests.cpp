@@ -111,15 +111,7 @@ protected:
     void WriteHostProject(const std::filesystem::path& folder, const std::filesystem::path& projectText)
     {
         std::filesystem::create_directories(folder);
-        ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
-        {
-            SProjectData project;
-            AddStudioTone(project, m_Home.path(), 45.0);
-            const std::u16string text = StudioProjectText(project);
-            std::ofstream(projectText, std::ios::binary) << SString(text).ToUTF8();
-        }
-        SSoundFileMgr::Destroy();
-        REVODatabase::TerminateXMLFramework();
+        WriteStudioToneProject(m_Home.path(), projectText, 45.0);
     }
 
     ScopedTempDir m_Home;
