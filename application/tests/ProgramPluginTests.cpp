@@ -168,15 +168,7 @@ TEST_F(ProgramPluginOnScreen, StartedForStudioItOpensTheHostsProjectAndRendersIt
     const auto host = m_Home.path() / "Stüdio";
     const auto projectText = m_Home.path() / "project.xml";
     std::filesystem::create_directories(host);
-    ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
-    {
-        SProjectData project;
-        AddStudioTone(project, m_Home.path(), 45.0);
-        const std::u16string text = StudioProjectText(project);
-        std::ofstream(projectText, std::ios::binary) << SString(text).ToUTF8();
-    }
-    SSoundFileMgr::Destroy();
-    REVODatabase::TerminateXMLFramework();
+    ASSERT_NO_FATAL_FAILURE(WriteStudioToneProject(m_Home.path(), projectText, 45.0));
 
     RunningProgram program(m_Home.path(), {}, {"/Plugin"});
     ASSERT_TRUE(program.Started());

@@ -2,20 +2,27 @@
 // (studio_host) loads the module from the build's program folder with no
 // program running, and InitializeGenerator starts "TenorfieldPro6 /Plugin"
 // beside it, detached in a session of its own with nothing of the host's
-// inherited, then waits for its connection as long as the program runs.
+// inherited and not the host's child, then waits for its connection; and the
+// host has its project rendered through the program into its folder.
 #include "ProgramTestSupport.h"
+#include "StudioProjectTestSupport.h"
 #include "TestProcess.h"
 #include "TestSupport.h"
 #include "WInstanceChannel.h"
 #include "WLocalSocket.h"
 #include "WRuntimeFolder.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,44 +70,121 @@ pid_t ProcessSession(pid_t pid)
     return session;
 }
 
-TEST(StudioHostLaunchOnScreen, InitializeStartsTheProgramBesideTheModule)
+// The children of the process's main thread, as the kernel lists them.
+std::string ProcessChildren(pid_t pid)
 {
-    ScopedTempDir home;
-    std::filesystem::create_directories(ProgramRuntimeFolder(home.path()));
-    std::filesystem::permissions(ProgramRuntimeFolder(home.path()), std::filesystem::perms::owner_all);
-    TurnOffAutomaticUpdates(home.path());
-    TurnOffStoreConnect(home.path());
-    ScopedEnv homeVar("HOME", home.path().string());
-    ScopedEnv data("XDG_DATA_HOME", (home.path() / ".local/share").string());
-    ScopedEnv config("XDG_CONFIG_HOME", (home.path() / ".config").string());
-    ScopedEnv cache("XDG_CACHE_HOME", (home.path() / ".cache").string());
-    ScopedEnv runtime("XDG_RUNTIME_DIR", ProgramRuntimeFolder(home.path()).string());
-    ASSERT_EQ(WaitForInstanceProcess(0), 0) << "a program runs already";
+    const std::string id = std::to_string(pid);
+    std::ifstream in("/proc/" + id + "/task/" + id + "/children");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
-    TestProcess host({std::string(TF_BINARY_DIR) + "bin/studio_host", "init:1"}, true);
+// The test's own home and XDG folders, the program's runtime folder made, its
+// first-start windows turned off.
+class StudioHostLaunchOnScreen : public ::testing::Test {
+protected:
+    StudioHostLaunchOnScreen()
+        : m_HomeVar("HOME", m_Home.path().string()), m_Data("XDG_DATA_HOME", (m_Home.path() / ".local/share").string()),
+          m_Config("XDG_CONFIG_HOME", (m_Home.path() / ".config").string()),
+          m_Cache("XDG_CACHE_HOME", (m_Home.path() / ".cache").string()),
+          m_Runtime("XDG_RUNTIME_DIR", ProgramRuntimeFolder(m_Home.path()).string())
+    {
+        std::filesystem::create_directories(ProgramRuntimeFolder(m_Home.path()));
+        std::filesystem::permissions(ProgramRuntimeFolder(m_Home.path()), std::filesystem::perms::owner_all);
+        TurnOffAutomaticUpdates(m_Home.path());
+        TurnOffStoreConnect(m_Home.path());
+    }
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display";
+        ASSERT_EQ(WaitForInstanceProcess(0), 0) << "a program runs already";
+        EnableProgramLog(m_Home.path());
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const std::string& line : ProgramLogLines(m_Home.path()))
+                std::printf("program: %s\n", line.c_str());
+    }
+    // The host's folder, and its project in projectText: a 45 s tone whose
+    // file and track names are not ASCII.
+    void WriteHostProject(const std::filesystem::path& folder, const std::filesystem::path& projectText)
+    {
+        std::filesystem::create_directories(folder);
+        WriteStudioToneProject(m_Home.path(), projectText, 45.0);
+    }
+
+    ScopedTempDir m_Home;
+    ScopedEnv m_HomeVar;
+    ScopedEnv m_Data;
+    ScopedEnv m_Config;
+    ScopedEnv m_Cache;
+    ScopedEnv m_Runtime;
+};
+
+// Ends the program by its process id whatever the checks find.
+struct StudioHostEndProgram {
+    pid_t pid;
+    ~StudioHostEndProgram()
+    {
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+};
+
+TEST_F(StudioHostLaunchOnScreen, InitializeStartsTheProgramBesideTheModuleAsNoChildOfTheHost)
+{
+    TestProcess host({std::string(TF_BINARY_DIR) + "bin/studio_host", "init:1", "sleep:60000"}, true);
     ASSERT_TRUE(host.Started());
     const pid_t program = WaitForInstanceProcess(120000);
     ASSERT_GT(program, 0) << "the program did not start";
-    // Ended by its process id whatever the checks find.
-    struct EndProgram {
-        pid_t pid;
-        ~EndProgram() { ::kill(pid, SIGKILL); }
-    } endProgram{program};
+    StudioHostEndProgram endProgram{program};
+    // The call returns once the program has answered the connection.
+    EXPECT_EQ(host.ReadLine(120000), "call init hr=0x00000000");
 
     const std::vector<std::string> arguments = ProcessArguments(program);
     ASSERT_EQ(arguments.size(), 2u);
     EXPECT_EQ(std::filesystem::weakly_canonical(arguments[0]),
               std::filesystem::weakly_canonical(std::string(TF_BINARY_DIR) + "bin/TenorfieldPro6"));
     EXPECT_EQ(arguments[1], "/Plugin");
-    EXPECT_EQ(ProcessSession(program), program);
+    // A session of its own: neither the host's nor the test's.
+    EXPECT_NE(ProcessSession(program), ProcessSession(host.Pid()));
+    EXPECT_NE(ProcessSession(program), ProcessSession(::getpid()));
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program) + "/fd/0"), "/dev/null");
+    // Neither the program nor a process that started it is left a child of
+    // the host, which still runs: none can stay its zombie.
+    EXPECT_EQ(ProcessChildren(host.Pid()), "");
+}
 
-    // The call returns once the program has connected (S_OK), or, when the
-    // program goes before it connects, once the wait for it has ended: the
-    // connection then had no answer.
-    ::kill(program, SIGTERM);
-    const std::string line = host.ReadLine(60000);
-    EXPECT_TRUE(line == "call init hr=0x00000000" || line == "call init hr=0x8004F001") << line;
+TEST_F(StudioHostLaunchOnScreen, WithoutTheProgramsWindowTheHostHasItsProjectRenderedIntoItsFolder)
+{
+    const auto folder = m_Home.path() / "Stüdio";
+    const auto projectText = m_Home.path() / "project.xml";
+    ASSERT_NO_FATAL_FAILURE(WriteHostProject(folder, projectText));
+
+    const std::string target = (folder / "mix.wav").string();
+    TestProcess host({std::string(TF_BINARY_DIR) + "bin/studio_host", "init:0", "folder:" + folder.string() + "/",
+                      "project:@" + projectText.string(), "samples:2160000", "duration", "render:" + target,
+                      "progress-until:90000", "release"},
+                     true);
+    ASSERT_TRUE(host.Started());
+    std::vector<std::string> lines;
+    std::vector<std::string> callbacks;
+    for (std::string line = host.ReadLine(150000); !line.empty() && line.rfind("unload ", 0) != 0;
+         line = host.ReadLine(150000))
+        (line.rfind("callback ", 0) == 0 ? callbacks : lines).push_back(line);
+    StudioHostEndProgram endProgram{WaitForInstanceProcess(0)};
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "call init hr=0x00000000", "call folder hr=0x00000000", "call project hr=0x00000000",
+                         "call samples hr=0x00000000", "call duration hr=0x00000000 45", "call render hr=0x00000000",
+                         "call progress-until hr=0x00000000 100.00", "call release hr=0x00000000"}))
+        << ::testing::PrintToString(callbacks);
+    // The whole 45 s at the host's target.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(new juce::FileInputStream(juce::File(juce::String::fromUTF8(target.c_str()))), true));
+    ASSERT_NE(reader, nullptr) << target;
+    EXPECT_NEAR(double(reader->lengthInSamples) / reader->sampleRate, 45.0, 0.01);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace tf::test {
@@ -63,6 +64,22 @@ inline std::u16string StudioProjectText(SProjectData& project)
     for (uint32_t i = 0; i < block.GetSize(); ++i)
         text.push_back(char16_t(bytes[i]));
     return text;
+}
+
+// Writes to projectText a project of a tone of seconds (its file in toneFolder) as the text a host sends, each
+// unit one byte in UTF-8.
+inline void WriteStudioToneProject(const std::filesystem::path& toneFolder, const std::filesystem::path& projectText,
+                                   double seconds)
+{
+    ASSERT_TRUE(REVODatabase::InitializeXMLFramework());
+    {
+        SProjectData project;
+        AddStudioTone(project, toneFolder, seconds);
+        const std::u16string text = StudioProjectText(project);
+        std::ofstream(projectText, std::ios::binary) << SString(text).ToUTF8();
+    }
+    SSoundFileMgr::Destroy();
+    REVODatabase::TerminateXMLFramework();
 }
 
 } // namespace tf::test

@@ -15,7 +15,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -153,28 +153,59 @@ bool COrvalonASPlugin::LaunchApplication()
         std::fprintf(stderr, "%s\n", kOrvalonASNotFound);
         return false;
     }
-    // Detached: a session of its own, nothing of the host's inherited.
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (::posix_spawn_file_actions_init(&actions) != 0)
-        return false;
-    if (::posix_spawnattr_init(&attributes) != 0) {
-        ::posix_spawn_file_actions_destroy(&actions);
-        return false;
-    }
-    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // Detached: an intermediate child starts a session of its own, starts
+    // the program in it and ends at once, reaped here, so that the program
+    // is never the host's child (it cannot stay a zombie of the host when it
+    // ends first). Nothing of the host's is inherited. Between fork and exec
+    // only async-signal-safe calls: everything is prepared before.
     std::string argument0 = program;
     std::string argument1 = kPluginArgument;
     char* argv[] = {argument0.data(), argument1.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0;
+    // The program's exec failure comes back through a pipe closed on exec.
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t intermediate = ::fork();
+    if (intermediate == 0) {
+        ::close(report[0]);
+        if (::setsid() < 0)
+            ::_exit(1);
+        const pid_t child = ::fork();
+        if (child < 0)
+            ::_exit(1);
+        if (child > 0)
+            ::_exit(0);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0 ||
+            ::dup2(null, STDERR_FILENO) < 0 || ::dup2(report[1], STDERR_FILENO + 1) < 0 ||
+            ::fcntl(STDERR_FILENO + 1, F_SETFD, FD_CLOEXEC) < 0 || ::close_range(STDERR_FILENO + 2, ~0u, 0) != 0) {
+            const int failure = errno;
+            if (::write(report[1], &failure, sizeof failure) < 0)
+                ::_exit(126);
+            ::_exit(127);
+        }
+        ::execve(program.c_str(), argv, environ);
+        const int failure = errno;
+        if (::write(STDERR_FILENO + 1, &failure, sizeof failure) < 0)
+            ::_exit(126);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (intermediate < 0) {
+        ::close(report[0]);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
+    }
+    // Nothing comes (end of file) once the program's exec has closed the pipe.
+    int failure = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
 }
 
 bool COrvalonASPlugin::EnsureApplicationRunning(bool& connectedNow)
