@@ -328,7 +328,9 @@ TEST_F(StoreWindowOnScreen, ACheckoutOfTwoItemsInstallsBothSignedPackages)
                 ++count;
         return count;
     };
-    StoreWindowFinisher finisher(browser, [&] { return completed() >= 2; });
+    // The window closes once both are installed and the cart was checked again.
+    StoreWindowFinisher finisher(browser,
+                                 [&] { return completed() >= 2 && m_Peer.RequestsFor("/store/tnr/cart") >= 1; });
     browser.ViewCart(nullptr);
     EXPECT_EQ(ReadFileBytes(news / "bought-one.txt"), "bought one\n");
     EXPECT_EQ(ReadFileBytes(news / "bought-two.txt"), "bought two\n");

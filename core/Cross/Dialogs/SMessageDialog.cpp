@@ -162,3 +162,20 @@ bool SMessageDialog::IsModalWindowOpen() const
     auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
     return modal != nullptr && modal->getNumModalComponents() > 0;
 }
+
+double SMessageDialog::InterfaceScale() const
+{
+    return juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
+void SMessageDialog::BlockInterface(bool block)
+{
+    if (block) {
+        if (m_InterfaceBlocks++ == 0) {
+            m_pInterfaceBlocker = std::make_unique<juce::Component>();
+            m_pInterfaceBlocker->enterModalState(false);
+        }
+    } else if (m_InterfaceBlocks > 0 && --m_InterfaceBlocks == 0) {
+        m_pInterfaceBlocker.reset();
+    }
+}

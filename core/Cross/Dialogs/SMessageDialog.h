@@ -36,6 +36,8 @@ public:
                          const SString& b = SString::s_BlankString) override;
     long ConvertErrorCode(long code) override { return code; }
     bool IsModalWindowOpen() const override;
+    double InterfaceScale() const override;
+    void BlockInterface(bool block) override;
     // An already localized text with the caller's button texts; no Cancel
     // button when its text is empty. True when OK was pressed.
     bool ShowMessage(const juce::String& text, const juce::String& okText, const juce::String& cancelText);
@@ -76,4 +78,8 @@ private:
 
     static std::unique_ptr<SMessageDialog> s_pInstance;
     friend struct std::default_delete<SMessageDialog>;
+
+    // The modal stand-in of BlockInterface, and how many blocks hold it.
+    std::unique_ptr<juce::Component> m_pInterfaceBlocker;
+    int m_InterfaceBlocks = 0;
 };

@@ -62,6 +62,11 @@ public:
     // True while the interface runs a modal window: work that may open a
     // window of its own waits until it is closed.
     virtual bool IsModalWindowOpen() const { return false; }
+    // The interface's scale, for windows that services open of their own.
+    virtual double InterfaceScale() const { return 1.0; }
+    // While blocked (calls nest), the interface's windows take no input: a
+    // window of another toolkit is shown as if modal.
+    virtual void BlockInterface(bool /*block*/) {}
 
     static bool IsDontShowSet(EErrorBitFlag flag);
     static void SetDontShow(EErrorBitFlag flag, bool dontShow);

@@ -7,24 +7,10 @@
 #include "SProjectController.h"
 #include "SProjectData.h"
 #include "SSoundFileMgr.h"
-#include "SStringPak.h"
 #include "STempestoDlg.h"
-#include "SText.h"
 #include "SUserPrefs.h"
 
 #include <memory>
-
-namespace {
-
-SString PluginFolderPromptAdobe()
-{
-    std::unique_ptr<SStringPak> strings;
-    if (SText* text = SText::Get())
-        strings = text->GetStringPak("Cross\\Application\\SAdobePluginControllerBase");
-    return strings ? strings->GetString("TEXT_SELECT_FOLDER_FOR_EXPORT") : SString(u"TEXT_SELECT_FOLDER_FOR_EXPORT");
-}
-
-} // namespace
 
 bool SAdobePluginControllerBase::OpenProject()
 {
@@ -101,8 +87,8 @@ bool SAdobePluginControllerBase::GetFromPrefs(ExportQuality& quality, ExportFile
     default:
         return true;
     }
-    SPluginExport::ReadHostPrefs(*keys, AdobeDefaultFileType(), m_ProjectType == kPremProjNew, PluginFolderPromptAdobe,
-                                 quality, fileType, folder);
+    SPluginExport::ReadHostPrefs(*keys, AdobeDefaultFileType(), m_ProjectType == kPremProjNew,
+                                 "Cross\\Application\\SAdobePluginControllerBase", quality, fileType, folder);
     return true;
 }
 

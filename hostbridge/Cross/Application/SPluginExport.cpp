@@ -10,7 +10,9 @@
 #include "SProjectController.h"
 #include "SProjectData.h"
 #include "SResult.h"
+#include "SStringPak.h"
 #include "STempestoDlg.h"
+#include "SText.h"
 #include "SUserPrefs.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,6 +32,14 @@ void PluginExportLog(const char16_t* what, const SFileSpec& file)
 
 } // namespace
 
+SString SPluginExport::FolderPrompt(const char* package)
+{
+    std::unique_ptr<SStringPak> strings;
+    if (SText* text = SText::Get())
+        strings = text->GetStringPak(package);
+    return strings ? strings->GetString("TEXT_SELECT_FOLDER_FOR_EXPORT") : SString(u"TEXT_SELECT_FOLDER_FOR_EXPORT");
+}
+
 SString SPluginExport::ChooseFolder(const SString& prompt)
 {
     SFileChooser chooser;
@@ -39,8 +49,9 @@ SString SPluginExport::ChooseFolder(const SString& prompt)
     return path.IsEmpty() ? SString(kInvalidPath) : path;
 }
 
-void SPluginExport::ReadHostPrefs(const SPluginHostPrefs& keys, int32_t unsetType, bool newMusic, SString (*prompt)(),
-                                  ExportQuality& quality, ExportFileType& fileType, SString& folder)
+void SPluginExport::ReadHostPrefs(const SPluginHostPrefs& keys, int32_t unsetType, bool newMusic,
+                                  const char* promptPackage, ExportQuality& quality, ExportFileType& fileType,
+                                  SString& folder)
 {
     SUserPrefs* prefs = SUserPrefs::Get();
     int32_t type = (prefs->*keys.getFileType)();
@@ -54,7 +65,7 @@ void SPluginExport::ReadHostPrefs(const SPluginHostPrefs& keys, int32_t unsetTyp
     if (option == 2)
         folder = (prefs->*keys.getExportFolder)();
     else if (option == 1 && newMusic)
-        folder = ChooseFolder(prompt());
+        folder = ChooseFolder(FolderPrompt(promptPackage));
 }
 
 bool SPluginExport::ReadAudioInfo(const SFileSpec& file, SPluginAudioInfo& info)

@@ -58,12 +58,15 @@ public:
     // Asks the user for the export folder with the prompt (over the active
     // window, starting nowhere in particular); kInvalidPath when the user chose none.
     static SString ChooseFolder(const SString& prompt);
+    // The "TEXT_SELECT_FOLDER_FOR_EXPORT" text of a controller's package.
+    static SString FolderPrompt(const char* package);
 
     // A host's export choices: the file type (an unset one, -1, becomes
     // unsetType and is stored), the sample-rate index, and the folder by the
-    // folder option: 2 the fixed folder; 1 asked for (with the prompt that
-    // prompt gives) when newMusic; otherwise left as it is.
-    static void ReadHostPrefs(const SPluginHostPrefs& keys, int32_t unsetType, bool newMusic, SString (*prompt)(),
+    // folder option: 2 the fixed folder; 1 asked for (with the
+    // "TEXT_SELECT_FOLDER_FOR_EXPORT" text of promptPackage) when newMusic;
+    // otherwise left as it is.
+    static void ReadHostPrefs(const SPluginHostPrefs& keys, int32_t unsetType, bool newMusic, const char* promptPackage,
                               ExportQuality& quality, ExportFileType& fileType, SString& folder);
 
     // Exports as the job says. exportFile: the file the host named (or its

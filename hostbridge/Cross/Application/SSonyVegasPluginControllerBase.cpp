@@ -6,24 +6,10 @@
 #include "SPluginExport.h"
 #include "SPluginManager.h"
 #include "SSoundFileMgr.h"
-#include "SStringPak.h"
 #include "STempestoDlg.h"
-#include "SText.h"
 #include "SUserPrefs.h"
 
 #include <memory>
-
-namespace {
-
-SString PluginFolderPromptVegas()
-{
-    std::unique_ptr<SStringPak> strings;
-    if (SText* text = SText::Get())
-        strings = text->GetStringPak("Cross\\Application\\SSonyVegasPluginControllerBase");
-    return strings ? strings->GetString("TEXT_SELECT_FOLDER_FOR_EXPORT") : SString(u"TEXT_SELECT_FOLDER_FOR_EXPORT");
-}
-
-} // namespace
 
 long SSonyVegasPluginControllerBase::FrameRateCode(double framesPerSecond, long current)
 {
@@ -65,8 +51,8 @@ bool SSonyVegasPluginControllerBase::GetFromPrefs(ExportQuality& quality, Export
     static constexpr SPluginHostPrefs kVegas{&SUserPrefs::GetSonyVegasFileType, &SUserPrefs::SetSonyVegasFileType,
                                              &SUserPrefs::GetSonyVegasSampleRate, &SUserPrefs::GetSonyVegasFolderOption,
                                              &SUserPrefs::GetSonyVegasExportFolder};
-    SPluginExport::ReadHostPrefs(kVegas, kExportFileWAV, m_ProjectType == kVegasProjNew, PluginFolderPromptVegas,
-                                 quality, fileType, folder);
+    SPluginExport::ReadHostPrefs(kVegas, kExportFileWAV, m_ProjectType == kVegasProjNew,
+                                 "Cross\\Application\\SSonyVegasPluginControllerBase", quality, fileType, folder);
     return true;
 }
 

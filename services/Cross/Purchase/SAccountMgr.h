@@ -75,6 +75,7 @@ public:
 
     // ---- Messages for the user
     void SetMessageReporter(SMessageDialogBase* reporter) { m_pReporter = reporter; }
+    SMessageDialogBase* GetMessageReporter() const { return m_pReporter; }
     // A message of the message dialog's package; true when the user answered OK.
     // Without a reporter the message is logged and the answer is Cancel.
     bool ShowMessage(const char* key, EErrType type, const SString& a = SString(), const SString& b = SString()) const;

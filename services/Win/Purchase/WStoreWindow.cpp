@@ -2,15 +2,17 @@
 // macros that no other source should see.
 #include "WStoreWindow.h"
 
+#include "SAccountMgr.h"
 #include "SBrowserCookie.h"
 #include "SHttpTransfer.h"
 #include "SLocation.h"
+#include "SMessageDialogBase.h"
 #include "SPurchaseBrowser.h"
 #include "WHTMLDlg.h"
 #include "WStoreCookieJar.h"
 #include "WStorePageLoader.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -314,7 +316,8 @@ bool WStoreWindow::Create()
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.context, "settings", settings, nullptr));
     g_object_unref(settings);
 
-    const double scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    SMessageDialogBase* reporter = SAccountMgr::Get()->GetMessageReporter();
+    const double scale = reporter != nullptr ? reporter->InterfaceScale() : 1.0;
     impl.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(impl.window), kTitle);
     gtk_window_set_modal(GTK_WINDOW(impl.window), TRUE);
@@ -423,9 +426,10 @@ int WStoreWindow::RunModal(const std::string& url)
     Impl& impl = *m_pImpl;
     webkit_web_view_load_uri(impl.view, url.c_str());
 
-    // JUCE's windows take no input while the store shows.
-    juce::Component blocker;
-    blocker.enterModalState(false);
+    // The interface's windows take no input while the store shows.
+    SMessageDialogBase* reporter = SAccountMgr::Get()->GetMessageReporter();
+    if (reporter != nullptr)
+        reporter->BlockInterface(true);
     bool inTimer = false;
     while (!impl.closed && !impl.ended) {
         WHTMLDlg::PumpBothLoops(10);
@@ -444,7 +448,8 @@ int WStoreWindow::RunModal(const std::string& url)
             inTimer = false;
         }
     }
-    blocker.exitModalState(0);
+    if (reporter != nullptr)
+        reporter->BlockInterface(false);
     const bool shown = !impl.ended || impl.serial > 0;
     TakeBackCookies();
     gtk_widget_hide(impl.window);
