@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,59 @@ TEST(LocalSocketTest, ListeningConnectingAndTheDeadlines)
     ::unlink(path.c_str());
     EXPECT_FALSE(WLocalSocket::Connect(path).IsOpen());
     EXPECT_FALSE(WInstanceChannel::IsProgramRunning(folder.str()));
+}
+
+// The kernel names the process that called listen() as the peer of every
+// connection the socket takes; here that is a child that then ends, while this
+// process holds the listening socket on, as a dying host's exit does for a moment.
+TEST(LocalSocketTest, APeerWhoseProcessHasEndedIsToldFromALiveOne)
+{
+    ScopedTempDir folder;
+    const std::string path = folder.str() + "ending";
+    WLocalSocket listener = WLocalSocket::Listen(path);
+    ASSERT_TRUE(listener.IsOpen());
+    // This process listens: its connections' peer runs.
+    {
+        WLocalSocket client = WLocalSocket::Connect(path);
+        ASSERT_TRUE(client.IsOpen());
+        EXPECT_FALSE(client.IsPeerEnding());
+        WLocalSocket server = listener.Accept(1000);
+        ASSERT_TRUE(server.IsOpen());
+        EXPECT_FALSE(server.IsPeerEnding());
+    }
+
+    const std::string otherPath = folder.str() + "unheard";
+    for (const bool reaped : {false, true}) {
+        SCOPED_TRACE(reaped ? "reaped" : "a zombie");
+        ::unlink(otherPath.c_str());
+        WLocalSocket unheard = WLocalSocket::Listen(otherPath, 4);
+        ASSERT_TRUE(unheard.IsOpen());
+        // Listening again from the child makes the child the peer of what connects.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(::listen(unheard.GetFd(), 4) == 0 ? 0 : 1);
+        int status = 0;
+        if (reaped) {
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            // Until it is reaped the child stays a zombie: wait for that state.
+            siginfo_t info{};
+            ASSERT_EQ(::waitid(P_PID, child, &info, WEXITED | WNOWAIT), 0);
+        }
+        WLocalSocket client = WLocalSocket::Connect(otherPath);
+        ASSERT_TRUE(client.IsOpen());
+        uid_t uid = 0;
+        pid_t pid = 0;
+        ASSERT_TRUE(client.GetPeer(uid, pid));
+        EXPECT_EQ(pid, child);
+        EXPECT_TRUE(client.IsPeerSameUser());
+        EXPECT_TRUE(client.IsPeerEnding());
+        if (!reaped) {
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
+    }
 }
 
 TEST(LocalSocketTest, APeerOfAnotherUserIsToldApart)

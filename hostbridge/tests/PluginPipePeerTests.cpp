@@ -205,8 +205,9 @@ TEST_F(PluginPipePeerTest, AKilledHostGivesOneDisconnect)
     EXPECT_TRUE(disconnects.AllNull());
     EXPECT_FALSE(client.IsConnected());
     EXPECT_FALSE(client.SendRequest(SPipeMessage(1, eMsgInfo, u"Default", u"Default", u"Default")));
-    // The client keeps trying the name the dead host left: no further callback.
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    // The client keeps trying the name the dead host left (three tries and
+    // more in this time): no further callback.
+    EXPECT_FALSE(disconnects.WaitFor(2, 350));
     EXPECT_EQ(disconnects.Count(), 1);
     EXPECT_FALSE(client.IsConnected());
 

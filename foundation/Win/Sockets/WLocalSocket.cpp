@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -13,6 +17,25 @@
 #include <unistd.h>
 
 namespace {
+
+// Whether the task whose /proc stat file this is still runs: neither a zombie
+// (nor dead) nor past the start of its exit (the kernel's PF_EXITING flag).
+// A task that is gone, or whose file cannot be read, runs no more.
+bool WLocalSocketTaskRuns(const std::string& statPath)
+{
+    std::ifstream file(statPath);
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid pgrp session tty tpgid flags ...": the name may hold anything, ')' too.
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos)
+        return false;
+    constexpr unsigned kExiting = 0x4; // PF_EXITING
+    char state = 0;
+    unsigned flags = 0;
+    if (std::sscanf(stat.c_str() + nameEnd + 1, " %c %*d %*d %*d %*d %*d %u", &state, &flags) != 2)
+        return false;
+    return state != 'Z' && state != 'X' && state != 'x' && (flags & kExiting) == 0;
+}
 
 bool WLocalSocketAddress(const std::string& path, sockaddr_un& address)
 {
@@ -192,6 +215,27 @@ bool WLocalSocket::IsPeerSameUser() const
         return false;
     }
     return true;
+}
+
+bool WLocalSocket::IsPeerEnding() const
+{
+    uid_t uid = 0;
+    pid_t pid = 0;
+    if (!GetPeer(uid, pid) || pid <= 0)
+        return false;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = ::opendir(tasks.c_str());
+    if (folder == nullptr)
+        return errno == ENOENT; // gone; anything else says nothing about it
+    bool ending = true;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.' && WLocalSocketTaskRuns(tasks + "/" + entry->d_name + "/stat")) {
+            ending = false;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return ending;
 }
 
 bool WLocalSocket::SendAll(const void* data, size_t size, int timeoutMs) const

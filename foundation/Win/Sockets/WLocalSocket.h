@@ -53,6 +53,12 @@ public:
     bool GetPeer(uid_t& uid, pid_t& pid) const;
     // True when the other end runs as this process's effective user.
     bool IsPeerSameUser() const;
+    // True when the process at the other end has ended or is ending (every
+    // one of its threads is past the start of its exit). A listening socket
+    // outlives its owner's death by a moment, and a connection made in that
+    // moment waits in its backlog with nobody to serve it. False when the
+    // process runs, or when nothing can be learnt about it.
+    bool IsPeerEnding() const;
 
     // The whole buffer, before timeoutMs pass (0: what fits without waiting).
     bool SendAll(const void* data, size_t size, int timeoutMs) const;

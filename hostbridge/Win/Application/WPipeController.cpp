@@ -134,8 +134,11 @@ bool WPipeController::ConnectPipe()
         socket = WLocalSocket::Connect(m_PipeName);
     else if (m_Role == eControlServer && m_Listener.IsOpen())
         socket = m_Listener.Accept(0);
-    // The other end must be this user: anyone else is dropped unheard.
-    if (!socket.IsOpen() || !socket.IsPeerSameUser())
+    // The other end must be this user: anyone else is dropped unheard. A host
+    // that is ending keeps its listening socket for a moment after our
+    // connection to it has ended, and takes a new connection that nobody will
+    // serve: that host has gone, and its going was reported once already.
+    if (!socket.IsOpen() || !socket.IsPeerSameUser() || socket.IsPeerEnding())
         return false;
     {
         std::lock_guard lock(m_Lock);

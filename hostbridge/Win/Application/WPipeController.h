@@ -17,8 +17,12 @@
 // from where a piece ended until the record is whole. A record that stays
 // unfinished for the answer time-out (3 s) puts the stream out of step: the
 // connection is dropped. When the other end goes away (its stream ends) the
-// disconnect callback runs once, on the pipe thread, with null, and the
-// connected flag clears.
+// disconnect callback runs once, on the pipe thread, with null, after the
+// connected flag has cleared. An end whose process is ending is never taken
+// (WLocalSocket::IsPeerEnding): a host that dies leaves its listening socket
+// open a moment longer than our connection, and a client trying again at
+// once would otherwise connect to it, read as connected and report the same
+// death twice.
 //
 // A client's request (SendRequest) clears the received record to a type-0
 // record, writes the request and waits for the whole answer to arrive, up to

@@ -246,6 +246,36 @@ TEST_F(PipeControllerTest, OneServerOwnsTheNameAndAStaleSocketIsTakenOver)
     EXPECT_FALSE(none.SendRequest(SPipeMessage()));
 }
 
+// What a host's death looks like from the client for a moment: its listening
+// socket is still there, but the process behind it has ended. The client
+// takes no connection from it (it would read as connected and then end
+// unserved, reporting the same death twice); a live host there is found.
+TEST_F(PipeControllerTest, AHostWhoseProcessHasEndedIsNotConnectedTo)
+{
+    WLocalSocket listener = RawServer();
+    ASSERT_TRUE(listener.IsOpen());
+    // Listening again from a child that then ends makes that child the peer of whatever connects.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(::listen(listener.GetFd(), 16) == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    WPipeController client(eControlClient, ePipeMsgOne);
+    PipeDisconnects disconnects;
+    disconnects.Attach(client);
+    // A few tries, each refused.
+    EXPECT_FALSE(client.WaitToConnect(350));
+    EXPECT_FALSE(client.SendRequest(SPipeMessage(1, eMsgInit, u"Default", u"Default", u"Default")));
+    EXPECT_EQ(disconnects.Count(), 0);
+
+    // This process listens there now: a live host, connected to.
+    ASSERT_EQ(::listen(listener.GetFd(), 16), 0);
+    EXPECT_TRUE(client.WaitToConnect(5000));
+}
+
 TEST_F(PipeControllerTest, AFolderThatIsNotTheUsersIsRefused)
 {
     // A link in the folder's place, to a folder someone else chose: never followed.
