@@ -7,6 +7,8 @@
 # The tests in tests/ become one GoogleTest executable, <target>Tests; those in
 # tests/sanitized/ another, <target>SanitizedTests, which CI's sanitizer job
 # builds and runs alone (TF_SANITIZED_PROGRAMS=OFF leaves it out of a build);
+# a sanitizer build adds to it the tests/ sources that
+# tests/sanitized/AlsoSanitized.txt names;
 # helpers in tests/support/ go into both.
 # HEADLESS_TESTS runs them with no display at all, so that a model library
 # whose tests pass here is known to need no screen; only the suites that show
@@ -74,6 +76,26 @@ function(tf_add_deliverable target kind)
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     file(GLOB sanitized_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/sanitized/*.cpp)
     file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+    # tests/sanitized/AlsoSanitized.txt names sources of tests/ (one a line,
+    # "#" starts a comment) that a sanitizer build compiles into the sanitized
+    # program instead of the ordinary one: the suites stay where they are (and
+    # run in every other build as before), and the sanitizer job runs them too.
+    set(also_list ${CMAKE_CURRENT_SOURCE_DIR}/tests/sanitized/AlsoSanitized.txt)
+    if(TF_SANITIZE AND EXISTS ${also_list})
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${also_list})
+      file(STRINGS ${also_list} also_names REGEX "^[^#]")
+      foreach(name IN LISTS also_names)
+        string(STRIP "${name}" name)
+        set(also_source ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name})
+        if(name STREQUAL "")
+          continue()
+        elseif(NOT EXISTS ${also_source})
+          message(FATAL_ERROR "${also_list} names ${name}, which tests/ does not hold")
+        endif()
+        list(REMOVE_ITEM test_sources ${also_source})
+        list(APPEND sanitized_sources ${also_source})
+      endforeach()
+    endif()
     set(test_args KIND ${kind} SUBJECT ${test_subject} LINKS ${ARG_TEST_LINKS} HEADLESS ${ARG_HEADLESS_TESTS})
     if(test_sources)
       _tf_add_test_program(${target} ${target}Tests SOURCES ${test_sources} ${support_sources} ${test_args})

@@ -6,7 +6,10 @@
 # files, Ogg, ZIP, settings, text conversion, waveform summaries, the services'
 # start-up, rendering, the video player, a project playing on JACK while its
 # tracks change width, and a cue dragged from the search
-# onto the timeline).
+# onto the timeline), and the window suites that a deliverable's
+# tests/sanitized/AlsoSanitized.txt names from its tests/ (the program's
+# timeline, inspector, document tabs, main window, store and bin panels; the
+# interface's preferences and timeline windows).
 # Only the targets these need are built: the fuzz targets, the sanitized test
 # programs and the libraries they link. Extra arguments go to ctest.
 set -euo pipefail
