@@ -121,6 +121,9 @@ protected:
         m_Noise.reset();
         m_Cue.reset();
         SBroadcast::Get()->BroadcastAllWaiting();
+        // The views outlive this: they leave the document before it goes.
+        m_Lanes.SetController(nullptr);
+        m_Headers.SetController(nullptr);
         m_pDoc.reset();
         m_pProject.reset();
         TimelineDocumentTest::TearDown();

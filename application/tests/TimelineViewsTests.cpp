@@ -329,6 +329,35 @@ TEST_F(TimelineViewsTest, OtherTrackOfTheSelectionIsAnyOtherGroupOrAudioTrack)
     EXPECT_FALSE(unbound.HasOtherTrackThan(first.get()));
 }
 
+TEST_F(TimelineViewsTest, ViewsHandedToAnotherDocumentLeaveTheOldOne)
+{
+    m_pElements->Initialize();
+    const SSnapMgr::ClientId client = m_pElements->GetSnapClient();
+    ASSERT_NE(client, 0u);
+    ASSERT_TRUE(m_pDoc->GetSnapMgr().Add(client, SSnapItem(1, STime(1.0))));
+
+    // A second document takes the views: the first keeps no trace of them.
+    SDocumentData other;
+    STNRProjectController second(&other);
+    second.Initialize();
+    m_pElements->SetController(&second);
+    m_pHeaders->SetController(&second);
+    EXPECT_FALSE(m_pDoc->GetSnapMgr().Add(client, SSnapItem(1, STime(2.0))));
+    EXPECT_EQ(m_pDoc->GetViewController().GetElementsView(), nullptr);
+    EXPECT_EQ(m_pDoc->GetViewController().GetHeaderView(), nullptr);
+    EXPECT_EQ(second.GetViewController().GetElementsView(), m_pElements.get());
+    EXPECT_EQ(second.GetViewController().GetHeaderView(), m_pHeaders.get());
+    m_pElements->Initialize();
+    EXPECT_TRUE(second.GetSnapMgr().Add(m_pElements->GetSnapClient(), SSnapItem(1, STime(2.0))));
+
+    // Handed to none, they leave the second one too, which may then go first.
+    m_pElements->SetController(nullptr);
+    m_pHeaders->SetController(nullptr);
+    EXPECT_FALSE(second.GetSnapMgr().Add(client, SSnapItem(1, STime(3.0))));
+    EXPECT_EQ(second.GetViewController().GetElementsView(), nullptr);
+    EXPECT_EQ(second.GetViewController().GetHeaderView(), nullptr);
+}
+
 TEST_F(TimelineViewsTest, ViewControllerDrawsThePlayheadAtZeroForANegativeTime)
 {
     STNRViewController& views = m_pDoc->GetViewController();

@@ -190,6 +190,10 @@ TEST(ProgressTextTest, TextTakesOneColourOverTheBarAndAnotherBeyond)
 
 TEST(ProgressTextTest, FormatsPositionAndPercentOnlyThroughPlainConversions)
 {
+    // A bar takes its colours from the look of the desktop: without JUCE set
+    // up for this test, that desktop would outlive it, cut off from the
+    // message loop of every later test in the program.
+    juce::ScopedJuceInitialiser_GUI juce;
     CProgressCtrlX bar;
     bar.SetRange(20, 220);
     bar.SetPos(70);
@@ -208,6 +212,10 @@ TEST(ProgressTextTest, FormatsPositionAndPercentOnlyThroughPlainConversions)
 
 TEST(ProgressSnakeTest, SnakeRunsToTheEndTurnsAndComesBack)
 {
+    // A bar takes its colours from the look of the desktop: without JUCE set
+    // up for this test, that desktop would outlive it, cut off from the
+    // message loop of every later test in the program.
+    juce::ScopedJuceInitialiser_GUI juce;
     CProgressCtrlX bar;
     bar.SetRange(0, 100);
     bar.SetSnake(true);

@@ -45,6 +45,16 @@ void STimelineViewElements::Initialize()
 
 void STimelineViewElements::SetController(STNRProjectController* controller)
 {
+    // A view handed to another document, or to none, leaves the old one's
+    // snap manager and view controller first: neither may keep it once the
+    // old document has gone.
+    if (controller != GetProjectController()) {
+        if (GetProjectController() != nullptr && m_SnapClient != 0)
+            GetProjectController()->GetSnapMgr().Unregister(m_SnapClient);
+        m_SnapClient = 0;
+        if (GetViewController() != nullptr && GetViewController()->GetElementsView() == this)
+            GetViewController()->SetElementsView(nullptr);
+    }
     STimelineViewBase::SetController(controller);
     if (GetViewController() != nullptr)
         GetViewController()->SetElementsView(this);

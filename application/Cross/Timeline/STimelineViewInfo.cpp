@@ -35,6 +35,10 @@ STimelineViewInfo::~STimelineViewInfo()
 
 void STimelineViewInfo::SetController(STNRProjectController* controller)
 {
+    // A view handed to another document, or to none, leaves the old one's view controller first.
+    if (controller != GetProjectController() && GetViewController() != nullptr &&
+        GetViewController()->GetHeaderView() == this)
+        GetViewController()->SetHeaderView(nullptr);
     STimelineViewBase::SetController(controller);
     if (GetViewController() != nullptr)
         GetViewController()->SetHeaderView(this);
