@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -262,6 +263,50 @@ TEST_F(MovieControllerTest, TheEngineListsItsControllersAndLetsOnePlayAtATime)
     engine->DisposeController(first);
     EXPECT_EQ(engine->GetController(7), nullptr);
     EXPECT_EQ(engine->GetNextController(nullptr), second);
+}
+
+// RemoveAll deletes every controller the engine made and empties its list: a
+// later MakeController of a listed ID makes a new controller with a component
+// of its own.
+TEST_F(MovieControllerTest, TheEngineRemovesAllItsControllers)
+{
+    SMovieEngine* engine = SMovieEngine::Get();
+    SMovieController* first = engine->MakeController(7, 0);
+    SMovieController* second = engine->MakeController(9, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->Open(ControllerSpec(Movie()), true), 0);
+    second->Play(STime(0.5), STime(0.0));
+    ASSERT_TRUE(engine->IsAnybodyPlaying());
+
+    engine->RemoveAll();
+    EXPECT_EQ(engine->GetNextController(nullptr), nullptr);
+    EXPECT_EQ(engine->GetController(7), nullptr);
+    EXPECT_EQ(engine->GetController(9), nullptr);
+    EXPECT_FALSE(engine->IsAnybodyPlaying());
+    SMovieController* again = engine->MakeController(7, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->GetController(), nullptr);
+    EXPECT_EQ(engine->GetNextController(again), nullptr) << "the list holds the new controller alone";
+}
+
+// A controller owns its component, whose filter refers to it, and may own its
+// movie: it is never copied (a copy would share both and outlive them).
+TEST_F(MovieControllerTest, AControllerIsNeverCopied)
+{
+    EXPECT_FALSE(std::is_copy_constructible_v<SMovieController>);
+    EXPECT_FALSE(std::is_copy_assignable_v<SMovieController>);
+    // Another controller may show the same movie without owning it, with a component of its own.
+    SMovieController original;
+    ASSERT_TRUE(original.CreateController(nullptr));
+    ASSERT_EQ(original.Open(ControllerSpec(Movie()), true), 0);
+    ASSERT_NE(original.GetMovie(), nullptr);
+    {
+        SMovieController sharing(original, false);
+        EXPECT_EQ(sharing.GetMovie(), original.GetMovie());
+        EXPECT_EQ(sharing.GetController(), nullptr);
+    }
+    EXPECT_NE(original.GetMovie(), nullptr) << "the sharing controller left the movie to its owner";
 }
 
 // On the screen: a window with three controllers of the movie.

@@ -1,3 +1,4 @@
+#include "SErrorCodes.h"
 #include "SSafeFileWriter.h"
 #include "TestSupport.h"
 
@@ -165,6 +166,21 @@ TEST(SafeFileWriterTest, ASaveRemovesOnlyTheDeadTemporariesOfItsOwnFile)
         EXPECT_TRUE(fs::exists(dir / name)) << name;
     EXPECT_EQ(running.Commit(), 0);
     EXPECT_EQ(ReadFileBytes(target), "running");
+}
+
+// What a refused write tells the user: the system error turned into the code
+// whose text names the reason (a read-only volume cannot be made by a test
+// without mounting one, so the table stands for it too).
+TEST(SafeFileWriterTest, TheReasonOfARefusedWriteIsNamed)
+{
+    const struct {
+        int system;
+        int32_t code;
+    } cases[] = {
+        {ENOSPC, kDiskFullErr},       {EDQUOT, kDiskFullErr},    {EFBIG, kDiskFullErr}, {EACCES, kWritePermissionErr},
+        {EPERM, kWritePermissionErr}, {EROFS, kVolumeLockedErr}, {EIO, kWriteErr},      {0, kWriteErr}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorCodeFromErrno(c.system, kWriteErr), c.code) << c.system;
 }
 
 TEST(SafeFileWriterTest, PermissionsAndLinks)

@@ -1,6 +1,7 @@
 // The soundtrack joined with the reference video, the sound of videos and the
 // movie engine's joins, on videos made by the ffmpeg command.
 #include "ExportTestSupport.h"
+#include "FileAccessSupport.h"
 #include "MovieTestSupport.h"
 #include "RecordingProgress.h"
 #include "SMovieEdit.h"
@@ -281,6 +282,51 @@ TEST_F(ExportSoundtrackVideoTest, FailuresLeaveNoMovieAndNoTemporaryFile)
         EXPECT_EQ(m_pController->renders.size(), c.rendered ? 1u : 0u);
         if (c.readOnly)
             fs::permissions(Path(c.answer), fs::perms::owner_all);
+    }
+}
+
+// A movie the disk refuses names the reason, as the renders do: a full disk
+// (the process's file size limit, set between the size of the soundtrack and
+// that of the movie, stands for a disk that fills up while the movie is
+// written) and a folder the user may not write into. Nothing is left behind.
+TEST_F(ExportSoundtrackVideoTest, AMovieTheDiskRefusesNamesTheReason)
+{
+    m_pProject->SetRefVideo(InSpec("clip.AVI"));
+    m_MovieBox.answer = Spec("out/Whole.AVI");
+    SExportSettings whole = VideoSettings(false);
+    ASSERT_TRUE(m_pController->ExportSoundtrackAndVideo(whole));
+    const auto movieBytes = fs::file_size(Out("Whole.AVI"));
+    fs::remove(Out("Whole.AVI"));
+
+    struct Case {
+        const char* what;
+        const char* answer;
+        const char* shown;
+    };
+    for (const Case& c :
+         {Case{"full disk", "out/Full.AVI", "-34 exSV"}, Case{"no permission", "locked/Locked.AVI", "-61 exSV"}}) {
+        SCOPED_TRACE(c.what);
+        m_Messages.keys.clear();
+        const fs::path folder = Path(c.answer).parent_path();
+        fs::create_directories(folder);
+        m_MovieBox.answer = Spec(c.answer);
+        SExportSettings settings = VideoSettings(false);
+        bool exported = true;
+        if (std::string(c.what) == "full disk") {
+            const ScopedFileSizeLimit full(movieBytes - 1);
+            ASSERT_TRUE(full.IsSet());
+            exported = m_pController->ExportSoundtrackAndVideo(settings);
+        } else {
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+            const ScopedFilePermissionsApply permissions;
+            ASSERT_TRUE(permissions.Applies());
+            exported = m_pController->ExportSoundtrackAndVideo(settings);
+        }
+        fs::permissions(folder, fs::perms::owner_all);
+        EXPECT_FALSE(exported);
+        EXPECT_TRUE(SoundtrackShown(m_Messages, c.shown)) << (m_Messages.keys.empty() ? "" : m_Messages.keys.front());
+        EXPECT_EQ(m_Messages.keys.size(), 1u);
+        EXPECT_TRUE(Names(folder).empty()) << "no movie and no temporary file";
     }
 }
 

@@ -542,6 +542,88 @@ TEST_P(LibSQLDatabaseBadMasterTest, AMergeThatFailsKeepsTheCatalogueItHad)
 INSTANTIATE_TEST_SUITE_P(BadMasters, LibSQLDatabaseBadMasterTest,
                          ::testing::Values(BadMaster::PurchasesCannotBeCopied, BadMaster::DamagedCuesPage));
 
+// A master that is there but cannot be read, beside a newer library file: the catalogue the other files
+// would make without it (679 cues) never replaces the one in use (20,000 cues), at this start or a later one,
+// and the database says the master is damaged so that the user can be told.
+enum class MasterDamage { Empty, NotADatabase, HeaderOverwritten, TruncatedToItsFirstPage, IdentityPageOverwritten };
+
+class LibSQLDatabaseDamagedMasterTest : public LibSQLDatabaseTest,
+                                        public ::testing::WithParamInterface<MasterDamage> {};
+
+TEST_P(LibSQLDatabaseDamagedMasterTest, ACatalogueBuiltWithoutTheMasterNeverReplacesTheOneInUse)
+{
+    constexpr long kCatalogueCues = 20000;
+    const std::filesystem::path master = Folder() / "Master.ovdb";
+    long pageSize = 0;
+    long miscRoot = 0;
+    {
+        LibraryFile file(master, "MASTER", "2020-06-01");
+        ASSERT_TRUE(WriteCatalogue(file.DB(), GenerateCatalogue(kCatalogueCues, 8)));
+        pageSize = file.Value("PRAGMA page_size").GetLongValue();
+        miscRoot = file.Value("SELECT rootpage FROM sqlite_master WHERE name = 'Misc'").GetLongValue();
+    }
+    {
+        SLibSQLDatabase db;
+        bool rebuild = false;
+        ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+        ASSERT_TRUE(db.Update(true));
+        EXPECT_FALSE(db.IsMasterDamaged());
+    }
+    ASSERT_EQ(LocalValue("SELECT COUNT(*) FROM Cues"), SString::FromUTF8(std::to_string(kCatalogueCues)));
+
+    // A library's own file, newer than anything merged.
+    {
+        LibraryFile library(Folder() / "Lib9.ovdb", "LIB9", "2030-01-01");
+        library.AddLib(9, "Library Nine");
+        library.Run("BEGIN");
+        for (long cue = 30001; cue <= 30679; ++cue) {
+            library.AddCue(cue, "Library nine cue " + std::to_string(cue));
+            library.Link(cue, 9);
+        }
+        library.Run("COMMIT");
+        library.AddMinimumRows(30001);
+    }
+    std::string bytes = ReadBytes(master);
+    ASSERT_GT(miscRoot, 1);
+    switch (GetParam()) {
+    case MasterDamage::Empty:
+        bytes.clear();
+        break;
+    case MasterDamage::NotADatabase:
+        bytes = std::string(bytes.size(), 'x');
+        break;
+    case MasterDamage::HeaderOverwritten:
+        bytes.replace(0, 100, std::string(100, '\0'));
+        break;
+    case MasterDamage::TruncatedToItsFirstPage:
+        bytes.resize(static_cast<size_t>(pageSize));
+        break;
+    case MasterDamage::IdentityPageOverwritten:
+        bytes.replace(static_cast<size_t>((miscRoot - 1) * pageSize), static_cast<size_t>(pageSize),
+                      std::string(static_cast<size_t>(pageSize), '\x5A'));
+        break;
+    }
+    WriteBytes(master, bytes);
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        SLibSQLDatabase db;
+        bool rebuild = false;
+        ASSERT_TRUE(db.OpenAndCheckStructure(Spec(Local()), rebuild));
+        EXPECT_TRUE(db.Update(rebuild));
+        EXPECT_TRUE(db.IsMasterDamaged());
+        EXPECT_EQ(LocalValue("SELECT COUNT(*) FROM Cues"), SString::FromUTF8(std::to_string(kCatalogueCues)));
+        EXPECT_EQ(LocalValue("SELECT Data FROM Misc WHERE Code = 'MASTER-Date'"), u"2020-06-01");
+    }
+    // The damaged file itself is left for the user (or an update) to replace.
+    EXPECT_EQ(ReadBytes(master), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, LibSQLDatabaseDamagedMasterTest,
+                         ::testing::Values(MasterDamage::Empty, MasterDamage::NotADatabase,
+                                           MasterDamage::HeaderOverwritten, MasterDamage::TruncatedToItsFirstPage,
+                                           MasterDamage::IdentityPageOverwritten));
+
 TEST_F(LibSQLDatabaseTest, ALibrarysOwnDatabaseNeverReplacesWhatLibrariesShare)
 {
     MakeMaster();

@@ -94,7 +94,10 @@ protected:
         {
             LibraryFile local(Local());
             ASSERT_TRUE(WriteCatalogue(local.DB(), GenerateCatalogue(24, 3)));
-            local.Run("UPDATE Libs SET VolName = 'BRASS_DISC', BlockingFilename = 'Brass' WHERE LibID = 3");
+            local.Run("UPDATE Libs SET VolName = 'BRASS_DISC', BlockingFilename = 'Brass', LicAgree = 'BO', "
+                      "LicAgreePurchase = 'BP' WHERE LibID = 3");
+            local.Set("Lic-BO", "Brass owner's licence");
+            local.Set("Lic-BP", "Brass purchase licence");
             local.Run("DELETE FROM UserLibInfo");
         }
         m_Volumes = std::make_shared<FakeVolumes>();
@@ -117,7 +120,8 @@ protected:
         return Sql("SELECT IsOwned FROM UserLibInfo WHERE LibID = " + std::to_string(library)) == "1";
     }
 
-    // A disc carrying the enabler folder of library 50 ("NewLib") with one cue, a block file and a licence.
+    // A disc carrying the enabler folder of library 50 ("NewLib") with one cue, a block file and two licences:
+    // the owner's, and the one shown before the library is added.
     fs::path MakeDisc(const char* label, const std::function<void(LibraryFile&)>& extra = {})
     {
         const fs::path root = m_Volumes->Add(m_Dir / label, label);
@@ -125,8 +129,9 @@ protected:
         fs::create_directories(enablers);
         LibraryFile catalogue(enablers / "NewLib.ovdb", "NewLibSig", "2021-03-04");
         catalogue.AddLib(50, "New Library", label, "NewLib");
-        catalogue.Run("UPDATE Libs SET LicAgree = 'N' WHERE LibID = 50");
-        catalogue.Set("Lic-N", "New licence text");
+        catalogue.Run("UPDATE Libs SET LicAgree = 'N', LicAgreePurchase = 'P' WHERE LibID = 50");
+        catalogue.Set("Lic-N", "Owner's licence text");
+        catalogue.Set("Lic-P", "New licence text");
         catalogue.AddCue(5001, "Harbour Lights");
         catalogue.Link(5001, 50);
         catalogue.AddMinimumRows(5001);
@@ -251,7 +256,8 @@ TEST_F(LibraryInstallTest, AVolumeKnownByItsNameIsThatLibrarysDisc)
     User user;
     EXPECT_TRUE(m_Mgr->DetectNewLibraries(false, user.Prompts(), nullptr));
     ASSERT_EQ(user.licences.size(), 1u);
-    EXPECT_EQ(user.licences[0].rfind("Library 3: ", 0), 0u) << user.licences[0];
+    // The library is not the user's yet: its purchase licence, not the owner's.
+    EXPECT_EQ(user.licences[0], "Library 3: Brass purchase licence");
     EXPECT_TRUE(Owned(3));
 }
 

@@ -1,10 +1,12 @@
 #include "AudioTestFiles.h"
 #include "BroadcastTestSupport.h"
+#include "FileAccessSupport.h"
 #include "REVODatabase.h"
 #include "SDataBlock.h"
 #include "SElementMarker.h"
 #include "SElementMixLegacy.h"
 #include "SEmbedProjectData.h"
+#include "SErrorCodes.h"
 #include "SExternalSourceInfo.h"
 #include "SMixTrack.h"
 #include "SParamTrack.h"
@@ -336,6 +338,46 @@ TEST_F(ProjectFileTest, AKilledSaveLeavesTheOldOrTheNewProject)
         const std::string info = opened.GetAdditionalInfo1().ToUTF8();
         EXPECT_TRUE(info == "old" || info == "new") << info;
     }
+}
+
+// A save or an embedding the disk refuses names the reason (a full disk, no
+// permission to write into the folder) instead of a bare write failure, and
+// leaves what was there.
+TEST_F(ProjectFileTest, ASaveOrEmbeddingTheDiskRefusesNamesTheReason)
+{
+    SProjectData project;
+    Fill(project);
+    writeAudioFile(m_Dir.path() / "mix.wav", makeSine(4001, 8000, 220.0, 0.3), "wav");
+    const std::string audioBefore = readBytes(Path("mix.wav"));
+    {
+        SCOPED_TRACE("full disk");
+        {
+            const ScopedFileSizeLimit full(256);
+            ASSERT_TRUE(full.IsSet());
+            EXPECT_EQ(project.Save(Spec("full.seq")), kDiskFullErr);
+        }
+        const ScopedFileSizeLimit full(audioBefore.size() + 64);
+        ASSERT_TRUE(full.IsSet());
+        EXPECT_EQ(project.SaveEmbeddedProj(Spec("mix.wav")), kDiskFullErr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("full.seq")));
+    EXPECT_EQ(readBytes(Path("mix.wav")), audioBefore);
+
+    SCOPED_TRACE("no permission");
+    const std::filesystem::path locked = m_Dir.path() / "locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::copy_file(Path("mix.wav"), locked / "mix.wav");
+    std::filesystem::permissions(locked / "mix.wav", std::filesystem::perms::owner_read);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    {
+        const ScopedFilePermissionsApply permissions;
+        ASSERT_TRUE(permissions.Applies());
+        EXPECT_EQ(project.Save(Spec("locked/new.seq")), kWritePermissionErr);
+        EXPECT_EQ(project.SaveEmbeddedProj(Spec("locked/mix.wav")), kWritePermissionErr);
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    EXPECT_FALSE(std::filesystem::exists(locked / "new.seq"));
+    EXPECT_EQ(readBytes(locked / "mix.wav"), audioBefore);
 }
 
 // The file list holds every file that an element plays, whatever its usage

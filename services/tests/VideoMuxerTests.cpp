@@ -2,11 +2,16 @@
 #include "CVideoMuxer.h"
 #include "SSoundtrackVideoMux.h"
 
+#include "FileAccessSupport.h"
 #include "MovieTestSupport.h"
 #include "TestSupport.h"
 #include "VideoFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -251,6 +256,57 @@ TEST_F(VideoMux, OpenReportsEachFailureAndWritesNothing)
         muxer.ClearOutputName();
         EXPECT_TRUE(FolderNames(m_Out->path()).empty());
     }
+}
+
+// Movies of joins that were killed leave hidden temporaries beside their
+// place: the next join into that folder removes those that no running writer
+// holds, whatever the movie's name, and leaves every other file alone.
+TEST_F(VideoMux, TemporariesOfKilledJoinsAreRemoved)
+{
+    const std::string killed = ".Old Take.mov.Ab12Cd34.tmp";
+    const std::string running = ".Other.mp4.Zz99Yy88.tmp";
+    const std::string notAMovie = ".notes.txt.Qq11Ww22.tmp";
+    const std::string notOurs = ".Old Take.mov.tmp";
+    for (const std::string& name : {killed, running, notAMovie, notOurs})
+        tf::test::WriteFileBytes(Out(name), std::string(4096, 'm'));
+    // A writer that is still running holds its temporary locked.
+    const int held = ::open(Out(running).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(SSoundtrackVideoMux::Join(juce::File(In("short.wav").string()), juce::File(In("video.avi").string()),
+                                          juce::File(Out("m.avi").string())));
+    ::close(held);
+    EXPECT_EQ(FolderNames(m_Out->path()), (std::set<std::string>{"m.avi", running, notAMovie, notOurs}));
+}
+
+// A join the disk refuses says why: the system error of the movie's write.
+TEST_F(VideoMux, AJoinTheDiskRefusesGivesTheSystemError)
+{
+    int writeErrno = 0;
+    {
+        const tf::test::ScopedFileSizeLimit full(4096);
+        ASSERT_TRUE(full.IsSet());
+        EXPECT_FALSE(SSoundtrackVideoMux::Join(juce::File(In("short.wav").string()),
+                                               juce::File(In("video.avi").string()), juce::File(Out("m.avi").string()),
+                                               &writeErrno));
+    }
+    EXPECT_EQ(writeErrno, EFBIG);
+    EXPECT_TRUE(FolderNames(m_Out->path()).empty());
+
+    const fs::path locked = Out("locked");
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        const tf::test::ScopedFilePermissionsApply permissions;
+        ASSERT_TRUE(permissions.Applies());
+        EXPECT_FALSE(SSoundtrackVideoMux::Join(juce::File(In("short.wav").string()),
+                                               juce::File(In("video.avi").string()),
+                                               juce::File((locked / "m.avi").string()), &writeErrno));
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(writeErrno, EACCES);
+    EXPECT_TRUE(FolderNames(locked).empty());
 }
 
 TEST_F(VideoMux, AFailedJoinLeavesNothingAndKeepsAnEarlierMovie)

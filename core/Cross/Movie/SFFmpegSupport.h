@@ -96,6 +96,8 @@ struct OutputSink {
     std::vector<uint8_t>* memory = nullptr;
     int64_t position = 0;
     bool failed = false;
+    // The system error (errno) of the write that failed.
+    int error = 0;
 };
 
 inline int WriteToSink(void* opaque, uint8_t* data, int size)
@@ -115,6 +117,7 @@ inline int WriteToSink(void* opaque, uint8_t* data, int size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            sink->error = n < 0 ? errno : EIO;
             sink->failed = true;
             return AVERROR(EIO);
         }

@@ -30,14 +30,6 @@ SMovieController::SMovieController(Movie movie)
 
 SMovieController::SMovieController(const SMovieEdit& movie, bool owns) : SMovieEdit(movie, owns) {}
 
-SMovieController::SMovieController(const SMovieController& other)
-    : SMovieEdit(other), SMovieActionNotify(other), m_ControllerID(other.m_ControllerID),
-      m_Component(other.m_Component), m_MovieRect(other.m_MovieRect), m_ControllerRect(other.m_ControllerRect),
-      m_ControlBarOnly(other.m_ControlBarOnly), m_NeverShowsControls(other.m_NeverShowsControls),
-      m_Detached(other.m_Detached), m_Focus(other.m_Focus), m_Notify(other.m_Notify), m_Port(other.m_Port)
-{
-}
-
 SMovieController::~SMovieController()
 {
     DisposeController();

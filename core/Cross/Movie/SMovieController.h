@@ -34,7 +34,11 @@ public:
     SMovieController() = default;
     explicit SMovieController(Movie movie);
     SMovieController(const SMovieEdit& movie, bool owns);
-    SMovieController(const SMovieController& other);
+    // A controller owns its component (its play bar and view, with this
+    // controller as their filter's reference) and may own its movie: a copy
+    // would dispose of them a second time, or keep them after the original
+    // did.
+    SMovieController(const SMovieController&) = delete;
     SMovieController& operator=(const SMovieController&) = delete;
     ~SMovieController() override;
 

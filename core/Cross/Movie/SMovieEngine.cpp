@@ -75,6 +75,11 @@ void SMovieEngine::DisposeController(SMovieController* controller)
         }
 }
 
+void SMovieEngine::RemoveAll()
+{
+    m_Controllers.clear();
+}
+
 bool SMovieEngine::ActionCallback(SMovieControllerComponent* component, short action, void* params, long refCon)
 {
     auto* engine = reinterpret_cast<SMovieEngine*>(intptr_t(refCon));

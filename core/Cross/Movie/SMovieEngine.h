@@ -30,6 +30,8 @@ public:
     SMovieController* ResolveMC(ComponentInstance component) const;
     // Deletes the listed controller equal to this one (same component).
     void DisposeController(SMovieController* controller);
+    // Deletes every listed controller and empties the list.
+    void RemoveAll();
 
     // The action filter of the engine's controllers: refCon is the engine.
     static bool ActionCallback(SMovieControllerComponent* component, short action, void* params, long refCon);

@@ -87,13 +87,18 @@ void CSessionFileReadThread2::run()
         buffer.clear();
         int channel = 0;
         for (auto* session : m_Sessions) {
+            // The width is read under the same lock as the samples: a track
+            // refilled with a wider file between the two would be read into
+            // more channels than the block was set up for.
+            const juce::ScopedLock lock(session->sessionMutex());
             const int sessionChannels = int(session->numChannels());
-            for (int c = 0; c < sessionChannels && channel + c < m_Channels; ++c)
-                m_Pointers[size_t(c)] = buffer.getWritePointer(channel + c);
+            // A session wider than the block (a track widened while it
+            // plays) stays silent until the mixer makes the buffers again.
             if (channel + sessionChannels <= m_Channels) {
+                for (int c = 0; c < sessionChannels; ++c)
+                    m_Pointers[size_t(c)] = buffer.getWritePointer(channel + c);
                 int error = 0;
                 std::uint64_t advance = 0;
-                const juce::ScopedLock lock(session->sessionMutex());
                 session->readSamples(m_Position, m_Pointers.data(), (unsigned long)frames, advance, error, false);
             }
             channel += sessionChannels;

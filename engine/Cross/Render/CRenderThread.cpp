@@ -2,6 +2,7 @@
 
 #include "CEngineErrors.h"
 #include "CVideoAudioExtraction.h"
+#include "CVideoExportOptions.h"
 #include "CVideoRenderMux.h"
 
 #include <algorithm>
@@ -460,6 +461,8 @@ void CRenderThread::finishVideo()
     juce::File muxInput = sound;
     if (ok && m_Info.mixAudioFromVideoFile() != 0) {
         setMessage("Extracting audio from video file...");
+        // FFmpeg's codecs and containers are checked before the video's sound is read.
+        RegisterAllCodecs();
         int error = 0;
         // A video without sound has nothing to mix in.
         if (CVideoAudioExtraction::extractAudioFromVideoFile(WidePath(juce::File(m_Info.videoSource())),

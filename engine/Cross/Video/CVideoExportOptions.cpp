@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -58,11 +59,23 @@ std::vector<std::string> GetAudioRenderOptions(const CAudioRenderInfo& info)
     return options;
 }
 
+namespace {
+
+std::atomic<bool> s_CodecsChecked{false};
+
+} // namespace
+
+bool CodecsChecked()
+{
+    return s_CodecsChecked.load();
+}
+
 bool RegisterAllCodecs(std::vector<std::string>* missing)
 {
     static std::once_flag once;
     static std::vector<std::string> absent;
     std::call_once(once, [] {
+        s_CodecsChecked.store(true);
         for (const char* muxer : {"mov", "mp4", "avi"})
             if (av_guess_format(muxer, nullptr, nullptr) == nullptr)
                 absent.push_back(std::string("muxer ") + muxer);

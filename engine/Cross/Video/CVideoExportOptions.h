@@ -29,6 +29,9 @@ std::vector<std::string> GetAudioRenderOptions(const CAudioRenderInfo& info);
 // same without looking again. missing, when given, receives the names of
 // what is not there.
 bool RegisterAllCodecs(std::vector<std::string>* missing = nullptr);
+// Whether RegisterAllCodecs has looked in this process (the video work that
+// calls it first has run).
+bool CodecsChecked();
 
 // UTF-8 and the engine's wide texts. Invalid UTF-8 sequences are replaced.
 std::string WideToNarrow(const std::wstring& text);

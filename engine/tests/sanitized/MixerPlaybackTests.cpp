@@ -455,27 +455,37 @@ RecordingDevice* playOnRecorder(MixerRig& rig, CAudioSession& session)
 
 // A track that becomes wider while it plays (its regions replaced by wider
 // ones under the session lock, as the adapter refills a track) is not read
-// past the rings the threads were made for; the mixer says its layout
-// changed, and once set up again it plays the track's new channels.
-TEST(MixerPlaybackTest, ATrackThatBecomesWiderWhilePlayingIsReadIntoTheRingsOnlyOnceSetUpAgain)
+// past the blocks the threads were made for, whichever reader fills them:
+// the width is flipped many times while the reader reads, so that a reader
+// that took the width outside the lock would read a stereo track into a mono
+// block. The mixer says its layout changed, and once set up again it plays
+// the track's new channels.
+static void widenWhilePlaying(bool useMixerAudioBuffers)
 {
     OneTrack s(1);
     MixerRig rig(devices());
+    rig.mixer->useMixerAudioBuffers(useMixerAudioBuffers);
     auto* device = playOnRecorder(rig, s.session);
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(rig.mixer->channelLayoutChanged());
 
+    const auto mono = s.f.add("mono.wav", makeNoise(1, 30 * 48000, 48000, 16, 11), "wav");
     const auto stereo = s.f.add("stereo.wav", makeNoise(2, 30 * 48000, 48000, 16, 10), "wav");
     CAudioTrack* track = s.session.tracks()[0];
-    {
+    // A thousand flips at least, and the reader reading on between them (six
+    // blocks played meanwhile); the last flip leaves the track stereo.
+    const auto flipsFrom = device->recordedFrames();
+    for (int flip = 0;; ++flip) {
         const juce::ScopedLock lock(s.session.sessionMutex());
         track->destroyRegions();
-        RefTrack wider;
-        wider.regions = {{stereo, 0, 0, 30 * 48000}};
-        s.f.build(*track, wider);
+        RefTrack refill;
+        refill.regions = {{flip % 2 == 0 ? stereo : mono, 0, 0, 30 * 48000}};
+        s.f.build(*track, refill);
+        if (flip % 2 == 0 && flip >= 1000 && device->recordedFrames() >= flipsFrom + 6 * 1024)
+            break;
     }
     ASSERT_EQ(track->numChannels(), 2u);
-    // The threads read on for a while (a dozen rings) with the wider track.
+    // The threads read on for a while (a dozen blocks) with the wider track.
     const auto read = device->recordedFrames();
     ASSERT_TRUE(pumpUntil([&] { return device->recordedFrames() >= read + 12 * 1024; }));
     EXPECT_TRUE(rig.mixer->channelLayoutChanged());
@@ -491,6 +501,16 @@ TEST(MixerPlaybackTest, ATrackThatBecomesWiderWhilePlayingIsReadIntoTheRingsOnly
     for (auto i = size_t(resumed + 4800); i < size_t(resumed + 9600); ++i)
         different += recorded[0][i] != recorded[1][i];
     EXPECT_GT(different, 4000);
+}
+
+TEST(MixerPlaybackTest, ATrackThatBecomesWiderWhilePlayingIsReadIntoTheRingsOnlyOnceSetUpAgain)
+{
+    widenWhilePlaying(false);
+}
+
+TEST(MixerPlaybackTest, ATrackThatBecomesWiderWhilePlayingIsReadIntoTheMixerAudioBuffersOnlyOnceSetUpAgain)
+{
+    widenWhilePlaying(true);
 }
 
 // A mixer that only renders leaves the device to the mixer that plays on it:

@@ -10,6 +10,7 @@
 // results, the registry layer's system errors (WReg), HTTP status codes.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 enum EErrorCode : int32_t {
@@ -65,3 +66,24 @@ enum EErrorCode : int32_t {
     kTagOnly2Err = 301,
     kTagOnly3Err = 302,
 };
+
+// The code of a write that failed with the system error errnoValue when the
+// reason is one the user can act on: a full disk (or a file larger than the
+// volume or the process allows), no permission, a read-only volume; any
+// other error gives otherwise.
+inline int32_t ErrorCodeFromErrno(int errnoValue, int32_t otherwise)
+{
+    switch (errnoValue) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return kDiskFullErr;
+    case EACCES:
+    case EPERM:
+        return kWritePermissionErr;
+    case EROFS:
+        return kVolumeLockedErr;
+    default:
+        return otherwise;
+    }
+}

@@ -20,6 +20,8 @@ struct SRawFile::Handle {
     // Holds the shared lock on an existing target while it is being replaced.
     int guardFd = -1;
     bool failed = false;
+    // The system error of the failed close or commit; 0 when none.
+    int error = 0;
 
     ~Handle() { Finish(); }
 
@@ -30,9 +32,12 @@ struct SRawFile::Handle {
         if (save.IsOpen()) {
             if (failed)
                 save.Abandon();
-            ok = !failed && save.Commit() == 0;
+            const int committed = failed ? 0 : save.Commit();
+            ok = !failed && committed == 0;
+            error = committed;
         } else if (fd >= 0) {
             ok = ::close(fd) == 0;
+            error = ok ? 0 : errno;
         }
         if (guardFd >= 0)
             ::close(guardFd);
@@ -100,7 +105,11 @@ bool SRawFile::Close()
     // A copy still uses the file: it is closed when that copy lets go.
     if (handle.use_count() > 1)
         return true;
-    return handle->Finish();
+    if (handle->Finish())
+        return true;
+    if (handle->error != 0)
+        m_LastErrno = handle->error;
+    return false;
 }
 
 bool SRawFile::Discard()
@@ -117,6 +126,7 @@ bool SRawFile::Discard()
 void SRawFile::OpenFile()
 {
     m_pHandle.reset();
+    m_LastErrno = 0;
     if (!m_Spec.IsValid() || m_Spec.IsRemote())
         return;
     const std::string path = m_Spec.GetPath().ToUTF8();
@@ -127,8 +137,10 @@ void SRawFile::OpenFile()
             return;
         const int flags = m_Permission == kReadPermission ? O_RDONLY : (O_RDWR | O_CREAT);
         const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-        if (fd < 0)
+        if (fd < 0) {
+            m_LastErrno = errno;
             return;
+        }
         if (IsDirectory(fd) || !LockShared(fd)) {
             ::close(fd);
             return;
@@ -143,14 +155,22 @@ void SRawFile::OpenFile()
         }
         struct stat old {};
         if (::stat(target.c_str(), &old) == 0) {
-            if (S_ISDIR(old.st_mode) || (old.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)
+            if (S_ISDIR(old.st_mode))
                 return;
+            // A read-only volume answers EROFS, a file the user may not write EACCES.
+            if (::access(target.c_str(), W_OK) != 0 || (old.st_mode & S_IWUSR) == 0) {
+                m_LastErrno = errno == EROFS ? EROFS : EACCES;
+                return;
+            }
             handle->guardFd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (handle->guardFd < 0 || !LockShared(handle->guardFd))
                 return;
         }
-        if (handle->save.Begin(target) != 0)
+        const int begun = handle->save.Begin(target);
+        if (begun != 0) {
+            m_LastErrno = begun;
             return;
+        }
         handle->fd = handle->save.Descriptor();
     } else {
         return;
@@ -222,8 +242,10 @@ int32_t SRawFile::ReadBlocks(SDataBlock& block, int32_t count, bool fresh)
 
 int32_t SRawFile::WriteAll(const void* data, size_t size)
 {
-    if (WPosixFiles::WriteAll(m_pHandle->fd, data, size) != 0) {
+    const int error = WPosixFiles::WriteAll(m_pHandle->fd, data, size);
+    if (error != 0) {
         m_pHandle->failed = true;
+        m_LastErrno = error;
         return -1;
     }
     return static_cast<int32_t>(std::min<size_t>(size, INT32_MAX));

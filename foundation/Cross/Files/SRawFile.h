@@ -32,6 +32,9 @@ public:
     // whole-file write, so that a caller can return its result as a failure.
     bool Discard();
     int64_t GetFileSize() override;
+    // The system error (errno) of the last open, write, close or commit that
+    // failed since the file was last opened; 0 when none did.
+    int GetLastErrno() const { return m_LastErrno; }
     int64_t GetPos() override;
     bool SetPos(int64_t position) override;
     bool Rewind() override;
@@ -50,4 +53,5 @@ private:
     int32_t WriteAll(const void* data, size_t size);
 
     std::shared_ptr<Handle> m_pHandle;
+    int m_LastErrno = 0;
 };

@@ -95,17 +95,30 @@ bool SSafeFileWriter::IsTemporaryName(const std::string& name, const std::string
     return true;
 }
 
-int SSafeFileWriter::RemoveStaleTemporaries(const std::string& path)
+namespace {
+
+// The name of the file whose save a temporary of that name belongs to (as far
+// as the temporary's name keeps it); empty when the name is none of a
+// temporary's.
+std::string TargetOfTemporary(const std::string& name)
 {
-    const std::string folder = FolderOf(path);
-    const std::string target = NameOf(path);
+    if (name.size() < 2 + 1 + kRandomChars + kSuffixLength || name[0] != '.')
+        return {};
+    const std::string target = name.substr(1, name.size() - 2 - kRandomChars - kSuffixLength);
+    return SSafeFileWriter::IsTemporaryName(name, target) ? target : std::string();
+}
+
+// Removes the temporaries in folder that belong(name) accepts and no running
+// save holds; how many.
+template <typename Belongs> int RemoveStaleIn(const std::string& folder, const Belongs& belongs)
+{
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return 0;
     const int dirFd = ::dirfd(dir);
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTemporaryName(entry->d_name, target))
+        if (!belongs(std::string(entry->d_name)))
             continue;
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -121,6 +134,22 @@ int SSafeFileWriter::RemoveStaleTemporaries(const std::string& path)
     }
     ::closedir(dir);
     return removed;
+}
+
+} // namespace
+
+int SSafeFileWriter::RemoveStaleTemporaries(const std::string& path)
+{
+    const std::string target = NameOf(path);
+    return RemoveStaleIn(FolderOf(path), [&target](const std::string& name) { return IsTemporaryName(name, target); });
+}
+
+int SSafeFileWriter::RemoveStaleTemporariesIn(const std::string& folder, bool (*ours)(const std::string& target))
+{
+    return RemoveStaleIn(folder, [ours](const std::string& name) {
+        const std::string target = TargetOfTemporary(name);
+        return !target.empty() && ours(target);
+    });
 }
 
 int SSafeFileWriter::Begin(const std::string& path, const Options& options)

@@ -90,6 +90,10 @@ public:
     // Removes the temporaries of target left by saves that are no longer
     // running; returns how many were removed.
     static int RemoveStaleTemporaries(const std::string& path);
+    // The same for the saves of every file in folder whose name (as far as
+    // its temporary's name keeps it) ours accepts: what killed saves of any
+    // such file left there.
+    static int RemoveStaleTemporariesIn(const std::string& folder, bool (*ours)(const std::string& target));
 
 private:
     void Close();

@@ -306,6 +306,7 @@ bool REVODatabase::SaveEncoded(const SFileSpec* file, bool onlyIfModified, bool 
         m_File = *file;
     if (!m_File.IsValid())
         return false;
+    m_LastWriteErrno = 0;
     SXMLTextWriter::Bytes bytes;
     if (!SerializeToString(wholeDocument, bytes))
         return false;
@@ -314,12 +315,14 @@ bool REVODatabase::SaveEncoded(const SFileSpec* file, bool onlyIfModified, bool 
     const std::string path = m_File.GetPath().ToUTF8();
     if (encode) {
         std::vector<uint8_t> encoded;
-        if (!encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), encoded) ||
-            SSafeFileWriter::WriteWhole(path, encoded.data(), encoded.size(), options) != 0)
+        if (!encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), encoded))
             return false;
-    } else if (SSafeFileWriter::WriteWhole(path, bytes.data(), bytes.size(), options) != 0) {
-        return false;
+        m_LastWriteErrno = SSafeFileWriter::WriteWhole(path, encoded.data(), encoded.size(), options);
+    } else {
+        m_LastWriteErrno = SSafeFileWriter::WriteWhole(path, bytes.data(), bytes.size(), options);
     }
+    if (m_LastWriteErrno != 0)
+        return false;
     m_SavedCount = m_ModifiedCount;
     return true;
 }

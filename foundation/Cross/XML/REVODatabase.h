@@ -69,6 +69,9 @@ public:
     virtual void Close();
     // Permission bits of the files Save writes; negative (the default): those of the
     // file replaced, else 0666 less the umask.
+    // The system error (errno) of the last save whose write failed; 0 when the
+    // last save wrote its file or failed before writing.
+    int GetLastWriteErrno() const { return m_LastWriteErrno; }
     void SetFileMode(int mode) { m_FileMode = mode; }
     int GetFileMode() const { return m_FileMode; }
     // Called first by Close; a hook for derived classes.
@@ -141,5 +144,6 @@ private:
     bool m_bOpen = false;
     bool m_bCarriageReturnTranslation = false;
     int m_FileMode = -1;
+    int m_LastWriteErrno = 0;
     SFileSpec m_File;
 };

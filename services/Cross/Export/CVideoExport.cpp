@@ -96,9 +96,11 @@ bool CVideoExport::ExtractAudioFromVideoFile(const std::wstring& video, const st
 
 bool CVideoExport::RenderVideoFile(const std::wstring& audioPath, const CAudioRenderInfo& info, int& error)
 {
-    const bool made = SSoundtrackVideoMux::Join(juce::File(juce::String(audioPath.c_str())),
-                                                juce::File(info.videoSource()), juce::File(info.destination()));
-    error = made ? CEngineError::kNone : CEngineError::kMuxFailed;
+    int writeErrno = 0;
+    const bool made =
+        SSoundtrackVideoMux::Join(juce::File(juce::String(audioPath.c_str())), juce::File(info.videoSource()),
+                                  juce::File(info.destination()), &writeErrno);
+    error = made ? CEngineError::kNone : CEngineError::fromErrno(writeErrno, CEngineError::kMuxFailed);
     return made;
 }
 

@@ -5,6 +5,18 @@
 
 using namespace ffmpeg;
 
+namespace {
+
+// Whether a file of that name is a movie this muxer writes: a container of
+// pictures that is written into a file.
+bool IsMovieName(const std::string& name)
+{
+    const AVOutputFormat* format = av_guess_format(nullptr, name.c_str(), nullptr);
+    return format != nullptr && format->video_codec != AV_CODEC_ID_NONE && (format->flags & AVFMT_NOFILE) == 0;
+}
+
+} // namespace
+
 CVideoMuxer::~CVideoMuxer()
 {
     Close();
@@ -13,6 +25,7 @@ CVideoMuxer::~CVideoMuxer()
 int CVideoMuxer::Open(juce::String audioPath, juce::String videoPath, juce::String outputPath)
 {
     m_OutputName = outputPath.toStdString();
+    m_WriteErrno = 0;
     int failure = 0;
     m_VideoInput = OpenFormat(videoPath.toStdString(), failure);
     if (!m_VideoInput)
@@ -61,7 +74,12 @@ int CVideoMuxer::OpenOutput()
     }
 
     m_Packet.reset(av_packet_alloc());
-    if (!m_Packet || m_Writer.Begin(m_OutputName) != 0)
+    if (!m_Packet)
+        return kOutputNotOpened;
+    SSafeFileWriter::RemoveStaleTemporariesIn(
+        juce::File(m_OutputName).getParentDirectory().getFullPathName().toStdString(), IsMovieName);
+    m_WriteErrno = m_Writer.Begin(m_OutputName);
+    if (m_WriteErrno != 0)
         return kOutputNotOpened;
     m_Sink = OutputSink();
     m_Sink.fd = m_Writer.Descriptor();
@@ -150,8 +168,15 @@ bool CVideoMuxer::Close()
         const bool trailer = av_write_trailer(m_Output.get()) >= 0;
         if (m_Io)
             avio_flush(m_Io.get());
-        complete = trailer && !m_Failed && !m_Sink.failed && m_Writer.Commit() == 0;
+        const bool written = trailer && !m_Failed && !m_Sink.failed;
+        const int committed = written ? m_Writer.Commit() : 0;
+        complete = written && committed == 0;
+        if (committed != 0)
+            m_WriteErrno = committed;
     }
+    // A write refused at any step, the header's too.
+    if (m_Io && m_Sink.failed)
+        m_WriteErrno = m_Sink.error;
     if (!complete)
         m_Writer.Abandon();
     m_VideoInput.reset();

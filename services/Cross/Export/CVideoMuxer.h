@@ -13,7 +13,9 @@
 // The movie is written through SSafeFileWriter: it takes the output's name
 // only when Close finds every step done (header, every packet, trailer);
 // otherwise nothing is left of it and an earlier file of that name stays as
-// it was. Inputs are read from local files only. One thread at a time.
+// it was. The temporaries of movies that writers which were killed left in the
+// output's folder (no running writer holds them) are removed first. Inputs are
+// read from local files only. One thread at a time.
 #pragma once
 
 #include "SFFmpegSupport.h"
@@ -61,6 +63,10 @@ public:
     bool Close();
     void ClearOutputName() { m_OutputName.clear(); }
 
+    // The system error (errno) of the movie's write that failed (its
+    // temporary not made, a write, the rename); 0 when none failed since Open.
+    int WriteErrno() const { return m_WriteErrno; }
+
     // Seconds of sound copied so far.
     double AudioTimeCopied() const { return m_AudioTimeCopied; }
     double VideoDuration() const { return m_VideoDuration; }
@@ -91,4 +97,5 @@ private:
     ffmpeg::PacketPtr m_Packet;
     bool m_HeaderWritten = false;
     bool m_Failed = false;
+    int m_WriteErrno = 0;
 };

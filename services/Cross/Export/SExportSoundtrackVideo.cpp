@@ -160,13 +160,16 @@ bool SExportControllerBase::ExportSoundtrackAndVideo(SExportSettings& settings)
     }
     // The movie is written beside its place and replaces an earlier file
     // only once it is whole.
-    const bool joined = SSoundtrackVideoMux::Join(JuceFile(soundtrack), JuceFile(video), JuceFile(movie));
+    int writeErrno = 0;
+    const bool joined = SSoundtrackVideoMux::Join(JuceFile(soundtrack), JuceFile(video), JuceFile(movie), &writeErrno);
     if (progress) {
         progress->SetCurrentValue(100);
         progress->Finish();
     }
     if (!joined) {
-        ReportFailure(kActiveMovieCantCombineAudioErr, kContextSoundtrackVideo, settings);
+        // A movie the disk refused names the reason, as the renders do.
+        ReportFailure(static_cast<int16_t>(ErrorCodeFromErrno(writeErrno, kActiveMovieCantCombineAudioErr)),
+                      kContextSoundtrackVideo, settings);
         return false;
     }
     AddToExportedFilesList(movie);

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool Mux(const juce::File& audio, const juce::File& video, const juce::File& movie)
+bool Mux(const juce::File& audio, const juce::File& video, const juce::File& movie, int* writeErrno)
 {
     CVideoMuxer muxer;
     const bool opened =
@@ -16,6 +16,8 @@ bool Mux(const juce::File& audio, const juce::File& video, const juce::File& mov
     const bool copied = opened && muxer.CopyAll();
     const bool closed = muxer.Close();
     muxer.ClearOutputName();
+    if (writeErrno)
+        *writeErrno = muxer.WriteErrno();
     return opened && copied && closed;
 }
 
@@ -27,12 +29,15 @@ bool SSoundtrackVideoMux::TakesPCM(const juce::File& video)
     return extension.equalsIgnoreCase(".avi") || extension.equalsIgnoreCase(".wmv");
 }
 
-bool SSoundtrackVideoMux::Join(const juce::File& soundtrack, const juce::File& video, const juce::File& movie)
+bool SSoundtrackVideoMux::Join(const juce::File& soundtrack, const juce::File& video, const juce::File& movie,
+                               int* writeErrno)
 {
+    if (writeErrno)
+        *writeErrno = 0;
     if (!soundtrack.existsAsFile() || !video.existsAsFile())
         return false;
     if (TakesPCM(video))
-        return Mux(soundtrack, video, movie);
+        return Mux(soundtrack, video, movie, writeErrno);
     // Folders that joins which were killed left behind go first.
     SPrivateTempFolder::RemoveStale("tf-mux");
     const SPrivateTempFolder folder("tf-mux");
@@ -40,5 +45,5 @@ bool SSoundtrackVideoMux::Join(const juce::File& soundtrack, const juce::File& v
     if (encoded.empty())
         return false;
     const juce::File aac(encoded);
-    return CMFAudioEncoder().EncodeToAAC(soundtrack, aac, 0) && Mux(aac, video, movie);
+    return CMFAudioEncoder().EncodeToAAC(soundtrack, aac, 0) && Mux(aac, video, movie, writeErrno);
 }

@@ -18,8 +18,10 @@
 
 class SSoundtrackVideoMux {
 public:
-    // True when the movie was made.
-    static bool Join(const juce::File& soundtrack, const juce::File& video, const juce::File& movie);
+    // True when the movie was made. With writeErrno, the system error of the
+    // movie's write that failed comes along (0 when the failure was another).
+    static bool Join(const juce::File& soundtrack, const juce::File& video, const juce::File& movie,
+                     int* writeErrno = nullptr);
     // Whether the video takes the soundtrack without encoding.
     static bool TakesPCM(const juce::File& video);
 };

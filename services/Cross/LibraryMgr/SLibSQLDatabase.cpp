@@ -550,7 +550,13 @@ bool SLibSQLDatabase::Update(bool force)
     std::vector<SFileSpec> files;
     GetDatabasesInFolder(GetDatabaseFile().GetSpecNoFileName(), files);
     // Files that are no catalogue at all (not a database, no structure or date) are left out of the merge.
+    m_MasterDamaged = false;
     const bool newer = NeedToUpdateDatabase(files);
+    // A master that is there but cannot be read is the base of the catalogue missing: what the other files
+    // would build without it is a fraction of the catalogue in use, which stays as it is until the master
+    // can be read again. (With no catalogue yet, the other files give at least what they hold.)
+    if (m_MasterDamaged && QueryRowCount("SELECT EXISTS(SELECT 1 FROM main.Cues);", SSQLParams{}) > 0)
+        return VerifyTables();
     bool merged = false;
     if (force || newer)
         merged = Merge(files);
@@ -599,9 +605,12 @@ bool SLibSQLDatabase::Merge(const std::vector<SFileSpec>& files)
             // A library's own file that fails is left out (and tried again at the next merge); the master, the
             // base of the catalogue, or a machine that cannot write fails the whole merge.
             const long primary = copied & 0xff;
-            if (SameNameIgnoringCase(file.GetFileNameNoExtension(), kMasterName) || primary == SQLITE_FULL ||
-                primary == SQLITE_IOERR || primary == SQLITE_NOMEM || primary == SQLITE_BUSY ||
-                primary == SQLITE_LOCKED)
+            const bool resources = primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_NOMEM ||
+                                   primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+            const bool master = SameNameIgnoringCase(file.GetFileNameNoExtension(), kMasterName);
+            if (master && !resources)
+                m_MasterDamaged = true;
+            if (master || resources)
                 result = copied;
         }
         if (result == SQLITE_OK && !stage.VerifyTables())
@@ -709,7 +718,14 @@ bool SLibSQLDatabase::NeedToUpdateDatabase(std::vector<SFileSpec>& files)
 {
     bool need = false;
     for (auto it = files.begin(); it != files.end();) {
-        if (!it->Exists() || Execute("ATTACH DATABASE ? AS OTHER;", {it->GetPath()}) != SQLITE_OK) {
+        if (!it->Exists()) {
+            it = files.erase(it);
+            continue;
+        }
+        // The master is there but no catalogue can be read from it.
+        const bool master = SameNameIgnoringCase(it->GetFileNameNoExtension(), kMasterName);
+        if (Execute("ATTACH DATABASE ? AS OTHER;", {it->GetPath()}) != SQLITE_OK) {
+            m_MasterDamaged = m_MasterDamaged || master;
             it = files.erase(it);
             continue;
         }
@@ -717,6 +733,7 @@ bool SLibSQLDatabase::NeedToUpdateDatabase(std::vector<SFileSpec>& files)
         ReadIdentity(identity);
         ExecuteCallback("DETACH DATABASE OTHER;");
         if (identity.structure == 0 || !identity.own.IsValid()) {
+            m_MasterDamaged = m_MasterDamaged || master;
             it = files.erase(it);
             continue;
         }

@@ -146,6 +146,9 @@ public:
     // SQLite's code of what last failed in opening, upgrading or merging (SQLITE_FULL for a full disk); 0 when
     // nothing failed since OpenAndCheckStructure began.
     long GetLastFailure() const { return m_LastFailure; }
+    // Whether the last Update found a master database in the library folder that could not be read or
+    // merged; the catalogue in use was then kept as it was.
+    bool IsMasterDamaged() const { return m_MasterDamaged; }
     // Whether the free-text search narrows its rows through the text index (SLibSQLTextIndex): made, filled
     // or found complete by OpenAndCheckStructure.
     bool HasTextIndex() const { return m_TextIndexReady; }
@@ -169,7 +172,8 @@ public:
     bool ImportDatabase(const SFileSpec& file);
     // Reads the library whose block file name is enablerName from a library database file without merging
     // anything (the record's owned flag stays false). SQLITE_OK with id 0 when the file has no such library.
-    // With licence, the text of the library's licence code in the file comes along (empty when none).
+    // With licence, the text of the library's purchase licence code in the file comes along (empty when none):
+    // the licence shown before the library is added.
     long QueryLibInFile(SLibraryInfo& library, const SFileSpec& file, const SString& enablerName,
                         SString* licence = nullptr) const;
     // Whether a library's own database file holds that library's rows alone: one library row (the given id),
@@ -416,6 +420,7 @@ private:
     eLibDBOpenStatus m_OpenStatus = kLibDBNotOpened;
     SFileSpec m_MovedAside;
     long m_LastFailure = 0;
+    bool m_MasterDamaged = false;
 };
 
 // The context of SLibSQLDatabase::Callback.

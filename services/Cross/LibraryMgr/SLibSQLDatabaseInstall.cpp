@@ -75,7 +75,7 @@ long SLibSQLDatabase::QueryLibInFile(SLibraryInfo& library, const SFileSpec& fil
         library.SetOwnedNoDBUpdate(false);
         if (licence)
             result = Execute("SELECT Data FROM OTHER.Misc WHERE Code = 'Lic-' || ? LIMIT 1;",
-                             {library.GetLicenseCode()}, *licence, 0);
+                             {library.GetPurchaseLicenseCode()}, *licence, 0);
     }
     const long detached = ExecuteCallback("DETACH DATABASE OTHER;");
     return result != SQLITE_OK ? result : detached;

@@ -146,14 +146,15 @@ bool SLibraryMgr::DetectAndAddLibrary(const SFileSpec& fileOrFolder, const SLibr
     if (!library.IsValid() || library.IsOwned())
         return false;
 
-    // The licence of a library not yet in the catalogue comes from its own file; nothing of that file is
-    // merged before the user accepted it.
+    // The user does not own the library yet: the licence shown is the one that applies before a library is
+    // bought or added (its purchase licence), never the owner's. That of a library not yet in the catalogue
+    // comes from its own file; nothing of that file is merged before the user accepted it.
     const SFileSpec enablerPath = fileOrFolder.IsFile() ? fileOrFolder.GetSpecNoFileName() : fileOrFolder;
     SString licence;
     SLibraryInfo known;
     m_Database.QueryLibById(known, library.GetID());
     if (known.IsValid()) {
-        GetLicenseFromCode(library.GetLicenseCode(), licence);
+        GetLicenseFromCode(library.GetPurchaseLicenseCode(), licence);
     } else {
         SLibraryInfo inFile;
         m_Database.QueryLibInFile(inFile, LibraryDatabaseIn(enablerPath, library), library.GetBlockingFileName(),

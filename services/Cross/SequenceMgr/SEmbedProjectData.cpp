@@ -30,14 +30,22 @@ bool SEmbedProjectData::ReadProject(REVODatabase& document, const SFileSpec& aud
     return document.ImportXMLString(data);
 }
 
-bool SEmbedProjectData::WriteProject(const REVODatabase& document, const SFileSpec& audioFile)
+bool SEmbedProjectData::WriteProject(const REVODatabase& document, const SFileSpec& audioFile, int* failure)
 {
+    if (failure)
+        *failure = 0;
     SDataBlock text;
     if (!document.ExportXMLString(text) || text.GetSize() == 0)
         return false;
     SChunkFile file;
-    if (!file.Open(kReadWritePermission, audioFile))
+    if (!file.Open(kReadWritePermission, audioFile)) {
+        if (failure)
+            *failure = file.GetLastErrno();
         return false;
+    }
     const bool written = file.WriteChunk(SString(kChunkId), text);
-    return file.Close() && written;
+    const bool closed = file.Close();
+    if (failure && !(written && closed))
+        *failure = file.GetLastErrno();
+    return closed && written;
 }

@@ -27,8 +27,10 @@ public:
     // parse fails (the document is then closed).
     static bool ReadProject(REVODatabase& document, const SFileSpec& audioFile);
     // Appends document as the chunk "TNR4"; false when the file is no WAV or
-    // AIFF file, already holds a "TNR4" chunk, or the write fails.
-    static bool WriteProject(const REVODatabase& document, const SFileSpec& audioFile);
+    // AIFF file, already holds a "TNR4" chunk, or the write fails. With
+    // failure, the system error (errno) of the open or write that failed
+    // comes along (0 when the failure was none of the file system's).
+    static bool WriteProject(const REVODatabase& document, const SFileSpec& audioFile, int* failure = nullptr);
 
     // The chunk's four-character id.
     static constexpr const char16_t* kChunkId = u"TNR4";

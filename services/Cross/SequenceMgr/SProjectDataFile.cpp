@@ -300,8 +300,9 @@ int16_t SProjectData::Save(const SFileSpec& file, bool /*deleteFirst*/, const SR
     // it and renamed over it, so a failed or killed save leaves it whole.
     REVODatabase document;
     int16_t saved = PrepareProjectForSave(document);
+    // A write the disk refused names its reason (a full disk, no permission, a read-only volume).
     if (saved == 0 && !document.Save(&file, false, true))
-        saved = kProjectWriteFailed;
+        saved = static_cast<int16_t>(ErrorCodeFromErrno(document.GetLastWriteErrno(), kProjectWriteFailed));
     document.Close();
     if (saved == 0)
         SetFile(file);
@@ -317,8 +318,9 @@ int16_t SProjectData::SaveEmbeddedProj(const SFileSpec& audioFile, const SRunMod
     }
     REVODatabase document;
     int16_t saved = PrepareProjectForSave(document);
-    if (saved == 0 && !SEmbedProjectData::WriteProject(document, audioFile))
-        saved = kProjectWriteFailed;
+    int failure = 0;
+    if (saved == 0 && !SEmbedProjectData::WriteProject(document, audioFile, &failure))
+        saved = static_cast<int16_t>(ErrorCodeFromErrno(failure, kProjectWriteFailed));
     return saved;
 }
 

@@ -2,11 +2,13 @@
 // AIFF files, and the sound of a video into a WAV file.
 #include "CAudioRenderInfo.h"
 #include "CEngineErrors.h"
+#include "CVideoExportOptions.h"
 #include "SAppInfo.h"
 #include "SErrorCodes.h"
 #include "SExportSettings.h"
 #include "SFileOps.h"
 #include "SJuceSoundEngine.h"
+#include "SLog.h"
 #include "SProgressBoxBase.h"
 #include "SSoundtrackVideoMux.h"
 #include "VideoSoundExtractor.h"
@@ -157,6 +159,16 @@ bool SJuceSoundEngine::ExtractAudioFromVideo(const SFileSpec& video, const SFile
     // until the new one is whole.
     if (!MayReplace(destination))
         return false;
+    // FFmpeg's codecs and containers, checked once: what the video export
+    // lacks is logged, and the extraction tells by itself whether it can read
+    // this video's sound.
+    std::vector<std::string> missing;
+    if (!RegisterAllCodecs(&missing)) {
+        std::string names;
+        for (const std::string& name : missing)
+            names += (names.empty() ? "" : ", ") + name;
+        SLog::Get()->Log(SString::FromUTF8("The video export lacks " + names + "."), kLogError);
+    }
     VideoSoundExtractor extractor;
     return extractor.Run(video.GetPath().ToUTF8(), destination.GetPath().ToUTF8(), 48000, progress) == 0;
 }

@@ -131,6 +131,8 @@ bool SOrvalonCore::InitializeFull(const SRunModeInfo* runMode, SResult* result)
         SResult::Set(result, kResultLibraryNotUpdated, quiet ? nullptr : "LIBMGR_LIBRARY_NOT_UPDATED_DISK_FULL");
     else if (database.GetOpenStatus() == kLibDBOpenReadOnly)
         SResult::Set(result, kResultLibraryReadOnly, quiet ? nullptr : "LIBMGR_LIBRARY_READ_ONLY");
+    else if (database.IsMasterDamaged())
+        SResult::Set(result, kResultLibraryMasterDamaged, quiet ? nullptr : "LIBMGR_LIBRARY_MASTER_DAMAGED");
     STimeParser::SetActualFrameRate(SUserPrefs::Get()->GetFrameRate());
     SMessageDialogBase::ClearOncePerRunFlags();
     // The library marks the cues in the store cart.

@@ -57,6 +57,9 @@ public:
     // (a full disk), or it can only be read.
     static constexpr int32_t kResultLibraryNotUpdated = 7;
     static constexpr int32_t kResultLibraryReadOnly = 8;
+    // InitializeFull succeeded, with a message for the user: the master catalogue of the library folder is
+    // damaged, and the catalogue in use was kept instead of one built without it.
+    static constexpr int32_t kResultLibraryMasterDamaged = 9;
     // The movie engine's minimum versions (packed major, minor, micro).
     static constexpr long kMovieEngineVersion = 0x7200000;
     static constexpr long kMovieEngineVersionOldSystem = 0x6020000;
@@ -82,7 +85,8 @@ public:
     // is full), unless the run mode suspends blocking interface (then no key:
     // nothing is to be shown). The program then quits. True with
     // kResultLibraryNotUpdated ("LIBMGR_LIBRARY_NOT_UPDATED_DISK_FULL") or
-    // kResultLibraryReadOnly ("LIBMGR_LIBRARY_READ_ONLY") when the library
+    // kResultLibraryReadOnly ("LIBMGR_LIBRARY_READ_ONLY") or
+    // kResultLibraryMasterDamaged ("LIBMGR_LIBRARY_MASTER_DAMAGED") when the library
     // opened as it was; the program shows the message and goes on.
     bool InitializeFull(const SRunModeInfo* runMode, SResult* result);
     void UpdatePathsAndCreateUILibrary(const SRunModeInfo* runMode, SResult* result);

@@ -346,6 +346,36 @@ TEST_F(OrvalonCoreTest, AFullDiskOrAReadOnlyVolumeAtStartIsToldClearly)
     }
 }
 
+// A master in the library folder that cannot be read, beside a newer library file: the program goes on with
+// the catalogue it had, and the user is told why the library was not brought up to date.
+TEST_F(OrvalonCoreTest, ADamagedMasterKeepsTheCatalogueAndIsTold)
+{
+    WriteLibrary();
+    {
+        LibraryFile library(Libraries() / "Lib9.ovdb", "LIB9", "2030-01-01");
+        library.AddLib(9, "Library Nine");
+        library.AddCue(9001, "Library nine cue");
+        library.Link(9001, 9);
+        library.AddMinimumRows(9001);
+    }
+    WriteFileBytes(Libraries() / "Master.ovdb", std::string(8192, 'x'));
+    const long cues = CueRows();
+    ASSERT_GT(cues, 1);
+    for (const bool suspendBlockingUI : {false, true}) {
+        SCOPED_TRACE(suspendBlockingUI);
+        SRunModeInfo runMode;
+        runMode.SetSuspendBlockingUI(suspendBlockingUI);
+        SOrvalonCore::Get()->InitializeStartup(false, &runMode, nullptr);
+        SResult result;
+        EXPECT_TRUE(SOrvalonCore::Get()->InitializeFull(&runMode, &result));
+        EXPECT_EQ(result.GetCode(), SOrvalonCore::kResultLibraryMasterDamaged);
+        EXPECT_EQ(result.GetMessageKey(), suspendBlockingUI ? SString() : SString(u"LIBMGR_LIBRARY_MASTER_DAMAGED"));
+        EXPECT_EQ(CueRows(), cues);
+        SLibraryMgr::Destroy();
+        SOrvalonCore::Destroy();
+    }
+}
+
 TEST_F(OrvalonCoreTest, FrameRateChangesAreStoredAndAnnouncedOnce)
 {
     std::vector<std::string> log;
