@@ -123,6 +123,21 @@ TEST_F(VegasPluginTest, NewMusicTakesTheHostsMarkersLengthAndFolder)
     EXPECT_EQ(manager->GetSonyVegasPluginController(), nullptr);
 }
 
+TEST_F(VegasPluginTest, ALengthNoProjectCanHaveIsTakenAsNone)
+{
+    for (const char* length : {"1e300", "-1e300", "43200.5"}) {
+        SCOPED_TRACE(length);
+        PluginHostPeer peer({"--kind", "1", "--host", "4", "--length", length, "--fps", "25"});
+        ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+        SPluginManager* manager = SPluginManager::Get();
+        manager->CreateCommunication(kPluginControllerVegas);
+        ASSERT_NE(manager->GetSonyVegasPluginController(), nullptr);
+        EXPECT_EQ(manager->GetSonyVegasPluginController()->GetProjectLength().GetDoubleValue(), 0.0);
+        EXPECT_EQ(manager->GetSonyVegasPluginController()->GetFrameRateCode(), 25);
+        manager->CloseConnection(manager->GetControllerType());
+    }
+}
+
 TEST_F(VegasPluginTest, NoMarkersOpenNoDocument)
 {
     PluginHostPeer peer({"--kind", "1", "--host", "4", "--length", "20", "--fps", "25"});
