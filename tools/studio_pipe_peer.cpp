@@ -18,6 +18,7 @@
 //   release:ID                               request 21
 //   duration:SECONDS                         request 22 (no reply)
 //   sleep:MS                                 waits
+//   ui:0|1                                   the UI byte of the requests that follow
 // --program-alive: the first request waits for the program as long as its
 // single-instance socket answers; --ui sets the UI byte of every request.
 //
@@ -221,6 +222,12 @@ struct StudioPeer {
                 return false;
             request.actionType = kActionSetDuration;
             request.duration = StudioPeerNumber(f[0]);
+        } else if (name == "ui") {
+            const auto f = StudioPeerFields(step, 1);
+            if (f.empty() || (f[0] != "0" && f[0] != "1"))
+                return false;
+            ui = f[0] == "1";
+            return true;
         } else if (name == "sleep") {
             const auto f = StudioPeerFields(step, 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(f.empty() ? 0 : std::stol(f[0])));

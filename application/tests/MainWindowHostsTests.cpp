@@ -24,6 +24,7 @@
 #include "STNRProjectController.h"
 #include "SText.h"
 #include "TestSupport.h"
+#include "WAvidStudioPluginController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -201,6 +202,28 @@ TEST_F(MainWindowHostsOnScreen, CancelPlugInOperationClosesTheHostsDialog)
     EXPECT_EQ(peer.NextLine("closed"), "closed");
     EXPECT_EQ(SPluginManager::Get()->GetPluginType(), kPlugInNone);
     EXPECT_EQ(SPluginManager::Get()->GetControllerType(), kPluginControllerNone);
+}
+
+TEST_F(MainWindowHostsOnScreen, CancelPlugInOperationCancelsTowardsAConnectedStudioHost)
+{
+    Open();
+    // A Studio host whose pipe is connected: the manager holds its controller.
+    SPluginManager* manager = SPluginManager::Get();
+    WAvidStudioPluginController::SetConnectedState(true);
+    manager->SetPluginType(kPlugInStudio);
+    manager->SetRunningState(true);
+    manager->Init();
+    WAvidStudioPluginController::SetConnectedState(false);
+    ASSERT_NE(manager->GetPinnacleController(), nullptr);
+    manager->SetProjectSendState(u"Wait");
+    EXPECT_TRUE(Perform(0x2013));
+    // The host's next result request gets the cancel, and the program leaves the host's mode.
+    EXPECT_TRUE(PumpUntil([&] {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        return manager->GetProjectSendState() == SString(u"OK||||-Cancel");
+    }));
+    EXPECT_EQ(manager->GetPluginType(), kPlugInNone);
+    EXPECT_FALSE(manager->IsRunning());
 }
 
 } // namespace

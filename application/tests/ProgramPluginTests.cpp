@@ -219,6 +219,48 @@ TEST_F(ProgramPluginOnScreen, StartedForStudioItOpensTheHostsProjectAndRendersIt
     EXPECT_EQ(program.Terminate(), 0);
 }
 
+TEST_F(ProgramPluginOnScreen, ARenderQueuedBehindAUIRenderRunsOnceThatRenderIsReleased)
+{
+    const auto host = m_Home.path() / "Studio";
+    const auto projectText = m_Home.path() / "project.xml";
+    std::filesystem::create_directories(host);
+    ASSERT_NO_FATAL_FAILURE(WriteStudioToneProject(m_Home.path(), projectText, 20.0));
+
+    RunningProgram program(m_Home.path(), {}, {"/Plugin"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(
+        WaitForProgram(program, [this] { return ProgramLogHas(m_Home.path(), "TNR parsing command line done"); }));
+
+    // Render 7 with the UI flag only opens and fits its project and runs until
+    // released; render 8 arrives meanwhile and waits in the queue.
+    const std::string uiTarget = (host / "ui.wav").string();
+    const std::string target = (host / "mix.wav").string();
+    ScopedEnv runtime("XDG_RUNTIME_DIR", ProgramRuntimeFolder(m_Home.path()).string());
+    StudioPipePeer peer({"--program-alive", "connect", "dir:" + host.string() + "/", "ui:1",
+                         "render:7:20:" + uiTarget + ":@" + projectText.string(), "ui:0",
+                         "render:8:20:" + target + ":@" + projectText.string(), "status:8", "release:7",
+                         "status-until:8:60000", "release:8"});
+    ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+    std::vector<std::string> lines;
+    for (std::string line = peer.ReadLine(90000); !line.empty(); line = peer.ReadLine(90000))
+        lines.push_back(line);
+    ASSERT_GE(lines.size(), 8u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+              (std::vector<std::string>{"reply 1 \"OK\"", "reply 13 \"OK\"", "reply 2 \"OK\"", "reply 2 \"OK\"",
+                                        "reply 12 \"OK|0.00\"", "status ok=1 percent=0 code=0", "reply 21 \"OK\""}));
+    // Once 7 is released, 8 renders to its end and leaves its whole length at its target.
+    EXPECT_EQ(lines[lines.size() - 2], "status ok=1 percent=100 code=0") << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines.back(), "reply 21 \"OK\"");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(new juce::FileInputStream(juce::File(target)), true));
+    ASSERT_NE(reader, nullptr) << target;
+    EXPECT_NEAR(double(reader->lengthInSamples) / reader->sampleRate, 20.0, 0.01);
+    EXPECT_FALSE(std::filesystem::exists(uiTarget)) << "a UI render writes no audio";
+
+    EXPECT_EQ(program.Terminate(), 0);
+}
+
 TEST_F(ProgramPluginOnScreen, StartedByTheUserItConnectsToAStudioPluginThatServesLater)
 {
     // A Studio host's plug-in that finds the program running starts none and

@@ -3,10 +3,12 @@
 #include "SFolder.h"
 #include "WPosixFiles.h"
 
+#include "FileAccessSupport.h"
 #include "FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -83,6 +85,31 @@ TEST_F(FileOpsTest, CopyNoUIReportsAnyFailedItemAndMakesCopiesWritable)
     EXPECT_EQ(SFileOps(Specs({c})).DuplicateInPlace(u"twin.wav"), 0);
     EXPECT_EQ(ReadFileBytes(m_Dir / "src/twin.wav"), "C");
     EXPECT_EQ(SFileOps(Specs({m_Dir / "src/missing.wav"})).DuplicateInPlace(u"x.wav"), -1);
+}
+
+TEST_F(FileOpsTest, ACopyOfSomethingThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    // A named pipe would hold an open for reading until someone writes to it.
+    const fs::path pipe = m_Dir / "src/pipe.wav";
+    Folder("src");
+    ScopedFifo fifo(pipe);
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_EQ(WPosixFiles::CopyFile(pipe.string(), (m_Dir / "src/copy.wav").string()), EINVAL);
+    EXPECT_EQ(SFileOps(Specs({pipe})).DuplicateInPlace(u"twin.wav"), -1);
+    EXPECT_FALSE(fifo.Released()) << "the copy waited for a writer of the pipe";
+    EXPECT_FALSE(fs::exists(m_Dir / "src/copy.wav"));
+    EXPECT_FALSE(fs::exists(m_Dir / "src/twin.wav"));
+    EXPECT_EQ(WPosixFiles::CopyFile(Folder("src/sub").string(), (m_Dir / "src/copy.wav").string()), EISDIR);
+
+    EXPECT_FALSE(WPosixFiles::IsRegularFile(pipe.string()));
+    EXPECT_FALSE(WPosixFiles::IsRegularFile((m_Dir / "src").string()));
+    EXPECT_FALSE(WPosixFiles::IsRegularFile((m_Dir / "src/missing.wav").string()));
+    EXPECT_TRUE(WPosixFiles::IsRegularFile(File("src/a.wav").string()));
+    // A copy of a regular file still reads it whole (the descriptor waits again once it is known to be a file).
+    EXPECT_EQ(
+        WPosixFiles::CopyFile(File("src/b.wav", std::string(200000, 'b')).string(), (m_Dir / "src/copy.wav").string()),
+        0);
+    EXPECT_EQ(ReadFileBytes(m_Dir / "src/copy.wav"), std::string(200000, 'b'));
 }
 
 TEST_F(FileOpsTest, FailedCopyLeavesTheOldTargetIntact)

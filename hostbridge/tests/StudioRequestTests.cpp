@@ -19,6 +19,7 @@
 #include "SCommandController.h"
 #include "SDataBlock.h"
 #include "SMediaController.h"
+#include "SMessageListener.h"
 #include "SProjectController.h"
 #include "SProjectData.h"
 #include "SSeqElementFile.h"
@@ -26,6 +27,7 @@
 #include "SSoundFileMgr.h"
 #include "SStarterLibrary.h"
 #include "SStretchSettings.h"
+#include "STempestoShowStruct.h"
 #include "WAvidStudioPluginController.h"
 #include "WLocalSocket.h"
 #include "WRuntimeFolder.h"
@@ -36,6 +38,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 namespace tf::test {
@@ -325,7 +328,12 @@ TEST_F(StudioRenderTest, RendersFollowTheirProjectsAndTheHostsFlags)
     // Its progress, asked for meanwhile, is under way, not aborted.
     EXPECT_EQ(Reply(WithId(kActionGetRenderStatus, 25)), u"OK|0.00");
     EXPECT_EQ(Reply(WithId(kActionRelease, 24)), u"OK");
-    EXPECT_FALSE(WAvidStudioPluginController::IsRendering());
+    // The record that waited renders once the render before it is released, with no further request.
+    EXPECT_TRUE(PumpUntil(
+        [&] { return !WAvidStudioPluginController::IsRendering() && std::filesystem::exists(Host("queued.wav")); },
+        60000));
+    EXPECT_EQ(SPluginManager::Get()->GetRenderQueueSize(), 0u);
+    EXPECT_EQ(Reply(WithId(kActionGetRenderStatus, 25)), u"OK|100.00");
 
     // Two records queued together render in one go, the waiting one first.
     SPluginManager::Get()->SetRenderVector(4.0, 26, SString::FromUTF8(Host("second.wav")), SString(fits));
@@ -340,6 +348,69 @@ TEST_F(StudioRenderTest, RendersFollowTheirProjectsAndTheHostsFlags)
         EXPECT_EQ(Reply(WithId(kActionRelease, id)), u"OK");
     EXPECT_EQ(SPluginManager::Get()->GetPinnacleController()->GetRenderCount(), 0u);
     EXPECT_EQ(SPluginManager::Get()->GetPluginType(), kPlugInNone);
+}
+
+// What the music-search window was asked to show.
+class ShownLengths : public SMessageListener {
+public:
+    bool OnShowInTempesto(const STempestoShowStruct& show) override
+    {
+        lengths.push_back(show.m_Length.GetDoubleValue());
+        return true;
+    }
+    std::vector<double> lengths;
+};
+
+TEST_F(StudioRenderTest, DurationsNoProjectCanHaveAreRefused)
+{
+    ShownLengths shown;
+    const std::u16string project = ToneProject(4.0);
+    const double longest = SProjectData::GetMaxProjectLength().GetDoubleValue();
+    for (const double bad : {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), longest + 1}) {
+        SCOPED_TRACE(bad);
+        SExtMusicGenRequest duration = StudioRequest(kActionSetDuration);
+        duration.duration = bad;
+        EXPECT_TRUE(Send(duration).ok);
+        EXPECT_EQ(Reply(Open(u"Default", bad)), u"4");
+        EXPECT_EQ(Reply(Render(41, Host("bad.wav"), project, bad)), u"4");
+        EXPECT_EQ(Reply(WithId(kActionGetRenderStatus, 41)), u"4");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Host("bad.wav")));
+    EXPECT_EQ(SPluginManager::Get()->GetRenderQueueSize(), 0u);
+    EXPECT_TRUE(shown.lengths.empty()) << ::testing::PrintToString(shown.lengths);
+
+    // Within the longest project: shown, opened and rendered as before.
+    SExtMusicGenRequest duration = StudioRequest(kActionSetDuration);
+    duration.duration = 45;
+    EXPECT_TRUE(Send(duration).ok);
+    EXPECT_TRUE(PumpUntil([&] { return !shown.lengths.empty(); }));
+    EXPECT_EQ(shown.lengths, std::vector<double>{45.0});
+    EXPECT_EQ(Reply(Open(u"Default", longest)), u"OK");
+    EXPECT_EQ(Reply(StudioRequest(kActionCloseUI)), u"OK");
+    EXPECT_EQ(RenderToEnd(Render(42, Host("good.wav"), project, 4.0)), u"OK|100.00");
+    EXPECT_EQ(Reply(WithId(kActionRelease, 42)), u"OK");
+}
+
+TEST_F(StudioRenderTest, ANewUseOfThePluginTakesTheFolderItsHostNamesThen)
+{
+    const std::u16string project = ToneProject(3.0);
+    const auto second = m_Runtime.path() / "second";
+    std::filesystem::create_directories(second);
+    const std::string secondFolder = second.string() + "/";
+    // Within one use the first folder stays.
+    EXPECT_EQ(Reply(Folder(secondFolder)), u"OK");
+    EXPECT_EQ(SPluginManager::Get()->GetWorkingDir().ToUTF8(), Host(""));
+
+    // The host's next use of the plug-in connects again and names another folder: renders go there, and only there.
+    EXPECT_EQ(Reply(StudioRequest(kActionConnect)), u"OK");
+    EXPECT_EQ(Reply(Folder(secondFolder)), u"OK");
+    EXPECT_EQ(SPluginManager::Get()->GetWorkingDir().ToUTF8(), secondFolder);
+    EXPECT_EQ(RenderToEnd(Render(51, secondFolder + "mix.wav", project, 3.0)), u"OK|100.00");
+    EXPECT_NEAR(WavSeconds(secondFolder + "mix.wav"), 3.0, 0.01);
+    EXPECT_EQ(Reply(WithId(kActionRelease, 51)), u"OK");
+    EXPECT_EQ(RenderToEnd(Render(52, Host("old.wav"), project, 3.0)), u"4");
+    EXPECT_FALSE(std::filesystem::exists(Host("old.wav")));
 }
 
 TEST_F(StudioRenderTest, AStarterCueIsReArrangedToTheHostsLength)

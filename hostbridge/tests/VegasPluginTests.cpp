@@ -1,9 +1,12 @@
 // The Vegas controller against plugin_host_peer serving 23,480-byte records:
 // the frame-rate codes, the init record with the host project's markers,
 // length and folder, a new document that takes the markers, a host that is
-// not Vegas, and the host's file duplicated beside itself on every open.
+// not Vegas, and the host's file duplicated beside itself on every open;
+// and a host file that is not a regular file, from Vegas or Premiere.
+#include "FileAccessSupport.h"
 #include "PipeTestSupport.h"
 #include "PluginManagerTestSupport.h"
+#include "SAdobePluginController.h"
 #include "SApplicationController.h"
 #include "SBroadcast.h"
 #include "SElementBase.h"
@@ -120,6 +123,21 @@ TEST_F(VegasPluginTest, NewMusicTakesTheHostsMarkersLengthAndFolder)
     EXPECT_EQ(manager->GetSonyVegasPluginController(), nullptr);
 }
 
+TEST_F(VegasPluginTest, ALengthNoProjectCanHaveIsTakenAsNone)
+{
+    for (const char* length : {"1e300", "-1e300", "43200.5"}) {
+        SCOPED_TRACE(length);
+        PluginHostPeer peer({"--kind", "1", "--host", "4", "--length", length, "--fps", "25"});
+        ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+        SPluginManager* manager = SPluginManager::Get();
+        manager->CreateCommunication(kPluginControllerVegas);
+        ASSERT_NE(manager->GetSonyVegasPluginController(), nullptr);
+        EXPECT_EQ(manager->GetSonyVegasPluginController()->GetProjectLength().GetDoubleValue(), 0.0);
+        EXPECT_EQ(manager->GetSonyVegasPluginController()->GetFrameRateCode(), 25);
+        manager->CloseConnection(manager->GetControllerType());
+    }
+}
+
 TEST_F(VegasPluginTest, NoMarkersOpenNoDocument)
 {
     PluginHostPeer peer({"--kind", "1", "--host", "4", "--length", "20", "--fps", "25"});
@@ -168,6 +186,49 @@ TEST_F(VegasPluginTest, EveryOpenOfTheHostsFileOpensADuplicateOfItsOwn)
     }
     EXPECT_EQ(ReadFileBytes(hostFile), "host audio");
     EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(VegasPluginTest, AHostFileThatIsNotARegularFileIsNeitherCopiedNorOpened)
+{
+    // A named pipe would hold the program in its open until someone writes to it.
+    const auto folder = m_Home.path() / "Film";
+    std::filesystem::create_directories(folder / "take.wav");
+    const auto pipe = folder / "pipe.wav";
+    ScopedFifo fifo(pipe);
+    ASSERT_TRUE(fifo.Made());
+    struct Case {
+        const char* kind;
+        const char* host;
+        ePluginControllerType controller;
+        std::string file;
+        size_t boxes; // Vegas tells the user, Premiere ends the connection
+    };
+    const Case cases[] = {
+        {"1", "4", kPluginControllerVegas, pipe.string(), 1},
+        {"1", "4", kPluginControllerVegas, (folder / "take.wav").string(), 1},
+        {"0", "2", kPluginControllerAdobe, pipe.string(), 0},
+        {"0", "2", kPluginControllerAdobe, (folder / "take.wav").string(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("host ") + c.host + " " + c.file);
+        m_Boxes.clear();
+        PluginHostPeer peer({"--kind", c.kind, "--host", c.host, "--type", "2", "--string1", c.file});
+        ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+        SPluginManager* manager = SPluginManager::Get();
+        manager->CreateCommunication(c.controller);
+        ASSERT_TRUE(manager->IsPluginActive());
+        manager->OpenProject();
+        ASSERT_EQ(m_Boxes.size(), c.boxes) << ::testing::PrintToString(m_Boxes);
+        if (c.boxes > 0) {
+            EXPECT_NE(m_Boxes.front().find("could not be opened by Tenorfield Pro"), std::string::npos);
+        }
+        EXPECT_EQ(manager->GetPluginType(), kPlugInNone);
+        manager->CloseConnection(manager->GetControllerType());
+    }
+    EXPECT_TRUE(m_pApplication->opened.empty()) << m_pApplication->opened.front();
+    EXPECT_FALSE(fifo.Released()) << "the program waited for a writer of the host's pipe";
+    // Nothing was copied beside them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
 }
 
 } // namespace

@@ -322,6 +322,9 @@ TEST_F(StoreStartupTest, WithoutCredentialsNothingIsSentAndTheWelcomeShowsUntilS
     int windows = 0;
     SModalDialog::SetResponder([&](juce::Component& content, const juce::String& title) {
         ++windows;
+        // No login runs meanwhile, and the status says none does.
+        EXPECT_EQ(Account()->GetLoginPhase(), kLoginPhaseIdle);
+        EXPECT_NE(Account()->GetZVWelcomeText().ToUTF8(), "Logging in...");
         EXPECT_EQ(title, "Welcome to Tenorfield Pro 6");
         EXPECT_EQ(content.getWidth(), 550);
         Click(*Button(content, "dontShow"));

@@ -3,7 +3,9 @@
 // program running, and InitializeGenerator starts "TenorfieldPro6 /Plugin"
 // beside it, detached in a session of its own with nothing of the host's
 // inherited and not the host's child, then waits for its connection; and the
-// host has its project rendered through the program into its folder.
+// host has its project rendered through the program into its folder; and a
+// program started for another host answers the Studio host as well.
+#include "PluginHostPeer.h"
 #include "ProgramTestSupport.h"
 #include "StudioProjectTestSupport.h"
 #include "TestProcess.h"
@@ -185,6 +187,30 @@ TEST_F(StudioHostLaunchOnScreen, WithoutTheProgramsWindowTheHostHasItsProjectRen
         wav.createReaderFor(new juce::FileInputStream(juce::File(juce::String::fromUTF8(target.c_str()))), true));
     ASSERT_NE(reader, nullptr) << target;
     EXPECT_NEAR(double(reader->lengthInSamples) / reader->sampleRate, 45.0, 0.01);
+}
+
+TEST_F(StudioHostLaunchOnScreen, AProgramStartedForPremiereAnswersTheStudioHostsInitialize)
+{
+    // A Premiere host has started the program for new music.
+    PluginHostPeer premiere({"--host", "2", "--type", "1"});
+    ASSERT_TRUE(premiere.Ready()) << premiere.ReadyLine();
+    RunningProgram program(m_Home.path(), {}, {"/Plugin_Premiere"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_FALSE(premiere.NextLine("record type=1", 60000).empty()) << "the program did not ask the Premiere host";
+    ASSERT_TRUE(
+        WaitForProgram(program, [this] { return ProgramLogHas(m_Home.path(), "TNR parsing command line done"); }));
+
+    // The Studio host finds it running, starts none and is answered, well
+    // within the module's limit for a program that never connects.
+    TestProcess host({std::string(TF_BINARY_DIR) + "bin/studio_host", "init:1", "close"}, true);
+    ASSERT_TRUE(host.Started());
+    EXPECT_EQ(host.ReadLine(120000), "call init hr=0x00000000");
+    EXPECT_EQ(host.ReadLine(60000), "call close hr=0x00000000");
+    // Started by a plug-in, the program began no store login: it would have
+    // been queued on the message thread before the Studio requests it answered.
+    EXPECT_FALSE(ProgramLogHas(m_Home.path(), "TNR store connect"));
+    EXPECT_TRUE(program.StillRunning());
+    EXPECT_EQ(program.Terminate(), 0);
 }
 
 } // namespace

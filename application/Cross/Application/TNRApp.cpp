@@ -334,8 +334,11 @@ bool TNRApp::Start()
     }
 
     // The store login, once the window shows: its pages load while the message loop
-    // goes on, and a failed or timed-out login leaves the user logged out.
+    // goes on, and a failed or timed-out login leaves the user logged out. A
+    // program started by a host's plug-in works for that host: no login.
     SAccountMgr::Get()->SetMessageReporter(SMessageDialog::Get());
+    if (SCommandLine startedBy; startedBy.Parse(m_Arguments) && startedBy.IsPlugin())
+        return true;
     juce::MessageManager::callAsync([] {
         TNRAppLog("TNR store connect");
         SAccountMgr::Get()->StartupStoreConnect(SMasterWindow::GetMainWindow());
@@ -364,6 +367,9 @@ void TNRApp::HandleStartupCommandLine()
     }
     TNRAppLog("TNR command line params found");
     if (commandLine.IsPlugin()) {
+        // A Studio host's plug-in finds this program running whichever host
+        // started it, and waits on its pipe: it is served in every case.
+        WAvidStudioPluginController::CreateCommunication();
         RequestPluginConnection(commandLine.GetHostType(), false);
         TNRAppLog("TNR command line plugin found");
         BringMainWindowToFront();

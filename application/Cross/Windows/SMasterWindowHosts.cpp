@@ -68,4 +68,6 @@ void SMasterWindow::BroadcastPluginHostStates()
         SBroadcast::Get()->BroadcastGlobal(kMsgSendCancelToAdobe, nullptr, nullptr);
     if (manager->GetSonyVegasPluginController() != nullptr)
         SBroadcast::Get()->BroadcastGlobal(kMsgSendCancelToVegas, nullptr, nullptr);
+    if (manager->GetPinnacleController() != nullptr)
+        SBroadcast::Get()->BroadcastGlobal(kMsgCancelToAvidStudio, nullptr, nullptr);
 }

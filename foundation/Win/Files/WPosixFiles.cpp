@@ -170,6 +170,12 @@ bool WPosixFiles::IsRealFolder(const std::string& path)
     return ::lstat(WithoutTrailingSlash(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool WPosixFiles::IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int WPosixFiles::WriteAll(int fd, const void* data, size_t size)
 {
     const auto* bytes = static_cast<const char*>(data);
@@ -189,7 +195,8 @@ int WPosixFiles::WriteAll(int fd, const void* data, size_t size)
 
 int WPosixFiles::CopyFile(const std::string& from, const std::string& to)
 {
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting (a pipe would wait for a writer), then refused when not a regular file.
+    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (in.get() < 0)
         return errno;
     struct stat st {};
@@ -197,6 +204,9 @@ int WPosixFiles::CopyFile(const std::string& from, const std::string& to)
         return errno;
     if (!S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const int flags = ::fcntl(in.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return errno;
 
     // The copy replaces the target itself, not what a link there points at.
     SSafeFileWriter::Options options;

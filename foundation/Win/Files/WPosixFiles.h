@@ -47,4 +47,7 @@ public:
     static bool Exists(const std::string& path);
     static bool IsFolder(const std::string& path);     // follows links
     static bool IsRealFolder(const std::string& path); // a folder, not a link to one
+    // A regular file (follows links), found without opening it: a pipe or a
+    // device named by someone else is never opened, so never waited on.
+    static bool IsRegularFile(const std::string& path);
 };

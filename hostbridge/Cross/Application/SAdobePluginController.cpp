@@ -3,12 +3,14 @@
 #include "SApplicationController.h"
 #include "SPipeMessage.h"
 #include "SPluginManager.h"
+#include "SProjectData.h"
 #include "STempestoDlg.h"
 #include "STempestoShowStruct.h"
 #include "WHostDialog.h"
 #include "WPipeController.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -124,7 +126,9 @@ bool SAdobePluginController::OpenProjectLegacy()
     std::from_chars(digits.data(), digits.data() + digits.size(), cue);
     request.m_CueID = cue;
     request.m_Start = STime(0.0);
-    request.m_Length = STime(double(int64_t(m_Legacy.length.seconds)));
+    // A length no project can have is taken as none.
+    const double seconds = double(m_Legacy.length.seconds);
+    request.m_Length = STime(SProjectData::IsTimeInRange(seconds) ? std::trunc(seconds) : 0.0);
     tempesto->ShowInTempesto(request);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "SSoundFileMgr.h"
 #include "STempestoDlg.h"
 #include "SUserPrefs.h"
+#include "WPosixFiles.h"
 
 #include <memory>
 
@@ -46,7 +47,9 @@ bool SAdobePluginControllerBase::OpenProjectNew()
 bool SAdobePluginControllerBase::OpenFile()
 {
     SApplicationController* application = SApplicationController::Get();
-    if (application != nullptr && application->OpenDocument(m_ExportFile) != nullptr)
+    // Only a regular file is opened: a pipe or a device the host names would hold the program.
+    if (application != nullptr && WPosixFiles::IsRegularFile(m_ExportFile.GetPath().ToUTF8()) &&
+        application->OpenDocument(m_ExportFile) != nullptr)
         return true;
     SPluginManager::EndPluginState();
     return false;

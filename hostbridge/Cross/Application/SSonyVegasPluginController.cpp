@@ -14,6 +14,7 @@
 #include "STempestoDlg.h"
 #include "STempestoShowStruct.h"
 #include "WHostDialog.h"
+#include "WPosixFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,7 +73,9 @@ bool SSonyVegasPluginController::GetInitInfo()
         const char16_t* text = answer.GetMarker(int32_t(i), marker.time);
         PipeText::Copy(marker.name, SPipeMessageTwo::kMarkerNameUnits, text);
     }
-    m_ProjectLength = STime(answer.GetLength());
+    // A length no project can have is taken as none.
+    const double length = answer.GetLength();
+    m_ProjectLength = STime(SProjectData::IsTimeInRange(length) ? length : 0.0);
     m_FrameRateCode = FrameRateCode(answer.GetFrameRate(), m_FrameRateCode);
     return true;
 }
@@ -127,7 +130,9 @@ bool SSonyVegasPluginController::OpenProjectFromFile()
     const SFileSpec hostFile = m_ExportFile;
     SFileSpec duplicate = m_ExportFile;
     duplicate.MakeUnique();
-    if (duplicate == hostFile || SFileOps(hostFile).DuplicateInPlace(duplicate.GetFileName()) != 0) {
+    // Only a regular file is copied: a pipe or a device the host names would hold the program.
+    if (duplicate == hostFile || !WPosixFiles::IsRegularFile(hostFile.GetPath().ToUTF8()) ||
+        SFileOps(hostFile).DuplicateInPlace(duplicate.GetFileName()) != 0) {
         SMessageDialog::Get()->ShowMessage(juce::String("The project/audio file provide by the VEGAS Pro/Movie "
                                                         "Studio plugin could not be opened by Tenorfield Pro."),
                                            juce::String("OK"), juce::String());

@@ -349,8 +349,24 @@ void WAvidStudioPluginController::ProcessDataFromPlugin(bool fromPipeThread)
         StudioReply(kActionReplyErrorCode);
         return;
     }
+    // A duration no project can have is refused before anything uses it.
+    const bool timed = type == kActionRender || type == kActionOpenProject || type == kActionSetDuration;
+    if (timed && !SProjectData::IsTimeInRange(manager->GetDuration())) {
+        if (type == kActionSetDuration) {
+            StudioSetState(kStateConnected);
+            return;
+        }
+        // A refused render's progress is the error code, as for any render that failed.
+        if (type == kActionRender)
+            shared.cancelRender = true;
+        manager->SetErrorCode(kStudioErrorProject);
+        StudioReply(kActionReplyErrorCode);
+        return;
+    }
     switch (type) {
     case kActionConnect:
+        // A new use of the plug-in: the folder its host names next is the one it may use.
+        manager->SetWorkingDir(SString());
         manager->Init();
         manager->SetStartupError(false);
         if (StudioAppStarting()) {
@@ -429,7 +445,7 @@ void WAvidStudioPluginController::ProcessDataFromPlugin(bool fromPipeThread)
         }
         return;
     case kActionSetDirPath:
-        // The host's folder is set once per run.
+        // The host's folder is set once per use of the plug-in (from its connect request on).
         if (manager->GetWorkingDir().IsEmpty())
             manager->SetWorkingDir(manager->GetDirPath());
         StudioReply(kActionReplyOK);
@@ -450,6 +466,12 @@ void WAvidStudioPluginController::ProcessDataFromPlugin(bool fromPipeThread)
         }
         shared.isRendering = false;
         StudioReply(kActionReplyOK);
+        // A record that waited behind the released render starts now.
+        if (!fromPipeThread && manager->GetRenderQueueSize() > 0)
+            juce::MessageManager::callAsync([] {
+                if (SPluginManager::IsInstance())
+                    SPluginManager::Get()->Render();
+            });
         return;
     case kActionSetDuration:
         if (!fromPipeThread)
@@ -847,8 +869,9 @@ void WAvidStudioPluginController::FinalRelease(long renderId)
         m_RenderMap.erase(int32_t(renderId));
         empty = m_RenderMap.empty();
     }
-    if (empty && StudioShared().activateCount == 0) {
-        SPluginManager* manager = SPluginManager::Get();
+    SPluginManager* manager = SPluginManager::Get();
+    // A record still queued keeps the host's connection for its render.
+    if (empty && StudioShared().activateCount == 0 && manager->GetRenderQueueSize() == 0) {
         manager->SetPluginType(kPlugInNone);
         manager->SetRunningState(false);
         SPluginManager::NotifyTempesto();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 
@@ -420,6 +421,34 @@ TEST_F(StudioPipeTest, ThePluginGivesUpOnAProgramThatDoesNotAnswerOrConnect)
     EXPECT_FALSE(Pipe().Exchange(StudioRequest(kActionConnect), reply, true));
     EXPECT_EQ(asked.load(), 4);
     EXPECT_TRUE(reply.empty());
+}
+
+TEST_F(StudioPipeTest, TheFirstConnectionOfARunningProgramIsWaitedForWithinALimit)
+{
+    // A program that runs (for another host, or hanging) and never connects:
+    // the first request ends at the limit with an error, not when the program does.
+    std::atomic<bool> programRuns{true};
+    Pipe().SetTimeouts(100, 300, 800);
+    Pipe().SetProgramAliveCheck([&] { return programRuns.load(); });
+    ASSERT_TRUE(Pipe().Listen());
+    auto first = StartStudioExchange(Pipe(), StudioRequest(kActionConnect));
+    const bool ended = first.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    programRuns = false; // lets a wait without limit end, so that the test does
+    const StudioExchange result = first.get();
+    EXPECT_TRUE(ended) << "the host waited as long as the program ran";
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reply, u"Connecting error|" + std::u16string(SString(int32_t(ETIME)).Str()) + u"|");
+    EXPECT_EQ(SExtMusicGenWire::LeadingInteger(result.reply), 0);
+
+    // The program connecting within the limit is served as before.
+    programRuns = true;
+    Pipe().SetTimeouts(100, 2000, 20000);
+    ASSERT_TRUE(Pipe().Listen());
+    auto second = StartStudioExchange(Pipe(), StudioRequest(kActionConnect));
+    EXPECT_TRUE(Answer(kActionReplyOK));
+    const StudioExchange answered = second.get();
+    EXPECT_TRUE(answered.ok);
+    EXPECT_EQ(answered.reply, u"OK");
 }
 
 TEST_F(StudioPipeTest, TheProgramRefusesMalformedRequestsAndKeepsUnknownOnes)

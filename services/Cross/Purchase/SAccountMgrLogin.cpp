@@ -55,6 +55,9 @@ bool SAccountMgr::StartupStoreConnect(juce::Component* parent)
     SilentLogin();
     if (m_bLoggedIn)
         SLogFile::Get()->Log(SString::Formatted(u"Login time: %0.2f sec", timer.GetElapsedMilliseconds() / 1000.0));
+    // No login runs while the welcome window asks for one.
+    if (!m_bLoggedIn && m_eLoginPhase != kLoginPhaseIdle)
+        SetLoginPhase(kLoginPhaseIdle);
     if (!m_bLoggedIn && SStoreConnectBase::ShouldShow()) {
         SStoreConnect window;
         window.Show(parent);

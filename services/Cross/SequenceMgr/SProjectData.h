@@ -41,6 +41,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -99,6 +100,13 @@ public:
     static STime GetMaxElementLength() { return STime(s_tMaxElementLength); }
     static STime GetMaxProjectLength() { return STime(s_tMaxProjectLength); }
     static STime GetMaxProjectOffset() { return STime(s_tMaxProjectOffset); }
+    // A time in seconds from outside (a host's duration or length) that a
+    // project can hold: finite and no longer than the longest project, of
+    // either sign (callers decide what a negative time means).
+    static bool IsTimeInRange(double seconds)
+    {
+        return std::isfinite(seconds) && seconds <= s_tMaxProjectLength && seconds >= -s_tMaxProjectLength;
+    }
     static uint32_t GetMaxTrackNameLength() { return s_ulMaxTrackNameLength; }
 
     // The tree.

@@ -114,11 +114,12 @@ void CExtMusicGenPipe::SetProgramAliveCheck(std::function<bool()> check)
     m_ProgramAlive = std::move(check);
 }
 
-void CExtMusicGenPipe::SetTimeouts(int waitSliceMs, int replyTimeoutMs)
+void CExtMusicGenPipe::SetTimeouts(int waitSliceMs, int replyTimeoutMs, int firstConnectionLimitMs)
 {
     std::lock_guard lock(m_Lock);
     m_WaitSliceMs = waitSliceMs;
     m_ReplyTimeoutMs = replyTimeoutMs;
+    m_FirstConnectionLimitMs = firstConnectionLimitMs;
 }
 
 bool CExtMusicGenPipe::IsProgramListening(const std::string& folder)
@@ -131,6 +132,7 @@ bool CExtMusicGenPipe::IsProgramListening(const std::string& folder)
 
 bool CExtMusicGenPipe::WaitForConnection()
 {
+    const auto firstDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_FirstConnectionLimitMs);
     for (;;) {
         const int waited = WaitStoppable(m_Listener.GetFd(), m_WaitSliceMs);
         if (waited == ECANCELED) {
@@ -150,10 +152,14 @@ bool CExtMusicGenPipe::WaitForConnection()
         }
         if (errno != ETIMEDOUT)
             return false;
-        // The program connects only once its own start has ended.
-        const bool keepWaiting = m_FirstConnection && m_ProgramAlive && m_ProgramAlive();
-        if (!keepWaiting) {
+        // The program connects only once its own start has ended; one that
+        // runs but never connects does not hold the host for good.
+        if (!m_FirstConnection || !m_ProgramAlive || !m_ProgramAlive()) {
             errno = ETIMEDOUT;
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= firstDeadline) {
+            errno = ETIME;
             return false;
         }
     }

@@ -11,10 +11,13 @@
 //
 // Exchange waits for the program's connection in slices of kWaitSliceMs. The
 // first exchange of a pipe (the connect request) goes on waiting while the
-// program-alive check says the program runs (it starts slowly); later
-// exchanges give up after one slice. When the program drops the connection
-// before its reply, the request is sent again on its next connection (a few
-// times at most). A reply is awaited for kReplyTimeoutMs at most.
+// program-alive check says the program runs (it starts slowly), for
+// kFirstConnectionLimitMs at most: a program that runs but never connects
+// (started for another host, or hanging) ends it with the reply
+// "Connecting error|62|" (ETIME). Later exchanges give up after one slice.
+// When the program drops the connection before its reply, the request is
+// sent again on its next connection (a few times at most). A reply is
+// awaited for kReplyTimeoutMs at most.
 //
 // Threads: any; one lock serialises the exchanges, so that two requests
 // never mix and each reply reaches the thread that asked for it.
@@ -33,6 +36,9 @@ public:
     static constexpr char kPipeName[] = "ExtMusicGenPipe";
     static constexpr int kWaitSliceMs = 3000;
     static constexpr int kReplyTimeoutMs = 30000;
+    // The longest wait for the program's first connection to a new pipe
+    // (its start-up ends before it connects).
+    static constexpr int kFirstConnectionLimitMs = 180000;
     // How often one request is sent when the program keeps dropping it.
     static constexpr int kMaxSends = 4;
 
@@ -70,7 +76,7 @@ public:
     static bool IsProgramListening(const std::string& folder);
 
     // Tests shorten the waits.
-    void SetTimeouts(int waitSliceMs, int replyTimeoutMs);
+    void SetTimeouts(int waitSliceMs, int replyTimeoutMs, int firstConnectionLimitMs = kFirstConnectionLimitMs);
 
     std::string GetPipePath() const { return m_Path; }
     bool IsCreated() const { return m_Listener.IsOpen(); }
@@ -97,4 +103,5 @@ private:
     bool m_FirstConnection = true;
     int m_WaitSliceMs = kWaitSliceMs;
     int m_ReplyTimeoutMs = kReplyTimeoutMs;
+    int m_FirstConnectionLimitMs = kFirstConnectionLimitMs;
 };
