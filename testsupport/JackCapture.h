@@ -135,6 +135,11 @@ public:
             juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         return made;
     }
+    // The connections to the capture's two inputs (0 once they were dropped).
+    int Connections() const
+    {
+        return m_Client != nullptr ? jack_port_connected(m_In[0]) + jack_port_connected(m_In[1]) : 0;
+    }
     void Record(bool on) { m_Recording.store(on); }
     size_t Recorded() const { return m_Written.load(); }
     const std::vector<float>& Channel(int c) const { return m_Frames[size_t(c)]; }

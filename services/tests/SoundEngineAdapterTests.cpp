@@ -374,6 +374,71 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
     EXPECT_EQ(messages("18"), 2);
 }
 
+// A recorder connected to the program's JACK output ports stays connected,
+// and hears it, through three plays and a second document's engine: the
+// program keeps one JACK client and its ports.
+TEST_F(SoundEngineAdapterTest, AConnectionToTheOutputPortsSurvivesPlaysAndANewDocument)
+{
+    const char* shared = std::getenv("TF_JACK_SERVER");
+    if (shared == nullptr || *shared == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    // On a server of its own: the recorder connects to whatever feeds the playback ports.
+    const OwnJackServer own;
+    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", own.Name().c_str());
+    CDeviceManager::Destroy();
+
+    AddFile(*m_pAudio, 0.0, 8.0, 1, 0.0);
+    Tick();
+    SJuceSoundEngine& engine = Engine();
+    SMediaMgr::Get()->AddSubController(&engine);
+    CDevice* jack = JackDevice(engine);
+    ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
+    int error = 0;
+    juce::String text;
+    engine.deviceManager().setCurrentDevice(jack, error, text);
+    ASSERT_TRUE(text.isEmpty()) << text;
+    engine.OnDocumentOpened(false);
+    engine.SetProjectLength(STime(8.0));
+    juce::AudioIODevice* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE(device, nullptr);
+
+    JackCapture capture(48000 * 60);
+    ASSERT_TRUE(capture.IsOpen());
+    ASSERT_GE(capture.ConnectToPlayedOutput(), 2) << "the engine's outputs feed no playback port";
+    const int connections = capture.Connections();
+    ASSERT_GE(connections, 2);
+
+    const auto playASecond = [&](SJuceSoundEngine& player, const char* when) {
+        const size_t heard = capture.Recorded();
+        capture.Record(true);
+        player.SetTime(STime(0.0), true);
+        ASSERT_TRUE(player.Play()) << when;
+        const auto until = juce::Time::getMillisecondCounter() + 30000;
+        while (player.GetTime() < STime(1.0) && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        player.Stop();
+        capture.Record(false);
+        EXPECT_GE(player.GetTime(), STime(1.0)) << when;
+        EXPECT_EQ(capture.Connections(), connections) << when;
+        EXPECT_EQ(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), device) << when;
+        EXPECT_LT(FirstSound(capture.Channel(0), capture.Channel(1), capture.Recorded()), capture.Recorded())
+            << "the recorder heard nothing " << when;
+        EXPECT_GT(capture.Recorded(), heard) << when;
+    };
+    playASecond(engine, "on the first play");
+    playASecond(engine, "on the second play");
+    playASecond(engine, "on the third play");
+
+    // A second document opens (its engine made as a document's is) and plays.
+    SJuceSoundEngine second(&m_Root);
+    SMediaMgr::Get()->AddSubController(&second);
+    second.OnDocumentOpened(false);
+    second.SetProjectLength(STime(8.0));
+    EXPECT_EQ(capture.Connections(), connections) << "after a document opened";
+    playASecond(second, "in the second document");
+}
+
 // The project played on JACK's dummy device and recorded from the device's
 // ports is the project's offline mix of the same range.
 TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)

@@ -104,7 +104,7 @@ void CMixer::setMixerBufferSizeMultiplier(int multiplier)
     CSoundEngineUtil::settings().setValue("mixerBufferSizeMultiplier", m_BufferMultiplier);
 }
 
-bool CMixer::init(bool withDevice)
+bool CMixer::init(bool withDevice, bool rescan)
 {
     if (withDevice && !m_ExportOnly) {
         if (m_Callback != nullptr) {
@@ -112,7 +112,7 @@ bool CMixer::init(bool withDevice)
             m_Callback->removeChangeListener(this);
         }
         int error = 0;
-        const bool ok = m_DeviceManager.init(error);
+        const bool ok = m_DeviceManager.init(error, rescan);
         m_Callback = std::make_unique<CAudioDeviceCallback>(m_DeviceEvent, this);
         m_Callback->addChangeListener(this);
         if (!ok)
@@ -198,7 +198,6 @@ bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
     auto* device = sharedDevice();
     if (device == nullptr)
         return false;
-    device->stop();
     const auto setup = manager.getAudioDeviceSetup();
     const juce::BigInteger outputs = chosenOutputChannels(*device);
     int buffer = setup.bufferSize;
@@ -217,6 +216,7 @@ bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
             return true;
         }
     }
+    device->stop();
     for (int tryRate : {rate, 44100, 48000}) {
         if (device->open(setup.inputChannels, outputs, tryRate, buffer).isEmpty()) {
             m_DeviceRate.store(tryRate);
@@ -232,7 +232,9 @@ bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
 
 bool CMixer::setSession(CAudioSession* session, int& error)
 {
-    if (!prepareSession(session, error, false))
+    // A device open as the session needs it stays open: reopening JACK's
+    // deactivates its client, which drops every connection to its ports.
+    if (!prepareSession(session, error, true))
         return false;
     if (!m_Sessions.empty() && !m_ExportOnly)
         setPosition(0, true);
@@ -263,7 +265,7 @@ bool CMixer::prepareSession(CAudioSession* session, int& error, bool keepDevice)
 
 bool CMixer::setSessions(const std::vector<CAudioSession*>& sessions, int& error)
 {
-    if (!prepareSessions(sessions, error, false))
+    if (!prepareSessions(sessions, error, true))
         return false;
     if (!m_Sessions.empty() && !m_ExportOnly)
         setPosition(0, true);
@@ -527,8 +529,7 @@ bool CMixer::startDevice(int& error)
         const int buffer = device->isOpen() ? device->getCurrentBufferSizeSamples() : setup.bufferSize;
         if (device->isOpen())
             device->close();
-        if (rate <= 0 ||
-            device->open(setup.inputChannels, chosenOutputChannels(*device), rate, buffer).isNotEmpty()) {
+        if (rate <= 0 || device->open(setup.inputChannels, chosenOutputChannels(*device), rate, buffer).isNotEmpty()) {
             error = CEngineError::kBadSampleRate;
             return false;
         }
@@ -734,7 +735,7 @@ bool CMixer::showDeviceSetup(int& error)
     // sessions set again negotiate their rate with the device.
     const auto sessions = m_Sessions;
     closeSession(true);
-    init(true);
+    init(true, true);
     int ignored = 0;
     setSessions(sessions, ignored);
     auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();

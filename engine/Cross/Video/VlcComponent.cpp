@@ -37,6 +37,7 @@ class VlcComponent::VlcVisor : public juce::Component {
 public:
     VlcVisor()
     {
+        setName("VlcVisor");
         setSize(1, 1);
         setOpaque(true);
         setInterceptsMouseClicks(false, false);
@@ -105,7 +106,8 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
          {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped})
         libvlc_event_attach(m_Events, type, &VlcComponent::onPlayerEvent, this);
 
-    libvlc_media_player_set_xwindow(m_Player, uint32_t(visorWindow()));
+    m_GivenWindow = visorWindow();
+    libvlc_media_player_set_xwindow(m_Player, uint32_t(m_GivenWindow));
     libvlc_video_set_mouse_input(m_Player, 0);
     libvlc_video_set_key_input(m_Player, 0);
     m_Visor->setVisible(false);
@@ -128,6 +130,12 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     m_Loaded = true;
     play();
     VlcSleepMs(25);
+    holdPaused();
+    return true;
+}
+
+void VlcComponent::holdPaused()
+{
     pause();
     // A pause that reaches libVLC while the play is still starting is lost:
     // hold the player until it reports that it no longer plays.
@@ -136,7 +144,31 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
         if (i % 10 == 9)
             pause();
     }
-    return true;
+}
+
+void VlcComponent::followVisorWindow()
+{
+    const unsigned long window = visorWindow();
+    if (m_Player == nullptr || window == m_GivenWindow)
+        return;
+    // The visor became a new native window (its old one is destroyed).
+    // libVLC takes a window only when its video output starts: the output
+    // starts again in the new window, where it was and as it was.
+    m_GivenWindow = window;
+    libvlc_media_player_set_xwindow(m_Player, uint32_t(window));
+    if (!m_Loaded)
+        return;
+    const bool playing = isPlaying();
+    const libvlc_time_t at = libvlc_media_player_get_time(m_Player);
+    libvlc_media_player_stop(m_Player);
+    m_StartState = kWaiting;
+    if (libvlc_media_player_play(m_Player) != 0 || !waitForStart(400, 5)) {
+        m_StartState = kFailed;
+        return;
+    }
+    libvlc_media_player_set_time(m_Player, std::max<libvlc_time_t>(at, 0));
+    if (!playing)
+        holdPaused();
 }
 
 void VlcComponent::detachEvents()
@@ -169,6 +201,7 @@ void VlcComponent::closeVideo()
     }
     m_Duration = 0.0;
     m_Rate = 0.0f;
+    m_GivenWindow = 0;
     if (m_Visor)
         m_Visor->setVisible(false);
 }
@@ -273,7 +306,14 @@ bool VlcComponent::getVideoSize(int& width, int& height) const
 
 void VlcComponent::setVisorAlwaysOnTop(bool onTop)
 {
-    m_Visor->setAlwaysOnTop(onTop);
+    // Kept here, not in the visor's component: JUCE cannot change the flag of
+    // an X window in place and would make the visor a new window, while
+    // libVLC goes on drawing into the old one, which is gone. The visor is a
+    // temporary (override-redirect) window that no window manager stacks:
+    // staying on top means being raised over the windows below.
+    m_VisorOnTop = onTop;
+    if (onTop && m_Visor->isVisible())
+        m_Visor->toFront(false);
 }
 
 void VlcComponent::setVisible(bool shouldBeVisible)
@@ -321,6 +361,7 @@ void VlcComponent::componentVisibilityChanged()
 
 void VlcComponent::timerCallback()
 {
+    followVisorWindow();
     if (m_Player)
         libvlc_video_set_mouse_input(m_Player, 0);
     auto* peer = getPeer();
