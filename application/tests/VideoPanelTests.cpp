@@ -431,8 +431,9 @@ TEST_F(VideoPictureOnScreen, ThePanelShowsTheFrameAtThePlayheadThroughPopOutAndE
         // The same player keeps its visor's window (a video opened again has a player of its own).
         player = dynamic_cast<VlcComponent*>(sound.GetVlcComp());
         ASSERT_NE(player, nullptr) << name;
-        if (player == before)
+        if (player == before) {
             EXPECT_EQ(player->visorWindow(), visor) << name;
+        }
         ASSERT_TRUE(PumpUntil([&] { return player->isShowing() && player->getWidth() > 50; }, 5000)) << name;
         EXPECT_TRUE(FollowsLocate(sound, *player)) << name;
         EXPECT_TRUE(FollowsPlay(sound, *player)) << name;

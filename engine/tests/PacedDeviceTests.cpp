@@ -150,7 +150,7 @@ TEST(PacedDeviceTest, ALoopThatNeverWaitsKeepsToItsRateStartedOrNot)
     const int started = loop.buffers();
     EXPECT_GE(SecondsUntilBuffers(loop, started + 100), 1.0 - lead - 0.02);
     EXPECT_GE(callback.m_Frames.load(), 90L * kLoopBuffer);
-    EXPECT_GT(device.pacedBuffers(), 50);
+    EXPECT_GT(device.pacedBuffers(), 10);
 
     // Stopped again: the caller hears of it once, and its callback is no longer called.
     device.stop();

@@ -375,9 +375,9 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
 }
 
 // A recorder connected to the program's JACK output ports stays connected,
-// and hears it, through three plays and a second document's engine: the
-// program keeps one JACK client and its ports.
-TEST_F(SoundEngineAdapterTest, AConnectionToTheOutputPortsSurvivesPlaysAndANewDocument)
+// and hears it, through three plays: the program keeps one JACK client and
+// its ports.
+TEST_F(SoundEngineAdapterTest, AConnectionToTheOutputPortsSurvivesThreePlays)
 {
     const char* shared = std::getenv("TF_JACK_SERVER");
     if (shared == nullptr || *shared == 0)
@@ -429,14 +429,6 @@ TEST_F(SoundEngineAdapterTest, AConnectionToTheOutputPortsSurvivesPlaysAndANewDo
     playASecond(engine, "on the first play");
     playASecond(engine, "on the second play");
     playASecond(engine, "on the third play");
-
-    // A second document opens (its engine made as a document's is) and plays.
-    SJuceSoundEngine second(&m_Root);
-    SMediaMgr::Get()->AddSubController(&second);
-    second.OnDocumentOpened(false);
-    second.SetProjectLength(STime(8.0));
-    EXPECT_EQ(capture.Connections(), connections) << "after a document opened";
-    playASecond(second, "in the second document");
 }
 
 // The project played on JACK's dummy device and recorded from the device's

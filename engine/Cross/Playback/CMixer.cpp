@@ -198,6 +198,7 @@ bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
     auto* device = sharedDevice();
     if (device == nullptr)
         return false;
+    device->stop();
     const auto setup = manager.getAudioDeviceSetup();
     const juce::BigInteger outputs = chosenOutputChannels(*device);
     int buffer = setup.bufferSize;
@@ -216,7 +217,6 @@ bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
             return true;
         }
     }
-    device->stop();
     for (int tryRate : {rate, 44100, 48000}) {
         if (device->open(setup.inputChannels, outputs, tryRate, buffer).isEmpty()) {
             m_DeviceRate.store(tryRate);
@@ -232,9 +232,7 @@ bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
 
 bool CMixer::setSession(CAudioSession* session, int& error)
 {
-    // A device open as the session needs it stays open: reopening JACK's
-    // deactivates its client, which drops every connection to its ports.
-    if (!prepareSession(session, error, true))
+    if (!prepareSession(session, error, false))
         return false;
     if (!m_Sessions.empty() && !m_ExportOnly)
         setPosition(0, true);
@@ -265,7 +263,7 @@ bool CMixer::prepareSession(CAudioSession* session, int& error, bool keepDevice)
 
 bool CMixer::setSessions(const std::vector<CAudioSession*>& sessions, int& error)
 {
-    if (!prepareSessions(sessions, error, true))
+    if (!prepareSessions(sessions, error, false))
         return false;
     if (!m_Sessions.empty() && !m_ExportOnly)
         setPosition(0, true);

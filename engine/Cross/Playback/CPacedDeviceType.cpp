@@ -102,9 +102,9 @@ void CPacedDevice::pace(int numSamples)
         m_Started = true;
     }
     m_Due += block;
-    const auto lead = std::chrono::milliseconds(kPacedLeadMs);
-    if (m_Due - now > lead) {
-        const auto hold = std::chrono::duration_cast<std::chrono::milliseconds>(m_Due - now - lead);
+    if (m_Due - now > std::chrono::milliseconds(kPacedLeadMs)) {
+        const auto hold =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_Due - now - std::chrono::milliseconds(kPacedLowMs));
         if (hold.count() > 0) {
             m_Wake.wait(int(hold.count()));
             m_Paced.fetch_add(1, std::memory_order_relaxed);

@@ -26,8 +26,11 @@
 
 class CPacedDevice : public juce::AudioIODevice, private juce::AudioIODeviceCallback {
 public:
-    // How far ahead of the wall clock a device that never waits may run.
+    // How far ahead of the wall clock a device that never waits may run; a
+    // hold lets the clock come to within kPacedLowMs of it, so that the
+    // driver's thread wakes a few times in a lead rather than every buffer.
     static constexpr int kPacedLeadMs = 60;
+    static constexpr int kPacedLowMs = 15;
 
     explicit CPacedDevice(std::unique_ptr<juce::AudioIODevice> inner);
     ~CPacedDevice() override;

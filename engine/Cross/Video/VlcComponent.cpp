@@ -106,8 +106,7 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
          {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped})
         libvlc_event_attach(m_Events, type, &VlcComponent::onPlayerEvent, this);
 
-    m_GivenWindow = visorWindow();
-    libvlc_media_player_set_xwindow(m_Player, uint32_t(m_GivenWindow));
+    libvlc_media_player_set_xwindow(m_Player, uint32_t(visorWindow()));
     libvlc_video_set_mouse_input(m_Player, 0);
     libvlc_video_set_key_input(m_Player, 0);
     m_Visor->setVisible(false);
@@ -146,31 +145,6 @@ void VlcComponent::holdPaused()
     }
 }
 
-void VlcComponent::followVisorWindow()
-{
-    const unsigned long window = visorWindow();
-    if (m_Player == nullptr || window == m_GivenWindow)
-        return;
-    // The visor became a new native window (its old one is destroyed).
-    // libVLC takes a window only when its video output starts: the output
-    // starts again in the new window, where it was and as it was.
-    m_GivenWindow = window;
-    libvlc_media_player_set_xwindow(m_Player, uint32_t(window));
-    if (!m_Loaded)
-        return;
-    const bool playing = isPlaying();
-    const libvlc_time_t at = libvlc_media_player_get_time(m_Player);
-    libvlc_media_player_stop(m_Player);
-    m_StartState = kWaiting;
-    if (libvlc_media_player_play(m_Player) != 0 || !waitForStart(400, 5)) {
-        m_StartState = kFailed;
-        return;
-    }
-    libvlc_media_player_set_time(m_Player, std::max<libvlc_time_t>(at, 0));
-    if (!playing)
-        holdPaused();
-}
-
 void VlcComponent::detachEvents()
 {
     if (!m_Events)
@@ -201,7 +175,6 @@ void VlcComponent::closeVideo()
     }
     m_Duration = 0.0;
     m_Rate = 0.0f;
-    m_GivenWindow = 0;
     if (m_Visor)
         m_Visor->setVisible(false);
 }
@@ -361,7 +334,6 @@ void VlcComponent::componentVisibilityChanged()
 
 void VlcComponent::timerCallback()
 {
-    followVisorWindow();
     if (m_Player)
         libvlc_video_set_mouse_input(m_Player, 0);
     auto* peer = getPeer();

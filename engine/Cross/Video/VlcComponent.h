@@ -88,9 +88,6 @@ private:
     bool waitForStart(int checks, int intervalMs);
     // Pauses and waits (up to 2 s) until libVLC no longer reports playing.
     void holdPaused();
-    // Hands libVLC the visor's native window when it is not the one libVLC
-    // draws into, restarting its video output there.
-    void followVisorWindow();
     static void onPlayerEvent(const libvlc_event_t* event, void* self);
     void detachEvents();
 
@@ -106,8 +103,6 @@ private:
     libvlc_instance_t* m_Instance = nullptr;
     libvlc_media_player_t* m_Player = nullptr;
     libvlc_media_t* m_Media = nullptr;
-    // The native window libVLC was given (0 before a video opens).
-    unsigned long m_GivenWindow = 0;
     std::atomic<int> m_StartState{kWaiting};
     std::atomic<int> m_SeeksIssued{0};
     // The last time libVLC reported (ms) and when it changed, for getTime.

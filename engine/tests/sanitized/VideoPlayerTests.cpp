@@ -272,7 +272,7 @@ protected:
     std::vector<uint32_t> m_Last;
 };
 
-TEST_F(VideoPictureOnScreen, FollowsThePlayheadWhateverTheVisorsFlagAndWindow)
+TEST_F(VideoPictureOnScreen, FollowsThePlayheadWhateverTheVisorsFlag)
 {
     ClockTimeSource clock;
     CVideoPlayer player(clock);
@@ -299,16 +299,6 @@ TEST_F(VideoPictureOnScreen, FollowsThePlayheadWhateverTheVisorsFlagAndWindow)
         EXPECT_TRUE(FollowsLocate(player, *video)) << name;
     }
     EXPECT_TRUE(video->isVisorAlwaysOnTop());
-
-    // Whatever makes the visor a new native window, libVLC is given the new one.
-    juce::Component* visor = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent(i); c->getName() == "VlcVisor")
-            visor = c;
-    ASSERT_NE(visor, nullptr);
-    visor->setAlwaysOnTop(!visor->isAlwaysOnTop()); // JUCE makes a new X window for that
-    ASSERT_NE(video->visorWindow(), window);
-    EXPECT_TRUE(FollowsLocate(player, *video)) << "after the visor's new window";
 
     // Playing: the picture moves on.
     clock.start(uint64_t(1.0 * kRate));
