@@ -376,8 +376,8 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
 
 // A recorder connected to the program's JACK output ports stays connected,
 // and hears it, through three plays: the program keeps one JACK client and
-// its ports.
-TEST_F(SoundEngineAdapterTest, AConnectionToTheOutputPortsSurvivesThreePlays)
+// its ports; a second document's engine opens no JACK client either.
+TEST_F(SoundEngineAdapterTest, OneJackClientThroughThreePlaysAndASecondDocumentsEngine)
 {
     const char* shared = std::getenv("TF_JACK_SERVER");
     if (shared == nullptr || *shared == 0)
@@ -429,6 +429,20 @@ TEST_F(SoundEngineAdapterTest, AConnectionToTheOutputPortsSurvivesThreePlays)
     playASecond(engine, "on the first play");
     playASecond(engine, "on the second play");
     playASecond(engine, "on the third play");
+
+    // A second document's engine takes the open device over: no JACK client
+    // comes or goes (neither the program's own nor a probe of the devices).
+    const int clients = capture.ClientsComeOrGone();
+    SJuceSoundEngine second(&m_Root);
+    EXPECT_NE(JackDevice(second), nullptr) << "the second engine lists the JACK device too";
+    // A client that went would have been told by now.
+    capture.Record(true);
+    const size_t recorded = capture.Recorded();
+    const auto until = juce::Time::getMillisecondCounter() + 10000;
+    while (capture.Recorded() < recorded + 48000 / 4 && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    capture.Record(false);
+    EXPECT_EQ(capture.ClientsComeOrGone(), clients);
 }
 
 // The project played on JACK's dummy device and recorded from the device's
