@@ -114,6 +114,54 @@ inline std::vector<std::string> EnvironmentWithoutHome()
     return env;
 }
 
+// A fresh home folder for one start of the program (a new user's): debug
+// options with logging on and the online services at a loopback port on
+// which nothing listens, and the environment that points the program at it
+// and at display. The folder goes with the object; ok() is false when it
+// could not be made.
+class ProgramHome {
+public:
+    ProgramHome(const std::string& prefix, const std::string& display, int port)
+    {
+        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        const char* made = mkdtemp(pattern.data());
+        if (made == nullptr)
+            return;
+        m_Home = made;
+        m_Data = m_Home / ".local/share" / "Orvalon Software Inc";
+        std::filesystem::create_directories(m_Data);
+        std::ofstream(m_Data / "debugoptions.txt")
+            << "logging = on\nserver = testing\ntesting_host = 127.0.0.1:" << port << "\n";
+        m_Env = EnvironmentWithoutHome();
+        m_Env.push_back("HOME=" + m_Home.string());
+        m_Env.push_back("XDG_DATA_HOME=" + (m_Home / ".local/share").string());
+        m_Env.push_back("XDG_CONFIG_HOME=" + (m_Home / ".config").string());
+        m_Env.push_back("XDG_CACHE_HOME=" + (m_Home / ".cache").string());
+        // A runtime folder of its own: a program running elsewhere for this user is not this start's instance.
+        std::filesystem::create_directories(m_Home / ".runtime");
+        std::filesystem::permissions(m_Home / ".runtime", std::filesystem::perms::owner_all);
+        m_Env.push_back("XDG_RUNTIME_DIR=" + (m_Home / ".runtime").string());
+        m_Env.push_back("DISPLAY=" + display);
+    }
+    ~ProgramHome()
+    {
+        std::error_code ec;
+        if (!m_Home.empty())
+            std::filesystem::remove_all(m_Home, ec);
+    }
+    ProgramHome(const ProgramHome&) = delete;
+    ProgramHome& operator=(const ProgramHome&) = delete;
+
+    bool ok() const { return !m_Home.empty(); }
+    const std::filesystem::path& home() const { return m_Home; }
+    std::filesystem::path log() const { return m_Data / "logfile.txt"; }
+    std::vector<std::string>& env() { return m_Env; }
+
+private:
+    std::filesystem::path m_Home, m_Data;
+    std::vector<std::string> m_Env;
+};
+
 // Starts an X server of its own when none is set; stopped when the object goes.
 class ProgramDisplay {
 public:

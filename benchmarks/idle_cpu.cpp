@@ -97,26 +97,12 @@ private:
 double IdleOnce(const std::string& program, const std::string& display, int port, const std::string& jackServer,
                 const char* label)
 {
-    char pattern[] = "/tmp/tf-idle-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr)
+    bench::ProgramHome home("tf-idle", display, port);
+    if (!home.ok())
         return -1.0;
-    const fs::path home(made);
-    const fs::path data = home / ".local/share" / "Orvalon Software Inc";
-    fs::create_directories(data);
-    std::ofstream(data / "debugoptions.txt")
-        << "logging = on\nserver = testing\ntesting_host = 127.0.0.1:" << port << "\n";
     // ALSA's default device discards what it is given, at any pace.
-    std::ofstream(home / ".asoundrc") << "pcm.!default { type null }\n";
-    std::vector<std::string> env = bench::EnvironmentWithoutHome();
-    env.push_back("HOME=" + home.string());
-    env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
-    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-    env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
-    fs::create_directories(home / ".runtime");
-    fs::permissions(home / ".runtime", fs::perms::owner_all);
-    env.push_back("XDG_RUNTIME_DIR=" + (home / ".runtime").string());
-    env.push_back("DISPLAY=" + display);
+    std::ofstream(home.home() / ".asoundrc") << "pcm.!default { type null }\n";
+    std::vector<std::string>& env = home.env();
     env.erase(std::remove_if(env.begin(), env.end(),
                              [](const std::string& e) { return e.rfind("JACK_DEFAULT_SERVER=", 0) == 0; }),
               env.end());
@@ -127,7 +113,7 @@ double IdleOnce(const std::string& program, const std::string& display, int port
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool ready = false;
     while (pid > 0 && std::chrono::steady_clock::now() < deadline && !ready) {
-        ready = bench::LogHas(data / "logfile.txt", "Main window init done");
+        ready = bench::LogHas(home.log(), "Main window init done");
         int status = 0;
         if (!ready && waitpid(pid, &status, WNOHANG) == pid)
             break;
@@ -157,8 +143,6 @@ double IdleOnce(const std::string& program, const std::string& display, int port
         std::fprintf(stderr, "\n");
     }
     bench::Stop(pid);
-    std::error_code ec;
-    fs::remove_all(home, ec);
     return pct;
 }
 

@@ -28,32 +28,16 @@ constexpr int kStartupRuns = 5;
 // One start with a fresh home: milliseconds until the main window's set-up is done, or a negative value.
 double StartupOnce(const std::string& program, const std::string& display, int port)
 {
-    char pattern[] = "/tmp/tf-startup-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr)
+    bench::ProgramHome home("tf-startup", display, port);
+    if (!home.ok())
         return -1.0;
-    const fs::path home(made);
-    const fs::path data = home / ".local/share" / "Orvalon Software Inc";
-    fs::create_directories(data);
-    std::ofstream(data / "debugoptions.txt")
-        << "logging = on\nserver = testing\ntesting_host = 127.0.0.1:" << port << "\n";
-    std::vector<std::string> env = bench::EnvironmentWithoutHome();
-    env.push_back("HOME=" + home.string());
-    env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
-    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-    env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
-    // A runtime folder of its own: a program running elsewhere for this user is not this start's instance.
-    fs::create_directories(home / ".runtime");
-    fs::permissions(home / ".runtime", fs::perms::owner_all);
-    env.push_back("XDG_RUNTIME_DIR=" + (home / ".runtime").string());
-    env.push_back("DISPLAY=" + display);
 
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = bench::Spawn({program}, env);
+    const pid_t pid = bench::Spawn({program}, home.env());
     double ms = -1.0;
     const auto deadline = start + std::chrono::seconds(60);
     while (pid > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (bench::LogHas(data / "logfile.txt", "Main window init done")) {
+        if (bench::LogHas(home.log(), "Main window init done")) {
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             break;
         }
@@ -63,8 +47,6 @@ double StartupOnce(const std::string& program, const std::string& display, int p
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     bench::Stop(pid);
-    std::error_code ec;
-    fs::remove_all(home, ec);
     return ms;
 }
 

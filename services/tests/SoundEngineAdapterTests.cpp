@@ -114,6 +114,19 @@ protected:
                 return device.get();
         return nullptr;
     }
+    // The engine in the media group, playing on the JACK server's device, its document open, 8 s long.
+    static void OpenOnJack(SJuceSoundEngine& engine)
+    {
+        SMediaMgr::Get()->AddSubController(&engine);
+        CDevice* jack = JackDevice(engine);
+        ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
+        int error = 0;
+        juce::String text;
+        engine.deviceManager().setCurrentDevice(jack, error, text);
+        ASSERT_TRUE(text.isEmpty()) << text;
+        engine.OnDocumentOpened(false);
+        engine.SetProjectLength(STime(8.0));
+    }
     SJuceSoundEngine& Engine()
     {
         if (!m_pEngine)
@@ -391,15 +404,8 @@ TEST_F(SoundEngineAdapterTest, OneJackClientThroughThreePlaysAndASecondDocuments
     AddFile(*m_pAudio, 0.0, 8.0, 1, 0.0);
     Tick();
     SJuceSoundEngine& engine = Engine();
-    SMediaMgr::Get()->AddSubController(&engine);
-    CDevice* jack = JackDevice(engine);
-    ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
-    int error = 0;
-    juce::String text;
-    engine.deviceManager().setCurrentDevice(jack, error, text);
-    ASSERT_TRUE(text.isEmpty()) << text;
-    engine.OnDocumentOpened(false);
-    engine.SetProjectLength(STime(8.0));
+    OpenOnJack(engine);
+    ASSERT_FALSE(HasFatalFailure());
     juce::AudioIODevice* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE(device, nullptr);
 
@@ -467,15 +473,9 @@ TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
     AddFile(*m_pAudio, 1.0, 1.5, 1, 3.0);
     Tick();
     SJuceSoundEngine& engine = Engine();
-    SMediaMgr::Get()->AddSubController(&engine);
-    CDevice* jack = JackDevice(engine);
-    ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
+    OpenOnJack(engine);
+    ASSERT_FALSE(HasFatalFailure());
     int error = 0;
-    juce::String text;
-    engine.deviceManager().setCurrentDevice(jack, error, text);
-    ASSERT_TRUE(text.isEmpty()) << text;
-    engine.OnDocumentOpened(false);
-    engine.SetProjectLength(STime(8.0));
     ASSERT_EQ(engine.mixer().deviceSampleRate(), 48000);
 
     const size_t played = 48000 * 5; // 0 s to 5 s: the cue's edit at 4 s and the file's entry and exit
