@@ -7,9 +7,14 @@
 // has painted the tab; the tab is then closed outside the timing. A second,
 // empty document stays open throughout, as a user's would.
 //
+// The sound plays on a JACK server of the benchmark's own on the dummy back
+// end, as on a user's machine with JACK (without jackd, on whatever ALSA
+// offers).
+//
 // Needs a display (Xvfb will do). Counter: document_open_to_tab_ms, the
-// median milliseconds. Target: at most 300.
+// median milliseconds. Target: at most 150.
 #include "BenchFiles.h"
+#include "BenchProgram.h"
 #include "BenchProject.h"
 #include "REVODatabase.h"
 #include "SAppPrefs.h"
@@ -51,13 +56,30 @@ XErrorHandlerFunction XSetErrorHandler(XErrorHandlerFunction);
 
 namespace {
 
-constexpr int kDocOpenBenchTracks = 20;
-
 int DocOpenBenchIgnoreXError(Display*, void*)
 {
     return 0;
 }
-constexpr int kDocOpenBenchElementsPerTrack = 50;
+
+// A JACK server on the dummy back end under a name of the benchmark's own,
+// made the process's default; stopped when the object goes.
+class DocOpenBenchJack {
+public:
+    DocOpenBenchJack() : m_Name("tf-docopen-" + std::to_string(getpid()))
+    {
+        m_Pid = bench::Spawn({"jackd", "--no-realtime", "-n", m_Name, "-d", "dummy", "-r", "48000", "-p", "512"},
+                             bench::EnvironmentWithoutHome(), true);
+        if (m_Pid > 0 && std::system(("jack_wait -s '" + m_Name + "' -w -t 20 >/dev/null 2>&1").c_str()) == 0)
+            setenv("JACK_DEFAULT_SERVER", m_Name.c_str(), 1);
+    }
+    ~DocOpenBenchJack() { bench::Stop(m_Pid); }
+    DocOpenBenchJack(const DocOpenBenchJack&) = delete;
+    DocOpenBenchJack& operator=(const DocOpenBenchJack&) = delete;
+
+private:
+    std::string m_Name;
+    pid_t m_Pid = -1;
+};
 
 SFileSpec DocOpenBenchSpec(const std::filesystem::path& path)
 {
@@ -116,8 +138,14 @@ void BM_DocumentOpenToTab(benchmark::State& state)
 
     std::vector<double> opens;
     {
+        const DocOpenBenchJack jack;
         SMasterWindow window;
         window.Init();
+        if (window.NewDocument(nullptr) == nullptr) {
+            state.SkipWithError("no empty document");
+            return;
+        }
+        SBroadcast::Get()->BroadcastAllWaiting();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();

@@ -5,12 +5,12 @@
 //
 // Without a display, the benchmark starts its own Xvfb.
 #include "BenchFiles.h"
+#include "BenchProgram.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,149 +19,25 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kStartupRuns = 5;
 
-std::string StartupProgramPath()
-{
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return {};
-    self[n] = 0;
-    return (fs::path(self).parent_path() / "TenorfieldPro6").string();
-}
-
-pid_t StartupSpawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), envp.data()) != 0)
-        return -1;
-    return pid;
-}
-
-void StartupStop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 400; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-}
-
-// A loopback port that was free a moment ago: nothing listens there.
-int StartupClosedPort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 9;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(s);
-    return port;
-}
-
-bool StartupLogHas(const fs::path& log, const std::string& text)
-{
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(text, 0) == 0)
-            return true;
-    return false;
-}
-
-// Starts an X server of its own when none is set; stopped when the object goes.
-class StartupDisplay {
-public:
-    StartupDisplay()
-    {
-        const char* display = std::getenv("DISPLAY");
-        if (display != nullptr && *display != 0) {
-            m_Display = display;
-            return;
-        }
-        for (int number = 91; number < 120 && m_Pid <= 0; ++number) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)))
-                continue;
-            m_Display = ":" + std::to_string(number);
-            m_Pid = StartupSpawn({"Xvfb", m_Display, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"},
-                                 {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")});
-            for (int i = 0; i < 200 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(number)); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-    }
-    ~StartupDisplay() { StartupStop(m_Pid); }
-    const std::string& Name() const { return m_Display; }
-
-private:
-    std::string m_Display;
-    pid_t m_Pid = -1;
-};
-
 // One start with a fresh home: milliseconds until the main window's set-up is done, or a negative value.
 double StartupOnce(const std::string& program, const std::string& display, int port)
 {
-    char pattern[] = "/tmp/tf-startup-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr)
+    bench::ProgramHome home("tf-startup", display, port);
+    if (!home.ok())
         return -1.0;
-    const fs::path home(made);
-    const fs::path data = home / ".local/share" / "Orvalon Software Inc";
-    fs::create_directories(data);
-    std::ofstream(data / "debugoptions.txt")
-        << "logging = on\nserver = testing\ntesting_host = 127.0.0.1:" << port << "\n";
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0)
-            env.push_back(entry);
-    }
-    env.push_back("HOME=" + home.string());
-    env.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
-    env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-    env.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
-    // A runtime folder of its own: a program running elsewhere for this user is not this start's instance.
-    fs::create_directories(home / ".runtime");
-    fs::permissions(home / ".runtime", fs::perms::owner_all);
-    env.push_back("XDG_RUNTIME_DIR=" + (home / ".runtime").string());
-    env.push_back("DISPLAY=" + display);
 
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = StartupSpawn({program}, env);
+    const pid_t pid = bench::Spawn({program}, home.env());
     double ms = -1.0;
     const auto deadline = start + std::chrono::seconds(60);
     while (pid > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (StartupLogHas(data / "logfile.txt", "Main window init done")) {
+        if (bench::LogHas(home.log(), "Main window init done")) {
             ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             break;
         }
@@ -170,21 +46,19 @@ double StartupOnce(const std::string& program, const std::string& display, int p
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    StartupStop(pid);
-    std::error_code ec;
-    fs::remove_all(home, ec);
+    bench::Stop(pid);
     return ms;
 }
 
 void BM_StartupToWindow(benchmark::State& state)
 {
-    const std::string program = StartupProgramPath();
+    const std::string program = bench::ProgramPath();
     if (program.empty() || !fs::exists(program)) {
         state.SkipWithError("TenorfieldPro6 not found beside the benchmark");
         return;
     }
-    StartupDisplay display;
-    const int port = StartupClosedPort();
+    bench::ProgramDisplay display;
+    const int port = bench::ClosedPort();
     std::vector<double> times;
     for (auto _ : state) {
         times.clear();

@@ -86,6 +86,7 @@ public:
             m_In[c] = jack_port_register(m_Client, ("in_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
                                          JackPortIsInput, 0);
         jack_set_process_callback(m_Client, &JackCapture::Process, this);
+        jack_set_client_registration_callback(m_Client, &JackCapture::ClientRegistration, this);
         if (jack_activate(m_Client) != 0) {
             jack_client_close(m_Client);
             m_Client = nullptr;
@@ -135,6 +136,14 @@ public:
             juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         return made;
     }
+    // The connections to the capture's two inputs (0 once they were dropped).
+    int Connections() const
+    {
+        return m_Client != nullptr ? jack_port_connected(m_In[0]) + jack_port_connected(m_In[1]) : 0;
+    }
+    // Clients of the server that opened or closed since the capture started
+    // (the server tells each client; counted when the notice arrives).
+    int ClientsComeOrGone() const { return m_ClientChanges.load(); }
     void Record(bool on) { m_Recording.store(on); }
     size_t Recorded() const { return m_Written.load(); }
     const std::vector<float>& Channel(int c) const { return m_Frames[size_t(c)]; }
@@ -155,7 +164,10 @@ private:
         return 0;
     }
 
+    static void ClientRegistration(const char*, int, void* arg) { ++static_cast<JackCapture*>(arg)->m_ClientChanges; }
+
     jack_client_t* m_Client = nullptr;
+    std::atomic<int> m_ClientChanges{0};
     jack_port_t* m_In[2] = {nullptr, nullptr};
     std::vector<float> m_Frames[2];
     std::atomic<bool> m_Recording{false};

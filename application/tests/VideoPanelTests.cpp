@@ -3,6 +3,7 @@
 // replaces (asking about an existing file), the playhead back where it was, and removal.
 #include "CDeviceManager.h"
 #include "CVideoExport.h"
+#include "ExternalVideoWindow.h"
 #include "ImportVideoAudioComponent.h"
 #include "MainWindowTestSupport.h"
 #include "SControlBar.h"
@@ -21,13 +22,16 @@
 #include "STNRProjectController.h"
 #include "STimeDisplayComponent.h"
 #include "SVideoComponent.h"
+#include "ScreenGrab.h"
 #include "VideoFixtures.h"
+#include "VlcComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 // The two Xlib calls the window manager's start-up check makes, declared as
 // Xlib declares them (its header's macros break JUCE's).
@@ -288,6 +292,153 @@ TEST_F(VideoPanelOnScreen, EditToolsAndTransportFollowTheDocumentUntilItCloses)
     EXPECT_FALSE(bar.GetButton(SControlBar::kPlay).isEnabled());
     EXPECT_EQ(bar.GetTimeDisplay().GetTime(), STime(0.0));
     EXPECT_FALSE(bar.GetButton(SControlBar::kAddMarker).isEnabled());
+}
+
+// What the screen shows over the panel's player.
+std::vector<uint32_t> VideoPanelPicture(juce::Component& player)
+{
+    const auto area = player.getScreenBounds();
+    return GrabScreen(area.getX(), area.getY(), area.getWidth(), area.getHeight());
+}
+
+// More colours than the flat grey of a visor without a picture.
+bool VideoPanelIsPicture(const std::vector<uint32_t>& pixels)
+{
+    return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 50u;
+}
+
+// A video of 12 s whose picture differs from second to second, its sound
+// imported (a document plays only with a track), in the panel of the main
+// window.
+class VideoPictureOnScreen : public VideoPanelOnScreen {
+protected:
+    void SetUp() override
+    {
+        VideoPanelOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_Twelve = (m_Dir.path() / "twelve.avi").string();
+        TestVideo video;
+        video.seconds = 12.0;
+        video.size = "320x240";
+        ASSERT_TRUE(MakeTestVideo(m_Twelve, video));
+    }
+    // Locates the document at seconds and waits until the player shows a
+    // picture other than the one seen last.
+    bool ShowsPictureAt(SSoundController& sound, VlcComponent& player, double seconds)
+    {
+        sound.SetTime(STime(seconds), true);
+        std::vector<uint32_t> now;
+        const bool shown = PumpUntil(
+            [&] {
+                now = VideoPanelPicture(player);
+                return std::abs(double(player.getTime()) - seconds) < 0.3 && VideoPanelIsPicture(now) && now != m_Last;
+            },
+            8000);
+        m_Last = now;
+        return shown;
+    }
+    // Located at 2 s and then at 10 s, stopped: a picture each time, and they differ.
+    bool FollowsLocate(SSoundController& sound, VlcComponent& player)
+    {
+        const bool early = ShowsPictureAt(sound, player, 2.0);
+        const bool late = ShowsPictureAt(sound, player, 10.0);
+        return early && late;
+    }
+    // Playing from 1 s: a picture after 2 s, and a different one a second later.
+    bool FollowsPlay(SSoundController& sound, VlcComponent& player)
+    {
+        sound.SetTime(STime(1.0), true);
+        if (!sound.Play(false))
+            return false;
+        std::vector<uint32_t> first, later;
+        const bool shown = PumpUntil(
+            [&] {
+                first = VideoPanelPicture(player);
+                return sound.GetTime().GetDoubleValue() > 2.0 && VideoPanelIsPicture(first);
+            },
+            8000);
+        const double at = sound.GetTime().GetDoubleValue();
+        const bool moved = PumpUntil(
+            [&] {
+                later = VideoPanelPicture(player);
+                return sound.GetTime().GetDoubleValue() > at + 1.0 && VideoPanelIsPicture(later) && later != first;
+            },
+            8000);
+        sound.Stop();
+        PumpUntil([&] { return !sound.IsPlaying(); });
+        m_Last = later;
+        return shown && moved;
+    }
+
+    std::string m_Twelve;
+    std::vector<uint32_t> m_Last;
+};
+
+TEST_F(VideoPictureOnScreen, ThePanelShowsTheFrameAtThePlayheadThroughPopOutAndEveryVisorFlag)
+{
+    SMasterWindow& window = Open();
+    m_pView = window.NewDocument(nullptr);
+    ASSERT_NE(m_pView, nullptr);
+    Deliver();
+    SControlBar& bar = *window.GetControlBar();
+    bar.ShowVideo();
+    SVideoComponent& panel = *window.GetVideoPanel();
+    Choose(m_Twelve);
+    SMessageDialogBase::SetDontShow(kTellAutoImportVideoAudio, true);
+    panel.ChooseAndSetVideo();
+    ASSERT_EQ(Project().GetRefVideo().GetPath().ToUTF8(), m_Twelve);
+    ASSERT_EQ(Doc().GetTNRCommandController()->GetVideoAudioTracks().size(), 1u);
+    SSoundController& sound = *Doc().GetSoundController();
+    auto* player = dynamic_cast<VlcComponent*>(sound.GetVlcComp());
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return panel.isShowing() && player->isShowing(); }, 5000));
+
+    EXPECT_TRUE(FollowsLocate(sound, *player)) << "after Choose Video";
+    EXPECT_TRUE(FollowsPlay(sound, *player)) << "after Choose Video";
+
+    // Every call that changes the visor's always-on-top flag, in the order a
+    // user meets them: the same checks after each.
+    juce::Component dialog;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"panel's visor on top", [&] { panel.SetVisorAlwaysOnTop(true); }},
+        {"panel's visor not on top", [&] { panel.SetVisorAlwaysOnTop(false); }},
+        {"video loaded again", [&] { ASSERT_TRUE(panel.LoadVideo()); }},
+        {"video window reset", [&] { sound.ResetVideoWindow(); }},
+        {"popped out", [&] { bar.PopOutVideo(); }},
+        {"popped-out window behind a modal dialog",
+         [&] {
+             dialog.setSize(200, 100);
+             dialog.addToDesktop(0);
+             dialog.setVisible(true);
+             dialog.enterModalState(false);
+             ASSERT_NE(window.GetVideoWindow(), nullptr);
+             window.GetVideoWindow()->Tick();
+             dialog.exitModalState(0);
+             dialog.removeFromDesktop();
+         }},
+        {"popped-out window floating again", [&] { window.GetVideoWindow()->Tick(); }},
+        {"back in the main window",
+         [&] {
+             bar.ClosePoppedOutVideo();
+             bar.ShowVideo();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        const VlcComponent* before = player;
+        const unsigned long visor = player->visorWindow();
+        change();
+        // The same player keeps its visor's window (a video opened again has a player of its own).
+        player = dynamic_cast<VlcComponent*>(sound.GetVlcComp());
+        ASSERT_NE(player, nullptr) << name;
+        if (player == before) {
+            EXPECT_EQ(player->visorWindow(), visor) << name;
+        }
+        ASSERT_TRUE(PumpUntil([&] { return player->isShowing() && player->getWidth() > 50; }, 5000)) << name;
+        EXPECT_TRUE(FollowsLocate(sound, *player)) << name;
+        EXPECT_TRUE(FollowsPlay(sound, *player)) << name;
+    }
+    EXPECT_FALSE(panel.IsPoppedOut());
 }
 
 TEST_F(VideoPanelOnScreen, MinimisingHidesThePlayerAndRestoringShowsItLater)

@@ -48,6 +48,7 @@ TEST_F(FileChooserTest, EveryOperationAsksWithItsFilter)
     using Kind = SFileChooserRequest::eKind;
     const char* const audioToOpen = "*.kds;*.wav;*.aif;*.aiff;*.mp3;*.au;*.ovdl;*.ovup;*";
     const char* const movies = "*.avi;*.mov;*.dv;*.mpeg;*.mpg;*.mp4;*.mkv;*.wmv;*.asf;*.vfw;*.flv;*.3gp;*";
+    const char* const videos = "*.avi;*.mov;*.dv;*.mpeg;*.mpg;*.mp4;*.mkv;*.wmv;*.asf;*.vfw;*.flv;*.3gp";
     std::vector<SFileSpec> files;
     struct Case {
         const char* operation;
@@ -62,7 +63,7 @@ TEST_F(FileChooserTest, EveryOperationAsksWithItsFilter)
         {"ChooseFile", [](SFileChooser& c) { c.ChooseFile(nullptr, kNone); }, Kind::kOpenFile, "*", ""},
         {"ChooseTNRProject", [](SFileChooser& c) { c.ChooseTNRProject(nullptr); }, Kind::kOpenFile,
          "*.seq;*.wav;*.aif;*.aiff", ""},
-        {"ChooseMovieFile", [](SFileChooser& c) { c.ChooseMovieFile(nullptr); }, Kind::kOpenFile, movies, ""},
+        {"ChooseMovieFile", [](SFileChooser& c) { c.ChooseMovieFile(nullptr); }, Kind::kOpenFile, videos, "Open"},
         {"ChooseAudioFile", [](SFileChooser& c) { c.ChooseAudioFile(nullptr, kNone); }, Kind::kOpenFile, audioToOpen,
          ""},
         {"ChooseMultipleAudioFiles",

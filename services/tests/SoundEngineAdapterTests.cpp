@@ -114,6 +114,19 @@ protected:
                 return device.get();
         return nullptr;
     }
+    // The engine in the media group, playing on the JACK server's device, its document open, 8 s long.
+    static void OpenOnJack(SJuceSoundEngine& engine)
+    {
+        SMediaMgr::Get()->AddSubController(&engine);
+        CDevice* jack = JackDevice(engine);
+        ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
+        int error = 0;
+        juce::String text;
+        engine.deviceManager().setCurrentDevice(jack, error, text);
+        ASSERT_TRUE(text.isEmpty()) << text;
+        engine.OnDocumentOpened(false);
+        engine.SetProjectLength(STime(8.0));
+    }
     SJuceSoundEngine& Engine()
     {
         if (!m_pEngine)
@@ -374,6 +387,70 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
     EXPECT_EQ(messages("18"), 2);
 }
 
+// A recorder connected to the program's JACK output ports stays connected,
+// and hears it, through three plays: the program keeps one JACK client and
+// its ports; a second document's engine opens no JACK client either.
+TEST_F(SoundEngineAdapterTest, OneJackClientThroughThreePlaysAndASecondDocumentsEngine)
+{
+    const char* shared = std::getenv("TF_JACK_SERVER");
+    if (shared == nullptr || *shared == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    // On a server of its own: the recorder connects to whatever feeds the playback ports.
+    const OwnJackServer own;
+    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", own.Name().c_str());
+    CDeviceManager::Destroy();
+
+    AddFile(*m_pAudio, 0.0, 8.0, 1, 0.0);
+    Tick();
+    SJuceSoundEngine& engine = Engine();
+    OpenOnJack(engine);
+    ASSERT_FALSE(HasFatalFailure());
+    juce::AudioIODevice* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE(device, nullptr);
+
+    JackCapture capture(48000 * 60);
+    ASSERT_TRUE(capture.IsOpen());
+    ASSERT_GE(capture.ConnectToPlayedOutput(), 2) << "the engine's outputs feed no playback port";
+    const int connections = capture.Connections();
+    ASSERT_GE(connections, 2);
+
+    const auto playASecond = [&](SJuceSoundEngine& player, const char* when) {
+        const size_t heard = capture.Recorded();
+        capture.Record(true);
+        player.SetTime(STime(0.0), true);
+        ASSERT_TRUE(player.Play()) << when;
+        const auto until = juce::Time::getMillisecondCounter() + 30000;
+        while (player.GetTime() < STime(1.0) && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        player.Stop();
+        capture.Record(false);
+        EXPECT_GE(player.GetTime(), STime(1.0)) << when;
+        EXPECT_EQ(capture.Connections(), connections) << when;
+        EXPECT_EQ(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), device) << when;
+        EXPECT_LT(FirstSound(capture.Channel(0), capture.Channel(1), capture.Recorded()), capture.Recorded())
+            << "the recorder heard nothing " << when;
+        EXPECT_GT(capture.Recorded(), heard) << when;
+    };
+    playASecond(engine, "on the first play");
+    playASecond(engine, "on the second play");
+    playASecond(engine, "on the third play");
+
+    // A second document's engine takes the open device over: no JACK client
+    // comes or goes (neither the program's own nor a probe of the devices).
+    const int clients = capture.ClientsComeOrGone();
+    SJuceSoundEngine second(&m_Root);
+    EXPECT_NE(JackDevice(second), nullptr) << "the second engine lists the JACK device too";
+    // A client that went would have been told by now.
+    capture.Record(true);
+    const size_t recorded = capture.Recorded();
+    const auto until = juce::Time::getMillisecondCounter() + 10000;
+    while (capture.Recorded() < recorded + 48000 / 4 && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    capture.Record(false);
+    EXPECT_EQ(capture.ClientsComeOrGone(), clients);
+}
+
 // The project played on JACK's dummy device and recorded from the device's
 // ports is the project's offline mix of the same range.
 TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
@@ -396,15 +473,9 @@ TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
     AddFile(*m_pAudio, 1.0, 1.5, 1, 3.0);
     Tick();
     SJuceSoundEngine& engine = Engine();
-    SMediaMgr::Get()->AddSubController(&engine);
-    CDevice* jack = JackDevice(engine);
-    ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
+    OpenOnJack(engine);
+    ASSERT_FALSE(HasFatalFailure());
     int error = 0;
-    juce::String text;
-    engine.deviceManager().setCurrentDevice(jack, error, text);
-    ASSERT_TRUE(text.isEmpty()) << text;
-    engine.OnDocumentOpened(false);
-    engine.SetProjectLength(STime(8.0));
     ASSERT_EQ(engine.mixer().deviceSampleRate(), 48000);
 
     const size_t played = 48000 * 5; // 0 s to 5 s: the cue's edit at 4 s and the file's entry and exit

@@ -5,6 +5,13 @@
 
 #include <memory>
 
+namespace juce {
+// JUCE's own dispatch of one event of the message thread's queue (declared
+// in JUCE's Linux sources): without returnIfNoPendingMessages it sleeps in
+// poll until an event comes and dispatches it.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 SModalDialog::Responder& SModalDialog::TheResponder()
 {
     static Responder responder;
@@ -53,8 +60,28 @@ int SModalDialog::Run(juce::Component& content, const juce::String& title, juce:
     window->enterModalState(true, nullptr, false);
     if (focus != nullptr)
         focus->grabKeyboardFocus();
-    const int result = window->runModalLoop();
+    const int result = RunModalLoop(*window);
     // The content stays with its owner; the window goes now, not later.
     window->clearContentComponent();
+    return result;
+}
+
+int SModalDialog::RunModalLoop(juce::Component& window)
+{
+    if (!window.isCurrentlyModal(false))
+        window.enterModalState(true);
+    int result = 0;
+    bool finished = false;
+    juce::ModalComponentManager::getInstance()->attachCallback(&window, juce::ModalCallbackFunction::create([&](int r) {
+        result = r;
+        finished = true;
+    }));
+    // The focus comes back where it was when the box closes, as with JUCE's loop.
+    const juce::WeakReference<juce::Component> focused(juce::Component::getCurrentlyFocusedComponent());
+    auto* messages = juce::MessageManager::getInstance();
+    while (!finished && !messages->hasStopMessageBeenSent())
+        juce::dispatchNextMessageOnSystemQueue(false);
+    if (focused != nullptr && focused->isShowing() && !focused->isCurrentlyBlockedByAnotherModalComponent())
+        focused->grabKeyboardFocus();
     return result;
 }

@@ -33,6 +33,14 @@ public:
     static int Run(juce::Component& content, const juce::String& title, juce::Component* centreAround,
                    juce::Component* focus = nullptr, bool escapeCloses = false);
 
+    // Runs the modal loop of window, which is modal already, until it leaves
+    // its modal state (or the application quits); its result. Unlike JUCE's
+    // loop on Linux, which looks for events every millisecond while a box
+    // waits for the user (a thousand wake-ups a second of the message
+    // thread), this one sleeps until an event comes (input, a timer, a
+    // posted message).
+    static int RunModalLoop(juce::Component& window);
+
     // The settings every dialog window of the system is made with.
     static void FillOptions(juce::DialogWindow::LaunchOptions& options, juce::Component& content,
                             const juce::String& title, juce::Component* centreAround);

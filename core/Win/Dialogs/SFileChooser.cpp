@@ -145,6 +145,16 @@ juce::Array<juce::File> SFileChooser::Browse(const SFileChooserRequest& request)
     return confirmed ? chooser.getResults() : juce::Array<juce::File>();
 }
 
+juce::String SFileChooser::FirstFilterToWildcard(const SString& filterList)
+{
+    juce::StringArray items;
+    items.addTokens(filterList.GetJuceString(), "|", "");
+    items.removeEmptyStrings(false);
+    if (items.size() < 2)
+        return FilterListToWildcard(filterList);
+    return FilterListToWildcard(SString(items[0] + "|" + items[1] + "||"));
+}
+
 // A request for files: the box filters by the wildcard list made from the filter list.
 static SFileChooserRequest FileRequest(SFileChooserRequest::eKind kind, const juce::String& title,
                                        const juce::File& start, const SString& filterList)
@@ -159,9 +169,11 @@ static SFileChooserRequest FileRequest(SFileChooserRequest::eKind kind, const ju
 }
 
 SFileSpec SFileChooser::OpenOne(const juce::String& title, const juce::File& start, const SString& filterList,
-                                SFileSpec* remember)
+                                SFileSpec* remember, bool firstFilterOnly)
 {
     SFileChooserRequest request = FileRequest(SFileChooserRequest::kOpenFile, title, start, filterList);
+    if (firstFilterOnly)
+        request.wildcard = FirstFilterToWildcard(filterList);
     const auto results = Browse(request);
     if (results.isEmpty())
         return SFileSpec();
@@ -224,7 +236,9 @@ SFileSpec SFileChooser::ChooseTNRProject(void*)
 
 SFileSpec SFileChooser::ChooseMovieFile(void*)
 {
-    return OpenOne({}, getDefaultMoviePathFile(), kMoviesList, &m_fsDefaultMoviePath);
+    // A box without a title of its own is titled as a Windows open box is;
+    // it lists the videos, the movie list's first filter.
+    return OpenOne("Open", getDefaultMoviePathFile(), kMoviesList, &m_fsDefaultMoviePath, true);
 }
 
 SFileSpec SFileChooser::ChooseAudioFile(void*, const SString& title)

@@ -75,13 +75,17 @@ public:
     // patterns in order, blanks trimmed, repeats dropped, "*.*" as "*"; "*"
     // for a list without patterns.
     static juce::String FilterListToWildcard(const SString& filterList);
+    // The patterns of the list's first filter alone, as above.
+    static juce::String FirstFilterToWildcard(const SString& filterList);
 
     static void SetResponder(Responder responder);
 
 private:
     juce::Array<juce::File> Browse(const SFileChooserRequest& request);
+    // firstFilterOnly: the box lists what the list's first filter takes (as
+    // a Windows box starts), not every filter's files.
     SFileSpec OpenOne(const juce::String& title, const juce::File& start, const SString& filterList,
-                      SFileSpec* remember);
+                      SFileSpec* remember, bool firstFilterOnly = false);
     bool OpenSeveral(std::vector<SFileSpec>& files, const juce::String& title, const SString& filterList);
     SFileSpec Save(const juce::String& title, const juce::File& start, const SString& filterList, SFileSpec* remember);
     SFileSpec DesignateFileBasedOnOS(void* owner, const SString& path, const SString& title,

@@ -2,11 +2,27 @@
 
 #include "CEngineErrors.h"
 #include "CMixer.h"
+#include "CPacedDeviceType.h"
 #include "CSoundEngineUtil.h"
 
 #include <algorithm>
 
 namespace {
+
+// JUCE's device types, ALSA's held to its rate: a PCM that never blocks
+// (ALSA's null device) would make its device loop spin.
+class CAudioDeviceManager : public juce::AudioDeviceManager {
+    void createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        juce::AudioDeviceManager::createAudioDeviceTypes(types);
+        for (int i = 0; i < types.size(); ++i)
+            if (types[i]->getTypeName() == "ALSA") {
+                std::unique_ptr<juce::AudioIODeviceType> alsa(types.removeAndReturn(i));
+                types.insert(i, new CPacedDeviceType(std::move(alsa)));
+            }
+    }
+};
+
 juce::AudioDeviceManager* g_AudioDeviceManager = nullptr;
 // Whether the device lists were scanned by an earlier init of this manager.
 // The manager scans its types itself when it first creates them, so the
@@ -15,6 +31,15 @@ juce::AudioDeviceManager* g_AudioDeviceManager = nullptr;
 // notification from the server (another client coming or going) reaches the
 // closing client, so every needless client is one more chance of that.
 bool g_ListsScanned = false;
+
+// The devices as the last full listing found them (probed once: every probe
+// of a JACK device is a JACK client of its own), for the managers of the
+// mixers made while the device stays open.
+std::vector<std::unique_ptr<CDevice>>& listedDevices()
+{
+    static std::vector<std::unique_ptr<CDevice>> devices;
+    return devices;
+}
 
 juce::StringArray& extraTypeNames()
 {
@@ -115,7 +140,7 @@ CDeviceManager::~CDeviceManager()
 juce::AudioDeviceManager& CDeviceManager::audioDeviceManager()
 {
     if (g_AudioDeviceManager == nullptr)
-        g_AudioDeviceManager = new juce::AudioDeviceManager();
+        g_AudioDeviceManager = new CAudioDeviceManager();
     return *g_AudioDeviceManager;
 }
 
@@ -129,6 +154,7 @@ void CDeviceManager::Destroy()
     delete g_AudioDeviceManager;
     g_AudioDeviceManager = nullptr;
     g_ListsScanned = false;
+    listedDevices().clear();
 }
 
 void CDeviceManager::addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type)
@@ -142,6 +168,7 @@ void CDeviceManager::addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type
 void CDeviceManager::useOnlyDeviceType(std::unique_ptr<juce::AudioIODeviceType> type)
 {
     extraTypeNames().addIfNotAlreadyThere(type->getTypeName());
+    listedDevices().clear(); // the next init lists the new type's devices too
     // Scanned here: an init after the manager's own scan does not scan again.
     type->scanForDevices();
     audioDeviceManager().addAudioDeviceType(std::move(type));
@@ -160,23 +187,21 @@ void CDeviceManager::destroyDevices()
     m_Current = nullptr;
 }
 
-bool CDeviceManager::init(int& error)
+juce::String CDeviceManager::listAndOpen(const juce::XmlElement* saved)
 {
-    log("Device Manager init...");
-    destroyDevices();
     auto& manager = audioDeviceManager();
     manager.closeAudioDevice();
 
     log("Device Manager init create audio devices...");
     const auto offered = offeredTypeNames();
     juce::String preferredName, preferredType;
-    const bool rescan = g_ListsScanned; // else the manager scans in the call below
+    const bool scanAgain = g_ListsScanned; // else the manager scans in the call below
     g_ListsScanned = true;
     for (auto* type : manager.getAvailableDeviceTypes()) {
         if (!offered.contains(type->getTypeName()))
             continue;
         log("Device Manager init scan for devices");
-        if (rescan)
+        if (scanAgain)
             type->scanForDevices();
         for (const auto& name : type->getDeviceNames(false)) {
             if (m_Blacklist != nullptr) {
@@ -207,13 +232,15 @@ bool CDeviceManager::init(int& error)
         }
     }
     log("Device Manager init create audio devices...done");
+    listedDevices().clear();
+    for (const auto& device : m_Devices)
+        listedDevices().push_back(std::make_unique<CDevice>(*device));
 
-    auto saved = juce::parseXML(CSoundEngineUtil::settings().getValue("audioDeviceState"));
     log("Device Manager saved audio state check");
     juce::String failure;
     if (saved != nullptr) {
         log("Device Manager init save audio state");
-        failure = manager.initialise(0, 2, saved.get(), true);
+        failure = manager.initialise(0, 2, saved, true);
     } else {
         log("Device Manager init config audio state");
         failure = manager.initialise(0, 2, nullptr, true);
@@ -225,6 +252,29 @@ bool CDeviceManager::init(int& error)
             setup.bufferSize = 512;
             failure = manager.setAudioDeviceSetup(setup, true);
         }
+    }
+    return failure;
+}
+
+bool CDeviceManager::init(int& error, bool rescan)
+{
+    log("Device Manager init...");
+    destroyDevices();
+    auto& manager = audioDeviceManager();
+    auto saved = juce::parseXML(CSoundEngineUtil::settings().getValue("audioDeviceState"));
+    juce::String failure;
+    if (!rescan && manager.getCurrentAudioDevice() != nullptr && !listedDevices().empty()) {
+        // The device is open and listed already (another document's engine):
+        // it stays open as it is. Closing it would close a JACK client, its
+        // ports vanishing with every connection a user made to them.
+        log("Device Manager init takes over the open device");
+        for (const auto& listed : listedDevices()) {
+            auto entry = std::make_unique<CDevice>(*listed);
+            entry->setMixerBufferSizeMultiplier(m_Mixer != nullptr ? m_Mixer->mixerBufferSizeMultiplier() : 4);
+            m_Devices.push_back(std::move(entry));
+        }
+    } else {
+        failure = listAndOpen(saved.get());
     }
     // The set-up just opened is the user's choice (saved by the settings
     // dialog or by setCurrentDevice): its device wants that buffer size and

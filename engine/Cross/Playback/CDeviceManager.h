@@ -86,8 +86,11 @@ public:
 
     // Lists the devices (with the crash guard) and opens the saved or the
     // default device. error = 5 when no output device was found. False when
-    // the audio device manager could not be initialised.
-    bool init(int& error);
+    // the audio device manager could not be initialised. Unless rescan is
+    // asked, a device that is open already stays open and the list of the
+    // last full listing is taken over (a document's engine made while
+    // another plays, or the same device kept across engines).
+    bool init(int& error, bool rescan = false);
     const std::vector<std::unique_ptr<CDevice>>& devices() const { return m_Devices; }
     CDevice* currentDeviceInternal() const { return m_Current; }
     // The listed device that is open in the audio device manager, or nullptr.
@@ -131,6 +134,10 @@ public:
 
 private:
     void destroyDevices();
+    // Closes the device, lists and probes the devices of the offered types
+    // and opens the saved set-up (or the default, JACK preferred). JUCE's
+    // error text, empty on success.
+    juce::String listAndOpen(const juce::XmlElement* saved);
     static bool audioDeviceManagerExists();
     // Saves the audio device manager's state. The state names the outputs
     // the device reported active after opening, which for JACK's device can

@@ -104,7 +104,7 @@ void CMixer::setMixerBufferSizeMultiplier(int multiplier)
     CSoundEngineUtil::settings().setValue("mixerBufferSizeMultiplier", m_BufferMultiplier);
 }
 
-bool CMixer::init(bool withDevice)
+bool CMixer::init(bool withDevice, bool rescan)
 {
     if (withDevice && !m_ExportOnly) {
         if (m_Callback != nullptr) {
@@ -112,7 +112,7 @@ bool CMixer::init(bool withDevice)
             m_Callback->removeChangeListener(this);
         }
         int error = 0;
-        const bool ok = m_DeviceManager.init(error);
+        const bool ok = m_DeviceManager.init(error, rescan);
         m_Callback = std::make_unique<CAudioDeviceCallback>(m_DeviceEvent, this);
         m_Callback->addChangeListener(this);
         if (!ok)
@@ -527,8 +527,7 @@ bool CMixer::startDevice(int& error)
         const int buffer = device->isOpen() ? device->getCurrentBufferSizeSamples() : setup.bufferSize;
         if (device->isOpen())
             device->close();
-        if (rate <= 0 ||
-            device->open(setup.inputChannels, chosenOutputChannels(*device), rate, buffer).isNotEmpty()) {
+        if (rate <= 0 || device->open(setup.inputChannels, chosenOutputChannels(*device), rate, buffer).isNotEmpty()) {
             error = CEngineError::kBadSampleRate;
             return false;
         }
@@ -734,7 +733,7 @@ bool CMixer::showDeviceSetup(int& error)
     // sessions set again negotiate their rate with the device.
     const auto sessions = m_Sessions;
     closeSession(true);
-    init(true);
+    init(true, true);
     int ignored = 0;
     setSessions(sessions, ignored);
     auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();

@@ -49,8 +49,9 @@ public:
 
     // (Re)opens the device side: with device, lists the devices and makes a
     // fresh device callback; then sizes the device rings. False when the
-    // device manager could not be initialised.
-    bool init(bool withDevice);
+    // device manager could not be initialised. A device already open stays
+    // open (with its JACK client and connections) unless rescan is asked.
+    bool init(bool withDevice, bool rescan = false);
 
     // Plays one session (stops first). nullptr forgets the sessions. False
     // with error 4 when the session cannot play at its rate on the device, 5

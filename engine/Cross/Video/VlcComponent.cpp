@@ -37,6 +37,7 @@ class VlcComponent::VlcVisor : public juce::Component {
 public:
     VlcVisor()
     {
+        setName("VlcVisor");
         setSize(1, 1);
         setOpaque(true);
         setInterceptsMouseClicks(false, false);
@@ -128,6 +129,12 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     m_Loaded = true;
     play();
     VlcSleepMs(25);
+    holdPaused();
+    return true;
+}
+
+void VlcComponent::holdPaused()
+{
     pause();
     // A pause that reaches libVLC while the play is still starting is lost:
     // hold the player until it reports that it no longer plays.
@@ -136,7 +143,6 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
         if (i % 10 == 9)
             pause();
     }
-    return true;
 }
 
 void VlcComponent::detachEvents()
@@ -273,7 +279,14 @@ bool VlcComponent::getVideoSize(int& width, int& height) const
 
 void VlcComponent::setVisorAlwaysOnTop(bool onTop)
 {
-    m_Visor->setAlwaysOnTop(onTop);
+    // Kept here, not in the visor's component: JUCE cannot change the flag of
+    // an X window in place and would make the visor a new window, while
+    // libVLC goes on drawing into the old one, which is gone. The visor is a
+    // temporary (override-redirect) window that no window manager stacks:
+    // staying on top means being raised over the windows below.
+    m_VisorOnTop = onTop;
+    if (onTop && m_Visor->isVisible())
+        m_Visor->toFront(false);
 }
 
 void VlcComponent::setVisible(bool shouldBeVisible)

@@ -61,7 +61,10 @@ public:
     double getDuration() const { return m_Duration; }
     // The picture's size in pixels; false when it is not known.
     bool getVideoSize(int& width, int& height) const;
+    // Whether the visor stays over other windows (the popped-out video
+    // window's). Never makes the visor a new native window.
     void setVisorAlwaysOnTop(bool onTop);
+    bool isVisorAlwaysOnTop() const { return m_VisorOnTop; }
     void setVisible(bool shouldBeVisible) override;
 
     // How many seeks were given to libVLC (the coalescing shows in it).
@@ -83,6 +86,8 @@ private:
     void hiResTimerCallback() override;
     void placeVisor();
     bool waitForStart(int checks, int intervalMs);
+    // Pauses and waits (up to 2 s) until libVLC no longer reports playing.
+    void holdPaused();
     static void onPlayerEvent(const libvlc_event_t* event, void* self);
     void detachEvents();
 
@@ -93,6 +98,7 @@ private:
     float m_Rate = 0.0f;
     double m_Offset = 0.0;
     bool m_Loaded = false;
+    bool m_VisorOnTop = false;
     int m_RefreshRate = 30;
     libvlc_instance_t* m_Instance = nullptr;
     libvlc_media_player_t* m_Player = nullptr;

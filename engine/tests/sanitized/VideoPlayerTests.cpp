@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -216,6 +217,108 @@ TEST_F(VideoPlayerOnScreen, FollowsTheTransportWithinATenthOfASecond)
     EXPECT_LT(worst, 0.1 + 0.05); // the threshold plus one 50 ms pass
     player.setState(CVideoPlayer::kStop, true);
     EXPECT_EQ(player.getState(), CVideoPlayer::kPause);
+}
+
+// A video of 12 s whose picture differs from second to second, and the
+// check that the window shows it: located at 2 s and then at 10 s, the
+// screen over the window shows a picture each time (more colours than the
+// flat visor has) and the two differ.
+class VideoPictureOnScreen : public VideoPlayerOnScreen {
+protected:
+    void SetUp() override
+    {
+        VideoPlayerOnScreen::SetUp();
+        m_LongPath = m_Dir.path().wstring() + L"/twelve.mp4";
+        tf::test::TestVideo video;
+        video.seconds = 12.0;
+        video.sampleRate = 0;
+        video.size = "320x240";
+        ASSERT_TRUE(tf::test::MakeTestVideo(Utf8(m_LongPath), video));
+    }
+    std::vector<uint32_t> Grab()
+    {
+        const auto area = m_Window.getScreenBounds();
+        return GrabScreen(area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    }
+    static bool IsPicture(const std::vector<uint32_t>& pixels)
+    {
+        return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 50u;
+    }
+    // Locates the player at seconds and waits until the window shows a
+    // picture other than the one seen last.
+    bool ShowsPictureAt(CVideoPlayer& player, VlcComponent& video, double seconds)
+    {
+        player.setPosition(uint64_t(seconds * kRate));
+        std::vector<uint32_t> now;
+        const bool shown = PumpUntil(
+            [&] {
+                now = Grab();
+                return std::abs(double(video.getTime()) - seconds) < 0.3 && IsPicture(now) && now != m_Last;
+            },
+            8000);
+        m_Last = now;
+        return shown;
+    }
+    bool FollowsLocate(CVideoPlayer& player, VlcComponent& video)
+    {
+        const bool early = ShowsPictureAt(player, video, 2.0);
+        const bool late = ShowsPictureAt(player, video, 10.0);
+        if (!(early && late))
+            ScreenshotColours("VideoPictureLocate");
+        return early && late;
+    }
+
+    std::wstring m_LongPath;
+    std::vector<uint32_t> m_Last;
+};
+
+TEST_F(VideoPictureOnScreen, FollowsThePlayheadWhateverTheVisorsFlag)
+{
+    ClockTimeSource clock;
+    CVideoPlayer player(clock);
+    player.setParentComponent(&m_Window);
+    int error = 0;
+    ASSERT_TRUE(player.setFile(m_LongPath, error)) << error;
+    VlcComponent* video = player.getVlcComponent();
+    ASSERT_NE(video, nullptr);
+    const unsigned long window = video->visorWindow();
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(FollowsLocate(player, *video));
+
+    // The visor's always-on-top flag, each way and through the player: the
+    // visor keeps its native window and libVLC keeps drawing into it.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"visor not on top", [&] { video->setVisorAlwaysOnTop(false); }},
+        {"visor on top", [&] { video->setVisorAlwaysOnTop(true); }},
+        {"player's visor not on top", [&] { player.setVideoVisorAlwaysOnTop(false); }},
+        {"display rect (visor on top)", [&] { player.updateDisplayRect(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        EXPECT_EQ(video->visorWindow(), window) << name;
+        EXPECT_TRUE(FollowsLocate(player, *video)) << name;
+    }
+    EXPECT_TRUE(video->isVisorAlwaysOnTop());
+
+    // Playing: the picture moves on.
+    clock.start(uint64_t(1.0 * kRate));
+    player.setState(CVideoPlayer::kPlay, false);
+    std::vector<uint32_t> first, later;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            first = Grab();
+            return video->getTime() > 2.0f && IsPicture(first);
+        },
+        8000));
+    const float firstTime = video->getTime();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            later = Grab();
+            return video->getTime() > firstTime + 1.0f && IsPicture(later) && later != first;
+        },
+        8000))
+        << video->getTime();
+    player.setState(CVideoPlayer::kStop, true);
 }
 
 TEST_F(VideoPlayerOnScreen, BadFilesAndPlayPastTheEnd)
