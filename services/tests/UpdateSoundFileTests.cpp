@@ -258,13 +258,22 @@ TEST_F(UpdateSoundFileTest, BackgroundInstallsWaitForTheDeferredMoves)
 }
 
 // The record of deferred moves outlives a fresh reading of the local store (the
-// next run's): it stays Ready, and its moves then place the file.
+// next run's): it stays Ready, its moves then place the file, and its removals
+// reach only the program's folders.
 TEST_F(UpdateSoundFileTest, DeferredMovesSurviveTheStoreBeingReadAgain)
 {
     ASSERT_TRUE(Mgr()->EnterBackgroundMode());
     SUpdateInfo record = Record("WAV", "Install", "later.wav", "later", Attributes());
     EXPECT_EQ(Mgr()->ProcessUpdate(record), kUpdateResultDone);
     EXPECT_FALSE(fs::exists(Common() / CueFile()));
+    // Deferred removals: one inside the program's folders, one outside them, which is refused.
+    const fs::path outside = m_Home.path() / "Outside";
+    fs::create_directories(outside);
+    WriteFileBytes(outside / "canary.txt", "canary");
+    WriteFileBytes(Drop() / "old.txt", "old");
+    Mgr()->AddFileDeleteUpdate(SFileSpec(SString::FromUTF8((outside / "canary.txt").string())));
+    Mgr()->AddFileDeleteUpdate(SFileSpec(SString::FromUTF8((Drop() / "old.txt").string())));
+    ASSERT_TRUE(Mgr()->Save(nullptr, false));
     Mgr()->Close();
 
     std::vector<SUpdateInfo> records;
@@ -278,6 +287,8 @@ TEST_F(UpdateSoundFileTest, DeferredMovesSurviveTheStoreBeingReadAgain)
     EXPECT_EQ(Mgr()->ProcessUpdate(*moves), kUpdateResultDone);
     EXPECT_EQ(ReadFileBytes(Common() / CueFile()), "later");
     EXPECT_TRUE(Cue().HasLocation());
+    EXPECT_FALSE(fs::exists(Drop() / "old.txt"));
+    EXPECT_EQ(ReadFileBytes(outside / "canary.txt"), "canary");
     Mgr()->ExitBackgroundMode();
 }
 
