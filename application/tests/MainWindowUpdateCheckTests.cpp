@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 class MainWindowUpdateCheckOnScreen : public tf::test::MainWindowFixture {
@@ -72,8 +74,7 @@ protected:
     // Publishes a signed list archive of the records at the update list's address.
     void Publish(const std::string& records)
     {
-        const std::string list =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Updates>\n" + records + "\n</Updates>\n";
+        const std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Updates>\n" + records + "\n</Updates>\n";
         const std::string path = (m_Home.path() / "list.zip").string();
         ASSERT_TRUE(tf::test::MakeZip(path, {{"updatesystem.xml", list}}));
         const std::string archive = tf::test::ReadFileBytes(path);
@@ -83,7 +84,8 @@ protected:
         SFileSignature::Signature signature{};
         ASSERT_TRUE(SFileSignature::Sign(hasher.Final(), length, m_PrivateKey, signature));
         m_Peer.Put("updatesystem5.zip", archive);
-        m_Peer.Put("updatesystem5.zip.sig", std::string(reinterpret_cast<const char*>(signature.data()), signature.size()));
+        m_Peer.Put("updatesystem5.zip.sig",
+                   std::string(reinterpret_cast<const char*>(signature.data()), signature.size()));
     }
 
     // Chooses an item of a menu of the menu bar as the menu does: its command, through the command manager.
@@ -114,8 +116,9 @@ protected:
 TEST_F(MainWindowUpdateCheckOnScreen, ToolsLibraryUpdateCheckShowsThePeersUpdates)
 {
     // The test program carries no version of its own: the records take any.
-    Publish(R"(<Update name="news" product_gt="-1"><Message lang="en" title="New brass cues">Twelve new cues.</Message></Update>)"
-            R"(<Update name="tips" product_gt="-1"><Message lang="en" title="Scoring tips">Read on.</Message></Update>)");
+    Publish(
+        R"(<Update name="news" product_gt="-1"><Message lang="en" title="New brass cues">Twelve new cues.</Message></Update>)"
+        R"(<Update name="tips" product_gt="-1"><Message lang="en" title="Scoring tips">Read on.</Message></Update>)");
     Open();
     ASSERT_TRUE(Choose("Tools", "Library Update Check..."));
     EXPECT_EQ(m_Titles, std::vector<std::string>{"Library Updates"});
@@ -124,6 +127,60 @@ TEST_F(MainWindowUpdateCheckOnScreen, ToolsLibraryUpdateCheckShowsThePeersUpdate
     EXPECT_TRUE(m_Messages.empty()) << m_Messages.front();
     // The check happened: its dates moved.
     EXPECT_GT(SUserPrefs::Get()->GetLastUpdateTime(), 0.0);
+}
+
+// Against a server that takes the request and never answers, the update list
+// dialog keeps answering: a real click on "Later" is handled at once, and ends the
+// check with nothing reported and the check dates left for the next start.
+TEST_F(MainWindowUpdateCheckOnScreen, LaterEndsACheckWhileTheServerIsSilentAndTheWindowAnswersMeanwhile)
+{
+    Publish(
+        R"(<Update name="news" product_gt="-1"><Message lang="en" title="New brass cues">Twelve.</Message></Update>)");
+    m_Peer.Hold("updatesystem5.zip.sig");
+    Open();
+    // The real window this time, with its own modal loop.
+    SModalDialog::SetResponder({});
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    tf::test::ModalWatchdog watchdog(90000);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point released{};
+    Clock::time_point answered{};
+    juce::Component::SafePointer<WUpdateDlg> dialog;
+    juce::Component::SafePointer<juce::Button> later;
+    const auto findDialog = [&] {
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            if (auto* window = dynamic_cast<juce::DialogWindow*>(modal))
+                dialog = dynamic_cast<WUpdateDlg*>(window->getContentComponent());
+        return dialog != nullptr && dialog->isShowing() && dialog->IsBusy();
+    };
+    tf::test::UiScript script;
+    script
+        .Then(findDialog,
+              [&] {
+                  later = &dialog->GetCancelButton();
+                  later->onClick = [&] { answered = Clock::now(); };
+                  input.Aim(*later);
+              })
+        .Then([&] { return later != nullptr && input.CanReach(*later); }, [&] { input.MoveTo(*later); })
+        .Then([&] { return later != nullptr && later->isMouseOver(true); }, [&] { input.Button(true); })
+        .Then([&] { return later == nullptr || later->isMouseButtonDown(true); },
+              [&] {
+                  released = Clock::now();
+                  input.Button(false);
+              });
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(Choose("Tools", "Library Update Check..."));
+    input.AimNowhere();
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_TRUE(script.Done());
+    ASSERT_NE(answered, Clock::time_point{});
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(answered - released).count(), 100);
+    // The check ended at the click, long before the server would have let go.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count(), 30);
+    EXPECT_EQ(m_Peer.RequestsFor("/updatesystem5.zip"), 0);
+    EXPECT_EQ(SUserPrefs::Get()->GetLastUpdateTime(), 0.0);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 } // namespace

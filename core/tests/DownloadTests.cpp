@@ -122,7 +122,7 @@ protected:
 
 TEST_F(DownloadTest, AWholeBodyReplacesTheDestination)
 {
-    for (const std::string path : {"/normal", "/redirect", "/no-length", "/exact"}) {
+    for (const std::string path : {"/normal", "/no-length", "/exact"}) {
         SCOPED_TRACE(path);
         WriteFileBytes(m_Destination, "previous");
         TransferBox box;
@@ -138,6 +138,13 @@ TEST_F(DownloadTest, AWholeBodyReplacesTheDestination)
         EXPECT_EQ(box.GetBytesToTransfer(), path == "/no-length" ? 0.0 : static_cast<double>(expected.size()));
         EXPECT_EQ(Folder(), std::set<std::string>{"file.bin"});
     }
+
+    // A redirect that stays on plain http is not followed: redirects lead to https only.
+    WriteFileBytes(m_Destination, "previous");
+    SFileDownloader redirected(Url("/redirect"), Dest());
+    EXPECT_FALSE(redirected.Open());
+    redirected.Close();
+    EXPECT_EQ(ReadFileBytes(m_Destination), "previous");
 }
 
 TEST_F(DownloadTest, RefusedAndFailedDownloadsLeaveNoPartialFile)

@@ -87,14 +87,15 @@ TEST_F(StoreBrowserTest, OnlyTheStoresOwnHttpsPagesAreAnswers)
     for (const auto& [url, store] : cases)
         EXPECT_EQ(SPurchaseBrowser::IsStoreAddress(url), store) << url;
 
-    // The store's cart page moves on to a page of another host: though it answers, the
-    // answer changes nothing.
+    // The store's cart page moves on to a page of another host: the redirect is not
+    // followed, the other host is never asked, and nothing changes.
     SetStoreHost("localhost:" + std::to_string(port));
     m_Peer.Put("store/pages/cart.redirect", StoreUrl("/store/tnr/page"));
     PutPage("page", CartPage(5));
     SPurchaseBrowser browser;
-    EXPECT_EQ(browser.CartCheck().GetCode(), 0);
-    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/page"), 1);
+    EXPECT_TRUE(browser.CartCheck().DidFail());
+    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/cart"), 1);
+    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/page"), 0);
     EXPECT_EQ(Account()->GetNumItemsInCart(), 0u);
 }
 
@@ -211,7 +212,7 @@ TEST_F(StoreBrowserTest, TheStartupChainLogsInAndListsThePendingInstalls)
     EXPECT_EQ(m_Windows.size(), 2u);
 }
 
-TEST_F(StoreBrowserTest, ARefusedAsynchronousLoginForgetsThePassword)
+TEST_F(StoreBrowserTest, ARefusedAsynchronousLoginForgetsThePasswordAndAsksTheUser)
 {
     PutAccount(kEmail, kPassword, "Ann");
     SAccountMgr::SetRememberPassword(true);
@@ -222,6 +223,9 @@ TEST_F(StoreBrowserTest, ARefusedAsynchronousLoginForgetsThePassword)
     EXPECT_FALSE(Account()->IsLoggedIn());
     EXPECT_EQ(Account()->GetPassword(), u"");
     EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/pendingInstalls"), 0);
+    // The login window opened for the user (and was closed here).
+    ASSERT_EQ(m_Windows.size(), 1u);
+    EXPECT_FALSE(m_Windows.front().empty());
 }
 
 TEST_F(StoreBrowserTest, LogoutEmptiesTheCartAndDropsTheCookie)

@@ -216,6 +216,31 @@ TEST_F(UpdateInstallTest, AFailedReplacementKeepsTheOldFile)
     EXPECT_EQ(ReadFileBytes(Drop() / "keep.txt"), "new");
 }
 
+// A record for "*.txt" installs every .txt file of its folder, each under its own
+// name, and succeeds only when each of them is the file the record names.
+TEST_F(UpdateInstallTest, AWildcardRecordPlacesEachFileOfItsFolderUnderItsOwnName)
+{
+    const std::string bytes = "the listed words";
+    WriteStore({FileRecord("all text", "*.txt", "Add", "*.txt", LocalSource(bytes, "a.txt"), LocalPath())});
+    WriteFileBytes(Drop() / "b.txt", bytes);
+    WriteFileBytes(Drop() / "c.dat", bytes);
+    EXPECT_EQ(Run(), (std::map<std::string, eUpdateStatus>{{"all text", kUpdateStatusSuccess}}));
+    EXPECT_EQ(ReadFileBytes(News() / "a.txt"), bytes);
+    EXPECT_EQ(ReadFileBytes(News() / "b.txt"), bytes);
+    EXPECT_FALSE(fs::exists(News() / "*.txt"));
+    EXPECT_FALSE(fs::exists(News() / "c.dat"));
+
+    Mgr()->Close();
+    Mgr()->DeleteMasterUpdatesFile();
+    Mgr()->SetUpdateFailed(false);
+    WriteStore({FileRecord("some text", "*.txt", "Add", "*.txt", LocalSource(bytes, "d.txt"), LocalPath())});
+    WriteFileBytes(Drop() / "e.txt", "other words");
+    EXPECT_EQ(Run(), (std::map<std::string, eUpdateStatus>{{"some text", kUpdateStatusFailed}}));
+    EXPECT_EQ(ReadFileBytes(News() / "d.txt"), bytes);
+    EXPECT_FALSE(fs::exists(News() / "e.txt"));
+    EXPECT_FALSE(fs::exists(News() / "*.txt"));
+}
+
 // A record with an instruction runs the instruction alone, whatever else it holds;
 // a downloaded package must be signed at its address and must have a plain name.
 TEST_F(UpdateInstallTest, InstructionsRunAloneAndDownloadsMustBeSigned)
@@ -246,7 +271,10 @@ TEST_F(UpdateInstallTest, InstructionsRunAloneAndDownloadsMustBeSigned)
     EXPECT_FALSE(fs::exists(News() / "ignored.txt"));
     EXPECT_EQ(ReadFileBytes(Packs() / "Gift.ovup"), pack);
     EXPECT_FALSE(fs::exists(Packs() / "Plain.ovup"));
-    EXPECT_FALSE(Mgr()->GetErrorString().IsEmpty());
+    // The first failure is told: the package's signature, not the connection.
+    EXPECT_NE(Mgr()->GetErrorString().ToUTF8().find("signature"), std::string::npos)
+        << Mgr()->GetErrorString().ToUTF8();
+    EXPECT_NE(Mgr()->GetErrorString().ToUTF8().find("Plain.ovup"), std::string::npos);
 
     // The downloaded pack joined the store as a local record named by its digest.
     std::vector<SUpdateInfo> all;

@@ -61,10 +61,12 @@ protected:
     static SUpdateMgr* Mgr() { return SUpdateMgr::Get(); }
     fs::path Common() const { return m_Home.path() / "common" / "Sound Files"; }
     fs::path MoreSound() const { return m_Home.path() / "More Sound"; }
+    // Where a pack's files wait: a work folder in the update packs.
     fs::path Drop() const
     {
-        fs::create_directories(m_Home.path() / "Drop");
-        return m_Home.path() / "Drop";
+        const fs::path drop = fs::path(SLocation::Get()->GetFolder(kFolderUpdatePacks).GetPath().ToUTF8()) / "Drop";
+        fs::create_directories(drop);
+        return drop;
     }
     std::string CueFile() const { return m_Cue.FileName(-1); }
     std::string CueFormat() const { return m_Cue.sampleRate == 48000.0 ? "48k" : "44k"; }
@@ -252,6 +254,41 @@ TEST_F(UpdateSoundFileTest, BackgroundInstallsWaitForTheDeferredMoves)
     ASSERT_NE(rebuild, nullptr);
     EXPECT_TRUE(rebuild->GetRebuildDB());
     EXPECT_FALSE(rebuild->GetReloadHitFiles());
+    Mgr()->ExitBackgroundMode();
+}
+
+// The record of deferred moves outlives a fresh reading of the local store (the
+// next run's): it stays Ready, its moves then place the file, and its removals
+// reach only the program's folders.
+TEST_F(UpdateSoundFileTest, DeferredMovesSurviveTheStoreBeingReadAgain)
+{
+    ASSERT_TRUE(Mgr()->EnterBackgroundMode());
+    SUpdateInfo record = Record("WAV", "Install", "later.wav", "later", Attributes());
+    EXPECT_EQ(Mgr()->ProcessUpdate(record), kUpdateResultDone);
+    EXPECT_FALSE(fs::exists(Common() / CueFile()));
+    // Deferred removals: one inside the program's folders, one outside them, which is refused.
+    const fs::path outside = m_Home.path() / "Outside";
+    fs::create_directories(outside);
+    WriteFileBytes(outside / "canary.txt", "canary");
+    WriteFileBytes(Drop() / "old.txt", "old");
+    Mgr()->AddFileDeleteUpdate(SFileSpec(SString::FromUTF8((outside / "canary.txt").string())));
+    Mgr()->AddFileDeleteUpdate(SFileSpec(SString::FromUTF8((Drop() / "old.txt").string())));
+    ASSERT_TRUE(Mgr()->Save(nullptr, false));
+    Mgr()->Close();
+
+    std::vector<SUpdateInfo> records;
+    ASSERT_TRUE(Mgr()->GetUpdates(records, true));
+    SUpdateInfo* moves = nullptr;
+    for (SUpdateInfo& candidate : records)
+        if (candidate.GetAttributeString(SString(u"name")) == u"MoveFiles")
+            moves = &candidate;
+    ASSERT_NE(moves, nullptr);
+    EXPECT_EQ(moves->GetUpdateStatus(), kUpdateStatusReady);
+    EXPECT_EQ(Mgr()->ProcessUpdate(*moves), kUpdateResultDone);
+    EXPECT_EQ(ReadFileBytes(Common() / CueFile()), "later");
+    EXPECT_TRUE(Cue().HasLocation());
+    EXPECT_FALSE(fs::exists(Drop() / "old.txt"));
+    EXPECT_EQ(ReadFileBytes(outside / "canary.txt"), "canary");
     Mgr()->ExitBackgroundMode();
 }
 

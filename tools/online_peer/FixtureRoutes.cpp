@@ -4,10 +4,18 @@
 // missing signature) is a file. A file "<path>.hold" beside it holds the answer
 // back for as long as it exists (at most kFixtureHoldSeconds), so that a test can
 // tell what its client does while the server is silent.
+//
+// Two more files beside a path change its answer: "<path>.redirect" holds
+// "[STATUS ]ADDRESS" and answers with that redirect (302 unless a status is given);
+// "<path>.length" holds "DECLARED SENT" and answers with SENT filler bytes under the
+// Content-Length DECLARED ("-": none), so that a test can offer a client far more
+// than it should take without storing it (at most Server::kMaxAnswerBytes are sent).
 #include "PeerRoutes.h"
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -54,9 +62,28 @@ void AddFixtureRoutes(RouteTable& routes, const Options& options)
         const std::string path = FixturePath(root, request.rest);
         if (!path.empty())
             WaitWhileHeld(path);
-        if (path.empty() || !std::filesystem::is_regular_file(path))
+        if (path.empty())
             return Response::NotFound();
         Response response;
+        if (std::ifstream redirect{path + ".redirect"}) {
+            std::ostringstream text;
+            text << redirect.rdbuf();
+            if (Response::Redirect(text.str(), response))
+                return response;
+        }
+        if (std::ifstream length{path + ".length"}) {
+            std::string declared;
+            long long sent = -1;
+            length >> declared >> sent;
+            if (sent >= 0) {
+                response.declaredLength = declared == "-" ? -1 : std::stoll(declared);
+                response.streamBytes = sent;
+                response.headers.emplace_back("Content-Type", "application/octet-stream");
+                return response;
+            }
+        }
+        if (!std::filesystem::is_regular_file(path))
+            return Response::NotFound();
         response.headers.emplace_back("Content-Type", "application/octet-stream");
         response.file = path;
         return response;

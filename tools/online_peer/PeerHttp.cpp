@@ -44,6 +44,24 @@ Response Response::NotFound()
     return Text(404, "not found\n");
 }
 
+bool Response::Redirect(const std::string& text, Response& response)
+{
+    std::string location = text;
+    while (!location.empty() && (location.back() == '\n' || location.back() == '\r' || location.back() == ' '))
+        location.pop_back();
+    int status = 302;
+    const size_t blank = location.find(' ');
+    if (blank == 3 && location.find_first_not_of("0123456789") == 3) {
+        status = std::stoi(location.substr(0, 3));
+        location.erase(0, 4);
+    }
+    if (location.empty() || status < 300 || status > 399)
+        return false;
+    response = Text(status, "moved\n");
+    response.headers.emplace_back("Location", location);
+    return true;
+}
+
 void RouteTable::Add(const std::string& method, const std::string& path, Handler handler)
 {
     Route route;
@@ -112,8 +130,16 @@ std::string ReasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 301:
+        return "Moved Permanently";
     case 302:
         return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 403:
@@ -137,7 +163,7 @@ void RequestLog::Write(const Request& request, int status)
         return;
     const std::lock_guard<std::mutex> guard(m_Lock);
     std::ofstream out(m_Path, std::ios::app);
-    out << request.method << ' ' << request.target << ' ' << status << '\n';
+    out << request.method << ' ' << request.target << ' ' << status << (request.plain ? " http" : "") << '\n';
 }
 
 } // namespace online_peer

@@ -29,6 +29,8 @@ struct Request {
     std::string body;
     // For prefix routes: the part of the path below the route's prefix (no leading "/").
     std::string rest;
+    // Whether it came as plain HTTP rather than over TLS.
+    bool plain = false;
 
     std::string Header(const std::string& lowerName) const;
     // A query parameter's value (percent-decoded); empty when absent.
@@ -41,9 +43,16 @@ struct Response {
     std::string body;
     // When set, the body is this file's contents, streamed (body is ignored).
     std::string file;
+    // When 0 or more, the body is this many filler bytes (body and file are ignored),
+    // sent with the Content-Length declaredLength, or none when that is below 0.
+    long long streamBytes = -1;
+    long long declaredLength = -1;
 
     static Response Text(int status, const std::string& text, const std::string& type = "text/plain");
     static Response NotFound();
+    // A redirect fixture's text, "[STATUS ]ADDRESS" (302 when no status is given),
+    // as its answer; false when the text holds no address.
+    static bool Redirect(const std::string& text, Response& response);
 };
 
 using Handler = std::function<Response(const Request&)>;
@@ -70,8 +79,9 @@ private:
 bool PercentDecode(const std::string& text, std::string& decoded, bool plusIsSpace = false);
 std::string ReasonPhrase(int status);
 
-// The request log: one line "METHOD target status" per answered request, written
-// before the answer is sent, so a client that has its answer finds its line.
+// The request log: one line "METHOD target status" per answered request (with
+// " http" after it for a request that came as plain HTTP), written before the
+// answer is sent, so a client that has its answer finds its line.
 class RequestLog {
 public:
     explicit RequestLog(std::string path) : m_Path(std::move(path)) {}

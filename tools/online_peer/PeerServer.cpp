@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -81,19 +83,6 @@ bool MakeCertificate(SSL_CTX* context, const std::string& pemPath)
     return ok;
 }
 
-bool WriteAll(SSL* ssl, const char* data, size_t size)
-{
-    while (size > 0) {
-        const int chunk = static_cast<int>(std::min<size_t>(size, 1 << 20));
-        const int written = SSL_write(ssl, data, chunk);
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 std::string Lower(std::string text)
 {
     for (char& c : text)
@@ -111,6 +100,34 @@ std::string Trim(const std::string& text)
 }
 
 } // namespace
+
+int Server::Link::Read(char* buffer, int size) const
+{
+    if (ssl)
+        return SSL_read(ssl, buffer, size);
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, static_cast<size_t>(size), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        return static_cast<int>(got);
+    }
+}
+
+bool Server::Link::WriteAll(const char* data, size_t size) const
+{
+    while (size > 0) {
+        const int chunk = static_cast<int>(std::min<size_t>(size, 1 << 20));
+        const int written = ssl ? SSL_write(ssl, data, chunk)
+                                : static_cast<int>(::send(fd, data, static_cast<size_t>(chunk), MSG_NOSIGNAL));
+        if (written < 0 && !ssl && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
 
 Server::Server(const RouteTable& routes, RequestLog& log) : m_Routes(routes), m_Log(log) {}
 
@@ -171,7 +188,15 @@ void Server::Run(const std::vector<int>& stopFds)
         const int client = ::accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        m_Threads.emplace_back([this, client] { Serve(client); });
+        if (m_Serving.load() >= kMaxConnections) {
+            ::close(client);
+            continue;
+        }
+        ++m_Serving;
+        m_Threads.emplace_back([this, client] {
+            Serve(client);
+            --m_Serving;
+        });
     }
 }
 
@@ -180,23 +205,37 @@ void Server::Serve(int client)
     timeval idle{kIdleSeconds, 0};
     ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
     ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &idle, sizeof idle);
-    SSL* ssl = SSL_new(m_pContext);
-    if (ssl && SSL_set_fd(ssl, client) == 1 && SSL_accept(ssl) == 1) {
+    // A TLS connection opens with a handshake record (type 22); anything else is plain HTTP.
+    unsigned char first = 0;
+    ssize_t peeked = -1;
+    do
+        peeked = ::recv(client, &first, 1, MSG_PEEK);
+    while (peeked < 0 && errno == EINTR);
+    if (peeked != 1) {
+        ::close(client);
+        return;
+    }
+    const bool plain = first != 0x16;
+    SSL* ssl = plain ? nullptr : SSL_new(m_pContext);
+    Link link{ssl, client};
+    if (plain || (ssl && SSL_set_fd(ssl, client) == 1 && SSL_accept(ssl) == 1)) {
         Request request;
+        request.plain = plain;
         int status = 0;
-        if (ReadRequest(ssl, request, status)) {
+        if (ReadRequest(link, request, status)) {
             const Response response = m_Routes.Dispatch(request);
-            SendResponse(ssl, request, response);
+            SendResponse(link, request, response);
         } else if (status != 0) {
-            SendResponse(ssl, request, Response::Text(status, ReasonPhrase(status) + "\n"));
+            SendResponse(link, request, Response::Text(status, ReasonPhrase(status) + "\n"));
         }
-        SSL_shutdown(ssl);
+        if (ssl)
+            SSL_shutdown(ssl);
     }
     SSL_free(ssl);
     ::close(client);
 }
 
-bool Server::ReadRequest(SSL* ssl, Request& request, int& status)
+bool Server::ReadRequest(const Link& link, Request& request, int& status)
 {
     std::string data;
     char buffer[16384];
@@ -206,7 +245,7 @@ bool Server::ReadRequest(SSL* ssl, Request& request, int& status)
             status = 400;
             return false;
         }
-        const int got = SSL_read(ssl, buffer, sizeof buffer);
+        const int got = link.Read(buffer, sizeof buffer);
         if (got <= 0)
             return false;
         data.append(buffer, static_cast<size_t>(got));
@@ -249,7 +288,7 @@ bool Server::ReadRequest(SSL* ssl, Request& request, int& status)
             return false;
         }
         while (body.size() < wanted) {
-            const int got = SSL_read(ssl, buffer, sizeof buffer);
+            const int got = link.Read(buffer, sizeof buffer);
             if (got <= 0)
                 return false;
             body.append(buffer, static_cast<size_t>(got));
@@ -261,12 +300,14 @@ bool Server::ReadRequest(SSL* ssl, Request& request, int& status)
     return true;
 }
 
-void Server::SendResponse(SSL* ssl, const Request& request, const Response& response)
+void Server::SendResponse(const Link& link, const Request& request, const Response& response)
 {
     std::ifstream file;
     long long length = static_cast<long long>(response.body.size());
     int status = response.status;
-    if (!response.file.empty()) {
+    if (response.streamBytes >= 0) {
+        length = response.declaredLength;
+    } else if (!response.file.empty()) {
         file.open(response.file, std::ios::binary);
         struct stat info {};
         if (file && ::stat(response.file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -279,22 +320,34 @@ void Server::SendResponse(SSL* ssl, const Request& request, const Response& resp
     }
     m_Log.Write(request, status);
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
-    head += "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n";
+    if (length >= 0)
+        head += "Content-Length: " + std::to_string(length) + "\r\n";
+    head += "Connection: close\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     head += "\r\n";
-    if (!WriteAll(ssl, head.data(), head.size()) || request.method == "HEAD" || status != response.status)
+    if (!link.WriteAll(head.data(), head.size()) || request.method == "HEAD" || status != response.status)
         return;
-    if (file.is_open()) {
+    if (response.streamBytes >= 0) {
+        // Filler bytes, as many as asked for within the bound; the client may hang up at any time.
+        const std::vector<char> chunk(1 << 16, 'x');
+        long long left = std::min(response.streamBytes, kMaxAnswerBytes);
+        while (left > 0) {
+            const size_t count = static_cast<size_t>(std::min<long long>(left, static_cast<long long>(chunk.size())));
+            if (!link.WriteAll(chunk.data(), count))
+                return;
+            left -= static_cast<long long>(count);
+        }
+    } else if (file.is_open()) {
         std::vector<char> chunk(1 << 16);
         while (file) {
             file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             const std::streamsize got = file.gcount();
-            if (got <= 0 || !WriteAll(ssl, chunk.data(), static_cast<size_t>(got)))
+            if (got <= 0 || !link.WriteAll(chunk.data(), static_cast<size_t>(got)))
                 return;
         }
     } else {
-        WriteAll(ssl, response.body.data(), response.body.size());
+        link.WriteAll(response.body.data(), response.body.size());
     }
 }
 

@@ -4,11 +4,18 @@
 //
 // Each connection is served on a thread of its own: one request, one answer,
 // "Connection: close". Requests larger than the limits are refused; a client that
-// stays silent is dropped after kIdleSeconds.
+// stays silent is dropped after kIdleSeconds; at most kMaxConnections are served at
+// once (a further one is closed unanswered), and an answer streams at most
+// kMaxAnswerBytes.
+//
+// A connection that opens with plain text rather than a TLS handshake is served as
+// plain HTTP on the same port, and its request is marked so in the log: tests see a
+// client that followed a redirect to an "http://" address of the peer.
 #pragma once
 
 #include "PeerHttp.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +32,8 @@ public:
     static constexpr size_t kMaxHeaderBytes = 64 * 1024;
     static constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
     static constexpr int kIdleSeconds = 10;
+    static constexpr int kMaxConnections = 64;
+    static constexpr long long kMaxAnswerBytes = 512LL * 1024 * 1024;
 
     Server(const RouteTable& routes, RequestLog& log);
     ~Server();
@@ -39,10 +48,18 @@ public:
     // parent's end of stdin).
     void Run(const std::vector<int>& stopFds);
 
+    // One connection: TLS (ssl set) or plain.
+    struct Link {
+        SSL* ssl = nullptr;
+        int fd = -1;
+        int Read(char* buffer, int size) const;
+        bool WriteAll(const char* data, size_t size) const;
+    };
+
 private:
     void Serve(int client);
-    bool ReadRequest(SSL* ssl, Request& request, int& status);
-    void SendResponse(SSL* ssl, const Request& request, const Response& response);
+    bool ReadRequest(const Link& link, Request& request, int& status);
+    void SendResponse(const Link& link, const Request& request, const Response& response);
 
     const RouteTable& m_Routes;
     RequestLog& m_Log;
@@ -50,6 +67,7 @@ private:
     int m_Listen = -1;
     uint16_t m_Port = 0;
     std::vector<std::thread> m_Threads;
+    std::atomic<int> m_Serving{0};
 };
 
 } // namespace online_peer

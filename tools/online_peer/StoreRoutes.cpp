@@ -9,10 +9,14 @@
 //                              <root>/store/accounts. A known account gets a new
 //                              session cookie and the answer "logged in" with the
 //                              user, the counts and the cart; any other "bad login".
+//                              A fixture <root>/store/pages/login.redirect
+//                              ("[STATUS ]ADDRESS") answers every login with that
+//                              redirect instead.
 //   /store/tnr/<page>[/...]    any method: the fixture <root>/store/pages/<page>.<n>
 //                              for the page's n-th request, else
 //                              <root>/store/pages/<page>, as an HTML page; a fixture
-//                              <page>.redirect holds an address to redirect to (302).
+//                              <page>.redirect holds "[STATUS ]ADDRESS" to redirect
+//                              to (302 unless a status is given).
 //                              Without a fixture, "cart" answers from the session:
 //                              its user ("null" without one), the counts of
 //                              <root>/store/counts ("items saved") and the cart
@@ -177,6 +181,12 @@ std::string StoreUserMembers(const StoreSession* session)
 
 Response StoreLogin(StoreState& state, const Request& request)
 {
+    bool redirected = false;
+    const std::string location =
+        StoreReadFile(std::filesystem::path(state.root) / "store" / "pages" / "login.redirect", redirected);
+    Response moved;
+    if (redirected && Response::Redirect(location, moved))
+        return moved;
     std::vector<std::pair<std::string, std::string>> fields;
     if (!StoreFormFields(request.body, fields) || fields.size() != 5)
         return Response::Text(400, "bad form\n");
@@ -259,14 +269,10 @@ Response StoreFixturePage(StoreState& state, const Request& request)
     }
     const std::filesystem::path pages = std::filesystem::path(state.root) / "store" / "pages";
     bool found = false;
-    std::string location = StoreReadFile(pages / (page + ".redirect"), found);
-    if (found) {
-        while (!location.empty() && (location.back() == '\n' || location.back() == '\r'))
-            location.pop_back();
-        Response response = Response::Text(302, "moved\n");
-        response.headers.emplace_back("Location", location);
-        return response;
-    }
+    const std::string location = StoreReadFile(pages / (page + ".redirect"), found);
+    Response moved;
+    if (found && Response::Redirect(location, moved))
+        return moved;
     std::string html = StoreReadFile(pages / (page + "." + std::to_string(count)), found);
     if (!found)
         html = StoreReadFile(pages / page, found);

@@ -6,6 +6,7 @@
 #include "SHttpTransfer.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 SFileDownloader::SFileDownloader(const SFileSpec& url, const SFileSpec& destination)
@@ -18,18 +19,32 @@ SFileDownloader::~SFileDownloader()
     Close();
 }
 
+namespace {
+
+SString FileDownloaderTooLong(uint64_t limit)
+{
+    return SString::FromUTF8("The file is larger than a file of its kind can be (" + std::to_string(limit) +
+                             " bytes).");
+}
+
+} // namespace
+
 bool SFileDownloader::Open()
 {
     Close();
+    m_bCancelled = false;
+    m_bSignatureRefused = false;
     const SString address = GetURL().GetURL();
     if (!SHttpTransfer::IsSupportedURL(address))
         return false;
+    const SHttpTransfer::WaitFunc wait = [this] { return KeepWaiting(); };
     if (m_RequireSignature && !FetchSignature(address))
         return false;
     if (!m_DestinationFile.Open(kWritePermission, true, GetDestination()))
         return false;
     m_pTransfer = std::make_unique<SHttpTransfer>();
-    if (!m_pTransfer->Open(address, SAppInfo::Get()->GetName())) {
+    if (!m_pTransfer->Open(address, SAppInfo::Get()->GetName(), wait)) {
+        m_bCancelled = m_pTransfer->WasCancelled();
         SetLastError(m_pTransfer->GetError());
         Close();
         return false;
@@ -38,7 +53,14 @@ bool SFileDownloader::Open()
         Close();
         return false;
     }
-    m_ContentLength = std::max<int64_t>(m_pTransfer->GetContentLength(), 0);
+    // A body longer than the file can be is refused before any of it is read.
+    const int64_t declared = m_pTransfer->GetContentLength();
+    if (declared > 0 && static_cast<uint64_t>(declared) > m_MaxLength) {
+        SetLastError(FileDownloaderTooLong(m_MaxLength));
+        Close();
+        return false;
+    }
+    m_ContentLength = std::max<int64_t>(declared, 0);
     return true;
 }
 
@@ -49,20 +71,29 @@ bool SFileDownloader::FetchSignature(const SString& address)
         return false;
     }
     SHttpTransfer transfer;
-    if (!transfer.Open(address + SString(SFileSignature::kSignatureSuffix), SAppInfo::Get()->GetName())) {
+    const SHttpTransfer::WaitFunc wait = [this] { return KeepWaiting(); };
+    if (!transfer.Open(address + SString(SFileSignature::kSignatureSuffix), SAppInfo::Get()->GetName(), wait)) {
+        m_bCancelled = transfer.WasCancelled();
         SetLastError(transfer.GetError());
         return false;
     }
     if (transfer.GetStatus() != 200) {
+        m_bSignatureRefused = transfer.GetStatus() == 404;
         SetLastError(SString(u"The file's signature could not be fetched."));
+        return false;
+    }
+    if (transfer.GetContentLength() > static_cast<int64_t>(SFileSignature::kSignatureBytes)) {
+        m_bSignatureRefused = true;
+        SetLastError(SString(u"The file's signature is not a signature."));
         return false;
     }
     // One byte more than a signature tells a longer body from a signature.
     std::vector<uint8_t> body(SFileSignature::kSignatureBytes + 1);
     size_t got = 0;
     while (got < body.size()) {
-        const int32_t read = transfer.Read(body.data() + got, body.size() - got);
+        const int32_t read = transfer.Read(body.data() + got, body.size() - got, wait);
         if (read < 0) {
+            m_bCancelled = read == SHttpTransfer::kReadCancelled;
             SetLastError(transfer.GetError());
             return false;
         }
@@ -71,6 +102,7 @@ bool SFileDownloader::FetchSignature(const SString& address)
         got += static_cast<size_t>(read);
     }
     if (got != SFileSignature::kSignatureBytes) {
+        m_bSignatureRefused = true;
         SetLastError(SString(u"The file's signature is not a signature."));
         return false;
     }
@@ -106,16 +138,26 @@ bool SFileDownloader::Process()
         if (got < 0) {
             if (got == SHttpTransfer::kReadError)
                 SetLastError(m_pTransfer->GetError());
+            m_bCancelled = got == SHttpTransfer::kReadCancelled;
             ok = false;
             break;
         }
         if (got == 0)
             break;
         const size_t count = static_cast<size_t>(got);
+        // Nothing past what a file of its kind can be is taken.
+        if (count > m_MaxLength - total) {
+            SetLastError(FileDownloaderTooLong(m_MaxLength));
+            ok = false;
+            break;
+        }
         hasher.Update(block.data(), count);
         ok = stream ? stream->Write(block.data(), count) : WriteBody(block.data(), count);
         total += count;
-        if (!ok || !UpdateProgress(static_cast<double>(total))) {
+        if (!ok)
+            break;
+        if (!UpdateProgress(static_cast<double>(total))) {
+            m_bCancelled = true;
             ok = false;
             break;
         }
@@ -126,6 +168,7 @@ bool SFileDownloader::Process()
     m_Digest = hasher.Final();
     if (ok && m_RequireSignature && !SFileSignature::Verify(m_Digest, total, m_Signature.data(), m_Signature.size())) {
         SetLastError(SString(u"The file's signature does not match the file."));
+        m_bSignatureRefused = true;
         ok = false;
     }
     // Only a complete body replaces the destination.

@@ -118,7 +118,8 @@ void SHttpTransfer::ApplyTransferRules(void* easyHandle)
     InitLibrary();
     CURL* easy = Easy(easyHandle);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leads from https to plain http (nor from http to http).
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -135,7 +136,7 @@ void SHttpTransfer::ApplyTransferRules(void* easyHandle)
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
 }
 
-bool SHttpTransfer::Open(const SString& url, const SString& userAgent)
+bool SHttpTransfer::Open(const SString& url, const SString& userAgent, const WaitFunc& wait)
 {
     Close();
     m_Error = SString();
@@ -168,8 +169,13 @@ bool SHttpTransfer::Open(const SString& url, const SString& userAgent)
         return false;
     }
     while (!m_HeadersDone && !m_Done) {
-        if (!Step(true))
+        if (!Step(true, wait ? kWaitPollMs : kPollMs))
             return false;
+        if (wait && !m_HeadersDone && !m_Done && !wait()) {
+            m_bCancelled = true;
+            SetError(u"The transfer was cancelled.");
+            return false;
+        }
     }
     // A failure after the headers belongs to the body: Read reports it.
     if (!m_HeadersDone && m_Result != CURLE_OK) {
@@ -216,10 +222,10 @@ int32_t SHttpTransfer::Read(uint8_t* buffer, size_t size, const WaitFunc& wait)
             }
             return 0;
         }
-        if (!Step(false))
+        if (!Step(false, wait ? kWaitPollMs : kPollMs))
             return kReadError;
         const auto now = std::chrono::steady_clock::now();
-        if (wait && m_Body.size() == m_BodyStart && now - lastWait >= std::chrono::milliseconds(kPollMs)) {
+        if (wait && m_Body.size() == m_BodyStart && now - lastWait >= std::chrono::milliseconds(kWaitPollMs)) {
             lastWait = now;
             if (!wait())
                 return kReadCancelled;
@@ -227,7 +233,7 @@ int32_t SHttpTransfer::Read(uint8_t* buffer, size_t size, const WaitFunc& wait)
     }
 }
 
-bool SHttpTransfer::Step(bool forHeaders)
+bool SHttpTransfer::Step(bool forHeaders, int pollMs)
 {
     // A worker told to stop does not wait for the network any longer.
     if (juce::Thread::currentThreadShouldExit()) {
@@ -250,7 +256,7 @@ bool SHttpTransfer::Step(bool forHeaders)
     // Wait for the network only while there is nothing for the caller yet.
     const bool ready = forHeaders ? m_HeadersDone : m_Body.size() > m_BodyStart;
     if (!m_Done && !ready) {
-        code = curl_multi_poll(Multi(m_pMulti), nullptr, 0, kPollMs, nullptr);
+        code = curl_multi_poll(Multi(m_pMulti), nullptr, 0, pollMs, nullptr);
         if (code != CURLM_OK) {
             SetError(SString(curl_multi_strerror(code)));
             return false;
@@ -315,7 +321,7 @@ void SHttpTransfer::Close()
     m_Body.clear();
     m_BodyStart = 0;
     m_Received = 0;
-    m_HeadersDone = m_LocationSeen = m_Done = false;
+    m_HeadersDone = m_LocationSeen = m_Done = m_bCancelled = false;
     m_Result = 0;
     m_Status = 0;
     m_ContentLength = -1;

@@ -2,7 +2,9 @@
 // in blocks, as they would read a file: Open returns once the final response's
 // status line and headers have arrived, Read hands out the body piece by piece.
 //
-// Only http and https addresses are accepted, redirects included (at most five).
+// Only http and https addresses are accepted; a redirect is followed only to an
+// https address (at most five), so that nothing leaves https once a transfer has
+// been sent on.
 // Certificates and host names are checked, against the system's certificate store
 // or, when one is set, a certificate file of the caller's (a test server's own
 // certificate); IsSecureURL tells the addresses that a transfer of signed data
@@ -34,8 +36,10 @@ public:
     // The longest error text kept.
     static constexpr uint32_t kMaxErrorLength = 1024;
 
-    // Called about every 100 ms while a read waits for the network; false cancels it.
+    // Called about every kWaitPollMs while Open or a read waits for the network (a
+    // progress box pumps the message loop in it); false cancels the wait.
     using WaitFunc = std::function<bool()>;
+    static constexpr int kWaitPollMs = 20;
 
     SHttpTransfer();
     SHttpTransfer(const SHttpTransfer&) = delete;
@@ -56,15 +60,17 @@ public:
     static SString GetCertificateAuthorityFile();
 
     // Puts the rules every transfer of the system keeps (http and https only,
-    // redirects included, at most kMaxRedirects of them; certificates and host
+    // redirects to https only, at most kMaxRedirects of them; certificates and host
     // names checked against the authority above; the connect and stall time-outs;
     // no signals) on a libcurl easy handle (CURL*) of another transfer, such as
     // the store's page loads, so that no transfer of the program is laxer.
     static void ApplyTransferRules(void* easyHandle);
 
     // Sends the request and waits for the final response's headers. False when the
-    // address is not supported (no error text) or on a network error (GetError).
-    bool Open(const SString& url, const SString& userAgent);
+    // address is not supported (no error text), on a network error (GetError) or
+    // when wait cancelled (WasCancelled).
+    bool Open(const SString& url, const SString& userAgent, const WaitFunc& wait = {});
+    bool WasCancelled() const { return m_bCancelled; }
     // The final response's status code; 0 before Open succeeded.
     long GetStatus() const { return m_Status; }
     // The body's declared length in bytes; -1 when the response gave none.
@@ -85,10 +91,10 @@ private:
     static std::string SchemeOf(const SString& url);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    // Runs the transfer once, then waits up to 100 ms for the network unless the
+    // Runs the transfer once, then waits up to pollMs for the network unless the
     // headers (forHeaders) or body bytes are there. False on a failure of the
     // library itself.
-    bool Step(bool forHeaders);
+    bool Step(bool forHeaders, int pollMs);
     void SetError(const SString& text);
     void SetErrorFromResult(int result);
 
@@ -103,6 +109,7 @@ private:
     bool m_HeadersDone = false;
     bool m_LocationSeen = false;
     bool m_Done = false;
+    bool m_bCancelled = false;
     int m_Result = 0;
     long m_Status = 0;
     int64_t m_ContentLength = -1;

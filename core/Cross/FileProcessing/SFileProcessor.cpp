@@ -35,6 +35,14 @@ bool SFileProcessor::UpdateProgress(double bytesDone)
     return !m_pProgressBox->UserHasCanceled();
 }
 
+bool SFileProcessor::KeepWaiting()
+{
+    if (!m_pProgressBox)
+        return true;
+    m_pProgressBox->SetCurrentValue(m_pProgressBox->GetCurrentValue());
+    return !m_pProgressBox->UserHasCanceled();
+}
+
 void SFileProcessor::StopProgress()
 {
     if (m_pProgressBox)

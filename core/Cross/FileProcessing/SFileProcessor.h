@@ -41,6 +41,10 @@ protected:
     void StartProgress(double totalBytes);
     // bytesDone: the running total. False when the user has cancelled.
     bool UpdateProgress(double bytesDone);
+    // While the run waits with nothing to count (a server that has not answered
+    // yet): lets the box answer the user (it pumps the message loop), keeping its
+    // position. False when the user has cancelled.
+    bool KeepWaiting();
     void StopProgress();
 
     const SFileSpec& GetSource() const { return m_Source; }

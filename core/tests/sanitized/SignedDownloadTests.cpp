@@ -38,13 +38,17 @@ protected:
     }
     void TearDown() override { SFileSignature::ResetPublicKey(); }
 
-    // Downloads the peer's path into the destination; true when Open and Process succeeded.
-    bool Download(const std::string& address, bool requireSignature, bool decrypt = false)
+    // Downloads the peer's path into the destination; true when Open and Process
+    // succeeded. m_Opened tells whether Open did.
+    bool Download(const std::string& address, bool requireSignature, bool decrypt = false,
+                  uint64_t maxLength = SFileDownloader::kMaxPackageBytes)
     {
         SFileDownloader downloader(SFileSpec(SString::FromUTF8(address)), Destination());
         downloader.SetRequireSignature(requireSignature);
         downloader.SetUseDecryption(decrypt);
-        const bool ok = downloader.Open() && downloader.Process();
+        downloader.SetMaxLength(maxLength);
+        m_Opened = downloader.Open();
+        const bool ok = m_Opened && downloader.Process();
         if (ok) {
             m_Digest = downloader.GetDigest();
             m_Received = downloader.GetBytesReceived();
@@ -64,6 +68,7 @@ protected:
     SFileSignature::Digest m_Digest{};
     uint64_t m_Received = 0;
     std::string m_Error;
+    bool m_Opened = false;
 };
 
 TEST_F(SignedDownloadTest, TheServersCertificateIsChecked)
@@ -147,6 +152,83 @@ TEST_F(SignedDownloadTest, OnlyAFileWhoseSignatureVerifiesReachesTheDestination)
     m_Peer.Put("cipher.bin.sig", SignatureBytes(cipher, m_Private));
     ASSERT_TRUE(Download(m_Peer.Url("/cipher.bin"), true, true));
     EXPECT_EQ(ReadFileBytes(m_Dir / "file.bin"), m_Body);
+}
+
+TEST_F(SignedDownloadTest, ARedirectIsFollowedOnlyToHttps)
+{
+    const std::string port = std::to_string(m_Peer.Port());
+    m_Peer.Put("real.bin", m_Body);
+    m_Peer.Put("real.bin.sig", SignatureBytes(m_Body, m_Private));
+    // The peer answers plain http on its port too: an unchecked client would fetch there.
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string redirect;
+        bool signedFile;
+    };
+    const std::vector<Case> cases = {
+        {"302 to plain http", "file.bin", "302 http://127.0.0.1:" + port + "/real.bin", false},
+        {"301 to plain http", "file.bin", "301 http://127.0.0.1:" + port + "/real.bin", false},
+        {"308 to plain http", "file.bin", "308 http://127.0.0.1:" + port + "/real.bin", false},
+        {"a signed file's body to plain http", "file.bin", "302 http://127.0.0.1:" + port + "/real.bin", true},
+        {"a signed file's signature to plain http", "file.bin.sig", "302 http://127.0.0.1:" + port + "/real.bin.sig",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Peer.Remove("file.bin.redirect");
+        m_Peer.Remove("file.bin.sig.redirect");
+        m_Peer.Put("file.bin.sig", SignatureBytes(m_Body, m_Private));
+        m_Peer.Put(c.path + ".redirect", c.redirect);
+        WriteFileBytes(m_Dir / "file.bin", "the previous file");
+        EXPECT_FALSE(Download(m_Peer.Url("/file.bin"), c.signedFile));
+        EXPECT_FALSE(m_Error.empty());
+        EXPECT_EQ(ReadFileBytes(m_Dir / "file.bin"), "the previous file");
+        for (const std::string& line : m_Peer.Requests())
+            EXPECT_EQ(line.find(" http"), std::string::npos) << line;
+    }
+
+    // To https a download may go on, to another host as well.
+    m_Peer.Remove("file.bin.sig.redirect");
+    m_Peer.Put("file.bin.redirect", "302 https://localhost:" + port + "/real.bin");
+    ASSERT_TRUE(Download(m_Peer.Url("/file.bin"), false)) << m_Error;
+    EXPECT_EQ(ReadFileBytes(m_Dir / "file.bin"), m_Body);
+    EXPECT_EQ(m_Peer.RequestsFor("/real.bin"), 1);
+}
+
+TEST_F(SignedDownloadTest, ABodyLongerThanItsKindCanBeIsRefused)
+{
+    WriteFileBytes(m_Dir / "file.bin", "the previous file");
+    // Declared beyond the bound: refused once the headers are in, before the body is read.
+    struct Case {
+        const char* what;
+        std::string length;
+        uint64_t bound;
+    };
+    const std::vector<Case> cases = {
+        {"4 GiB declared", "4294967296 536870912", SFileDownloader::kMaxPackageBytes},
+        {"a byte more than the bound", "1048577 1048577", 1u << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Peer.Put("big.bin.length", c.length);
+        EXPECT_FALSE(Download(m_Peer.Url("/big.bin"), false, false, c.bound));
+        EXPECT_FALSE(m_Opened);
+        EXPECT_NE(m_Error.find("larger than"), std::string::npos) << m_Error;
+        EXPECT_EQ(ReadFileBytes(m_Dir / "file.bin"), "the previous file");
+    }
+
+    // Without a declared length, reading stops at the bound.
+    m_Peer.Put("big.bin.length", "- 67108864");
+    EXPECT_FALSE(Download(m_Peer.Url("/big.bin"), false, false, 1u << 20));
+    EXPECT_TRUE(m_Opened);
+    EXPECT_NE(m_Error.find("larger than"), std::string::npos) << m_Error;
+    EXPECT_EQ(ReadFileBytes(m_Dir / "file.bin"), "the previous file");
+
+    // Up to the bound a body is taken whole.
+    m_Peer.Put("big.bin.length", "- 1048576");
+    ASSERT_TRUE(Download(m_Peer.Url("/big.bin"), false, false, 1u << 20)) << m_Error;
+    EXPECT_EQ(ReadFileBytes(m_Dir / "file.bin"), std::string(1u << 20, 'x'));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "SFileDecompressor.h"
 #include "SFileDownloader.h"
 #include "SFolder.h"
+#include "SHttpTransfer.h"
 #include "SInternet.h"
 #include "SLibraryBlocking.h"
 #include "SLibraryInfo.h"
@@ -269,6 +270,11 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
         return false;
     if (expected.Exists())
         return true;
+    // A refused address goes to the debug log only: no download was tried.
+    if (!SHttpTransfer::IsSecureURL(url)) {
+        SLogFile::Get()->Log(SString(u"A block file's address was refused, not an https address: ") + url);
+        return false;
+    }
     if (!SInternet().IsAvailable())
         return false;
 
@@ -283,9 +289,12 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
     const SFileSpec archive(SString::FromUTF8(scratch.Path() + "/archive.zip"));
     SFileDownloader downloader(SFileSpec(url), archive);
     downloader.SetRequireSignature(true);
+    downloader.SetMaxLength(SFileDownloader::kMaxBlockArchiveBytes);
     if (!downloader.Open()) {
+        SLogFile::Get()->Log(SString(u"Failed to download libary blocking file: ") + expected.GetPath() +
+                             SString(u": ") + downloader.GetLastError());
         downloader.Close();
-        SLogFile::Get()->Log(SString(u"Failed to download libary blocking file: ") + expected.GetPath());
+        ReportDownloadFailure();
         return false;
     }
     const bool downloaded = downloader.Process();

@@ -82,7 +82,8 @@ public:
     // expanded; an unsigned or altered archive is never opened. After a
     // download the library manager brings the
     // block files of the shared storage locations over as well. A failed
-    // download is reported as "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED" to the
+    // download (a server that does not answer or has no file or signature
+    // included) is reported as "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED" to the
     // message reporter, a failed synchronisation as error -45 ("DBff"); a
     // refused address goes to the debug log. False when the file is not there
     // afterwards or the synchronisation failed (the downloaded file stays).

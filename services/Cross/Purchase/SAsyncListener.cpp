@@ -76,11 +76,14 @@ void SAsyncListener::AsyncCallback(const SPurchaseBrowserBase::SSaveFields& fiel
             SPurchaseBrowserBase::AsyncListPendingInstalls();
         break;
     case kBrowserAsyncLogin:
-        // A refused login forgets the password that no longer works; the user logs in
-        // again through the login window.
-        if (fields.m_result == SPurchaseBrowserBase::kResultLoginRefused ||
-            fields.m_result == SPurchaseBrowserBase::kResultLoginNotSuccessful)
-            account->ClearPassword();
+        // A login that did not succeed asks the user through the login window; a
+        // refused one first forgets the password that no longer works.
+        if (fields.m_result != SPurchaseBrowserBase::kResultLoggedIn) {
+            if (fields.m_result == SPurchaseBrowserBase::kResultLoginRefused ||
+                fields.m_result == SPurchaseBrowserBase::kResultLoginNotSuccessful)
+                account->ClearPassword();
+            account->Login(kLoginNeither);
+        }
         if (account->IsLoggedIn())
             SPurchaseBrowserBase::AsyncListPendingInstalls();
         break;

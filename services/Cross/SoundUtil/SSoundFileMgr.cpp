@@ -512,6 +512,7 @@ SSoundFile* SSoundFileMgr::OpenCuePreview(SCueInfo& cue, const SSoundFileFlags& 
             std::error_code ec;
             fs::remove(NativePath(local), ec);
             SFileDownloader download(SFileSpec(cue.GetPreviewURL()), local);
+            download.SetMaxLength(SFileDownloader::kMaxPreviewBytes);
             if (m_pProgressBox && !SuspendsUI(runMode)) {
                 download.SetShowProgress(m_pProgressBox);
                 download.SetMessage(GetText("PREVIEW_DOWNLOAD_MESSAGE", cue.GetName()));

@@ -176,9 +176,9 @@ public:
     // decipher is set; with requireSignature only a file whose detached signature
     // verifies is kept). True when the file is in place.
     // The SHA-256 digest of the bytes as they arrived (before deciphering) goes to
-    // digest when given.
-    bool DownloadFile(const SFileSpec& url, const SFileSpec& destination, bool decipher, bool requireSignature = false,
-                      SFileSignature::Digest* digest = nullptr);
+    // digest when given. maxBytes bounds the file (SFileDownloader's limit of its kind).
+    bool DownloadFile(const SFileSpec& url, const SFileSpec& destination, bool decipher, bool requireSignature,
+                      SFileSignature::Digest* digest, uint64_t maxBytes);
     // Expands a ZIP archive into a folder (created when missing), deleting the
     // archive afterwards when asked.
     eUpdateResults DecompressFile(const SFileSpec& archive, const SFileSpec& folder, bool deleteArchive);
@@ -216,6 +216,10 @@ public:
     static bool IsSafeSubFolder(const SString& subFolder);
     // Whether path (existing or not) resolves, links followed, to base or a place under it.
     static bool LiesUnder(const SFileSpec& path, const SFileSpec& base);
+    // Whether the path lies inside one of the program's own folders (those updates
+    // install into, the library locations' folders of each kind, the common data
+    // and the update packs), and is not one of those folders itself.
+    static bool LiesInProgramFolders(const SFileSpec& path);
 
     // ---- Installing (SUpdateMgrInstall.cpp). Each takes a Ready record and leaves it
     // Success or Failed; the store document is saved after each record.
@@ -410,6 +414,8 @@ private:
     SString m_ErrorText;
     eUpdateMode m_Mode = kUpdateModeForeground;
     bool m_bUpdateFailed = false;
+    // The last DownloadFile was refused for the file's signature.
+    bool m_bDownloadUnsigned = false;
     bool m_bBackgroundStartRequested = false;
     long m_UpdatesProcessed = 0;
     SFileSpec m_PendingSequence;

@@ -16,8 +16,9 @@
 #include "SVolume.h"
 
 bool SUpdateMgr::DownloadFile(const SFileSpec& url, const SFileSpec& destination, bool decipher, bool requireSignature,
-                              SFileSignature::Digest* digest)
+                              SFileSignature::Digest* digest, uint64_t maxBytes)
 {
+    m_bDownloadUnsigned = false;
     if (!SInternet().IsAvailable())
         return false;
     const SString address = url.GetURL();
@@ -29,8 +30,10 @@ bool SUpdateMgr::DownloadFile(const SFileSpec& url, const SFileSpec& destination
     if (decipher)
         downloader.SetUseDecryption(true);
     downloader.SetRequireSignature(requireSignature);
+    downloader.SetMaxLength(maxBytes);
     downloader.SetShowProgress(m_pProgressBox);
     const bool ok = downloader.Open() && downloader.Process();
+    m_bDownloadUnsigned = !ok && downloader.SignatureRefused();
     if (ok && digest != nullptr)
         *digest = downloader.GetDigest();
     if (!ok && !downloader.GetLastError().IsEmpty())
@@ -118,7 +121,7 @@ SFileSpec SUpdateMgr::FetchUpdateList(const SFileSpec& common, const SFileSpec& 
     if (listFolder.Exists())
         SFileOps(std::vector<SFileSpec>{listFolder}).DeleteIncludeDirectories(nullptr);
 
-    if (!DownloadFile(url, archive, false, true))
+    if (!DownloadFile(url, archive, false, true, nullptr, SFileDownloader::kMaxUpdateListBytes))
         return SFileSpec();
     if (DecompressFile(archive, listFolder, true) != kUpdateResultDone) {
         if (archive.Exists())

@@ -7,6 +7,7 @@
 #include "SDatabaseLock.h"
 #include "SDownloadMonitor.h"
 #include "SFileDecrypt.h"
+#include "SFileDownloader.h"
 #include "SFileOps.h"
 #include "SFolder.h"
 #include "SLibraryMgr.h"
@@ -121,7 +122,8 @@ eUpdateResults SUpdateMgr::ProcessUpdate(SUpdateInfo& record)
             return fail(SString(u"the record names no digest for its data file"));
         SetProgressText(Text("TEXT_DOWNLOADING_UPDATE", record.GetMessageTitle()));
         SFileSignature::Digest digest{};
-        if (!DownloadFile(record.GetUpdateFile(), dataFile, record.IsUpdateFileEncrypted(), wanted.IsEmpty(), &digest))
+        if (!DownloadFile(record.GetUpdateFile(), dataFile, record.IsUpdateFileEncrypted(), wanted.IsEmpty(), &digest,
+                          package ? SFileDownloader::kMaxPackageBytes : SFileDownloader::kMaxDataFileBytes))
             return fail(SString());
         const auto expected = SFileSignature::DigestFromHex(wanted);
         if (!wanted.IsEmpty() && (!expected || *expected != digest)) {
@@ -177,9 +179,11 @@ eUpdateResults SUpdateMgr::ProcessWildcard(SUpdateInfo& record, const SFileSpec&
             continue;
         if (!extension.IsEmpty() && file.GetFileNameExtension() != extension)
             continue;
-        // Each file must still be the one the record names.
+        // Each file must still be the one the record names; each is placed under its own name.
         result = std::max(result, ProcessFile(record, file));
     }
+    // The record succeeded only when every file of it did.
+    record.SetUpdateStatus(result == kUpdateResultDone ? kUpdateStatusSuccess : kUpdateStatusFailed);
     return result;
 }
 
@@ -219,6 +223,15 @@ eUpdateResults SUpdateMgr::ProcessFile(SUpdateInfo& record, const SFileSpec& dat
     std::vector<SFileSpec> targets;
     if (!DetermineFileLocations(record, targets))
         return kUpdateResultFailed;
+    // A record for every file of its folder ("*.ext") places each file under its own name.
+    const SString named = record.GetFile();
+    const size_t dot = named.View().rfind(u'.');
+    if (named.View().substr(0, dot) == u"*")
+        for (SFileSpec& target : targets) {
+            SFileSpec own = target.GetSpecNoFileName();
+            own.AppendToPath(dataFile.GetFileName(), false);
+            target = own;
+        }
     const eUpdateFileType type = record.GetFileType();
     const eUpdateType mode = record.GetFileUpdateType();
     bool merged = false;
@@ -326,6 +339,7 @@ eUpdateResults SUpdateMgr::ProcessInstruction(SUpdateInfo& record)
             SetErrorString(error.IsEmpty() ? Text("ERROR_BUILD_FAILED") : error, false);
         }
     } else if (instruction == u"Download") {
+        m_bDownloadUnsigned = false;
         const SString name = SFileSpec(source).GetFileName();
         SFileSpec destination = SLocation::Get()->GetFolder(kFolderUpdatePacks);
         // The package keeps the address's file name, which must be a plain one.
@@ -335,7 +349,7 @@ eUpdateResults SUpdateMgr::ProcessInstruction(SUpdateInfo& record)
                 m_pProgressBox->SetProgressMessage(record.GetTaskText());
             SFileSignature::Digest digest{};
             // The package must carry a signature at its address.
-            if (DownloadFile(SFileSpec(source), destination, false, true, &digest)) {
+            if (DownloadFile(SFileSpec(source), destination, false, true, &digest, SFileDownloader::kMaxPackageBytes)) {
                 SPackageFile file;
                 file.file = destination;
                 file.sha256 = SString::FromUTF8(SFileSignature::ToHex(digest));
@@ -346,7 +360,7 @@ eUpdateResults SUpdateMgr::ProcessInstruction(SUpdateInfo& record)
             SLogFile::Get()->Log(SString(u"A download whose name is not a plain file name was refused: ") + source);
         }
         if (!ok)
-            SetErrorString(Text("ERROR_DOWNLOAD_FAILED", name), false);
+            SetErrorString(Text(m_bDownloadUnsigned ? "ERROR_PACKAGE_UNSIGNED" : "ERROR_DOWNLOAD_FAILED", name), false);
     } else if (instruction == u"notify" && !m_bUpdateFailed) {
         SPurchaseItemInfo item;
         if (SAccountMgr::Get()->GetItemInfo(item)) {
@@ -361,6 +375,27 @@ eUpdateResults SUpdateMgr::ProcessInstruction(SUpdateInfo& record)
 }
 
 // ---- Deferred moves --------------------------------------------------------------------------------
+
+bool SUpdateMgr::LiesInProgramFolders(const SFileSpec& path)
+{
+    SLocation* location = SLocation::Get();
+    std::vector<SFileSpec> folders;
+    for (const eFolderLocation kind :
+         {kFolderApplication, kFolderSoundFilesModified, kFolderDocumentation, kFolderNews, kFolderDemoProjects,
+          kFolderPreviews, kFolderUpdatePacks, kFolderCommonData, kFolderHitFiles})
+        folders.push_back(location->GetFolder(kind));
+    SLibraryMgr* library = SLibraryMgr::Get();
+    for (const eFolderLocation kind : {kFolderLibraries, kFolderSoundFiles, kFolderEncoding}) {
+        std::vector<SFileSpec> support;
+        library->GetSupportSubFolders(kind, 0, support);
+        folders.insert(folders.end(), support.begin(), support.end());
+        folders.push_back(library->GetDefaultSubFolder(kind));
+    }
+    for (const SFileSpec& folder : folders)
+        if (folder.IsValid() && LiesUnder(path, folder) && !LiesUnder(folder, path))
+            return true;
+    return false;
+}
 
 eUpdateResults SUpdateMgr::ProcessFileMoves(SUpdateInfo& record)
 {
@@ -377,6 +412,13 @@ eUpdateResults SUpdateMgr::ProcessFileMoves(SUpdateInfo& record)
         const SFileSpec source(record.GetAttributeString(SString(u"Source"), move));
         const bool copy = SUpdateInfo::StringToBoolean(record.GetAttributeString(SString(u"copy"), move));
         const SFileSpec target(destination);
+        // A move only ever takes a file of the program's folders to another place in them.
+        if (!LiesInProgramFolders(source) || !LiesInProgramFolders(target)) {
+            SLogFile::Get()->Log(SString(u"A deferred move outside the program's folders was refused: ") +
+                                 source.GetPath() + SString(u" to ") + target.GetPath());
+            failed = true;
+            continue;
+        }
         const int32_t result =
             copy ? SFileOps(source).CopyRenameNoUI(target) : SFileOps(source).Move(target, SString(), nullptr);
         if (result == 0)
@@ -396,6 +438,11 @@ eUpdateResults SUpdateMgr::ProcessFileMoves(SUpdateInfo& record)
                 if (path.IsEmpty())
                     continue;
                 const SFileSpec file(path);
+                if (!LiesInProgramFolders(file)) {
+                    SLogFile::Get()->Log(SString(u"A deferred removal outside the program's folders was refused: ") +
+                                         path);
+                    continue;
+                }
                 if (!file.Exists() || SFileOps(file).Delete(nullptr) == 0)
                     record.SetValueString(SString(), removal);
             }

@@ -17,6 +17,7 @@
 #include "SAccountMgr.h"
 #include "SDownloadMonitor.h"
 #include "SFileDecrypt.h"
+#include "SFileDownloader.h"
 #include "SFileOps.h"
 #include "SFolder.h"
 #include "SHttpTransfer.h"
@@ -505,8 +506,9 @@ eUpdateResults SUpdateMgr::ProcessOVDLFile(SUpdateInfo& record, const SFileSpec&
         files[i].file = destination;
         SFileSignature::Digest digest{};
         const auto wanted = SFileSignature::DigestFromHex(files[i].sha256);
-        if (!DownloadFile(SFileSpec(addresses[i]), destination, false, false, &digest) || !wanted ||
-            digest != *wanted) {
+        if (!DownloadFile(SFileSpec(addresses[i]), destination, false, false, &digest,
+                          SFileDownloader::kMaxDataFileBytes) ||
+            !wanted || digest != *wanted) {
             if (destination.Exists())
                 SFileOps(destination).Delete(nullptr);
             SLogFile::Get()->Log(SString(u"A purchased file did not arrive as listed: ") + addresses[i]);

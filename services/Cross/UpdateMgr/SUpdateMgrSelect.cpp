@@ -198,11 +198,15 @@ void SUpdateMgr::DetermineRequiredUpdates(std::vector<SUpdateInfo>& updates)
                 needed = true;
             } else if (!hasFile) {
                 needed = false;
+            } else if (mode == kUpdateTypeMove) {
+                // Moves name their own paths, which ProcessFileMoves keeps inside the
+                // program's folders; the deferred moves' "File" is a folder path.
+                needed = true;
             } else if (!IsSafeFileName(record.GetFile()) || !IsSafeSubFolder(record.GetSubFolder())) {
                 SLogFile::Get()->Log(SString(u"Update record refused, its file would lie outside its folder: ") +
                                      record.GetFile());
                 needed = false;
-            } else if (mode == kUpdateTypeInstall || mode == kUpdateTypeMove) {
+            } else if (mode == kUpdateTypeInstall) {
                 needed = true;
             } else {
                 std::vector<SFileSpec> targets;

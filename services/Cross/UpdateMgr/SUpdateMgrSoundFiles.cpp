@@ -7,6 +7,7 @@
 #include "SBackgroundUpdater.h"
 #include "SBroadcast.h"
 #include "SDownloadMonitor.h"
+#include "SErrorCodes.h"
 #include "SFileOps.h"
 #include "SLibraryMgr.h"
 #include "SLibraryUpdateDBRebuild.h"
@@ -137,7 +138,7 @@ eUpdateResults SUpdateMgr::ProcessSoundFile(SUpdateInfo& record, const SFileSpec
             if (decodedResult != 0) {
                 if (decoded.Exists())
                     SFileOps(decoded).Delete(nullptr);
-                if (decodedResult != -128) {
+                if (decodedResult != kUserCanceledErr) {
                     const auto& strings = Strings();
                     const SString paths =
                         strings ? strings->GetString("TEXT_PURCHASE_PATHS", source.GetPath(), decoded.GetPath())

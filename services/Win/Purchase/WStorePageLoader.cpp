@@ -81,10 +81,14 @@ bool WStorePageLoader::Start(const SString& url, const std::string& formBody)
         m_ErrorText = u"The network library could not be started.";
         return false;
     }
+    m_Host = host;
+    m_Port = port;
     CURL* easy = StorePageEasy(m_pEasy);
     const std::string address = url.ToUTF8();
     curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
     SHttpTransfer::ApplyTransferRules(easy);
+    // Each redirect is checked before it is followed (FollowRedirect).
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, kPageTimeoutSeconds);
     const std::string agent = SAppInfo::Get()->GetName().ToUTF8() + "/" + SAppInfo::Get()->GetVersionString().ToUTF8();
     curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
@@ -122,7 +126,7 @@ bool WStorePageLoader::Perform(int waitMs)
     const auto collect = [&] {
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left))
-            if (message->msg == CURLMSG_DONE)
+            if (message->msg == CURLMSG_DONE && !(message->data.result == CURLE_OK && FollowRedirect()))
                 Finish(message->data.result);
     };
     if (code == CURLM_OK)
@@ -140,6 +144,45 @@ bool WStorePageLoader::Perform(int waitMs)
         Finish(CURLE_FAILED_INIT);
     }
     return m_bDone;
+}
+
+bool WStorePageLoader::FollowRedirect()
+{
+    CURL* easy = StorePageEasy(m_pEasy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return false;
+    char* target = nullptr;
+    const std::string next =
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target != nullptr ? target : "";
+    std::string scheme;
+    std::string host;
+    long port = 0;
+    const bool allowed = SplitURL(next, scheme, host, port) && scheme == "https" && host == m_Host && port == m_Port;
+    if (!allowed || m_Redirects >= SHttpTransfer::kMaxRedirects) {
+        m_ErrorText = allowed ? u"The store's page was redirected too many times."
+                              : u"The store's page was redirected to another address, which was refused.";
+        // The redirect's own body is no page.
+        m_Body.clear();
+        Finish(allowed ? CURLE_TOO_MANY_REDIRECTS : CURLE_UNSUPPORTED_PROTOCOL);
+        return true;
+    }
+    ++m_Redirects;
+    CURLM* multi = StorePageMulti(m_pMulti);
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_setopt(easy, CURLOPT_URL, next.c_str());
+    // Only a 307 or 308 repeats the form; the others turn the request into a GET.
+    if (!m_PostBody.empty() && status != 307 && status != 308) {
+        m_PostBody.clear();
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    m_Body.clear();
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        m_ErrorText = u"The network library could not be started.";
+        Finish(CURLE_FAILED_INIT);
+    }
+    return true;
 }
 
 void WStorePageLoader::Finish(int result)
@@ -184,6 +227,9 @@ void WStorePageLoader::Release()
     m_PostBody.clear();
     m_Body.clear();
     m_FinalURL.clear();
+    m_Host.clear();
+    m_Port = 0;
+    m_Redirects = 0;
     m_ErrorText = SString();
     m_Status = 0;
     m_Result = 0;

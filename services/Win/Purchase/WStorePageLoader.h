@@ -1,11 +1,16 @@
 // WStorePageLoader: one load of one store page over libcurl's multi interface, so
 // that the caller keeps its message loop going while the page arrives: a GET, or a
 // POST of a form body ("application/x-www-form-urlencoded"), with the store's
-// cookies (WStoreCookieJar), no cache, redirects followed. The transfer keeps the
-// rules of every transfer of the program (SHttpTransfer::ApplyTransferRules:
-// http and https only, certificates and host names checked, connect and stall
-// time-outs) and a time-out of its own for the whole page. A page larger than
-// kMaxPageBytes is refused.
+// cookies (WStoreCookieJar), no cache. The transfer keeps the rules of every
+// transfer of the program (SHttpTransfer::ApplyTransferRules: http and https only,
+// certificates and host names checked, connect and stall time-outs) and a time-out
+// of its own for the whole page. A page larger than kMaxPageBytes is refused.
+//
+// Redirects are followed here, not by the library, and only to an https address on
+// the host and port the load began with (at most SHttpTransfer::kMaxRedirects):
+// a form, and the password in it, is never sent to another host nor over plain
+// http. A redirect elsewhere fails the load, with nothing sent to its address. A
+// 307 or 308 sends the form again (to the same host); the others go on with a GET.
 //
 // Start begins the load; Perform moves it on (waiting at most the given time for
 // the network) until it is done; Cancel drops it. After the load the final address
@@ -63,6 +68,9 @@ public:
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     void Finish(int result);
+    // For a finished redirect answer: sends the request on to its address when that
+    // may be followed (true), else fails the load; false for any other answer.
+    bool FollowRedirect();
     void Release();
 
     void* m_pEasy = nullptr;
@@ -72,6 +80,10 @@ private:
     std::string m_PostBody;
     std::string m_Body;
     std::string m_FinalURL;
+    // Where the load began: only this host and port are followed to.
+    std::string m_Host;
+    long m_Port = 0;
+    int m_Redirects = 0;
     SString m_RequestedURL;
     SString m_ErrorText;
     long m_Status = 0;

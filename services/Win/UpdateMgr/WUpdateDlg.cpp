@@ -63,8 +63,7 @@ private:
     WUpdateDlg& m_Owner;
 };
 
-WUpdateDlg::WUpdateDlg()
-    : SProgressBoxBase(nullptr, true), m_List("list", this)
+WUpdateDlg::WUpdateDlg() : SProgressBoxBase(nullptr, true), m_List("list", this)
 {
     if (SText* text = SText::Get())
         m_pStrings = text->GetStringPak("Win\\UpdateMgr\\WUpdateDlg");
@@ -112,9 +111,10 @@ WUpdateDlg::WUpdateDlg()
     Place(m_Cancel, 237, 227, 58, 14);
 
     const std::pair<juce::Component*, const char*> ids[] = {
-        {&m_Icon, "icon"},         {&m_Body, "body"},         {&m_List, "list"},   {&m_MoreInfo, "moreInfo"},
-        {&m_Message, "message"},   {&m_Task, "task"},         {&m_Progress, "progress"}, {&m_Bar, "bar"},
-        {&m_Remove, "remove"},     {&m_Bytes, "bytes"},       {&m_OK, "ok"},       {&m_Cancel, "cancel"}};
+        {&m_Icon, "icon"},         {&m_Body, "body"},       {&m_List, "list"},
+        {&m_MoreInfo, "moreInfo"}, {&m_Message, "message"}, {&m_Task, "task"},
+        {&m_Progress, "progress"}, {&m_Bar, "bar"},         {&m_Remove, "remove"},
+        {&m_Bytes, "bytes"},       {&m_OK, "ok"},           {&m_Cancel, "cancel"}};
     for (const auto& [component, id] : ids)
         component->setComponentID(id);
     m_Remove.addListener(this);
@@ -218,7 +218,15 @@ long WUpdateDlg::LoadUpdates()
     ShowBar(true);
     SUpdateMgr* manager = SUpdateMgr::Get();
     std::vector<SUpdateInfo> updates;
+    m_bLoading = true;
     const bool got = manager->GetUpdates(updates, !m_bCheckInternet);
+    m_bLoading = false;
+    if (m_bCancelWhileLoading) {
+        // Stopped by the user: no list, and nothing to report. The check did not happen.
+        m_bFailedToConnect = true;
+        ShowBar(false);
+        return 0;
+    }
     // A list that arrived but holds nothing is no failure to connect.
     const bool fetched = got || (!m_bCheckInternet ? manager->IsLocalStoreOpen() : manager->GetStoreFile().IsValid());
     if (!got || updates.empty()) {
@@ -250,6 +258,13 @@ void WUpdateDlg::OnTimer()
     m_bBusy = true;
     stopTimer();
     const long count = LoadUpdates();
+    if (m_bCancelWhileLoading) {
+        m_bBusy = false;
+        m_bCancelWhileLoading = false;
+        SetUserCanceled(false);
+        OnCancel();
+        return;
+    }
     if (m_bEnded) {
         m_bBusy = false;
         return;
@@ -383,6 +398,13 @@ void WUpdateDlg::OnCancel()
 {
     if (m_bEnded)
         return;
+    if (m_bLoading && !m_bInstalling) {
+        // The list is loading further down this thread's stack: stop it there, and
+        // end the dialog once it has returned (OnTimer).
+        m_bCancelWhileLoading = true;
+        SetUserCanceled(true);
+        return;
+    }
     m_Choice = EChoiceLater;
     SUpdateMgr* manager = SUpdateMgr::Get();
     if (m_bDisplayOnly)
@@ -488,8 +510,7 @@ void WUpdateDlg::DrawKindIcon(juce::Graphics& g, int kind, juce::Rectangle<float
         g.setColour(juce::Colour(0xff2f6fb5));
         g.fillRoundedRectangle(r.withTrimmedBottom(4.0f), 3.0f);
         juce::Path tail;
-        tail.addTriangle(r.getX() + 3, r.getBottom() - 5, r.getX() + 8, r.getBottom() - 5, r.getX() + 3,
-                         r.getBottom());
+        tail.addTriangle(r.getX() + 3, r.getBottom() - 5, r.getX() + 8, r.getBottom() - 5, r.getX() + 3, r.getBottom());
         g.fillPath(tail);
         break;
     }
@@ -582,12 +603,13 @@ void WUpdateDlg::SetBytesTransferred(double bytes)
         return;
     constexpr double kMiB = 1048576.0;
     if (total > kMiB)
-        m_Bytes.setText(Text("TEXT_BYTES_TRANSFERED1", UpdateDlgNumber(bytes / kMiB, 2), UpdateDlgNumber(total / kMiB, 2)),
-                        juce::dontSendNotification);
+        m_Bytes.setText(
+            Text("TEXT_BYTES_TRANSFERED1", UpdateDlgNumber(bytes / kMiB, 2), UpdateDlgNumber(total / kMiB, 2)),
+            juce::dontSendNotification);
     else
-        m_Bytes.setText(Text("TEXT_BYTES_TRANSFERED2", UpdateDlgNumber(bytes / 1024.0, 0),
-                             UpdateDlgNumber(total / 1024.0, 0)),
-                        juce::dontSendNotification);
+        m_Bytes.setText(
+            Text("TEXT_BYTES_TRANSFERED2", UpdateDlgNumber(bytes / 1024.0, 0), UpdateDlgNumber(total / 1024.0, 0)),
+            juce::dontSendNotification);
     m_Bytes.setVisible(true);
     m_Maximum = 100;
     SetCurrentValue(static_cast<long>(bytes / total * 100.0));

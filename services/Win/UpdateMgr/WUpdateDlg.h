@@ -8,7 +8,9 @@
 // The dialog is a progress box (SProgressBoxBase): while it exists it is the update
 // manager's, and the one before it comes back when it goes. Its progress
 // operations pump the message loop (WSystemUtilities::PumpMessages), so Cancel and
-// repainting work while an update installs on this thread.
+// repainting work while an update installs on this thread, and while the list is
+// fetched, the server's silence included: "Later" during the fetch stops it, and
+// the dialog ends once it has stopped, with nothing reported.
 //
 // RunModal shows it in a modal window; with a responder set (SModalDialog, the
 // tests' and scripted runs' hook) no window opens: the responder gets the dialog,
@@ -168,6 +170,10 @@ private:
     bool m_bFailed = false;
     bool m_bFailedToConnect = false;
     bool m_bCanceled = false;
+    // Later was pressed while the list loads: the dialog ends once the load has stopped.
+    bool m_bCancelWhileLoading = false;
+    // The update manager fetches or reads the list (LoadUpdates).
+    bool m_bLoading = false;
     bool m_bInstalling = false;
     bool m_bBusy = false;
     bool m_bEnded = false;

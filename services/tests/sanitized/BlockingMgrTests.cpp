@@ -421,22 +421,24 @@ TEST_F(BlockingMgrTest, ADownloadBringsTheBlockFilesOfTheSharedLocations)
 TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)
 {
     const std::string good = ZipBytes(m_Home.path(), {{"Strings.pwx", kStrings}});
+    // Each is told to the user, the archive missing on the server included.
     struct Case {
         const char* what;
-        std::string body;
-        bool message;
+        std::string body; // empty: none on the server
     };
     const std::vector<Case> cases = {
-        {"zip-slip", ZipBytes(m_Home.path(), {{"../Strings.pwx", kStrings}}), true},
-        {"zip-slip beside a good entry", ZipBytes(m_Home.path(), {{"Strings.pwx", kStrings}, {"../../evil.txt", "x"}}),
-         true},
-        {"absolute entry", ZipBytes(m_Home.path(), {{"/tmp/Strings.pwx", kStrings}}), true},
-        {"wrong file", ZipBytes(m_Home.path(), {{"Brass.pwx", kBrass}}), true},
-        {"block file in a folder", ZipBytes(m_Home.path(), {{"sub/Strings.pwx", kStrings}}), true},
-        {"truncated", good.substr(0, good.size() / 2), true},
-        {"not an archive", "<html>moved</html>", true},
-        {"block file that is no document", ZipBytes(m_Home.path(), {{"Strings.pwx", "<Libraries><Library>"}}), true},
-        {"missing on the server", "", false},
+        {"zip-slip", ZipBytes(m_Home.path(), {{"../Strings.pwx", kStrings}})},
+        {
+            "zip-slip beside a good entry",
+            ZipBytes(m_Home.path(), {{"Strings.pwx", kStrings}, {"../../evil.txt", "x"}}),
+        },
+        {"absolute entry", ZipBytes(m_Home.path(), {{"/tmp/Strings.pwx", kStrings}})},
+        {"wrong file", ZipBytes(m_Home.path(), {{"Brass.pwx", kBrass}})},
+        {"block file in a folder", ZipBytes(m_Home.path(), {{"sub/Strings.pwx", kStrings}})},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"not an archive", "<html>moved</html>"},
+        {"block file that is no document", ZipBytes(m_Home.path(), {{"Strings.pwx", "<Libraries><Library>"}})},
+        {"missing on the server", ""},
     };
     // Archives whose signature does not verify are never expanded.
     SFileSignature::Key otherPrivate{};
@@ -448,12 +450,11 @@ TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)
         const char* what;
         std::string body;
         std::string signature; // "-": none
-        bool message;
     };
     const std::vector<Unsigned> unsignedCases = {
-        {"tampered", tampered, SignatureOf(good), true},
-        {"another key", good, SignatureOf(good, otherPrivate), true},
-        {"no signature", good, "-", false},
+        {"tampered", tampered, SignatureOf(good)},
+        {"another key", good, SignatureOf(good, otherPrivate)},
+        {"no signature", good, "-"},
     };
     BodyServer server;
     const std::set<std::string> homeBefore = Listing(m_Home.path());
@@ -461,17 +462,14 @@ TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_pMessages->m_Texts.clear();
-        const std::string path = c.message ? "/bad.zip" : "/absent.zip";
-        if (c.message)
+        const bool absent = c.body.empty();
+        const std::string path = absent ? "/absent.zip" : "/bad.zip";
+        if (!absent)
             server.Serve(path, c.body);
         SCueInfo cue = Cue(11, 1, "Strings", server.Url(path));
         EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(cue));
         EXPECT_EQ(server.Requests(), ++requests);
-        if (c.message) {
-            EXPECT_EQ(m_pMessages->m_Texts, std::vector<std::string>{kDownloadFailed});
-        } else {
-            EXPECT_TRUE(m_pMessages->m_Texts.empty()); // only the debug log hears of it
-        }
+        EXPECT_EQ(m_pMessages->m_Texts, std::vector<std::string>{kDownloadFailed});
         EXPECT_EQ(Listing(m_Home.path()), homeBefore);
         // Nothing was cached: the next request downloads again.
         EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(cue));
@@ -486,7 +484,7 @@ TEST_F(BlockingMgrTest, HostileOrBrokenArchivesAreRefusedAndChangeNothing)
         SCueInfo cue = Cue(11, 1, "Strings", server.Url("/unsigned.zip"));
         EXPECT_FALSE(SBlockingMgr::Get()->LoadBlockingFile(cue));
         EXPECT_EQ(server.Requests(), ++requests);
-        EXPECT_EQ(m_pMessages->m_Texts.size(), c.message ? 1u : 0u);
+        EXPECT_EQ(m_pMessages->m_Texts, std::vector<std::string>{kDownloadFailed});
         EXPECT_EQ(Listing(m_Home.path()), homeBefore);
     }
     m_pMessages->m_Texts.clear();

@@ -1,6 +1,7 @@
 // The update list's road from the maker's server, against the HTTPS peer: only a
 // list whose signature verifies is ever expanded and read.
 #include "OnlinePeer.h"
+#include "SFileDownloader.h"
 #include "SFileEncrypt.h"
 #include "SUpdateMgr.h"
 #include "UpdateTestSupport.h"
@@ -145,7 +146,8 @@ TEST_F(UpdateFetchTest, UnsignedOrAlteredListsGiveNothingAndAreNeverExpanded)
     const int requests = static_cast<int>(m_Peer.Requests().size());
     const std::string plainAddress = "http://127.0.0.1:" + std::to_string(m_Peer.Port()) + kArchivePath;
     const SFileSpec destination(SString::FromUTF8((Common() / "x.zip").string()));
-    EXPECT_FALSE(SUpdateMgr::Get()->DownloadFile(SFileSpec(SString::FromUTF8(plainAddress)), destination, false));
+    EXPECT_FALSE(SUpdateMgr::Get()->DownloadFile(SFileSpec(SString::FromUTF8(plainAddress)), destination, false, false,
+                                                 nullptr, SFileDownloader::kMaxDataFileBytes));
     EXPECT_EQ(static_cast<int>(m_Peer.Requests().size()), requests);
     EXPECT_FALSE(fs::exists(Common() / "x.zip"));
 }
@@ -208,6 +210,47 @@ TEST_F(UpdateFetchTest, ExpansionReportsWhatWentWrongAndLeavesNothingOfAFailedAr
               kUpdateResultFailed);
     ASSERT_EQ(m_Messages.messages.size(), 1u);
     EXPECT_EQ(m_Messages.messages[0].rfind("UPDMGR_COULDNT_CREATE_DESTINATION_FOLDER ", 0), 0u);
+}
+
+// A signed list's records of moves reach only the program's own folders.
+TEST_F(UpdateFetchTest, AListsMovesOutsideTheProgramsFoldersChangeNothing)
+{
+    const fs::path outside = m_Home.path() / "Outside";
+    const fs::path inside = m_Home.FolderPath(kFolderCommonData);
+    fs::create_directories(outside);
+    fs::create_directories(inside);
+    WriteFileBytes(outside / "canary.txt", "canary");
+    WriteFileBytes(inside / "plant.txt", "plant");
+    WriteFileBytes(inside / "a.txt", "a");
+    const auto move = [](const fs::path& from, const fs::path& to) {
+        return "<Move Source=\"" + from.string() + "\">" + to.string() + "</Move>";
+    };
+    // Runs the list's one record; its result.
+    const auto run = [this](const std::string& record) {
+        Publish(UpdateList({record}));
+        std::vector<SUpdateInfo> updates;
+        EXPECT_TRUE(SUpdateMgr::Get()->GetUpdates(updates, false));
+        EXPECT_EQ(updates.size(), 1u);
+        const eUpdateResults result =
+            updates.empty() ? kUpdateResultStopped : SUpdateMgr::Get()->ProcessUpdate(updates[0]);
+        SUpdateMgr::Get()->Close();
+        return result;
+    };
+
+    EXPECT_EQ(run(R"(<Update name="hostile"><File mode="Move">x.txt</File>)" +
+                  move(outside / "canary.txt", inside / "stolen.txt") +
+                  move(inside / "plant.txt", outside / "planted.txt") + "</Update>"),
+              kUpdateResultFailed);
+    EXPECT_EQ(ReadFileBytes(outside / "canary.txt"), "canary");
+    EXPECT_FALSE(fs::exists(inside / "stolen.txt"));
+    EXPECT_EQ(ReadFileBytes(inside / "plant.txt"), "plant");
+    EXPECT_FALSE(fs::exists(outside / "planted.txt"));
+
+    // Inside them a move still happens.
+    run(R"(<Update name="tidy"><File mode="Move">x.txt</File>)" + move(inside / "a.txt", inside / "b.txt") +
+        "</Update>");
+    EXPECT_EQ(ReadFileBytes(inside / "b.txt"), "a");
+    EXPECT_FALSE(fs::exists(inside / "a.txt"));
 }
 
 } // namespace
