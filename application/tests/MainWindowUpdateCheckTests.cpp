@@ -72,8 +72,7 @@ protected:
     // Publishes a signed list archive of the records at the update list's address.
     void Publish(const std::string& records)
     {
-        const std::string list =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Updates>\n" + records + "\n</Updates>\n";
+        const std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Updates>\n" + records + "\n</Updates>\n";
         const std::string path = (m_Home.path() / "list.zip").string();
         ASSERT_TRUE(tf::test::MakeZip(path, {{"updatesystem.xml", list}}));
         const std::string archive = tf::test::ReadFileBytes(path);
@@ -83,7 +82,8 @@ protected:
         SFileSignature::Signature signature{};
         ASSERT_TRUE(SFileSignature::Sign(hasher.Final(), length, m_PrivateKey, signature));
         m_Peer.Put("updatesystem5.zip", archive);
-        m_Peer.Put("updatesystem5.zip.sig", std::string(reinterpret_cast<const char*>(signature.data()), signature.size()));
+        m_Peer.Put("updatesystem5.zip.sig",
+                   std::string(reinterpret_cast<const char*>(signature.data()), signature.size()));
     }
 
     // Chooses an item of a menu of the menu bar as the menu does: its command, through the command manager.
@@ -114,8 +114,9 @@ protected:
 TEST_F(MainWindowUpdateCheckOnScreen, ToolsLibraryUpdateCheckShowsThePeersUpdates)
 {
     // The test program carries no version of its own: the records take any.
-    Publish(R"(<Update name="news" product_gt="-1"><Message lang="en" title="New brass cues">Twelve new cues.</Message></Update>)"
-            R"(<Update name="tips" product_gt="-1"><Message lang="en" title="Scoring tips">Read on.</Message></Update>)");
+    Publish(
+        R"(<Update name="news" product_gt="-1"><Message lang="en" title="New brass cues">Twelve new cues.</Message></Update>)"
+        R"(<Update name="tips" product_gt="-1"><Message lang="en" title="Scoring tips">Read on.</Message></Update>)");
     Open();
     ASSERT_TRUE(Choose("Tools", "Library Update Check..."));
     EXPECT_EQ(m_Titles, std::vector<std::string>{"Library Updates"});
