@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,11 +90,12 @@ private:
     void Run()
     {
         using Clock = std::chrono::steady_clock;
-        std::optional<Clock::time_point> stalled, sleeping;
-        const auto note = [](std::atomic<double>& longest, const std::optional<Clock::time_point>& since,
-                             Clock::time_point now) {
-            if (since) {
-                const double ms = std::chrono::duration<double, std::milli>(now - *since).count();
+        // The start of the stretch now running; the clock's epoch while none runs.
+        const Clock::time_point none{};
+        Clock::time_point stalled = none, sleeping = none;
+        const auto note = [none](std::atomic<double>& longest, Clock::time_point since, Clock::time_point now) {
+            if (since != none) {
+                const double ms = std::chrono::duration<double, std::milli>(now - since).count();
                 if (ms > longest.load())
                     longest = ms;
             }
@@ -105,25 +105,25 @@ private:
             if (m_Reset.exchange(false)) {
                 m_LongestStall = 0.0;
                 m_LongestSleep = 0.0;
-                stalled.reset();
-                sleeping.reset();
+                stalled = none;
+                sleeping = none;
             }
             const Where where = Sample();
             if (where == Where::kGone)
                 break;
             if (where == Where::kLoop) {
-                stalled.reset();
+                stalled = none;
             } else {
-                if (!stalled)
+                if (stalled == none)
                     stalled = now;
                 note(m_LongestStall, stalled, now);
             }
             if (where == Where::kSleep) {
-                if (!sleeping)
+                if (sleeping == none)
                     sleeping = now;
                 note(m_LongestSleep, sleeping, now);
             } else {
-                sleeping.reset();
+                sleeping = none;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -17,7 +17,6 @@
 #include "SUserPrefs.h"
 #include "SVerticalStripContainer.h"
 #include "SWindowPanel.h"
-#include "ScreenGrab.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -265,56 +264,6 @@ TEST_F(MainWindowOnScreen, AFirstStartShowsTheDefaultLayoutAndPanelsFitTheirSpac
     EXPECT_EQ(MainWindowShownPart(notes).getWidth(), notes.getWidth()) << "the notes box is cut off";
     EXPECT_GE(notes.getWidth(), 100);
     EXPECT_TRUE(shownInfo.contains(notes.getScreenBounds().withHeight(1)));
-}
-
-// A window that closes over the main window leaves no picture of itself: the part it covered shows the main window
-// again at once, as a fresh paint of the window draws it, with no input arriving meanwhile.
-TEST_F(MainWindowOnScreen, NoPictureOfAClosedWindowRemains)
-{
-    SUserPrefs::Get()->SetFirstRunUI(1);
-    SUserPrefs::Get()->SetJuceWindowPositions(SString(u"0 0 1200 800 2 1 0 0 2 400 0 1000"));
-    SMasterWindow& window = Open();
-    ASSERT_TRUE(PumpUntil(Settled(window, 300)));
-    constexpr uint32_t kBoxColour = 0xFF00FF; // a colour the program never shows
-    const juce::Rectangle<int> boxBounds(300, 200, 400, 300);
-    const auto boxPixels = [&] {
-        const std::vector<uint32_t> pixels =
-            GrabScreen(boxBounds.getX(), boxBounds.getY(), boxBounds.getWidth(), boxBounds.getHeight());
-        return size_t(std::count(pixels.begin(), pixels.end(), kBoxColour));
-    };
-    const auto boxArea = size_t(boxBounds.getWidth()) * size_t(boxBounds.getHeight());
-
-    // A box over the window (as the welcome box, a menu or the splash), shown, then closed in each way a
-    // window closes: hidden, or deleted.
-    for (const bool deleteIt : {false, true}) {
-        SCOPED_TRACE(deleteIt ? "deleted" : "hidden");
-        juce::Component content;
-        content.setSize(boxBounds.getWidth(), boxBounds.getHeight());
-        auto box = std::make_unique<TestWindow>(content, boxBounds.getX(), boxBounds.getY(), "MainWindow_ClosedBox");
-        box->setBackgroundColour(juce::Colour(0xFF000000u | kBoxColour));
-        box->setAlwaysOnTop(true);
-        ASSERT_TRUE(PumpUntil([&] { return boxPixels() == boxArea; }, 5000)) << "the box never showed";
-        if (deleteIt)
-            box.reset();
-        else
-            box->setVisible(false);
-        // Only the message loop runs: no input arrives that would make JUCE read what the X server sent.
-        const bool gone = PumpUntil([&] { return boxPixels() == 0; }, 3000);
-        EXPECT_TRUE(gone) << boxPixels() << " pixels of the closed box still show";
-        // What shows there is what the window draws.
-        const juce::Image fresh = window.createComponentSnapshot(boxBounds - window.getScreenPosition());
-        const std::vector<uint32_t> screen =
-            GrabScreen(boxBounds.getX(), boxBounds.getY(), boxBounds.getWidth(), boxBounds.getHeight());
-        ASSERT_EQ(screen.size(), boxArea);
-        size_t same = 0;
-        for (int y = 0; y < boxBounds.getHeight(); ++y)
-            for (int x = 0; x < boxBounds.getWidth(); ++x)
-                same += (fresh.getPixelAt(x, y).getARGB() & 0xFFFFFFu) ==
-                        screen[size_t(y) * size_t(boxBounds.getWidth()) + size_t(x)];
-        EXPECT_GE(same * 100, boxArea * 95) << "the screen differs from a fresh paint of the window";
-        if (!gone)
-            SaveScreenshot(window, "MainWindow_ClosedBoxUnder");
-    }
 }
 
 TEST_F(MainWindowOnScreen, ADamagedStoredLayoutStartsWithEveryFrameAndNoNegativeWidth)

@@ -24,7 +24,6 @@
 #include "SVUMeterComponent.h"
 #include "SVerticalStripContainer.h"
 #include "SWindowPanel.h"
-#include "SWindowRepainter.h"
 
 #include <algorithm>
 
@@ -134,7 +133,6 @@ SMasterWindow::~SMasterWindow()
     if (STNRApplicationController* controller = STNRApplicationController::GetTNR())
         if (controller->GetMainWindow() == this)
             controller->SetMainWindow(nullptr, nullptr);
-    m_pRepainter.reset();
     m_pFocusedPanel = nullptr;
     // The preferences pages go while the panels they ask for still exist.
     m_pPrefsDialog.reset();
@@ -173,8 +171,6 @@ void SMasterWindow::Init()
     setVisible(true);
     RestorePlacement();
     toFront(true);
-    m_pRepainter = std::make_unique<SWindowRepainter>();
-    m_pRepainter->Start();
 
     MasterWindowLog("Main window set recently used files");
     m_RecentFiles.setMaxNumberOfItems(kMaxRecentFiles);

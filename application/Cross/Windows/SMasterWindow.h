@@ -58,7 +58,6 @@ class SVUMeterComponent;
 class SVideoComponent;
 class SVerticalStripContainer;
 class SWindowPanel;
-class SWindowRepainter;
 
 class SMasterWindow : public juce::DocumentWindow,
                       public juce::DragAndDropContainer,
@@ -352,8 +351,6 @@ private:
     SFocusable* m_pFocusedPanel = nullptr;
     int m_PeriodicActions = 0;
     juce::Rectangle<int> m_NormalBounds;
-    // Repaints the window where a closed window covered it.
-    std::unique_ptr<SWindowRepainter> m_pRepainter;
 
     static inline SMasterWindow* s_pMainWindow = nullptr;
     static inline bool s_bInitializing = false;
