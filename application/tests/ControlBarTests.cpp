@@ -8,15 +8,18 @@
 #include "SHorizontalWindowStrip.h"
 #include "SMasterWindow.h"
 #include "STimeDisplayComponent.h"
+#include "STimeParser.h"
 #include "STransportInterface.h"
 #include "SUserPrefs.h"
 #include "SVUMeterComponent.h"
 #include "SVerticalStripContainer.h"
 #include "SVideoComponent.h"
 #include "SWindowPanel.h"
+#include "ScreenGrab.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,101 @@ TEST_F(ControlBarOnScreen, TransportGoesToTheFocusedPlayerAndKeysAreSwallowedWit
     EXPECT_EQ(bar.GetTimeDisplay().GetTime(), STime(0.0));
 }
 
+// What the X server shows of a digit of the read-out, the digit's place given in
+// the read-out's layout pixels (x, 7, 10, 16): for each row of the place, how
+// many of its pixels are lit (the bright or the dimmed colour of a segment,
+// told from the near-black background by their red over their blue).
+std::vector<int> TimeDisplayLitRows(STimeDisplayComponent& display, int layoutX, int layoutY, int rows)
+{
+    const auto origin = display.getScreenPosition();
+    const float sx = float(display.getWidth()) / float(STimeDisplayComponent::kWidth);
+    const float sy = float(display.getHeight()) / float(STimeDisplayComponent::kHeight);
+    const int x = origin.x + juce::roundToInt(float(layoutX) * sx);
+    const int y = origin.y + juce::roundToInt(float(layoutY) * sy);
+    const int width = juce::roundToInt(float(STimeDisplayComponent::kDigitWidth) * sx);
+    const int height = juce::roundToInt(float(rows) * sy);
+    const std::vector<uint32_t> pixels = GrabScreen(x, y, width, height);
+    std::vector<int> lit;
+    if (pixels.size() != size_t(width) * size_t(height))
+        return lit;
+    for (int row = 0; row < height; ++row) {
+        int count = 0;
+        for (int col = 0; col < width; ++col) {
+            const uint32_t p = pixels[size_t(row) * size_t(width) + size_t(col)];
+            const int r = int(p >> 16) & 0xFF, b = int(p) & 0xFF;
+            count += r >= 0x40 && r - b >= 0x28;
+        }
+        lit.push_back(count);
+    }
+    return lit;
+}
+
+// Whether the rows hold a horizontal bar of a digit (a row with at least a
+// third of the place lit) in [from, to) of the place's rows.
+bool TimeDisplayHasBar(const std::vector<int>& rows, int from, int to, int width)
+{
+    for (int r = std::max(0, from); r < std::min(to, int(rows.size())); ++r)
+        if (rows[size_t(r)] * 3 >= width)
+            return true;
+    return false;
+}
+
+// The read-out's digits show whole on the screen, at the narrow layout's width
+// and at the full screen: an 8 shows its top, middle and bottom bars in the
+// upper, middle and lower part of its place, and nothing of a digit shows
+// below the place (a picture drawn at the wrong size spills there or shows
+// only its top half).
+TEST_F(ControlBarOnScreen, TimeReadOutDigitsShowWhole)
+{
+    SMasterWindow& window = Open();
+    SControlBar& bar = *window.GetControlBar();
+    STimeDisplayComponent& display = bar.GetTimeDisplay();
+    ControlBarTestPlayer player;
+    // 08:58:38:18 at the frame rate in use: each field's units digit is an 8, no field is dimmed.
+    const int rate = STimeParser::GetActualFrameRate();
+    ASSERT_GT(rate, 18);
+    player.time = STime(8 * 3600.0 + 58 * 60.0 + 38.0 + 18.5 / double(rate));
+    bar.OnPlayerFocused(&player);
+    ASSERT_EQ(display.GetFieldValue(STimeDisplayComponent::kFrames), 18);
+
+    const juce::Rectangle<int> screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    for (const juce::Rectangle<int> bounds : {juce::Rectangle<int>(20, 20, 1100, 700), screen}) {
+        window.setBounds(bounds);
+        ASSERT_TRUE(PumpUntil([&] { return window.getBounds() == bounds && display.isShowing(); }));
+        const int scaledWidth = juce::roundToInt(float(STimeDisplayComponent::kDigitWidth) * float(display.getWidth()) /
+                                                 float(STimeDisplayComponent::kWidth));
+        std::string seen;
+        const bool whole = PumpUntil(
+            [&] {
+                seen.clear();
+                bool all = true;
+                for (int f = 0; f < STimeDisplayComponent::kFieldCount; ++f) {
+                    const auto place = STimeDisplayComponent::GetFieldBounds(STimeDisplayComponent::eField(f));
+                    // The units digit, 12 pixels right of the tens digit; its place and the rows below it.
+                    const int below = STimeDisplayComponent::kHeight - place.getY() - place.getHeight();
+                    const std::vector<int> rows =
+                        TimeDisplayLitRows(display, place.getX() + 12, place.getY(), place.getHeight() + below);
+                    const int h = place.getHeight();
+                    bool spills = false;
+                    for (int r = h + 1; r < int(rows.size()); ++r)
+                        spills = spills || rows[size_t(r)] > 0;
+                    const bool ok = rows.size() > size_t(h) && TimeDisplayHasBar(rows, 0, h / 4, scaledWidth) &&
+                                    TimeDisplayHasBar(rows, h * 3 / 8, h * 5 / 8, scaledWidth) &&
+                                    TimeDisplayHasBar(rows, h * 3 / 4, h, scaledWidth) && !spills;
+                    all = all && ok;
+                    seen += "field " + std::to_string(f) + ":";
+                    for (int n : rows)
+                        seen += " " + std::to_string(n);
+                    seen += "\n";
+                }
+                return all;
+            },
+            5000);
+        EXPECT_TRUE(whole) << "window " << bounds.toString() << ", lit pixels per row of each units digit:\n" << seen;
+    }
+    bar.OnPlayerFocused(nullptr);
+}
+
 // The window's Playback commands drive the focused player through the bar;
 // without one they are handled and do nothing.
 TEST_F(ControlBarOnScreen, PlaybackCommandsReachTheFocusedPlayer)
@@ -177,8 +275,7 @@ TEST_F(ControlBarOnScreen, PlaybackCommandsReachTheFocusedPlayer)
     bar.OnPlayerFocused(&player);
     for (juce::CommandID id = 0x2500; id <= 0x2504; ++id)
         EXPECT_TRUE(perform(id)) << std::hex << id;
-    EXPECT_EQ(player.calls,
-              (std::vector<std::string>{"play from start", "toggle", "stop", "previous", "next"}));
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"play from start", "toggle", "stop", "previous", "next"}));
     bar.OnPlayerFocused(nullptr);
 }
 

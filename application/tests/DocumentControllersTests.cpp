@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,8 +217,7 @@ TEST_F(DocumentControllersTest, NoOpEditsLeaveStackAndSavedStateAlone)
     // Each answers success or failure without changing the tree.
     const std::vector<std::pair<const char*, std::function<bool()>>> cases = {
         {"slide with nothing selected", [&] { return Commands().SlideSelectedElements(STime(1.0)); }},
-        {"track onto its own place",
-         [&] { return Commands().MoveTrack(m_Tracks[1], m_Tracks[0], true) || true; }},
+        {"track onto its own place", [&] { return Commands().MoveTrack(m_Tracks[1], m_Tracks[0], true) || true; }},
         {"enable an enabled track", [&] { return Commands().SetTrackEnabled(m_Tracks[0], true) || true; }},
     };
     Commands().SelectAllElements(false);
@@ -353,22 +353,32 @@ TEST_F(DocumentControllersTest, SelectionOperationsClearTheOtherKinds)
         std::vector<bool> markers;  // m1, m2
     };
     const std::vector<Case> cases = {
-        {"element only keeps other elements", [&] { Commands().SelectElementOnly(Element(1, 0), true); },
-         {true, false, true}, {false, false}},
-        {"element exclusive", [&] { Commands().SelectElementExclusive(Element(0, 1), true); },
-         {false, true, false}, {false, false}},
+        {"element only keeps other elements",
+         [&] { Commands().SelectElementOnly(Element(1, 0), true); },
+         {true, false, true},
+         {false, false}},
+        {"element exclusive",
+         [&] { Commands().SelectElementExclusive(Element(0, 1), true); },
+         {false, true, false},
+         {false, false}},
         {"element exclusive at its state changes no element",
-         [&] { Commands().SelectElementExclusive(Element(0, 0), true); }, {true, false, false}, {false, false}},
-        {"marker only clears elements", [&] { Commands().SelectMarkerOnly(m1, true); }, {false, false, false},
+         [&] { Commands().SelectElementExclusive(Element(0, 0), true); },
+         {true, false, false},
+         {false, false}},
+        {"marker only clears elements",
+         [&] { Commands().SelectMarkerOnly(m1, true); },
+         {false, false, false},
          {true, true}},
-        {"marker exclusive", [&] { Commands().SelectMarkerExclusive(m1, true); }, {false, false, false},
-         {true, false}},
-        {"toggle element", [&] { Commands().ToggleElementSelection(Element(0, 1)); }, {true, true, false},
+        {"marker exclusive", [&] { Commands().SelectMarkerExclusive(m1, true); }, {false, false, false}, {true, false}},
+        {"toggle element",
+         [&] { Commands().ToggleElementSelection(Element(0, 1)); },
+         {true, true, false},
          {false, false}},
-        {"track elements", [&] { Commands().SelectTrackElements(m_Tracks[1]); }, {true, false, true},
+        {"track elements", [&] { Commands().SelectTrackElements(m_Tracks[1]); }, {true, false, true}, {false, false}},
+        {"track elements in range",
+         [&] { Commands().SelectTrackElementsInRange(m_Tracks[1]); },
+         {false, false, true},
          {false, false}},
-        {"track elements in range", [&] { Commands().SelectTrackElementsInRange(m_Tracks[1]); },
-         {false, false, true}, {false, false}},
     };
     for (const Case& c : cases) {
         // Start: element 0/0 and marker m2 selected.
@@ -440,8 +450,7 @@ TEST_F(DocumentControllersTest, DropMatrix)
         {"group on audio", STNRCommandController::CanDropTrackOnTrack(group.get(), audio, false), false},
         {"layer on its layer, same file",
          STNRCommandController::CanDropTrackOnTrack(layerTrack.get(), layerTrack.get(), true), true},
-        {"group on its layer", STNRCommandController::CanDropTrackOnTrack(group.get(), layerTrack.get(), false),
-         true},
+        {"group on its layer", STNRCommandController::CanDropTrackOnTrack(group.get(), layerTrack.get(), false), true},
         {"layer on markers", STNRCommandController::CanDropTrackOnTrack(layerTrack.get(), markers, false), false},
     };
     for (const Case& c : cases)
@@ -496,8 +505,8 @@ TEST_F(DocumentControllersTest, ZoomSteps)
     struct Step {
         uint32_t from, in, out;
     };
-    for (const Step& s : {Step{37, 40, 30}, Step{95, 100, 90}, Step{100, 100, 90}, Step{40, 50, 30},
-                          Step{5, 10, 0}, Step{0, 10, 0}}) {
+    for (const Step& s :
+         {Step{37, 40, 30}, Step{95, 100, 90}, Step{100, 100, 90}, Step{40, 50, 30}, Step{5, 10, 0}, Step{0, 10, 0}}) {
         EXPECT_EQ(view.CalcZoomIn(s.from), s.in) << s.from;
         EXPECT_EQ(view.CalcZoomOut(s.from), s.out) << s.from;
     }
@@ -507,8 +516,8 @@ TEST_F(DocumentControllersTest, ZoomSteps)
     scale.SetMaxRange(STime(0.0), STime(600.0));
     view.SetElementsScale(&scale);
     const STime length = m_pProject->GetProjectLength();
-    const uint32_t fit = scale.CalcZoomForRange(m_pProject->GetLeftEdgeOffset(),
-                                                m_pProject->GetLeftEdgeOffset() + length);
+    const uint32_t fit =
+        scale.CalcZoomForRange(m_pProject->GetLeftEdgeOffset(), m_pProject->GetLeftEdgeOffset() + length);
     ASSERT_NE(fit, SDrawingScale::kNoFittingZoom);
     ASSERT_GT(fit % 10, 0u) << "choose a project whose fit is not a multiple of ten";
     EXPECT_EQ(view.CalcZoomIn(fit - 1), fit);
@@ -568,7 +577,9 @@ public:
 
 // Two documents share the bin's sound files and the element clipboard: only
 // the last to close gives them up, a second after it reset the music-search
-// start and length; the music-search mode's own file stays open.
+// start and length, on a timer (the message thread does not wait for it); a
+// document opened within that second keeps them. The music-search mode's own
+// file stays open.
 TEST(DocumentControllersLastDocumentTest, CleanUpRunsWhenTheLastDocumentCloses)
 {
     tf::test::ScopedHome home;
@@ -603,15 +614,38 @@ TEST(DocumentControllersLastDocumentTest, CleanUpRunsWhenTheLastDocumentCloses)
     EXPECT_NE(files->GetSoundFile(binFile), nullptr);
     EXPECT_TRUE(SApplicationController::Get()->IsPasteDataAvailable());
 
+    // Until the pause is over, the message thread runs on; the files and the clipboard stay meanwhile.
+    const auto pump = [](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        return done();
+    };
     const auto closing = std::chrono::steady_clock::now();
     second.reset();
-    const auto waited = std::chrono::steady_clock::now() - closing;
+    EXPECT_LT(std::chrono::steady_clock::now() - closing,
+              std::chrono::milliseconds(STNRProjectController::kLastDocumentPauseMs))
+        << "closing the last document waits on the message thread";
     EXPECT_EQ(STNRProjectController::GetLiveCount(), 0u);
     ASSERT_EQ(listener.heard.size(), 1u);
     EXPECT_DOUBLE_EQ(listener.heard[0].first, 0.0);
     EXPECT_DOUBLE_EQ(listener.heard[0].second, 25.0);
-    EXPECT_GE(waited, std::chrono::milliseconds(STNRProjectController::kLastDocumentPauseMs));
-    EXPECT_EQ(files->GetSoundFile(binFile), nullptr) << "the documents' files are closed";
+    EXPECT_NE(files->GetSoundFile(binFile), nullptr) << "closed before the pause";
+
+    // A document opened within the pause keeps the files and the clipboard past it.
+    auto third = std::make_unique<STNRProjectController>(&secondData);
+    third->Initialize();
+    EXPECT_FALSE(pump([&] { return files->GetSoundFile(binFile) == nullptr; },
+                      std::chrono::milliseconds(STNRProjectController::kLastDocumentPauseMs + 300)));
+    EXPECT_TRUE(SApplicationController::Get()->IsPasteDataAvailable());
+
+    const auto closingThird = std::chrono::steady_clock::now();
+    third.reset();
+    ASSERT_TRUE(pump([&] { return files->GetSoundFile(binFile) == nullptr; }, std::chrono::seconds(10)))
+        << "the documents' files are closed";
+    // After the pause (JUCE's timers may fire a little early).
+    EXPECT_GE(std::chrono::steady_clock::now() - closingThird,
+              std::chrono::milliseconds(STNRProjectController::kLastDocumentPauseMs * 3 / 4));
     EXPECT_NE(files->GetSoundFile(modeFile), nullptr) << "the music-search mode keeps its own";
     EXPECT_FALSE(SApplicationController::Get()->IsPasteDataAvailable());
 

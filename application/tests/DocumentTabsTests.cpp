@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,6 +459,155 @@ TEST_F(DocumentViewOnScreen, ZoomFromSliderAndPinchAndOnlyFromItsOwnMessages)
     SBroadcast::Get()->Broadcast(kMsgDocumentOpened, false, &view->GetProjectController(), nullptr, nullptr);
     EXPECT_EQ(view->GetZoom(), 60);
     EXPECT_EQ(view->GetZoomSlider().getValue(), 60.0);
+}
+
+// The program's own file box (the tests' desktop has no native one), found while it is shown: its name box.
+juce::TextEditor* FileBoxNameEditor()
+{
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+    if (box == nullptr)
+        return nullptr;
+    std::function<juce::TextEditor*(juce::Component&)> find = [&](juce::Component& parent) -> juce::TextEditor* {
+        for (juce::Component* child : parent.getChildren()) {
+            if (auto* editor = dynamic_cast<juce::TextEditor*>(child);
+                editor != nullptr && dynamic_cast<juce::FileBrowserComponent*>(&parent) != nullptr)
+                return editor;
+            if (juce::TextEditor* found = find(*child))
+                return found;
+        }
+        return nullptr;
+    };
+    return find(*box);
+}
+
+// Whether the file box of the name box lists every file and folder of its folder.
+bool FileBoxListed(juce::TextEditor& name)
+{
+    auto* browser = dynamic_cast<juce::FileBrowserComponent*>(name.getParentComponent());
+    if (browser == nullptr)
+        return false;
+    int entries = 0;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(browser->getRoot(), false, "*", juce::File::findFilesAndDirectories))
+        entries += entry.isHidden() ? 0 : 1;
+    for (juce::Component* child : browser->getChildren())
+        if (auto* list = dynamic_cast<juce::ListBox*>(child))
+            return list->getModel() != nullptr && list->getModel()->getNumRows() == entries;
+    return false;
+}
+
+// What a person saw in the project's save box before typing into its name box.
+struct SaveBoxSeen {
+    juce::String title, name, folder;
+    bool colours = false; // the box shows the program's dark colours, not JUCE's light grey
+};
+
+// Runs the save while a person types keys into the save box's name box (a full path, Return, Escape).
+// With realKeys false the name is put into the box and only its last key (Return or Escape) is pressed, through
+// JUCE: in the tests' X server a second box of one run does not get XTest's keys.
+SaveBoxSeen TypeIntoSaveBox(const std::function<juce::String()>& keys, const std::function<void()>& save,
+                            bool realKeys = true)
+{
+    SaveBoxSeen seen;
+    FakeInput input;
+    ModalWatchdog watchdog(15000);
+    UiScript script;
+    juce::Component::SafePointer<juce::TextEditor> name;
+    // The box's window takes keys once it has been on the screen a moment (its focus comes through the server).
+    juce::uint32 shownSince = 0;
+    const auto settled = [&] {
+        const juce::uint32 now = juce::Time::getMillisecondCounter();
+        if (shownSince == 0)
+            shownSince = now;
+        return now - shownSince >= 300;
+    };
+    script.Then(
+        [&] {
+            name = FileBoxNameEditor();
+            if (name == nullptr || !name->isShowing())
+                return false;
+            // The box lists its folder on a thread of its own and, once it has, selects the proposed file: typing
+            // waits until the list is complete.
+            if (!FileBoxListed(*name) || !settled())
+                return false;
+            input.Aim(*name);
+            if (!input.CanReach(*name) || !input.Focus(*name))
+                return false;
+            if (!name->hasKeyboardFocus(true))
+                name->grabKeyboardFocus();
+            return name->hasKeyboardFocus(true);
+        },
+        [&] {
+            auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+            seen.title = box != nullptr ? box->getName() : juce::String();
+            seen.name = name->getText();
+            for (auto* parent = name->getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+                if (auto* browser = dynamic_cast<juce::FileBrowserComponent*>(parent))
+                    seen.folder = browser->getRoot().getFullPathName();
+            seen.colours = box != nullptr && box->getBackgroundColour().getBrightness() < 0.4f;
+            name->selectAll();
+            if (realKeys) {
+                input.Keys(keys().toRawUTF8());
+                return;
+            }
+            // The name typed, then its last key (Return or Escape) pressed in the name box.
+            juce::String text = keys();
+            const juce::juce_wchar last = text.getLastCharacter();
+            name->setText(text.dropLastCharacters(1), true);
+            name->keyPressed(juce::KeyPress(last == '\n' ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+        });
+    save();
+    input.AimNowhere();
+    EXPECT_FALSE(watchdog.Fired()) << "the save box did not close";
+    return seen;
+}
+
+// A fresh home has no documents folder: the project box proposes it all the same, makes it, and Return saves
+// there; a full path typed into the box and confirmed with Return saves at that path; Escape closes the box
+// with nothing saved; and a save that cannot be written says which file and why, never nothing.
+TEST_F(DocumentViewOnScreen, ASaveNeverFailsInSilenceAndTheSaveBoxTakesATypedPath)
+{
+    SFileChooser::ForgetLocations();
+    const juce::File documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    ASSERT_TRUE(documents.isAChildOf(juce::File(juce::String(m_Home.path().string()))));
+    ASSERT_FALSE(documents.exists());
+    SMasterWindow& window = Open();
+    SJuceTimelineView* view = window.NewDocument(nullptr);
+    ASSERT_NE(view, nullptr);
+    const juce::String untitled = view->GetProjectName();
+    view->GetDocumentData().SetLeftEdgeOffset(STime(2.0));
+    Deliver();
+
+    // Ctrl+S on the new document: the box, titled, in the documents folder, which now exists; Return saves.
+    const SaveBoxSeen first = TypeIntoSaveBox([&] { return untitled + ".seq\n"; }, [&] { view->Save(); });
+    EXPECT_EQ(first.title, "Save Project");
+    EXPECT_EQ(first.name, untitled + ".seq");
+    EXPECT_EQ(first.folder, documents.getFullPathName());
+    EXPECT_TRUE(first.colours);
+    EXPECT_TRUE(documents.getChildFile(untitled + ".seq").existsAsFile());
+    EXPECT_EQ(TabNames()[1], untitled);
+    EXPECT_TRUE(m_Messages.empty());
+
+    // Save As with a full path typed and Return: saved there at once.
+    const juce::File typed(juce::String((m_Dir / "Typed Path.seq").string()));
+    TypeIntoSaveBox([&] { return typed.getFullPathName() + "\n"; }, [&] { view->SaveAs(); }, false);
+    EXPECT_TRUE(typed.existsAsFile()) << "Return after a typed path did not save";
+    EXPECT_EQ(TabNames()[1], "Typed Path");
+
+    // Escape closes the box; nothing is saved, nothing is said.
+    const juce::File escaped(juce::String((m_Dir / "Escaped.seq").string()));
+    TypeIntoSaveBox([&] { return escaped.getFullPathName() + "\x1b"; }, [&] { view->SaveAs(); }, false);
+    EXPECT_FALSE(escaped.exists());
+    EXPECT_TRUE(m_Messages.empty());
+
+    // A folder that is not there (gone after the box closed): the save says so, naming the file.
+    const juce::File gone(juce::String((m_Dir / "gone" / "Lost.seq").string()));
+    SFileChooser::SetResponder([&](const SFileChooserRequest&) { return juce::Array<juce::File>{gone}; });
+    view->SaveAs();
+    ASSERT_EQ(m_Messages.size(), 1u);
+    EXPECT_NE(m_Messages[0].find(gone.getFullPathName().toStdString()), std::string::npos) << m_Messages[0];
+    EXPECT_NE(m_Messages[0].find("could not be found"), std::string::npos) << m_Messages[0];
+    EXPECT_EQ(TabNames()[1], "Typed Path");
 }
 
 TEST_F(DocumentViewOnScreen, SaveSaveAsRevertAndReopenRoundTripWithTheStarFollowingTheSavedState)

@@ -228,7 +228,8 @@ TEST_F(InspectorSelectionTest, LengthFieldStopsAtTheProjectAndElementLimits)
         length.showEditor();
         if (auto* editor = length.getCurrentTextEditor())
             editor->setText(
-                STimeParser::GetString(STime(20000.0), STimeParser::kFramesDefault, true, false).GetJuceString(), false);
+                STimeParser::GetString(STime(20000.0), STimeParser::kFramesDefault, true, false).GetJuceString(),
+                false);
         length.hideEditor(false);
         Tick();
         EXPECT_NEAR(element->GetLength().GetDoubleValue(), c.limit, 0.01) << c.start;

@@ -5,10 +5,13 @@
 #include "SBroadcast.h"
 #include "SControlBar.h"
 #include "SHorizontalWindowStrip.h"
+#include "SInspectorComponent.h"
+#include "SInspectorStoreComponent.h"
 #include "SLibraryMgr.h"
 #include "SLog.h"
 #include "SMasterWindow.h"
 #include "SStoreBinTabComponent.h"
+#include "SStoreComponent.h"
 #include "STNRApplicationController.h"
 #include "SText.h"
 #include "SUserPrefs.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +150,120 @@ TEST_F(MainWindowOnScreen, DraggingTheBarAndTheLayoutSurviveTwoRestarts)
         EXPECT_EQ(again.GetContainer()->GetStrip(1)->GetPanel(0)->getWidth(), lowerLeft) << "run " << run;
         Close();
     }
+}
+
+// A window the window manager maximised (it then fills the work area) comes back maximised, with the bounds it
+// had before stored for its return; a window left partly off the screen, or bigger than it, comes back inside
+// the work area.
+TEST_F(MainWindowOnScreen, AMaximisedWindowComesBackMaximisedAndAMovedOneInsideTheScreen)
+{
+    SUserPrefs::Get()->SetFirstRunUI(1);
+    SUserPrefs::Get()->SetJuceWindowPositions(SString(u"120 90 1200 800 2 1 0 0 2 400 0 1000"));
+    SMasterWindow& window = Open();
+    const juce::Rectangle<int> normal(120, 90, 1200, 800);
+    ASSERT_EQ(window.getBounds(), normal);
+    const juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getDisplayForRect(normal)->userArea;
+    EXPECT_FALSE(window.IsMaximisedOnScreen());
+
+    // Maximised as a window manager does it: the window gets the whole work area.
+    window.setBounds(area);
+    ASSERT_TRUE(PumpUntil([&] { return window.getScreenBounds() == area; }));
+    EXPECT_TRUE(window.IsMaximisedOnScreen());
+    EXPECT_EQ(window.GetNormalBounds(), normal);
+    Close();
+    EXPECT_TRUE(SUserPrefs::Get()->GetJuceWindowMaximized());
+    EXPECT_TRUE(SUserPrefs::Get()->GetJuceWindowPositions().GetJuceString().startsWith("120 90 1200 800 "));
+
+    SMasterWindow& again = Open();
+    ASSERT_TRUE(PumpUntil([&] { return again.getScreenBounds() == area; })) << again.getScreenBounds().toString();
+    EXPECT_TRUE(again.IsMaximisedOnScreen());
+    EXPECT_EQ(again.GetNormalBounds(), normal);
+    // Back to normal (the window manager's restore gives the stored bounds), it stays so the next time.
+    again.setFullScreen(false);
+    again.setBounds(again.GetNormalBounds());
+    ASSERT_TRUE(PumpUntil([&] { return again.getScreenBounds() == normal; }));
+    Close();
+    EXPECT_FALSE(SUserPrefs::Get()->GetJuceWindowMaximized());
+
+    struct Case {
+        const char* layout;
+        juce::Rectangle<int> stored;
+    };
+    const Case cases[] = {
+        // Moved down and right past the screen's edges.
+        {" 2 1 0 0 2 400 0 1000", {area.getRight() - 300, area.getBottom() - 200, 1200, 800}},
+        // Moved up and left past them.
+        {" 2 1 0 0 2 400 0 1000", {area.getX() - 500, area.getY() - 60, 1200, 800}},
+        // Bigger than the work area.
+        {" 2 1 0 0 2 400 0 1000", {area.getX() - 10, area.getY(), area.getWidth() + 400, area.getHeight() + 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString());
+        SUserPrefs::Get()->SetJuceWindowPositions(SString(
+            juce::String(c.stored.getX()) + " " + juce::String(c.stored.getY()) + " " +
+            juce::String(c.stored.getWidth()) + " " + juce::String(c.stored.getHeight()) + juce::String(c.layout)));
+        SMasterWindow& placed = Open();
+        ASSERT_TRUE(PumpUntil([&] { return placed.isShowing(); }));
+        EXPECT_TRUE(area.contains(placed.getScreenBounds())) << placed.getScreenBounds().toString();
+        EXPECT_EQ(placed.getWidth(), std::min(c.stored.getWidth(), area.getWidth()));
+        Close();
+    }
+}
+
+// The part of a component that shows on the screen: its bounds as far as every parent leaves them uncovered.
+juce::Rectangle<int> MainWindowShownPart(juce::Component& component)
+{
+    juce::Rectangle<int> shown = component.getScreenBounds();
+    for (auto* parent = component.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        shown = shown.getIntersection(parent->getScreenBounds());
+    return shown;
+}
+
+// A new user's first start shows the default layout (the store and bin above; the timeline and the level meter
+// below). With the inspector or the markers beside the store, the results table and the inspector's page are laid
+// out to the space they get: every column of the table shows whole, and the inspector's information and notes fit
+// its width with no sideways scrolling.
+TEST_F(MainWindowOnScreen, AFirstStartShowsTheDefaultLayoutAndPanelsFitTheirSpace)
+{
+    SMasterWindow& window = Open();
+    ASSERT_TRUE(window.IsFirstUIRun());
+    EXPECT_EQ(Titles(*window.GetContainer()->GetStrip(0)), std::vector<std::string>{"Store & Bin"});
+    EXPECT_EQ(Titles(*window.GetContainer()->GetStrip(1)),
+              (std::vector<std::string>{"Store Preview & Timeline", "VU Meter"}));
+    SControlBar& bar = *window.GetControlBar();
+    SStoreComponent* store = window.GetStorePanel();
+    ASSERT_NE(store, nullptr);
+    juce::TableListBox& table = store->GetTable();
+    for (const bool inspector : {true, false}) {
+        SCOPED_TRACE(inspector ? "inspector" : "markers");
+        if (inspector)
+            bar.ShowInspector();
+        else
+            bar.ShowMarkers();
+        ASSERT_TRUE(PumpUntil([&] { return window.HasSwitchablePanelFrame() && table.isShowing(); }));
+        ASSERT_TRUE(PumpUntil(Settled(window, 200)));
+        const juce::Rectangle<int> shown = MainWindowShownPart(table);
+        juce::TableHeaderComponent& header = table.getHeader();
+        for (int i = 0; i < header.getNumColumns(true); ++i) {
+            const int id = header.getColumnIdOfIndex(i, true);
+            const juce::Rectangle<int> column = header.getColumnPosition(i) + header.getScreenPosition();
+            EXPECT_TRUE(shown.contains(column.withHeight(1)))
+                << "column " << header.getColumnName(id) << " at " << column.toString() << ", table shows "
+                << shown.toString();
+        }
+    }
+    bar.ShowInspector();
+    SInspectorComponent* inspector = window.GetInspector();
+    ASSERT_NE(inspector, nullptr);
+    inspector->ShowStorePage();
+    SInspectorStoreComponent::SInfoDisplay& info = inspector->GetStorePage()->GetInfoDisplay();
+    ASSERT_TRUE(PumpUntil([&] { return info.isShowing() && info.getWidth() > 0; }));
+    const juce::Rectangle<int> shownInfo = MainWindowShownPart(info);
+    juce::TextEditor& notes = info.GetNotesEditor();
+    EXPECT_LE(info.GetContent().getWidth(), info.getWidth()) << "the page scrolls sideways";
+    EXPECT_EQ(MainWindowShownPart(notes).getWidth(), notes.getWidth()) << "the notes box is cut off";
+    EXPECT_GE(notes.getWidth(), 100);
+    EXPECT_TRUE(shownInfo.contains(notes.getScreenBounds().withHeight(1)));
 }
 
 TEST_F(MainWindowOnScreen, ADamagedStoredLayoutStartsWithEveryFrameAndNoNegativeWidth)

@@ -220,12 +220,15 @@ TEST_F(HitFileLibraryTest, ImportOpensAudioIntoTheBinOnce)
     EXPECT_EQ(m_Mgr->GetSoundFileVector().size(), open);
     EXPECT_TRUE(m_Messages.keys.empty());
 
-    // A file that does not open is reported with the import's tag and left out.
+    // A file that does not open is reported, naming the file and why, and left out.
     WriteText(m_Home.path() / "mine" / "broken.wav", "RIFF but not really");
     EXPECT_NE(m_Mgr->ImportSpec(File(m_Home.path() / "mine" / "broken.wav"), false), 0);
     EXPECT_EQ(m_Mgr->GetSoundFile(File(m_Home.path() / "mine" / "broken.wav")), nullptr);
     ASSERT_EQ(m_Messages.keys.size(), 1u);
-    EXPECT_NE(m_Messages.keys[0].find(" Impt|"), std::string::npos) << m_Messages.keys[0];
+    EXPECT_EQ(m_Messages.keys[0].rfind("SM_CANT_IMPORT_FILE|", 0), 0u) << m_Messages.keys[0];
+    EXPECT_NE(m_Messages.keys[0].find("|" + (m_Home.path() / "mine" / "broken.wav").string()), std::string::npos)
+        << m_Messages.keys[0];
+    EXPECT_EQ(m_Messages.keys[0].find("ERR_GENERIC"), std::string::npos) << m_Messages.keys[0];
 }
 
 namespace {

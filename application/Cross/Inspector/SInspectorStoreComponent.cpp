@@ -10,6 +10,11 @@
 namespace {
 constexpr int kInspectorStoreContentWidth = 460;
 constexpr int kInspectorStoreContentHeight = 305;
+// The information column, and the narrowest notes box shown beside it.
+constexpr int kInspectorStoreInfoX = 16;
+constexpr int kInspectorStoreInfoWidth = 210;
+constexpr int kInspectorStoreNotesX = 250;
+constexpr int kInspectorStoreNotesMinWidth = 150;
 } // namespace
 
 // ---- Track Info ---------------------------------------------------------------------
@@ -18,23 +23,24 @@ SInspectorStoreComponent::SInfoDisplay::SInfoDisplay(SInspectorStoreComponent& p
 {
     m_Content.setSize(kInspectorStoreContentWidth, kInspectorStoreContentHeight);
     m_Viewport.setViewedComponent(&m_Content, false);
+    m_Viewport.setScrollBarsShown(true, false);
     addAndMakeVisible(m_Viewport);
 
-    m_Info.SetWidth(210);
+    m_Info.SetWidth(kInspectorStoreInfoWidth);
     m_Info.SetIndent(20);
     m_Info.SetBetweenLinesSpace(15);
     m_Info.SetBorderSize(0);
     m_Info.SetFontSizes(14.0f, 14.0f);
     m_Info.SetColors(kBrightTextColor, kTextColor);
-    m_Info.setBounds(16, 16, 210, 100);
+    m_Info.setBounds(kInspectorStoreInfoX, 16, kInspectorStoreInfoWidth, 100);
     m_Content.addAndMakeVisible(m_Info);
 
-    m_Separator.setRectangle(juce::Parallelogram<float>(juce::Rectangle<float>(235.0f, 0.0f, 1.0f,
-                                                                               float(kInspectorStoreContentHeight))));
+    m_Separator.setRectangle(
+        juce::Parallelogram<float>(juce::Rectangle<float>(235.0f, 0.0f, 1.0f, float(kInspectorStoreContentHeight))));
     m_Separator.setFill(kDarkBackgroundColor);
     m_Content.addAndMakeVisible(m_Separator);
 
-    m_NotesCaption.setBounds(250, 16, 50, 20);
+    m_NotesCaption.setBounds(kInspectorStoreNotesX, 16, 50, 20);
     m_Content.addAndMakeVisible(m_NotesCaption);
 
     m_Notes.setMultiLine(true, true);
@@ -42,7 +48,7 @@ SInspectorStoreComponent::SInfoDisplay::SInfoDisplay(SInspectorStoreComponent& p
     m_Notes.setColour(juce::TextEditor::backgroundColourId, kLightBackgroundColor);
     m_Notes.setColour(juce::TextEditor::textColourId, kBrightTextColor);
     m_Notes.addListener(this);
-    m_Notes.setBounds(250, 40, 200, 250);
+    m_Notes.setBounds(kInspectorStoreNotesX, 40, 200, 250);
     m_Content.addAndMakeVisible(m_Notes);
 }
 
@@ -57,10 +63,29 @@ void SInspectorStoreComponent::SInfoDisplay::SetInfoLines(const std::vector<SStr
     for (size_t i = 0; i < lines.size(); i += 2)
         m_Info.AddText(lines[i].GetJuceString(), i + 1 < lines.size() ? lines[i + 1].GetJuceString() : juce::String());
     m_Info.DoneAddingText();
-    const int height = std::max(kInspectorStoreContentHeight, int(m_Info.GetTotalHeight()) + 30);
-    m_Content.setSize(m_Content.getWidth(), height);
-    m_Separator.setRectangle(
-        juce::Parallelogram<float>(juce::Rectangle<float>(235.0f, 0.0f, 1.0f, float(height))));
+    m_Info.setTopLeftPosition(kInspectorStoreInfoX, 16);
+    LayOutContent();
+}
+
+void SInspectorStoreComponent::SInfoDisplay::LayOutContent()
+{
+    const int width = std::max(1, getWidth() - m_Viewport.getScrollBarThickness());
+    const int infoBottom = m_Info.getY() + std::max(m_Info.getHeight(), int(m_Info.GetTotalHeight()));
+    int height = 0;
+    if (width >= kInspectorStoreNotesX + kInspectorStoreNotesMinWidth + 10) {
+        height = std::max(kInspectorStoreContentHeight, infoBottom + 30);
+        m_Separator.setVisible(true);
+        m_Separator.setRectangle(juce::Parallelogram<float>(juce::Rectangle<float>(235.0f, 0.0f, 1.0f, float(height))));
+        m_NotesCaption.setBounds(kInspectorStoreNotesX, 16, 50, 20);
+        m_Notes.setBounds(kInspectorStoreNotesX, 40, width - kInspectorStoreNotesX - 10, 250);
+    } else {
+        m_Separator.setVisible(false);
+        m_NotesCaption.setBounds(kInspectorStoreInfoX, infoBottom + 14, 50, 20);
+        m_Notes.setBounds(kInspectorStoreInfoX, m_NotesCaption.getBottom() + 4,
+                          std::max(40, width - 2 * kInspectorStoreInfoX), 150);
+        height = m_Notes.getBottom() + 15;
+    }
+    m_Content.setSize(width, height);
 }
 
 void SInspectorStoreComponent::SInfoDisplay::SetNotes(const SString& notes)
@@ -79,6 +104,7 @@ void SInspectorStoreComponent::SInfoDisplay::StoreUserNotes()
 void SInspectorStoreComponent::SInfoDisplay::resized()
 {
     m_Viewport.setBounds(getLocalBounds());
+    LayOutContent();
 }
 
 void SInspectorStoreComponent::SInfoDisplay::textEditorTextChanged(juce::TextEditor&)

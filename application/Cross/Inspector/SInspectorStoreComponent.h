@@ -43,6 +43,11 @@ public:
         void textEditorFocusLost(juce::TextEditor&) override;
 
     private:
+        // Lays the content out to the page's width: the information and the
+        // notes side by side where they fit, the notes below otherwise; the
+        // page scrolls up and down only.
+        void LayOutContent();
+
         SInspectorStoreComponent& m_Page;
         bool m_bNotesChanged = false;
         juce::Viewport m_Viewport;

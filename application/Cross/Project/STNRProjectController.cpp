@@ -9,7 +9,7 @@
 #include "STNRCommandController.h"
 #include "SUserPrefs.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <memory>
 
@@ -91,10 +91,16 @@ void STNRProjectController::LastDocumentCleanUp()
         STime length(SUserPrefs::Get()->GetZVDefaultLength());
         SBroadcast::Get()->BroadcastGlobal(kMsgTempestoStartAndLength, false, &start, &length);
     }
-    if (SSoundFileMgr::IsInstance()) {
-        juce::Thread::sleep(kLastDocumentPauseMs);
-        SSoundFileMgr::Get()->CloseAllSoundFiles(SSoundFileFlags(SSoundFileFlags::kDocumentUsage), false, true);
-    }
-    if (SApplicationController* application = SApplicationController::Get())
-        application->ClearClipboard();
+    // The documents' sound files close after a pause, on a timer: the
+    // interface keeps answering meanwhile. A document opened in the pause
+    // keeps them (and the clipboard); only the latest pause counts.
+    const uint32_t pause = ++s_CleanUpPause;
+    juce::Timer::callAfterDelay(kLastDocumentPauseMs, [pause] {
+        if (pause != s_CleanUpPause || s_LiveCount > 0)
+            return;
+        if (SSoundFileMgr::IsInstance())
+            SSoundFileMgr::Get()->CloseAllSoundFiles(SSoundFileFlags(SSoundFileFlags::kDocumentUsage), false, true);
+        if (SApplicationController* application = SApplicationController::Get())
+            application->ClearClipboard();
+    });
 }

@@ -51,7 +51,8 @@ public:
     void DocumentSaved() { m_UndoController.MarkSaved(); }
 
     static uint32_t GetLiveCount() { return s_LiveCount; }
-    // The pause before the last document's sound files close (1000 ms).
+    // The pause before the last document's sound files close and the
+    // clipboard empties (1000 ms, on a timer of the message thread).
     static constexpr int kLastDocumentPauseMs = 1000;
 
 protected:
@@ -68,4 +69,6 @@ private:
     STNRUndoController m_UndoController;
 
     static inline uint32_t s_LiveCount = 0;
+    // Counts the clean-ups begun: a pause that a later one overtook does nothing.
+    static inline uint32_t s_CleanUpPause = 0;
 };

@@ -25,6 +25,22 @@ juce::String TimelineViewFilesAppName()
     return name.IsEmpty() ? juce::String("Tenorfield Pro") : name.GetJuceString();
 }
 
+// Tells the user that the project was not written to the file, and why: a
+// save never fails in silence.
+void TimelineViewFilesReportSaveFailure(const SFileSpec& file, int16_t code)
+{
+    const juce::File target(file.GetPath().GetJuceString());
+    const juce::File folder = target.getParentDirectory();
+    long reason = kWriteErr;
+    if (code == kFileLockedErr)
+        reason = kFileLockedErr;
+    else if (!folder.isDirectory())
+        reason = kVolumeNotFoundErr;
+    else if (!folder.hasWriteAccess() || (target.exists() && !target.hasWriteAccess()))
+        reason = kWritePermissionErr;
+    SMessageDialog::Get()->ShowError("SM_CANT_SAVE_PROJECT", reason, SString(target.getFullPathName()));
+}
+
 } // namespace
 
 void SJuceTimelineView::AnnounceOpened()
@@ -87,7 +103,8 @@ bool SJuceTimelineView::OpenProject(const SFileSpec& file)
     eProjectSaveType saveType = kSaveTypeNone;
     if (m_documentData.Open(file, SBitFlags(0), saveType) != 0) {
         m_eSaveType = saveType;
-        SMessageDialog::Get()->ShowMessage("ERR_CANT_OPEN_PROJECT", kErrTypeReport);
+        SMessageDialog::Get()->ShowMessage("ERR_CANT_OPEN_PROJECT", kErrTypeReport, SString(), SString(),
+                                           SString(u"\r\n\r\n") + file.GetPath());
         return false;
     }
     m_eSaveType = saveType;
@@ -110,8 +127,10 @@ void SJuceTimelineView::Save()
         SaveAs();
         return;
     }
-    if (m_documentData.Save(file) != 0)
-        return; // the save told the user
+    if (const int16_t saved = m_documentData.Save(file); saved != 0) {
+        TimelineViewFilesReportSaveFailure(file, saved);
+        return;
+    }
     AddToRecentFiles(file);
     m_projectController.DocumentSaved();
     UpdateTabTitle();
@@ -123,8 +142,10 @@ void SJuceTimelineView::SaveAs()
     const SFileSpec file = chooser.DesignateTNRProject(nullptr, SString(m_projectName), SString(u"Save Project"));
     if (!file.IsValid())
         return;
-    if (m_documentData.Save(file) != 0)
+    if (const int16_t saved = m_documentData.Save(file); saved != 0) {
+        TimelineViewFilesReportSaveFailure(file, saved);
         return;
+    }
     AddToRecentFiles(file);
     m_projectController.DocumentSaved();
     m_projectName = file.GetFileNameNoExtension().GetJuceString();
@@ -157,7 +178,8 @@ void SJuceTimelineView::RevertToSaved()
         fresh.reset(); // lets go of the file before the document takes it again
     }
     if (opened != 0) {
-        SMessageDialog::Get()->ShowMessage("ERR_CANT_OPEN_PROJECT", kErrTypeReport);
+        SMessageDialog::Get()->ShowMessage("ERR_CANT_OPEN_PROJECT", kErrTypeReport, SString(), SString(),
+                                           SString(u"\r\n\r\n") + file.GetPath());
         return;
     }
     m_documentData.Changed(SProjectData::kSettingsChanged, true);

@@ -101,7 +101,9 @@ SMasterWindow::SMasterWindow()
     m_Layout.SaveMasterWindowBounds(m_Layout.GetMasterWindowX(), m_Layout.GetMasterWindowY(), width, height);
     SLogFile::Get()->Log(SString::Formatted(u"Main window set bounds: %d %d %d %d", m_Layout.GetMasterWindowX(),
                                             m_Layout.GetMasterWindowY(), width, height));
-    setBounds(m_Layout.GetMasterWindowX(), m_Layout.GetMasterWindowY(), width, height);
+    const juce::Rectangle<int> stored(m_Layout.GetMasterWindowX(), m_Layout.GetMasterWindowY(), width, height);
+    setBounds(KeepInsideWorkArea(stored, WorkAreaFor(stored), {}));
+    m_NormalBounds = getBounds();
     setResizable(true, false);
     SLogFile::Get()->Log(
         SString::Formatted(u"Main window set max bounds: %d %d %d %d", minWidth, minHeight, maxWidth, maxHeight));
@@ -167,6 +169,7 @@ void SMasterWindow::Init()
         return;
     MasterWindowLog("Main window set props");
     setVisible(true);
+    RestorePlacement();
     toFront(true);
 
     MasterWindowLog("Main window set recently used files");
@@ -221,8 +224,11 @@ void SMasterWindow::SaveStateForShutdown()
         return;
     s_bShuttingDown = true;
     SUserPrefs::Get()->SetRecentlyUsedFiles(SString(m_RecentFiles.toString()));
-    const auto bounds = getBounds();
+    // A maximised window stores the bounds it had before, and that it was maximised.
+    const bool maximised = IsMaximisedOnScreen();
+    const auto bounds = maximised && !m_NormalBounds.isEmpty() ? m_NormalBounds : getBounds();
     m_Layout.SaveMasterWindowBounds(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+    m_Layout.SaveMasterWindowMaximised(maximised);
     // The strips store their positions and widths as they go; the layout is
     // stored after them.
     clearContentComponent();

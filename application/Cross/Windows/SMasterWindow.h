@@ -197,6 +197,19 @@ public:
 
     void closeButtonPressed() override;
 
+    // ---- Placement on the screen (SMasterWindowPlacement.cpp)
+    // Whether the window fills the work area of its screen, as the window
+    // manager's maximise leaves it (frame included).
+    bool IsMaximisedOnScreen() const;
+    // The bounds the window has when it is not maximised: what is stored.
+    juce::Rectangle<int> GetNormalBounds() const { return m_NormalBounds; }
+    // The bounds moved and, where they are too big, shrunk to lie inside the
+    // work area (the screen without panels), the window's frame included.
+    static juce::Rectangle<int> KeepInsideWorkArea(juce::Rectangle<int> bounds, const juce::Rectangle<int>& workArea,
+                                                   const juce::BorderSize<int>& frame);
+    void moved() override;
+    void resized() override;
+
     // ---- Commands, menu bar and status bar (SMasterWindowCommands.cpp)
     // The 93 commands run by menu: 0x2000-0x2002 and 0x2008-0x201F File,
     // 0x2100-0x210C Edit, 0x2200-0x220B View, 0x2300-0x2308 Tracks,
@@ -309,6 +322,13 @@ private:
     void AddDocumentTab(SJuceTimelineView* view);
     SFocusable* FocusableOf(int number) const;
     void ShowInSwitchableArea(int number, const juce::String& title);
+    // Shown: keeps the window inside the work area and maximises it when it
+    // was maximised when the program last ended.
+    void RestorePlacement();
+    // Remembers the bounds while the window is not maximised.
+    void NoteNormalBounds();
+    // The work area of the screen that holds most of the bounds.
+    static juce::Rectangle<int> WorkAreaFor(const juce::Rectangle<int>& bounds);
 
     std::unique_ptr<SVerticalStripContainer> m_pContent;
     std::unique_ptr<SMainMenuModel> m_pMenuModel;
@@ -330,6 +350,7 @@ private:
     int m_FocusedPanelId = -1;
     SFocusable* m_pFocusedPanel = nullptr;
     int m_PeriodicActions = 0;
+    juce::Rectangle<int> m_NormalBounds;
 
     static inline SMasterWindow* s_pMainWindow = nullptr;
     static inline bool s_bInitializing = false;

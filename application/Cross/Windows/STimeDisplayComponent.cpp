@@ -23,20 +23,20 @@ STimeDisplayComponent::STimeDisplayComponent()
     m_Separator = SImage::GetDrawable(UI_TimecodeColon);
     m_LeadingDigit = SImage::GetDrawable(UI_TimecodeLeading0);
     m_Background = SImage::GetDrawable(UI_TimecodeBack);
-    setSize(127, 31);
+    setSize(kWidth, kHeight);
 }
 
 STimeDisplayComponent::~STimeDisplayComponent() = default;
 
 juce::Rectangle<int> STimeDisplayComponent::GetFieldBounds(eField field)
 {
-    return {kTimeDisplayFieldX[size_t(field)], kTimeDisplayTop, 22, 16};
+    return {kTimeDisplayFieldX[size_t(field)], kTimeDisplayTop, 22, kDigitHeight};
 }
 
 void STimeDisplayComponent::RepaintField(int field)
 {
     m_LastRepainted |= 1u << field;
-    repaint(GetFieldBounds(eField(field)));
+    repaint(GetFieldBounds(eField(field)).toFloat().transformedBy(LayoutToLocal()).getSmallestIntegerContainer());
 }
 
 void STimeDisplayComponent::SetTime(const STime& time)
@@ -65,13 +65,20 @@ void STimeDisplayComponent::paint(juce::Graphics& g)
 {
     if (m_Background == nullptr)
         return;
-    m_Background->drawAt(g, 0.0f, 0.0f, 1.0f);
+    // The pictures are drawn at twice the read-out's size (digits 20 by 32):
+    // each is fitted into its place of the layout, so that every digit shows
+    // whole, both above and below its middle, at whatever size the control
+    // bar gives the read-out.
+    g.addTransform(LayoutToLocal());
+    const auto fit = juce::RectanglePlacement::centred;
+    m_Background->drawWithin(g, juce::Rectangle<float>(0.0f, 0.0f, float(kWidth), float(kHeight)), fit, 1.0f);
     const auto drawDigit = [&](int digit, bool leading, int x) {
         if (digit < 0 || digit > 9)
             return;
         juce::Drawable* image = leading ? m_LeadingDigit.get() : m_Digits[size_t(digit)].get();
         if (image != nullptr)
-            image->drawAt(g, float(x), float(kTimeDisplayTop), 1.0f);
+            image->drawWithin(g, juce::Rectangle<int>(x, kTimeDisplayTop, kDigitWidth, kDigitHeight).toFloat(), fit,
+                              1.0f);
     };
     for (int f = 0; f < kFieldCount; ++f) {
         if (!g.clipRegionIntersects(GetFieldBounds(eField(f))))
@@ -83,9 +90,18 @@ void STimeDisplayComponent::paint(juce::Graphics& g)
         drawDigit(value < 0 ? -1 : value % 10, m_Leading[size_t(f)], x + kTimeDisplayDigitStep);
     }
     if (m_Separator != nullptr)
-        for (int x : kTimeDisplaySeparatorX)
-            if (g.clipRegionIntersects({x, kTimeDisplayTop, 8, 10}))
-                m_Separator->drawAt(g, float(x), float(kTimeDisplayTop), 1.0f);
+        for (int x : kTimeDisplaySeparatorX) {
+            const juce::Rectangle<int> place(x, kTimeDisplayTop, 8, kDigitHeight);
+            if (g.clipRegionIntersects(place))
+                m_Separator->drawWithin(g, place.toFloat(), fit, 1.0f);
+        }
+}
+
+juce::AffineTransform STimeDisplayComponent::LayoutToLocal() const
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return {};
+    return juce::AffineTransform::scale(float(getWidth()) / float(kWidth), float(getHeight()) / float(kHeight));
 }
 
 void STimeDisplayComponent::mouseDoubleClick(const juce::MouseEvent&)

@@ -4,7 +4,8 @@
 // new time repaints only the fields whose value or dimming changed. A double
 // click asks the current document to go to an entered time.
 //
-// Owns its pictures. 127 x 31 pixels. Interface thread only.
+// Owns its pictures. 127 x 31 pixels; its layout is given in those pixels and
+// stretched to any other size it is given. Interface thread only.
 #pragma once
 
 #include "STime.h"
@@ -17,6 +18,11 @@
 class STimeDisplayComponent : public juce::Component {
 public:
     enum eField : int { kHours = 0, kMinutes = 1, kSeconds = 2, kFrames = 3, kFieldCount = 4 };
+    static constexpr int kWidth = 127;
+    static constexpr int kHeight = 31;
+    // Where each digit is drawn, in the layout's pixels.
+    static constexpr int kDigitWidth = 10;
+    static constexpr int kDigitHeight = 16;
 
     STimeDisplayComponent();
     ~STimeDisplayComponent() override;
@@ -28,6 +34,7 @@ public:
     bool IsLeadingZero(eField field) const { return m_Leading[size_t(field)]; }
     // The fields the last SetTime asked to repaint, as bits 1 << field.
     unsigned GetLastRepaintedFields() const { return m_LastRepainted; }
+    // In the layout's pixels (127 x 31).
     static juce::Rectangle<int> GetFieldBounds(eField field);
 
     void paint(juce::Graphics& g) override;
@@ -35,6 +42,8 @@ public:
 
 private:
     void RepaintField(int field);
+    // From the layout's pixels to the component's.
+    juce::AffineTransform LayoutToLocal() const;
 
     STime m_Time{0.0};
     std::array<int, kFieldCount> m_Values{};

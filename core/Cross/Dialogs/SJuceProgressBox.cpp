@@ -35,8 +35,6 @@ private:
 
 SJuceProgressBox::SJuceProgressBox()
 {
-    m_Task.setText("Main text here", juce::dontSendNotification);
-    m_Progress.setText("Main text here", juce::dontSendNotification);
     m_Task.setComponentID("task");
     m_Progress.setComponentID("progress");
     m_Cancel.setComponentID("cancel");
@@ -75,6 +73,9 @@ void SJuceProgressBox::Begin(SProgressBoxBase* owner, bool canCancel)
     else
         removeChildComponent(&m_Cancel);
 
+    // A box that was given no task says what its title says, never nothing.
+    if (m_Task.getText().isEmpty())
+        m_Task.setText(m_Title, juce::dontSendNotification);
     juce::DialogWindow::LaunchOptions options;
     SModalDialog::FillOptions(options, *this, m_Title, nullptr);
     m_Window = std::make_unique<Window>(*this, options);

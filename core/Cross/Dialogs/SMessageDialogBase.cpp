@@ -86,6 +86,7 @@ SString SMessageDialogBase::GetErrorKey(long code)
     case kWritePermissionErr:
         return SString(u"ERR_NO_WRITE_PERMISSION");
     case kNotAnAudioFileErr:
+    case kCantFindHandlerErr: // no reader of sound or media can open the file
         return SString(u"ERR_NOT_AN_AUDIO_FILE");
     case kQuickTimeNotInstalledErr:
         return SString(u"ERR_QUICKTIME_NOT_INSTALLED");

@@ -59,6 +59,7 @@
     X(Rect, BlockWindowPosition, u"block_window_position", SRect())                                                    \
     X(Rect, TempestoWindowPosition, u"tempesto_window_position", SRect())                                              \
     X(String, JuceWindowPositions, u"juce_window_positions", u"")                                                      \
+    X(Bool, JuceWindowMaximized, u"juce_window_maximized", false)                                                      \
     X(Int, FileBarSplitterPos, u"file_bar_splitter_position", -1)                                                      \
     X(Int, SpottingBarSplitterPos, u"spotting_bar_splitter_position", -1)                                              \
     X(Int, LogWindowToolInfo, u"logging_window_toolbar_info", -1)                                                      \

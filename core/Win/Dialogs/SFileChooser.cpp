@@ -1,7 +1,9 @@
 #include "SFileChooser.h"
 
+#include "SColorScheme.h"
 #include "SText.h"
 
+#include <functional>
 #include <mutex>
 
 SFileSpec SFileChooser::m_fsDefaultAudioPath;
@@ -62,15 +64,21 @@ juce::File FolderOf(const SFileSpec& spec)
 }
 
 // A bare name goes into the folder (the user's documents when no folder is
-// known); a full path stands as it is.
+// known); a full path stands as it is. The documents folder that a save box
+// proposes is made when it is missing (a fresh home has none), so that the
+// proposed place can be saved to as it stands.
 juce::File StartIn(const juce::File& folder, const juce::String& nameOrPath)
 {
     if (nameOrPath.isEmpty())
         return folder;
     if (juce::File::isAbsolutePath(nameOrPath))
         return juce::File(nameOrPath);
-    const juce::File base =
-        folder == juce::File() ? juce::File::getSpecialLocation(juce::File::userDocumentsDirectory) : folder;
+    juce::File base = folder;
+    if (base == juce::File()) {
+        base = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+        if (!base.isDirectory())
+            base.createDirectory(); // a failure shows when the save itself fails
+    }
     return base.getChildFile(nameOrPath);
 }
 
@@ -121,12 +129,145 @@ juce::String SFileChooser::FilterListToWildcard(const SString& filterList)
     return patterns.isEmpty() ? juce::String("*") : patterns.joinIntoString(";");
 }
 
+namespace {
+
+// The title of a box that was given none: what the box asks for.
+juce::String FileChooserDefaultTitle(SFileChooserRequest::eKind kind)
+{
+    switch (kind) {
+    case SFileChooserRequest::kOpenFile:
+        return "Open File";
+    case SFileChooserRequest::kOpenFiles:
+        return "Open Files";
+    case SFileChooserRequest::kChooseFolder:
+        return "Choose a Folder";
+    case SFileChooserRequest::kSaveFile:
+        return "Save As";
+    }
+    return "Choose a File";
+}
+
+// JUCE's own box, in the program's colours, for desktops without a native
+// one. Escape cancels it; a full path typed into its name box and confirmed
+// with Return chooses that file, as a bare name does.
+class SProgramFileBox : public juce::FileChooserDialogBox {
+public:
+    SProgramFileBox(const juce::String& title, juce::FileBrowserComponent& browser, bool warnAboutOverwriting)
+        : juce::FileChooserDialogBox(title, {}, browser, warnAboutOverwriting, kBackgroundColor, nullptr),
+          m_Browser(browser)
+    {
+        setColour(juce::FileChooserDialogBox::titleTextColourId, kBrightTextColor);
+        for (juce::Component* child : browser.getChildren())
+            if (auto* name = dynamic_cast<juce::TextEditor*>(child)) {
+                auto confirm = name->onReturnKey;
+                name->onReturnKey = [this, name, confirm] {
+                    const juce::String typed = name->getText().trim();
+                    const bool path = typed.containsChar(juce::File::getSeparatorChar());
+                    const bool folder = m_Browser.getRoot().getChildFile(typed).isDirectory();
+                    if (confirm)
+                        confirm();
+                    // JUCE's box only goes to the folder of a typed path: a file's path confirms.
+                    if (path && !folder && m_Browser.currentFileIsValid())
+                        ConfirmButton();
+                };
+                name->onEscapeKey = [this] { exitModalState(0); };
+            }
+    }
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (key == juce::KeyPress::escapeKey) {
+            exitModalState(0);
+            return true;
+        }
+        return juce::FileChooserDialogBox::keyPressed(key);
+    }
+
+private:
+    void ConfirmButton()
+    {
+        // The box's own button, so that the box asks before overwriting as for a click.
+        const juce::String text = m_Browser.getActionVerb();
+        std::function<void(juce::Component&)> find = [&](juce::Component& parent) {
+            for (juce::Component* child : parent.getChildren()) {
+                if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                    button != nullptr && button->getButtonText() == text) {
+                    button->triggerClick();
+                    return;
+                }
+                find(*child);
+            }
+        };
+        find(*this);
+    }
+
+    juce::FileBrowserComponent& m_Browser;
+};
+
+void FileChooserColour(juce::FileBrowserComponent& browser)
+{
+    browser.setColour(juce::FileBrowserComponent::currentPathBoxBackgroundColourId, kComboBoxBackground);
+    browser.setColour(juce::FileBrowserComponent::currentPathBoxTextColourId, kTextColor);
+    browser.setColour(juce::FileBrowserComponent::currentPathBoxArrowColourId, kTextColor);
+    browser.setColour(juce::FileBrowserComponent::filenameBoxBackgroundColourId, juce::Colour(0xFFCDCDCDu));
+    browser.setColour(juce::FileBrowserComponent::filenameBoxTextColourId, kDarkTextColor);
+    browser.setColour(juce::DirectoryContentsDisplayComponent::highlightColourId, kTableSelectedColor);
+    browser.setColour(juce::DirectoryContentsDisplayComponent::textColourId, kTextColor);
+    browser.setColour(juce::DirectoryContentsDisplayComponent::highlightedTextColourId, kBrightTextColor);
+    browser.setColour(juce::ListBox::backgroundColourId, kBackgroundColor);
+    browser.setColour(juce::Label::textColourId, kTextColor);
+}
+
+// The box of the request in the program's own colours; the chosen files, empty when cancelled.
+juce::Array<juce::File> FileChooserProgramBox(const SFileChooserRequest& request, const juce::String& title)
+{
+    int flags = 0;
+    switch (request.kind) {
+    case SFileChooserRequest::kOpenFile:
+        flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+        break;
+    case SFileChooserRequest::kOpenFiles:
+        flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+                juce::FileBrowserComponent::canSelectMultipleItems;
+        break;
+    case SFileChooserRequest::kChooseFolder:
+        flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+        break;
+    case SFileChooserRequest::kSaveFile:
+        flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+        break;
+    }
+    juce::WildcardFileFilter filter(request.wildcard.isEmpty() ? juce::String("*") : request.wildcard, "*", {});
+    juce::FileBrowserComponent browser(flags, request.start, &filter, nullptr);
+    FileChooserColour(browser);
+    SProgramFileBox box(title, browser, request.warnAboutOverwriting);
+    if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow())
+        box.centreAroundComponent(active, 600, 500);
+    else
+        box.centreWithSize(600, 500);
+    box.setName(title);
+    const bool confirmed = box.runModalLoop() > 0;
+    box.setVisible(false);
+    juce::Array<juce::File> results;
+    if (!confirmed)
+        return results;
+    for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
+        results.add(browser.getSelectedFile(i));
+    return results;
+}
+
+} // namespace
+
 juce::Array<juce::File> SFileChooser::Browse(const SFileChooserRequest& request)
 {
     if (auto& responder = TheResponder())
         return responder(request);
 
-    juce::FileChooser chooser(request.title, request.start, request.wildcard, true, false);
+    // Every box has a title that says what it asks for.
+    const juce::String title = request.title.isNotEmpty() ? request.title : FileChooserDefaultTitle(request.kind);
+    if (!juce::FileChooser::isPlatformDialogAvailable())
+        return FileChooserProgramBox(request, title);
+
+    juce::FileChooser chooser(title, request.start, request.wildcard, true, false);
     bool confirmed = false;
     switch (request.kind) {
     case SFileChooserRequest::kOpenFile:

@@ -74,6 +74,7 @@ const std::map<std::u16string, std::string> kExpectedUserKeys = {{u"AfterEffects
                                                                  {u"block_window_position", "Rect 0,0,0,0"},
                                                                  {u"tempesto_window_position", "Rect 0,0,0,0"},
                                                                  {u"juce_window_positions", "String "},
+                                                                 {u"juce_window_maximized", "Bool 0"},
                                                                  {u"file_bar_splitter_position", "Int -1"},
                                                                  {u"spotting_bar_splitter_position", "Int -1"},
                                                                  {u"logging_window_toolbar_info", "Int -1"},

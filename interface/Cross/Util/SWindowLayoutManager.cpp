@@ -12,8 +12,11 @@ SWindowLayoutManager::~SWindowLayoutManager() = default;
 
 void SWindowLayoutManager::Initialize(bool firstRun)
 {
-    if (!firstRun && RestoreStateFromString(SUserPrefs::Get()->GetJuceWindowPositions().GetJuceString()))
+    m_bMaximised = false;
+    if (!firstRun && RestoreStateFromString(SUserPrefs::Get()->GetJuceWindowPositions().GetJuceString())) {
+        m_bMaximised = SUserPrefs::Get()->GetJuceWindowMaximized();
         return;
+    }
     RestoreStateFromString(kDefaultLayout);
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         CentreInUserArea(display->userArea);
@@ -22,6 +25,7 @@ void SWindowLayoutManager::Initialize(bool firstRun)
 void SWindowLayoutManager::Shutdown()
 {
     SUserPrefs::Get()->SetJuceWindowPositions(SString(SaveStateToString()));
+    SUserPrefs::Get()->SetJuceWindowMaximized(m_bMaximised);
 }
 
 void SWindowLayoutManager::CentreInUserArea(const juce::Rectangle<int>& userArea)

@@ -9,7 +9,8 @@
 // separated by single spaces:
 //   x y width height N  then, for each of the N strips from the top,
 //   W stripPosition windowPosition1 ... windowPositionW
-// Nothing else is stored: the widths of the upper strip's middle and right
+// Whether the window was maximised is kept beside it, in the per-user
+// setting "juce_window_maximized". Nothing else is stored: the widths of the upper strip's middle and right
 // panels live for one run only and start at 350 in each.
 //
 // The model holds at most kMaxStrips strips of at most kMaxWindowsInStrip
@@ -57,6 +58,10 @@ public:
     int GetMasterWindowWidth() const { return m_Width; }
     int GetMasterWindowHeight() const { return m_Height; }
     void SaveMasterWindowBounds(int x, int y, int width, int height);
+    // Whether the main window was maximised (the bounds are then those it
+    // returns to), kept in the per-user setting "juce_window_maximized".
+    bool IsMasterWindowMaximised() const { return m_bMaximised; }
+    void SaveMasterWindowMaximised(bool maximised) { m_bMaximised = maximised; }
     void GetMasterWindowMinMax(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) const;
 
     // -1 until a layout was restored.
@@ -107,5 +112,6 @@ private:
     int m_UpperMiddleWidth = 350;
     int m_UpperRightWidth = 350;
     int m_NumStrips = -1;
+    bool m_bMaximised = false;
     std::array<StripRecord, kMaxStrips> m_Strips;
 };

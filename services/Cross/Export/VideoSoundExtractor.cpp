@@ -235,6 +235,9 @@ short VideoSoundExtractor::Run(const std::string& videoPath, const std::string& 
 
     if (progress) {
         progress->SetTitle(SString("Extracting Video's Audio..."));
+        progress->SetTaskMessage(SString(u"Extracting the sound of \"") +
+                                 SString::FromUTF8(videoPath.substr(videoPath.find_last_of('/') + 1)) +
+                                 SString(u"\"..."));
         progress->SetCanCancel(true);
         progress->SetMaximumValue(100);
         progress->Begin();

@@ -97,7 +97,7 @@ short SSoundFileMgr::ImportSpec(const SFileSpec& file, bool /*flag*/)
     const short result = OpenFile(nullptr, file, nullptr, kLayersOptional,
                                   SSoundFileFlags(SSoundFileFlags::kDocumentUsage), SStretchSettings());
     if (result != kNoErr && m_pReporter)
-        m_pReporter->ShowError(result, SString(u"Impt"));
+        m_pReporter->ShowError("SM_CANT_IMPORT_FILE", result, file.GetPath());
     return result;
 }
 
