@@ -6,6 +6,7 @@
 #include "StarterWindowTestSupport.h"
 
 #include "SElementBase.h"
+#include "SGoToDlg.h"
 #include "SJuceTimelineView.h"
 #include "SProjectData.h"
 #include "SSeqTrack.h"
@@ -13,6 +14,7 @@
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STNRViewController.h"
+#include "STimelineViewElements.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,93 @@ TEST_F(TimelineCommandsOnScreen, KeysTypedOnTheTimelineRunItsCommands)
     ASSERT_TRUE(tf::test::PumpUntil(
         [&] { return m_pView->GetProjectController().GetViewController().GetPlayTime() == STime(0.0); }, 5000))
         << m_pView->GetProjectController().GetViewController().GetPlayTime().GetDoubleValue();
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+G, a time typed into the go-to dialog and Return: the playhead goes
+// there and the timeline scrolls so that it shows, with playback stopped.
+TEST_F(TimelineCommandsOnScreen, GoToTimeBringsThePlayheadIntoView)
+{
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil(
+        [&] {
+            input.Focus(*m_Window);
+            if (!m_pView->hasKeyboardFocus(true))
+                m_pView->grabKeyboardFocus();
+            return m_pView->hasKeyboardFocus(true);
+        },
+        5000));
+    STNRViewController& view = m_pView->GetProjectController().GetViewController();
+    STimelineViewElements* elements = view.GetElementsView();
+    ASSERT_NE(elements, nullptr);
+    juce::Viewport& port = m_pView->GetElementsViewport();
+    const auto shows = [&](const STime& t) {
+        const int x = elements->TimeToPos(t);
+        return port.getViewArea().getX() <= x && x < port.getViewArea().getRight();
+    };
+    const STime target(300.0);
+    ASSERT_FALSE(shows(target)) << "5:00 lies beyond the first screen";
+
+    // The dialog opens modally from the key; the script types into it.
+    tf::test::ModalWatchdog watchdog(30000);
+    tf::test::UiScript script;
+    script
+        .ClickWhenShown(
+            input,
+            []() -> juce::Component* {
+                auto* dialog = dynamic_cast<SGoToDlg*>(juce::Component::getCurrentlyModalComponent());
+                if (dialog == nullptr)
+                    if (auto* window = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent()))
+                        dialog = dynamic_cast<SGoToDlg*>(window->getContentComponent());
+                return dialog != nullptr ? &dialog->GetTimeField() : nullptr;
+            })
+        .Then([] { return true; }, [&input] { input.Keys("00:05:00:00\n"); });
+    input.Ctrl(true);
+    input.Keys("g");
+    input.Ctrl(false);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && view.GetPlayTime() == target; }, 15000))
+        << view.GetPlayTime().GetDoubleValue();
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_FALSE(Commands().IsPlaying());
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return shows(target); }, 5000))
+        << "view " << port.getViewArea().getX() << ".." << port.getViewArea().getRight() << ", playhead at "
+        << elements->TimeToPos(target);
+}
+
+// The transport's Previous and Next are the playhead's snap commands:
+// without a snap point after it, Next moves the playhead 10 s on.
+TEST_F(TimelineCommandsOnScreen, TransportPreviousAndNextAreTheSnapCommands)
+{
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    STNRViewController& view = m_pView->GetProjectController().GetViewController();
+    SSnapMgr& snaps = m_pView->GetProjectController().GetSnapMgr();
+    view.SetPlayTime(STime(90.0), false);
+    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_EQ(snaps.FindFirstSnapRight(STime(90.1), kSnapGlobalAndGeneral, 0), nullptr);
+    m_pView->GoToNext();
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(view.GetPlayTime(), STime(100.0));
+
+    // A marker at 20 s: Previous goes there, again to the start; Next back to it.
+    ASSERT_TRUE(Commands().AddMarkerAt(STime(20.0), 0));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    m_pView->GoToPrevious();
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(view.GetPlayTime(), STime(20.0));
+    m_pView->GoToPrevious();
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(view.GetPlayTime(), STime(0.0));
+    m_pView->GoToNext();
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(view.GetPlayTime(), STime(20.0));
 }
 
 } // namespace
