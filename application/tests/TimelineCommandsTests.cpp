@@ -314,25 +314,30 @@ TEST_F(TimelineCommandsOnScreen, TransportPreviousAndNextAreTheSnapCommands)
     ASSERT_NE(m_pView, nullptr);
     STNRViewController& view = m_pView->GetProjectController().GetViewController();
     SSnapMgr& snaps = m_pView->GetProjectController().GetSnapMgr();
-    view.SetPlayTime(STime(90.0), false);
-    SBroadcast::Get()->BroadcastAllWaiting();
+    // The play position comes back from the engine.
+    const auto reaches = [&](double seconds) {
+        return tf::test::PumpUntil(
+            [&] {
+                SBroadcast::Get()->BroadcastAllWaiting();
+                return view.GetPlayTime() == STime(seconds);
+            },
+            5000);
+    };
+    ASSERT_TRUE(Commands().PlayheadLocateAbsolute(STime(90.0), false, false));
+    ASSERT_TRUE(reaches(90.0)) << view.GetPlayTime().GetDoubleValue();
     ASSERT_EQ(snaps.FindFirstSnapRight(STime(90.1), kSnapGlobalAndGeneral, 0), nullptr);
     m_pView->GoToNext();
-    SBroadcast::Get()->BroadcastAllWaiting();
-    EXPECT_EQ(view.GetPlayTime(), STime(100.0));
+    EXPECT_TRUE(reaches(100.0)) << view.GetPlayTime().GetDoubleValue();
 
     // A marker at 20 s: Previous goes there, again to the start; Next back to it.
     ASSERT_TRUE(Commands().AddMarkerAt(STime(20.0), 0));
     SBroadcast::Get()->BroadcastAllWaiting();
     m_pView->GoToPrevious();
-    SBroadcast::Get()->BroadcastAllWaiting();
-    EXPECT_EQ(view.GetPlayTime(), STime(20.0));
+    EXPECT_TRUE(reaches(20.0)) << view.GetPlayTime().GetDoubleValue();
     m_pView->GoToPrevious();
-    SBroadcast::Get()->BroadcastAllWaiting();
-    EXPECT_EQ(view.GetPlayTime(), STime(0.0));
+    EXPECT_TRUE(reaches(0.0)) << view.GetPlayTime().GetDoubleValue();
     m_pView->GoToNext();
-    SBroadcast::Get()->BroadcastAllWaiting();
-    EXPECT_EQ(view.GetPlayTime(), STime(20.0));
+    EXPECT_TRUE(reaches(20.0)) << view.GetPlayTime().GetDoubleValue();
 }
 
 } // namespace

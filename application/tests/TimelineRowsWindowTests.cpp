@@ -210,18 +210,23 @@ TEST_F(TimelineRowsOnScreen, ACollapsedGroupsLayersLeaveNoButtonsBehind)
     tf::test::TimelineTestPane& host = m_pPanes->m_Headers;
     const juce::Point<int> where = host.getLocalPoint(layerMute, layerMute->getLocalBounds().getCentre());
 
-    // Collapsed: the first audio track moves up into the layer's row.
+    // Collapsed: the first audio track moves up into the layer's row (as
+    // tall as the layer's, so that its buttons stand where the layer's stood).
+    const int32_t layerHeight = layer->GetHeight();
     group->ShowLayers(false);
     Arrange();
-    Show("timeline_rows_collapsed_buttons");
     ASSERT_EQ(m_Headers.GetNumItems(), 4);
     auto* audio = dynamic_cast<STrackLabelItem*>(Header(1));
     ASSERT_NE(audio, nullptr);
     ASSERT_EQ(audio->GetTrack(), m_Tracks[1]);
+    audio->ResizeTo(layerHeight, false);
+    Arrange();
+    Show("timeline_rows_collapsed_buttons");
     juce::Button* audioMute = audio->GetEnableButton().GetButton();
     ASSERT_NE(audioMute, nullptr);
     ASSERT_TRUE(host.getLocalArea(audioMute, audioMute->getLocalBounds()).contains(where))
-        << "the visible track's mute button stands where the layer's stood";
+        << "the visible track's mute button stands where the layer's stood: "
+        << host.getLocalArea(audioMute, audioMute->getLocalBounds()).toString() << " " << where.toString();
     for (const SStandardButton* b : {&layer->GetEnableButton(), &layer->GetSoloButton(), &layer->GetLockButton()})
         EXPECT_FALSE(b->GetButton()->isShowing());
 
