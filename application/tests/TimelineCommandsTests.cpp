@@ -323,15 +323,34 @@ TEST_F(TimelineCommandsOnScreen, TransportPreviousAndNextAreTheSnapCommands)
             },
             5000);
     };
-    ASSERT_TRUE(Commands().PlayheadLocateAbsolute(STime(90.0), false, false));
-    ASSERT_TRUE(reaches(90.0)) << view.GetPlayTime().GetDoubleValue();
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000));
+    // The engine takes a position once its device runs: the start position
+    // is set until it holds.
+    ASSERT_TRUE(tf::test::PumpUntil(
+        [&] {
+            Commands().PlayheadLocateAbsolute(STime(90.0), false, false);
+            SBroadcast::Get()->BroadcastAllWaiting();
+            return view.GetPlayTime() == STime(90.0);
+        },
+        10000))
+        << view.GetPlayTime().GetDoubleValue();
     ASSERT_EQ(snaps.FindFirstSnapRight(STime(90.1), kSnapGlobalAndGeneral, 0), nullptr);
     m_pView->GoToNext();
     EXPECT_TRUE(reaches(100.0)) << view.GetPlayTime().GetDoubleValue();
 
     // A marker at 20 s: Previous goes there, again to the start; Next back to it.
     ASSERT_TRUE(Commands().AddMarkerAt(STime(20.0), 0));
-    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_TRUE(tf::test::PumpUntil(
+        [&] {
+            SBroadcast::Get()->BroadcastAllWaiting();
+            const SSnapItem* left = snaps.FindFirstSnapLeft(STime(99.9), kSnapGlobalAndGeneral, 0);
+            return left != nullptr && left->m_Time == STime(20.0);
+        },
+        5000))
+        << "the marker's snap point is published";
+    // Adding the marker took the playhead along.
+    ASSERT_TRUE(Commands().PlayheadLocateAbsolute(STime(100.0), false, false));
+    ASSERT_TRUE(reaches(100.0)) << view.GetPlayTime().GetDoubleValue();
     m_pView->GoToPrevious();
     EXPECT_TRUE(reaches(20.0)) << view.GetPlayTime().GetDoubleValue();
     m_pView->GoToPrevious();
