@@ -57,6 +57,20 @@ protected:
         return markers != nullptr && !markers->GetElements().empty() ? markers->GetElements().front() : nullptr;
     }
 
+    // Once the view shows, the window and the view take the keyboard.
+    bool GiveTheViewTheKeyboard(tf::test::FakeInput& input)
+    {
+        return tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000) &&
+               tf::test::PumpUntil(
+                   [&] {
+                       input.Focus(*m_Window);
+                       if (!m_pView->hasKeyboardFocus(true))
+                           m_pView->grabKeyboardFocus();
+                       return m_pView->hasKeyboardFocus(true);
+                   },
+                   5000);
+    }
+
     SJuceTimelineView* m_pView = nullptr;
 };
 
@@ -193,15 +207,7 @@ TEST_F(TimelineCommandsOnScreen, KeysTypedOnTheTimelineRunItsCommands)
     m_pView = OpenDocumentWithInspector();
     ASSERT_NE(m_pView, nullptr);
     STNRCommandController& commands = Commands();
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000));
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] {
-            input.Focus(*m_Window);
-            if (!m_pView->hasKeyboardFocus(true))
-                m_pView->grabKeyboardFocus();
-            return m_pView->hasKeyboardFocus(true);
-        },
-        5000));
+    ASSERT_TRUE(GiveTheViewTheKeyboard(input));
     const auto deliver = [] { SBroadcast::Get()->BroadcastAllWaiting(); };
 
     // Ctrl+T adds a track; Ctrl+Z takes it back.
@@ -260,15 +266,7 @@ TEST_F(TimelineCommandsOnScreen, GoToTimeBringsThePlayheadIntoView)
     ASSERT_TRUE(input.IsOpen());
     m_pView = OpenDocumentWithInspector();
     ASSERT_NE(m_pView, nullptr);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000));
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] {
-            input.Focus(*m_Window);
-            if (!m_pView->hasKeyboardFocus(true))
-                m_pView->grabKeyboardFocus();
-            return m_pView->hasKeyboardFocus(true);
-        },
-        5000));
+    ASSERT_TRUE(GiveTheViewTheKeyboard(input));
     STNRViewController& view = m_pView->GetProjectController().GetViewController();
     STimelineViewElements* elements = view.GetElementsView();
     ASSERT_NE(elements, nullptr);
