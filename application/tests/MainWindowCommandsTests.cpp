@@ -23,6 +23,7 @@
 #include "SSoundFile.h"
 #include "SSoundFileMgr.h"
 #include "SStatusBarComponent.h"
+#include "SStoreComponent.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "SText.h"
@@ -494,11 +495,30 @@ TEST_F(MainWindowCommandsOnScreen, StatusBarFollowsCartAndLogin)
     EXPECT_EQ(bar->GetCartLabel().getText(), text.GetJuceString());
     EXPECT_EQ(bar->GetCartButton().isEnabled(), enabled);
 
-    // Dismissing the login menu changes nothing; "Log Out" logs out.
+    // Dismissing the login menu changes nothing and stops nothing; "Log
+    // Out" stops the store's preview and logs out.
+    SStoreComponent* store = window.GetStorePanel();
+    ASSERT_NE(store, nullptr);
+    store->GetTempesto().StartPlaying();
+    ASSERT_TRUE(store->GetTempesto().IsPlaying());
+    const auto menuShown = [] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (juce::Component* c = juce::Desktop::getInstance().getComponent(i))
+                if (c->getName() == "menu" && c->isShowing())
+                    return true;
+        return false;
+    };
+    bar->GetWelcomeLink().triggerClick();
+    ASSERT_TRUE(PumpUntil(menuShown, 5000));
+    EXPECT_TRUE(store->GetTempesto().IsPlaying());
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    ASSERT_TRUE(PumpUntil([&] { return !menuShown(); }, 5000));
     bar->OnLoginMenuItem(0);
     EXPECT_TRUE(SAccountMgr::Get()->IsLoggedIn());
+    EXPECT_TRUE(store->GetTempesto().IsPlaying());
     bar->OnLoginMenuItem(SStatusBarComponent::kItemLogOut);
     EXPECT_FALSE(SAccountMgr::Get()->IsLoggedIn());
+    EXPECT_FALSE(store->GetTempesto().IsPlaying());
 }
 
 TEST_F(MainWindowCommandsOnScreen, ReportReachesTheOpener)

@@ -450,6 +450,69 @@ TEST_F(TempestoStorePreviewOnScreen, AdvancedAndSettingsMenus)
     EXPECT_EQ(Tempesto().GetLooping(), looping);
 }
 
+// A double click on the clip preview's ruler plays through the panel: the
+// music-search controller and the transport know that it plays, and one
+// Play press stops it.
+TEST_F(TempestoStorePreviewOnScreen, ClipPreviewRulerDoubleClickPlaysThroughThePanel)
+{
+    SStoreComponent& panel = OpenOnJack();
+    ASSERT_NO_FATAL_FAILURE(Show("Quiet Machines"));
+    ASSERT_NO_FATAL_FAILURE(UseDefaultTimelineColors());
+    SJuceStorePreviewView host(nullptr);
+    host.GetView().SetPreviewProject(Tempesto().GetProjectController());
+    host.GetView().SetPreviewTransport(&panel);
+    host.setSize(900, 170);
+    SElementsRulerItem* ruler = host.GetView().GetRulerItem();
+    ASSERT_NE(ruler, nullptr);
+    SSoundController* sound = Tempesto().GetProjectController()->GetSoundController();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_FALSE(Tempesto().IsPlaying());
+
+    const SPoint onRuler(host.GetView().TimeToPos(STime(1.0)), ruler->GetMiddle());
+    EXPECT_TRUE(host.GetView().OnLButtonDblClk(onRuler, SBitFlags()));
+    bool playing = false, canPlay = false;
+    STime at;
+    panel.GetTransportState(playing, canPlay, at);
+    EXPECT_TRUE(playing);
+    EXPECT_TRUE(Tempesto().IsPlaying());
+    EXPECT_TRUE(PumpUntil([&] { return sound->IsPlaying(); }, 5000));
+
+    panel.TogglePlay(false);
+    panel.GetTransportState(playing, canPlay, at);
+    EXPECT_FALSE(playing);
+    EXPECT_FALSE(Tempesto().IsPlaying());
+    EXPECT_TRUE(PumpUntil([&] { return !sound->IsPlaying(); }, 5000));
+    STimelineColors::Free();
+}
+
+// An item chosen in the "Advanced..." menu runs only once every menu has
+// gone: its form never shows under a menu still drawn.
+TEST_F(TempestoStorePreviewOnScreen, AdvancedMenuGoesBeforeItsItemsForm)
+{
+    SStoreComponent& panel = Open();
+    const auto menuShown = [] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (juce::Component* c = juce::Desktop::getInstance().getComponent(i))
+                if (c->getName() == "menu" && c->isShowing())
+                    return true;
+        return false;
+    };
+    int forms = 0;
+    bool menuUnderForm = false;
+    SModalDialog::SetResponder([&](juce::Component&, const juce::String&) {
+        ++forms;
+        menuUnderForm = menuUnderForm || menuShown();
+        return 0;
+    });
+    panel.ShowAdvancedMenu();
+    ASSERT_TRUE(PumpUntil(menuShown, 5000));
+    // "Delete All Tempos" asks its question in a form.
+    panel.AdvancedMenuChosen(1000 + STempestoController::kMenuDeleteAllTempos);
+    ASSERT_TRUE(PumpUntil([&] { return forms == 1; }, 5000));
+    EXPECT_FALSE(menuUnderForm);
+    EXPECT_FALSE(menuShown());
+}
+
 } // namespace
 
 // ---- The clip preview timeline -------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "StarterWindowTestSupport.h"
 
 #include "SElementBase.h"
+#include "SGoToDlg.h"
 #include "SJuceTimelineView.h"
 #include "SProjectData.h"
 #include "SSeqTrack.h"
@@ -13,6 +14,7 @@
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STNRViewController.h"
+#include "STimelineViewElements.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,20 @@ protected:
     {
         auto* markers = dynamic_cast<SSeqTrackEdit*>(m_pView->GetDocumentData().GetMasterMarkerTrack().get());
         return markers != nullptr && !markers->GetElements().empty() ? markers->GetElements().front() : nullptr;
+    }
+
+    // Once the view shows, the window and the view take the keyboard.
+    bool GiveTheViewTheKeyboard(tf::test::FakeInput& input)
+    {
+        return tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000) &&
+               tf::test::PumpUntil(
+                   [&] {
+                       input.Focus(*m_Window);
+                       if (!m_pView->hasKeyboardFocus(true))
+                           m_pView->grabKeyboardFocus();
+                       return m_pView->hasKeyboardFocus(true);
+                   },
+                   5000);
     }
 
     SJuceTimelineView* m_pView = nullptr;
@@ -191,15 +207,7 @@ TEST_F(TimelineCommandsOnScreen, KeysTypedOnTheTimelineRunItsCommands)
     m_pView = OpenDocumentWithInspector();
     ASSERT_NE(m_pView, nullptr);
     STNRCommandController& commands = Commands();
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000));
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] {
-            input.Focus(*m_Window);
-            if (!m_pView->hasKeyboardFocus(true))
-                m_pView->grabKeyboardFocus();
-            return m_pView->hasKeyboardFocus(true);
-        },
-        5000));
+    ASSERT_TRUE(GiveTheViewTheKeyboard(input));
     const auto deliver = [] { SBroadcast::Get()->BroadcastAllWaiting(); };
 
     // Ctrl+T adds a track; Ctrl+Z takes it back.
@@ -244,6 +252,109 @@ TEST_F(TimelineCommandsOnScreen, KeysTypedOnTheTimelineRunItsCommands)
     ASSERT_TRUE(tf::test::PumpUntil(
         [&] { return m_pView->GetProjectController().GetViewController().GetPlayTime() == STime(0.0); }, 5000))
         << m_pView->GetProjectController().GetViewController().GetPlayTime().GetDoubleValue();
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+G, a time typed into the go-to dialog and Return: the playhead goes
+// there and the timeline scrolls so that it shows, with playback stopped.
+TEST_F(TimelineCommandsOnScreen, GoToTimeBringsThePlayheadIntoView)
+{
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    ASSERT_TRUE(GiveTheViewTheKeyboard(input));
+    STNRViewController& view = m_pView->GetProjectController().GetViewController();
+    STimelineViewElements* elements = view.GetElementsView();
+    ASSERT_NE(elements, nullptr);
+    juce::Viewport& port = m_pView->GetElementsViewport();
+    const auto shows = [&](const STime& t) {
+        const int x = elements->TimeToPos(t);
+        return port.getViewArea().getX() <= x && x < port.getViewArea().getRight();
+    };
+    const STime target(300.0);
+    ASSERT_FALSE(shows(target)) << "5:00 lies beyond the first screen";
+
+    // The dialog opens modally from the key; the script types into it.
+    tf::test::ModalWatchdog watchdog(30000);
+    tf::test::UiScript script;
+    script
+        .ClickWhenShown(
+            input,
+            []() -> juce::Component* {
+                auto* dialog = dynamic_cast<SGoToDlg*>(juce::Component::getCurrentlyModalComponent());
+                if (dialog == nullptr)
+                    if (auto* window = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent()))
+                        dialog = dynamic_cast<SGoToDlg*>(window->getContentComponent());
+                return dialog != nullptr ? &dialog->GetTimeField() : nullptr;
+            })
+        .Then([] { return true; }, [&input] { input.Keys("00:05:00:00\n"); });
+    input.Ctrl(true);
+    input.Keys("g");
+    input.Ctrl(false);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && view.GetPlayTime() == target; }, 15000))
+        << view.GetPlayTime().GetDoubleValue();
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_FALSE(Commands().IsPlaying());
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return shows(target); }, 5000))
+        << "view " << port.getViewArea().getX() << ".." << port.getViewArea().getRight() << ", playhead at "
+        << elements->TimeToPos(target);
+}
+
+// The transport's Previous and Next are the playhead's snap commands:
+// without a snap point after it, Next moves the playhead 10 s on.
+TEST_F(TimelineCommandsOnScreen, TransportPreviousAndNextAreTheSnapCommands)
+{
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    STNRViewController& view = m_pView->GetProjectController().GetViewController();
+    SSnapMgr& snaps = m_pView->GetProjectController().GetSnapMgr();
+    // The play position comes back from the engine.
+    const auto reaches = [&](double seconds) {
+        return tf::test::PumpUntil(
+            [&] {
+                SBroadcast::Get()->BroadcastAllWaiting();
+                return view.GetPlayTime() == STime(seconds);
+            },
+            5000);
+    };
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000));
+    // The engine takes a position once its device runs: the start position
+    // is set until it holds.
+    ASSERT_TRUE(tf::test::PumpUntil(
+        [&] {
+            Commands().PlayheadLocateAbsolute(STime(90.0), false, false);
+            SBroadcast::Get()->BroadcastAllWaiting();
+            return view.GetPlayTime() == STime(90.0);
+        },
+        10000))
+        << view.GetPlayTime().GetDoubleValue();
+    ASSERT_EQ(snaps.FindFirstSnapRight(STime(90.1), kSnapGlobalAndGeneral, 0), nullptr);
+    m_pView->GoToNext();
+    EXPECT_TRUE(reaches(100.0)) << view.GetPlayTime().GetDoubleValue();
+
+    // A marker at 20 s: Previous goes there, again to the start; Next back to it.
+    ASSERT_TRUE(Commands().AddMarkerAt(STime(20.0), 0));
+    ASSERT_TRUE(tf::test::PumpUntil(
+        [&] {
+            SBroadcast::Get()->BroadcastAllWaiting();
+            const SSnapItem* left = snaps.FindFirstSnapLeft(STime(99.9), kSnapGlobalAndGeneral, 0);
+            return left != nullptr && left->m_Time == STime(20.0);
+        },
+        5000))
+        << "the marker's snap point is published";
+    // Adding the marker took the playhead along.
+    ASSERT_TRUE(Commands().PlayheadLocateAbsolute(STime(100.0), false, false));
+    ASSERT_TRUE(reaches(100.0)) << view.GetPlayTime().GetDoubleValue();
+    m_pView->GoToPrevious();
+    EXPECT_TRUE(reaches(20.0)) << view.GetPlayTime().GetDoubleValue();
+    m_pView->GoToPrevious();
+    EXPECT_TRUE(reaches(0.0)) << view.GetPlayTime().GetDoubleValue();
+    m_pView->GoToNext();
+    EXPECT_TRUE(reaches(20.0)) << view.GetPlayTime().GetDoubleValue();
 }
 
 } // namespace

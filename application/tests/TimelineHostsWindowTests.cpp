@@ -11,6 +11,7 @@
 #include "SElementsRulerItem.h"
 #include "SJuceTimelineViewBase.h"
 #include "SSeqTrack.h"
+#include "SSeqTrackEdit.h"
 #include "STimelineColors.h"
 #include "STimelineItem.h"
 #include "SUserPrefs.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -153,7 +155,7 @@ TEST_F(TimelineHostsOnScreen, QuickRightClickReachesTheViewBeforeTheMenu)
     EXPECT_TRUE(m_pRecorder->events[0].flags.IsBitSet(SJuceTimelineViewBase::kKeyFlagRightButton));
 }
 
-TEST_F(TimelineHostsOnScreen, CtrlLeftIsAPlainPressOnTheElementsAndAContextClickElsewhere)
+TEST_F(TimelineHostsOnScreen, CtrlLeftIsAPlainPressOnTheElementsAndTheRulerAndAContextClickOnTheHeaders)
 {
     TF_REQUIRE_DISPLAY();
     tf::test::FakeInput input;
@@ -174,14 +176,19 @@ TEST_F(TimelineHostsOnScreen, CtrlLeftIsAPlainPressOnTheElementsAndAContextClick
     ASSERT_TRUE(ClickAt(input, headers, {50, header->GetTop() + 10}, 1, true));
     ASSERT_TRUE(ClickAt(input, headers, {50, header->GetBottom() + 30}, 1, true));
 
-    // Ruler: over the marker lane, the marker menu 50 ms after the press
-    // (no marker selected: "Add Marker"); over the ruler itself, none.
+    // Ruler: Ctrl+left over the marker lane is no context click (twice it
+    // adds a marker); the right button there gives the marker menu 50 ms
+    // after the press (no marker selected: "Add Marker"); over the ruler
+    // itself, none.
     SJuceTimelineViewElementsTitle& ruler = m_pOwner->ruler;
     SElementsMarkersItem* lane = ruler.GetView().GetMarkersItem();
     ASSERT_NE(lane, nullptr);
     const int x = ruler.GetScrollPosition().x + 120;
     const juce::Point<int> onLane(x, lane->GetTop() + lane->GetHeight() / 2);
     ASSERT_TRUE(ClickAt(input, ruler, onLane, 1, true));
+    tf::test::PumpUntil([] { return false; }, 150);
+    EXPECT_EQ(m_pOwner->menus.size(), 2u);
+    ASSERT_TRUE(ClickAt(input, ruler, onLane, 3, false));
     ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pOwner->menus.size() == 3; }, 3000));
     ASSERT_TRUE(ClickAt(input, ruler, {x, ruler.GetView().GetRulerItem()->GetTop() + 5}, 3, false));
     tf::test::PumpUntil([] { return false; }, 150);
@@ -195,6 +202,47 @@ TEST_F(TimelineHostsOnScreen, CtrlLeftIsAPlainPressOnTheElementsAndAContextClick
     EXPECT_EQ(m_pOwner->menus[2].host, &ruler);
     EXPECT_EQ(m_pOwner->menus[2].point, SPoint(onLane.x, onLane.y));
     EXPECT_FALSE(m_pOwner->menus[2].buttonDown);
+}
+
+TEST_F(TimelineHostsOnScreen, CtrlDoubleClickOnTheMarkerLaneAddsAMarkerAndAsksNothing)
+{
+    TF_REQUIRE_DISPLAY();
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    SJuceTimelineViewElementsTitle& ruler = m_pOwner->ruler;
+    SElementsMarkersItem* lane = ruler.GetView().GetMarkersItem();
+    ASSERT_NE(lane, nullptr);
+    auto* markers = dynamic_cast<SSeqTrackEdit*>(m_pProject->GetMasterMarkerTrack().get());
+    ASSERT_NE(markers, nullptr);
+    const size_t before = markers->GetElements().size();
+    const juce::Point<int> onLane(ruler.GetScrollPosition().x + 150, lane->GetTop() + lane->GetHeight() / 2);
+    const STime at = ruler.GetView().PosToTime(onLane.x);
+
+    tf::test::UiScript script;
+    PointAt(script, input, ruler, onLane);
+    script.Then([] { return true; },
+                [&input] {
+                    input.Ctrl(true);
+                    input.ButtonOf(1, true);
+                    input.ButtonOf(1, false);
+                    input.ButtonOf(1, true);
+                    input.ButtonOf(1, false);
+                    input.Ctrl(false);
+                });
+    ASSERT_TRUE(tf::test::PumpUntil(
+        [&] {
+            SBroadcast::Get()->BroadcastAllWaiting();
+            return script.Done() && markers->GetElements().size() == before + 1;
+        },
+        8000))
+        << markers->GetElements().size();
+    // No menu comes after it.
+    tf::test::PumpUntil([] { return false; }, 150);
+    EXPECT_TRUE(m_pOwner->menus.empty());
+    bool found = false;
+    for (const SElementPtr& marker : markers->GetElements())
+        found = found || std::abs(marker->GetStart().GetDoubleValue() - at.GetDoubleValue()) < 0.5;
+    EXPECT_TRUE(found) << at.GetDoubleValue();
 }
 
 TEST_F(TimelineHostsOnScreen, KeysInTheRulerPaneScrollTheLinkedPanes)

@@ -191,3 +191,55 @@ TEST_F(TimelineRowsOnScreen, MuteClickIsOneUndoStepAndDraggingTheEdgeResizesTheR
     EXPECT_EQ(Header(2)->GetElementItem()->GetTop(), audio->GetBottom());
     EXPECT_EQ(tf::test::TrackViewExtras(*m_Tracks[1])->GetTrackHeight(), 85u);
 }
+
+TEST_F(TimelineRowsOnScreen, ACollapsedGroupsLayersLeaveNoButtonsBehind)
+{
+    TF_REQUIRE_DISPLAY();
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    auto* group = dynamic_cast<STrackLabelGroup*>(Header(0));
+    ASSERT_NE(group, nullptr);
+    group->ShowLayers(true);
+    Arrange();
+    ASSERT_EQ(m_Headers.GetNumItems(), 7);
+    auto* layer = dynamic_cast<STrackLabelItem*>(Header(1));
+    ASSERT_NE(layer, nullptr);
+    const SSeqTrackBasePtr hidden = layer->GetTrack();
+    juce::Button* layerMute = layer->GetEnableButton().GetButton();
+    ASSERT_NE(layerMute, nullptr);
+    tf::test::TimelineTestPane& host = m_pPanes->m_Headers;
+    const juce::Point<int> where = host.getLocalPoint(layerMute, layerMute->getLocalBounds().getCentre());
+
+    // Collapsed: the first audio track moves up into the layer's row (as
+    // tall as the layer's, so that its buttons stand where the layer's stood).
+    const int32_t layerHeight = layer->GetHeight();
+    group->ShowLayers(false);
+    Arrange();
+    ASSERT_EQ(m_Headers.GetNumItems(), 4);
+    auto* audio = dynamic_cast<STrackLabelItem*>(Header(1));
+    ASSERT_NE(audio, nullptr);
+    ASSERT_EQ(audio->GetTrack(), m_Tracks[1]);
+    audio->ResizeTo(layerHeight, false);
+    Arrange();
+    Show("timeline_rows_collapsed_buttons");
+    juce::Button* audioMute = audio->GetEnableButton().GetButton();
+    ASSERT_NE(audioMute, nullptr);
+    ASSERT_TRUE(host.getLocalArea(audioMute, audioMute->getLocalBounds()).contains(where))
+        << "the visible track's mute button stands where the layer's stood: "
+        << host.getLocalArea(audioMute, audioMute->getLocalBounds()).toString() << " " << where.toString();
+    for (const SStandardButton* b : {&layer->GetEnableButton(), &layer->GetSoloButton(), &layer->GetLockButton()})
+        EXPECT_FALSE(b->GetButton()->isShowing());
+
+    // A person clicks there: the visible track mutes, the hidden layer does not.
+    tf::test::UiScript script;
+    script.ClickAt(input, host, where);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !m_Tracks[1]->IsEnabled(); }, 10000))
+        << "layer enabled " << hidden->IsEnabled();
+    EXPECT_TRUE(hidden->IsEnabled());
+
+    // Expanded again, the layer's buttons show in its row.
+    group->ShowLayers(true);
+    Arrange();
+    ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100), 5000));
+    EXPECT_TRUE(layerMute->isShowing());
+}

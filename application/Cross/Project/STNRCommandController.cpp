@@ -68,6 +68,12 @@ STNRUndoController* STNRCommandController::UndoController() const
 
 // ---- Undo steps -------------------------------------------------------------------
 
+void STNRCommandController::NoteChangeWithoutStep() const
+{
+    if (STNRUndoController* undo = UndoController())
+        undo->NoteChangeWithoutStep();
+}
+
 SString STNRCommandController::GetStepName(const char* key) const
 {
     return m_pStrings ? m_pStrings->GetString(key) : SString::FromUTF8(key);
@@ -531,6 +537,23 @@ SSeqElementVantrel* STNRCommandController::GetSingleSelectedVantrelElement() con
     return selected.size() == 1 ? dynamic_cast<SSeqElementVantrel*>(selected.front().get()) : nullptr;
 }
 
+void STNRCommandController::SetCustomizedOnElement(SSeqElementVantrel& element, bool on)
+{
+    const bool before = element.IsTimingControlEnabled();
+    SCommandController::SetCustomizedOnElement(element, on);
+    if (element.IsTimingControlEnabled() != before)
+        NoteChangeWithoutStep();
+}
+
+void STNRCommandController::SetSectionLockOnElement(SSeqElementVantrel& element, bool on)
+{
+    const bool wasOn = element.IsSectionLockOn();
+    const int32_t wasSlot = element.GetLockSlot();
+    SCommandController::SetSectionLockOnElement(element, on);
+    if (element.IsSectionLockOn() != wasOn || element.GetLockSlot() != wasSlot)
+        NoteChangeWithoutStep();
+}
+
 void STNRCommandController::SetTimingControlOnSelection(bool on)
 {
     if (SSeqElementVantrel* element = GetSingleSelectedVantrelElement())
@@ -940,7 +963,8 @@ bool STNRCommandController::HasOtherTrackThan(const SSeqTrackBase* track) const
     return false;
 }
 
-void STNRCommandController::BringPtIntoView(const STime& /*t*/) const
+void STNRCommandController::BringPtIntoView(const STime& t) const
 {
-    // The elements view scrolls itself once it is bound; nothing to move yet.
+    if (STNRProjectController* project = TNRProject())
+        project->GetViewController().BringTimeIntoView(t);
 }

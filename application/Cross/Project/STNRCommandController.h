@@ -412,16 +412,24 @@ public:
     // The new track replaces any earlier video-audio track; a failure leaves
     // the project as it was. No undo step. True when the track was made.
     bool ImportVideoAudio(const SFileSpec& video);
-    // Stops playback and takes every video-audio track out of the project;
-    // true (also when there was none).
+    // Stops playback, takes every video-audio track out of the project and
+    // has the main window's bin close the first one's file; true (also when
+    // there was none). No undo step; the document counts as changed.
     bool RemoveVideoAudioTrack();
     // The video-audio tracks under the master track, in order.
     SSeqTrackBaseVector GetVideoAudioTracks() const;
+
+    // Timing control and the section lock of a cue element: no undo step,
+    // but a change marks the document.
+    void SetCustomizedOnElement(SSeqElementVantrel& element, bool on) override;
+    void SetSectionLockOnElement(SSeqElementVantrel& element, bool on) override;
 
 protected:
     void BringPtIntoView(const STime& t) const override;
 
 private:
+    // A change that makes no undo step: the document differs from its file.
+    void NoteChangeWithoutStep() const;
     STNRProjectController* TNRProject() const;
     STNRUndoController* UndoController() const;
     // The track that a rename renames (see CanRenameTrack); null without one.

@@ -2,6 +2,7 @@
 // track of its own, made and taken away again.
 #include "SExportController.h"
 
+#include "SBinComponent.h"
 #include "SFileChooser.h"
 #include "SLocation.h"
 #include "SMasterWindow.h"
@@ -12,6 +13,7 @@
 #include "SSoundFileMgr.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
+#include "STNRUndoController.h"
 #include "STNRViewController.h"
 
 #include <boost/make_shared.hpp>
@@ -110,6 +112,8 @@ bool STNRCommandController::ImportVideoAudio(const SFileSpec& video)
     }
     files->SetSoundFileUsage(*file, SSoundFileFlags(SSoundFileFlags::kDocumentUsage));
     track->SetLocked(true);
+    // No undo step, but the document now differs from its file.
+    NoteChangeWithoutStep();
     DeselectMarkers();
     DeselectMixes();
     DeselectVolumePoints();
@@ -125,8 +129,22 @@ bool STNRCommandController::RemoveVideoAudioTrack()
     STNRProjectController* controller = TNRProject();
     if (SSoundController* sound = controller != nullptr ? controller->GetSoundController() : nullptr)
         sound->Stop();
+    // The extracted file goes with its track: the bin closes it once the
+    // track is out of the tree.
+    SSoundFile* file = nullptr;
+    if (auto* first = dynamic_cast<SSeqTrack*>(tracks.front().get())) {
+        SElementVector elements;
+        first->GetElements(elements, SElementBase::kAudioElements, SElementBase::kAnyElement);
+        if (!elements.empty())
+            file = elements.front()->GetSourceFile();
+    }
     const boost::shared_ptr<SSeqTrack> master = GetProjectData()->GetTrack();
     for (const SSeqTrackBasePtr& track : tracks)
         master->DetachChildTrack(track);
+    NoteChangeWithoutStep();
+    if (file != nullptr)
+        if (SMasterWindow* window = SMasterWindow::GetMainWindow())
+            if (SBinComponent* bin = window->GetBinPanel())
+                bin->CloseFile(file);
     return true;
 }

@@ -23,6 +23,9 @@ STNRProjectController::STNRProjectController(SProjectData* project)
 
 STNRProjectController::~STNRProjectController()
 {
+    // The video's extracted sound belongs to the open document only.
+    if (STNRCommandController* commands = GetTNRCommandController())
+        commands->RemoveVideoAudioTrack();
     if (s_LiveCount > 0 && --s_LiveCount == 0)
         LastDocumentCleanUp();
 }

@@ -9,6 +9,7 @@
 #include "STimeParser.h"
 #include "STimelineColors.h"
 #include "STimelineView.h"
+#include "STransportInterface.h"
 
 #include <cstdint>
 
@@ -274,8 +275,8 @@ bool SElementsRulerItem::OnLButtonDblClk(const SPoint&, const SBitFlags&, bool i
         return false;
     if (STNRViewController* viewController = GetViewController())
         viewController->StartPlaying(false);
-    else if (SSoundController* sound = GetPreviewSound())
-        sound->Play(false);
+    else if (m_pPreviewTransport != nullptr)
+        m_pPreviewTransport->Play(false);
     m_bAfterDoubleClick = true;
     return true;
 }

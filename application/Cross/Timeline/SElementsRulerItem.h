@@ -9,7 +9,9 @@
 // One of two owners is set before Initialize: a document's project
 // controller (locating and playing go through its view controller, the ghost
 // snap point lives in its snap manager) or the music-search preview's project
-// controller (its sound controller is driven directly). Neither is owned.
+// controller (its sound controller is located directly; a double click
+// plays through the preview's transport, the store panel, so that the
+// music-search controller knows that it plays). None is owned.
 // Interface thread only.
 #pragma once
 
@@ -23,6 +25,7 @@ class SProjectController;
 class SSoundController;
 class STNRProjectController;
 class STNRViewController;
+class STransportInterface;
 
 class SElementsRulerItem : public STimelineItem {
 public:
@@ -43,6 +46,8 @@ public:
     // Music-search preview owner.
     void SetPreviewController(SProjectController* controller) { m_pPreviewController = controller; }
     SProjectController* GetPreviewController() const { return m_pPreviewController; }
+    void SetPreviewTransport(STransportInterface* transport) { m_pPreviewTransport = transport; }
+    STransportInterface* GetPreviewTransport() const { return m_pPreviewTransport; }
 
     // ---- STimelineItem
     // Registers the ghost's snap client (document owner) and takes the play
@@ -102,4 +107,5 @@ private:
     STimelineImage m_GhostImage{"PlayheadGhost"};
     STNRProjectController* m_pProjectController = nullptr;
     SProjectController* m_pPreviewController = nullptr;
+    STransportInterface* m_pPreviewTransport = nullptr;
 };

@@ -2,12 +2,13 @@
 
 #include "SApplicationController.h"
 #include "SBroadcast.h"
-#include "SInspectorComponent.h"
 #include "SBroadcastMessage.h"
 #include "SCommandController.h"
 #include "SImage.h"
+#include "SInspectorComponent.h"
 #include "SMasterWindow.h"
 #include "SSoundController.h"
+#include "STNRCommandController.h"
 #include "STNRViewController.h"
 #include "SVolumeConv.h"
 
@@ -167,19 +168,6 @@ void SJuceTimelineView::OnZoomChanged(int zoom, bool moveSlider)
     m_projectController.GetViewController().SetRootTrackViewValue(uint32_t(m_Zoom));
 }
 
-void SJuceTimelineView::StepPlayheadToSnap(bool forward)
-{
-    STNRViewController& view = m_projectController.GetViewController();
-    const STime now = view.GetPlayTime();
-    SSnapMgr& snaps = m_projectController.GetSnapMgr();
-    const SSnapItem* snap = forward ? snaps.FindFirstSnapRight(now, kSnapGlobalAndGeneral, 0)
-                                    : snaps.FindFirstSnapLeft(now, kSnapGlobalAndGeneral, 0);
-    if (snap != nullptr)
-        view.SetPlayTime(snap->m_Time, true);
-    else if (!forward && now > STime(0.0))
-        view.SetPlayTime(STime(0.0), true);
-}
-
 void SJuceTimelineView::sliderValueChanged(juce::Slider* slider)
 {
     if (slider != &m_zoomSlider)
@@ -284,12 +272,14 @@ void SJuceTimelineView::StopPlaying()
 
 void SJuceTimelineView::GoToPrevious()
 {
-    StepPlayheadToSnap(false);
+    if (STNRCommandController* commands = m_projectController.GetTNRCommandController())
+        commands->PlayheadToPreviousSnap();
 }
 
 void SJuceTimelineView::GoToNext()
 {
-    StepPlayheadToSnap(true);
+    if (STNRCommandController* commands = m_projectController.GetTNRCommandController())
+        commands->PlayheadToNextSnap();
 }
 
 void SJuceTimelineView::SetVolume(float volume)

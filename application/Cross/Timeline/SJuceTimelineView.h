@@ -192,9 +192,6 @@ private:
     void ApplyZoom(int zoom);
     // The panes let go of their items (once).
     void ReleasePanes();
-    // The playhead to the nearest snap point before or after it (before:
-    // the start when none is left of it).
-    void StepPlayheadToSnap(bool forward);
     // Makes the document the active project and announces it (messages 2, 3).
     void AnnounceOpened();
     // Takes the settings and a copy of the tracks of another project, and

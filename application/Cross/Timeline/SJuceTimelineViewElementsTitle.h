@@ -3,8 +3,9 @@
 // the marker lane) above the elements pane.
 //
 // It is as wide as the time scale and as tall as its rows; a drag near the
-// viewport's left or right border scrolls the timeline. A right or
-// Ctrl+left press is a context click: the pane gets OnRButtonDown at once
+// viewport's left or right border scrolls the timeline. A right press is a
+// context click (Ctrl+left is not: it selects markers, and twice adds one on
+// the marker lane): the pane gets OnRButtonDown at once
 // and, 50 ms later, the owner shows the marker menu when the press was over
 // the marker lane (2 "Add Marker" without selected markers, else 3).
 //
@@ -50,6 +51,9 @@ public:
     bool IsMenuPending() const { return m_bMenuPending; }
 
 protected:
+    // Only the right button asks for the menu: Ctrl+double click on the
+    // marker lane adds a marker.
+    bool IsContextPress(const juce::ModifierKeys& mods) const override { return mods.isRightButtonDown(); }
     void OnContextPress(const SPoint& p) override;
     // Scrolls along the time axis only; the elements pane follows.
     void OnDragged(const juce::MouseEvent& e) override;

@@ -25,9 +25,27 @@ SProjectController* SStorePreviewView::GetPreviewProject() const
 {
     if (m_pProject == nullptr)
         if (SMasterWindow* window = SMasterWindow::GetMainWindow())
-            if (SStoreComponent* store = window->GetStorePanel())
+            if (SStoreComponent* store = window->GetStorePanel()) {
                 m_pProject = store->GetTempesto().GetProjectController();
+                if (m_pRuler != nullptr && m_pRuler->GetPreviewController() == nullptr)
+                    m_pRuler->SetPreviewController(m_pProject);
+                if (m_pRuler != nullptr && m_pRuler->GetPreviewTransport() == nullptr)
+                    m_pRuler->SetPreviewTransport(store);
+            }
     return m_pProject;
+}
+
+void SStorePreviewView::SetPreviewProject(SProjectController* project)
+{
+    m_pProject = project;
+    if (m_pRuler != nullptr)
+        m_pRuler->SetPreviewController(project);
+}
+
+void SStorePreviewView::SetPreviewTransport(STransportInterface* transport)
+{
+    if (m_pRuler != nullptr)
+        m_pRuler->SetPreviewTransport(transport);
 }
 
 void SStorePreviewView::Initialize()
@@ -35,6 +53,8 @@ void SStorePreviewView::Initialize()
     SetMaxRange(STime(0.0), STime(kInitialMaxSeconds));
     auto* ruler = new SElementsRulerItem;
     ruler->SetPreviewController(GetPreviewProject());
+    if (SMasterWindow* window = SMasterWindow::GetMainWindow())
+        ruler->SetPreviewTransport(window->GetStorePanel());
     AddItem(ruler);
     InitializeItem(ruler);
     m_pRuler = ruler;

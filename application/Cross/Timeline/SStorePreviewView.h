@@ -7,8 +7,10 @@
 //
 // The preview project is the project of the store panel's music-search
 // controller, looked up in the main window when first needed (and again while
-// none is found), unless one was handed over with SetPreviewProject. The view
-// owns its items. Interface thread only.
+// none is found), unless one was handed over with SetPreviewProject. The
+// ruler's double click plays through the preview's transport: the store
+// panel of the main window, unless one was handed over with
+// SetPreviewTransport. The view owns its items. Interface thread only.
 #pragma once
 
 #include "STimelineView.h"
@@ -18,6 +20,7 @@
 class SElementsRulerItem;
 class SProjectController;
 class SStorePreviewItem;
+class STransportInterface;
 
 class SStorePreviewView : public STimelineView {
 public:
@@ -41,7 +44,9 @@ public:
 
     // The preview project's controller, or null while there is none.
     SProjectController* GetPreviewProject() const;
-    void SetPreviewProject(SProjectController* project) { m_pProject = project; }
+    // Also the ruler's.
+    void SetPreviewProject(SProjectController* project);
+    void SetPreviewTransport(STransportInterface* transport);
     SStorePreviewItem* GetLaneItem() const { return m_pLane; }
     SElementsRulerItem* GetRulerItem() const { return m_pRuler; }
 

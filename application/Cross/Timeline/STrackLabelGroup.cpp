@@ -179,7 +179,7 @@ void STrackLabelGroup::TakeOutOfViews(STrackLabelItem* layer)
         for (STrackLabelItem* inner : group->m_Layers)
             TakeOutOfViews(inner);
     }
-    STrackItemPairs::Remove(layer, false);
+    STrackItemPairs::Remove(layer, true);
 }
 
 STimelineLabelItem* STrackLabelGroup::PutBackAfter(STrackLabelItem* layer, STimelineLabelItem* after)
@@ -265,8 +265,7 @@ void STrackLabelGroup::RemoveChild(STimelineLabelItem* header)
     m_Layers.EraseAt(size_t(it - m_Layers.begin()));
 }
 
-void STrackLabelGroup::GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom,
-                                        int32_t& bottomTo) const
+void STrackLabelGroup::GetEdgeLineSpans(int32_t& topFrom, int32_t& topTo, int32_t& bottomFrom, int32_t& bottomTo) const
 {
     const SRect r = GetItemRect();
     topFrom = r.Left();
@@ -326,8 +325,7 @@ void STrackLabelGroup::DrawLayerMix(SDraw& d, const SRect& clip) const
     int32_t row = icon.Bottom() - 1;
     for (uint32_t i = 1; i <= layers; ++i, row -= 2) {
         const float position = SVolumeConv::GetDisplayFromActualScale(mix.GetLayerValue(i));
-        const int32_t bar =
-            std::clamp(int32_t(double(position) * width / kTrackLabelGroupFullScale + 0.5), 0, width);
+        const int32_t bar = std::clamp(int32_t(double(position) * width / kTrackLabelGroupFullScale + 0.5), 0, width);
         if (bar > 0)
             d.Line(icon.Left(), row, icon.Left() + bar - 1, row, colors->GetColor(usage.IsBitSet(i) ? 41 : 40));
         if (bar < width)

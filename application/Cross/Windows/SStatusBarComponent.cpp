@@ -104,13 +104,16 @@ void SStatusBarComponent::UpdateAddUpgradeButton(const SCueInfo& cue)
 
 void SStatusBarComponent::buttonClicked(juce::Button* button)
 {
+    // The login menu stops nothing until an item is chosen.
+    if (button == &m_Welcome) {
+        ShowLoginMenu();
+        return;
+    }
     // The store's preview stops before the bar acts.
     if (SMasterWindow* window = SMasterWindow::GetMainWindow())
         if (SStoreComponent* store = window->GetStorePanel())
             store->StopPreview(false);
-    if (button == &m_Welcome)
-        ShowLoginMenu();
-    else if (button == &m_Web)
+    if (button == &m_Web)
         OpenWebSite();
     else if (button == &m_Cart)
         ViewCart();
@@ -151,9 +154,12 @@ void SStatusBarComponent::OnLoginMenuItem(int item)
     if (item == 0)
         return;
     // Whatever is playing stops before the account changes.
-    if (SMasterWindow* window = SMasterWindow::GetMainWindow())
+    if (SMasterWindow* window = SMasterWindow::GetMainWindow()) {
+        if (SStoreComponent* store = window->GetStorePanel())
+            store->StopPreview(false);
         if (SJuceTimelineView* view = window->GetCurrentTimelineView())
             view->StopPlaying();
+    }
     if (item == kItemLogOut)
         SAccountMgr::Get()->Logout();
     else if (item == kItemLogIn)

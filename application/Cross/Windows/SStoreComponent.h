@@ -184,6 +184,9 @@ public:
     // ---- Menus and actions (SStoreComponentActions.cpp)
     juce::PopupMenu BuildAdvancedMenu();
     void ShowAdvancedMenu();
+    // An item chosen in the "Advanced..." menu: every open menu goes, then
+    // the item runs (a form that it opens shows over no menu).
+    void AdvancedMenuChosen(int result);
     void RunAdvancedItem(int result);
     void ShowSettingsMenu();
     void RunSettingsItem(int result);

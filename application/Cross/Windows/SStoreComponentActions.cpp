@@ -100,8 +100,22 @@ void SStoreComponent::ShowAdvancedMenu()
     BuildAdvancedMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&m_advancedButton),
                                       [self](int result) {
                                           if (self != nullptr)
-                                              self->RunAdvancedItem(result);
+                                              self->AdvancedMenuChosen(result);
                                       });
+}
+
+void SStoreComponent::AdvancedMenuChosen(int result)
+{
+    if (result == 0)
+        return;
+    // The menu and its submenus go before an item's form (mix, new tempo)
+    // runs modally over the panel.
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::Component::SafePointer<SStoreComponent> self(this);
+    juce::MessageManager::callAsync([self, result] {
+        if (self != nullptr)
+            self->RunAdvancedItem(result);
+    });
 }
 
 void SStoreComponent::RunAdvancedItem(int result)

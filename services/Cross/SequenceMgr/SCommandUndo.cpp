@@ -13,9 +13,15 @@
 
 namespace {
 
-// A track's copy leaves the hit-track mark behind; an undo step must not.
-void CarryHitMarks(const SSeqTrackBase& from, SSeqTrackBase& to)
+// A track's copy leaves the hit-track mark, the usage flags above the low 24
+// bits and the identities of the track and its child tracks behind; an undo
+// step's copy stands for the track it was taken from and keeps them all.
+void CarryTrackState(const SSeqTrackBase& from, SSeqTrackBase& to)
 {
+    to.TakeTrackId(from);
+    // The program's own usage flags (the video's audio) too.
+    if (to.GetFullUsage() != from.GetFullUsage())
+        to.SetUsage(from.GetFullUsage());
     const auto* source = dynamic_cast<const SSeqTrack*>(&from);
     auto* target = dynamic_cast<SSeqTrack*>(&to);
     if (source == nullptr || target == nullptr)
@@ -24,14 +30,14 @@ void CarryHitMarks(const SSeqTrackBase& from, SSeqTrackBase& to)
     const SSeqTrackBaseVector& sourceChildren = source->GetChildTracks();
     const SSeqTrackBaseVector& targetChildren = target->GetChildTracks();
     for (size_t i = 0; i < sourceChildren.size() && i < targetChildren.size(); ++i)
-        CarryHitMarks(*sourceChildren[i], *targetChildren[i]);
+        CarryTrackState(*sourceChildren[i], *targetChildren[i]);
 }
 
 SSeqTrackBasePtr CopyOf(SSeqTrackBase& track)
 {
     SSeqTrackBasePtr copy = track.MakeCopy();
     if (copy)
-        CarryHitMarks(track, *copy);
+        CarryTrackState(track, *copy);
     return copy;
 }
 
@@ -47,24 +53,23 @@ SCommandUndoStep::SCommandUndoStep(SCommandController& commands, const SSeqTrack
     SSoundController* sound = commands.GetSoundController();
     m_Time = sound != nullptr ? sound->GetTime() : STime(0.0);
     m_LastDefaultTrackNum = m_pProject->GetLastDefaultTrackNum();
-    const uint32_t index = target ? m_pProject->FindTrackIndex(target.get()) : 0xFFFFFFFFu;
-    if (index == 0xFFFFFFFFu)
+    if (!target || m_pProject->FindTrackById(target->GetTrackId()) != target)
         return;
     m_Snapshot = CopyOf(*target);
     if (m_Snapshot)
-        m_TrackIndex = index;
+        m_TrackId = target->GetTrackId();
 }
 
 bool SCommandUndoStep::Swap()
 {
     if (!m_Snapshot || m_pProject == nullptr)
         return false;
-    const SSeqTrackBasePtr live = m_pProject->FindTrack(m_TrackIndex);
+    const SSeqTrackBasePtr live = m_pProject->FindTrackById(m_TrackId);
     if (!live)
         return false;
     SSeqTrackBasePtr current = CopyOf(*live);
     live->CopyInternally(m_Snapshot.get());
-    CarryHitMarks(*m_Snapshot, *live);
+    CarryTrackState(*m_Snapshot, *live);
     m_Snapshot = current;
     const uint32_t counter = m_pProject->GetLastDefaultTrackNum();
     m_pProject->SetLastDefaultTrackNum(m_LastDefaultTrackNum);
@@ -89,7 +94,7 @@ bool SCommandUndoStep::IsUnchanged() const
 {
     if (!m_Snapshot || m_pProject == nullptr)
         return true;
-    const SSeqTrackBasePtr live = m_pProject->FindTrack(m_TrackIndex);
+    const SSeqTrackBasePtr live = m_pProject->FindTrackById(m_TrackId);
     return live && SProjectTreePrinter::PrintTrack(*live) == SProjectTreePrinter::PrintTrack(*m_Snapshot);
 }
 

@@ -12,8 +12,11 @@
 // leaves no step, and when it changed the track on its way (a placeholder
 // taken away, a track made) the track is put back as it was.
 //
-// Tracks are found again by their index in the project's tree: after an
-// undo or redo the tracks below the swapped one are new objects.
+// Tracks are found again by their identity (SSeqTrackBase::GetTrackId),
+// which the copies keep: after an undo or redo the tracks below the swapped
+// one are new objects, and tracks that come and go without a step (the
+// video's audio, the preview track) move every other track's place in the
+// tree.
 //
 // The copies hold the sound files of their elements. When a file of the bin
 // window loses its last usage, the sound-file manager sends message 32
@@ -58,7 +61,7 @@ private:
 
     SCommandController* m_pCommands;
     SProjectData* m_pProject;
-    uint32_t m_TrackIndex = 0xFFFFFFFFu;
+    uint64_t m_TrackId = 0;
     SSeqTrackBasePtr m_Snapshot;
     uint32_t m_LastDefaultTrackNum = 0;
     STime m_Time;

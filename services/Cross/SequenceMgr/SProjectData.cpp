@@ -213,6 +213,20 @@ uint32_t SProjectData::FindTrackIndex(const SSeqTrackBase* track) const
     return m_pRootTrack->FindTrackIndex(track, counter) ? counter : kNoTrackIndex;
 }
 
+SSeqTrackBasePtr SProjectData::FindTrackById(uint64_t id) const
+{
+    if (!m_pRootTrack)
+        return SSeqTrackBasePtr();
+    if (m_pRootTrack->GetTrackId() == id)
+        return m_pRootTrack;
+    SSeqTrackBaseVector tracks;
+    m_pRootTrack->GetChildTracks(tracks, 0, SSeqTrackBase::kAnyTrack, true);
+    for (const SSeqTrackBasePtr& track : tracks)
+        if (track && track->GetTrackId() == id)
+            return track;
+    return SSeqTrackBasePtr();
+}
+
 SSeqTrackBasePtr SProjectData::FindSupportTrack(uint32_t usage) const
 {
     if (!m_pRootTrack)

@@ -118,6 +118,9 @@ public:
     SSeqTrackBasePtr FindTrack(uint32_t position) const;
     // 0xFFFFFFFF when the tree does not hold the track.
     uint32_t FindTrackIndex(const SSeqTrackBase* track) const;
+    // The track of the tree with that identity (SSeqTrackBase::GetTrackId);
+    // empty when the tree holds none.
+    SSeqTrackBasePtr FindTrackById(uint64_t id) const;
     SSeqTrackBasePtr GetMasterMarkerTrack() const;
     SSeqTrackBasePtr GetClickTrack() const;
     SSeqTrackBasePtr GetPreviewTrack() const;

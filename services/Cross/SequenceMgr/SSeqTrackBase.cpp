@@ -6,6 +6,7 @@
 #include "SViewExtrasBase.h"
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -23,6 +24,12 @@ const char16_t* TrackBoolText(bool value)
     return value ? u"true" : u"false";
 }
 } // namespace
+
+uint64_t SSeqTrackBase::NextTrackId()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 SSeqTrackBase::SSeqTrackBase() = default;
 

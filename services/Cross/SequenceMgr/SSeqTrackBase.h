@@ -138,6 +138,12 @@ public:
     bool SetName(const SString& name);
     bool SetNameToDefault();
     bool IsUsingDefaultName() const { return m_bUsingDefaultName; }
+    // The track's identity: unique among the tracks made while the program
+    // runs and kept when the track's content changes. A copy is another
+    // track with an identity of its own, unless it takes the original's
+    // (an undo step's copy, which stands for the track it was taken from).
+    uint64_t GetTrackId() const { return m_TrackId; }
+    void TakeTrackId(const SSeqTrackBase& original) { m_TrackId = original.m_TrackId; }
     SSeqTrackBase* GetParentTrack() const { return m_pParentTrack; }
     // Stores the parent, joins its project (or leaves any project without a
     // parent) and, when the parent has no project, takes its message id.
@@ -174,6 +180,9 @@ private:
     bool SetState(bool& state, bool value, uint32_t changeFlag);
     bool SerializeUsage(bool read, REVOBase* xml, int32_t version);
 
+    static uint64_t NextTrackId();
+
+    uint64_t m_TrackId = NextTrackId();
     bool m_bUsingDefaultName = true;
     SString m_Name;
     SSeqTrackBase* m_pParentTrack = nullptr;
