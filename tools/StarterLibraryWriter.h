@@ -223,8 +223,10 @@ inline bool WriteCatalogue(const std::filesystem::path& path, const SStarterLibr
                            "'GPL', 100, 0)",
                            {cue.id, contributor});
         const long rate = cue.sampleRate == 48000 ? 48 : 44;
+        // The main mix has no order number (the library finds a cue by its main file's name so); a layer's is
+        // its place among the layers.
         ok = ok && run("INSERT INTO Files(CueID, CDPath, Filename, FilenameLower, LayerName, OrderNum, Rate) "
-                       "VALUES(?, '', ?, ?, NULL, 1, ?)",
+                       "VALUES(?, '', ?, ?, NULL, NULL, ?)",
                        {cue.id, cue.FileName(-1), juce::String(cue.FileName(-1)).toLowerCase().toStdString(), rate});
         if (cue.multiLayer)
             for (int layer = 0; layer < cue.layers; ++layer)
@@ -232,7 +234,7 @@ inline bool WriteCatalogue(const std::filesystem::path& path, const SStarterLibr
                      run("INSERT INTO Files(CueID, CDPath, Filename, FilenameLower, LayerName, OrderNum, Rate) "
                          "VALUES(?, '', ?, ?, ?, ?, ?)",
                          {cue.id, cue.FileName(layer), juce::String(cue.FileName(layer)).toLowerCase().toStdString(),
-                          SStarterCue::LayerName(layer), layer + 2, rate});
+                          SStarterCue::LayerName(layer), layer + 1, rate});
     }
     // Every catalogue holds a purchase row; nothing of this one is for sale.
     ok = ok && run("INSERT INTO Purchase(CueID, LibID, Description, SKU, URL, Price) VALUES(NULL, ?, 'Library', "

@@ -114,6 +114,18 @@ TEST_F(StarterLibraryTest, InstalledOnceIntoAFreshUsersFoldersWithEveryCueAtHand
             EXPECT_TRUE(layer.Exists()) << layer.GetPath().ToUTF8();
     }
 
+    // The library worker finds each cue again by the name of its main file (never by a layer's), as it does
+    // at every start: else it would record the cues at no location.
+    for (const SStarterCue& spec : SStarterLibrary::Cues()) {
+        long found = 0;
+        ASSERT_EQ(m_Mgr->GetDatabase().QueryCueIdByFileName(found, SString::FromUTF8(spec.FileName(-1))), 0);
+        EXPECT_EQ(found, spec.id) << spec.name;
+        if (spec.multiLayer) {
+            ASSERT_EQ(m_Mgr->GetDatabase().QueryCueIdByFileName(found, SString::FromUTF8(spec.FileName(0))), 0);
+            EXPECT_EQ(found, 0) << spec.name;
+        }
+    }
+
     // A library is owned now: a second start installs nothing.
     EXPECT_FALSE(m_Mgr->InstallStarterLibrary(Folder(Shipped()), &result));
     EXPECT_EQ(m_Mgr->GetLibrariesOwned(owned), 1u);
