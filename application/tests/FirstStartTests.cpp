@@ -118,7 +118,7 @@ IconPixels SettledStart(const fs::path& home, const fs::path& picture)
         if (!screen.isValid())
             return false;
         now = CountIconPixels(screen);
-        const bool settled = now.ready == last.ready && now.missing == last.missing && now.ready > 0;
+        const bool settled = now.ready == last.ready && now.missing == last.missing && now.ready + now.missing > 0;
         last = now;
         if (!settled)
             std::this_thread::sleep_for(std::chrono::seconds(1)); // the interval between two pictures
@@ -142,6 +142,7 @@ TEST(FirstStartOnScreen, TheStarterCuesStayGreenAtTheSecondStart)
     const IconPixels atSecond = SettledStart(home.path(), second);
     // Twelve cues whose files are at hand show green both times; the second start shows no amber "Missing Sound
     // Files" icon that the first did not (an amber icon has some forty pixels of that colour).
+    EXPECT_GT(atSecond.ready, 0) << "pictures: " << first << ", " << second;
     EXPECT_LE(atSecond.missing, atFirst.missing + 10) << "pictures: " << first << ", " << second;
     EXPECT_GE(atSecond.ready, atFirst.ready - 10) << "pictures: " << first << ", " << second;
     if (!HasFailure()) {
