@@ -143,7 +143,6 @@ public:
         m_Cue.intensity = 500;
         m_Cue.sampleRate = 44100;
         m_Cue.beatsPerBlock = m_Made.beatsPerBlock;
-        m_Cue.blocks = blocks;
         m_Cue.multiLayer = layers > 0;
         m_Cue.layers = layers;
         m_Cue.instrument = "Synth";

@@ -181,8 +181,9 @@ inline bool WriteCatalogue(const std::filesystem::path& path, const SStarterLibr
     // A catalogue of its own: no storage locations, its signature and date.
     ok = ok && run("DELETE FROM Misc WHERE Code = 'DefaultLocation'") && run("DELETE FROM Locations");
     ok = ok && run("INSERT OR REPLACE INTO Misc(Code, Data) VALUES('Signature', ?)", {lib.signature});
-    ok = ok &&
-         run("INSERT OR REPLACE INTO Misc(Code, Data) VALUES(?, ?)", {std::string(lib.signature) + "-Date", lib.date});
+    const char* catalogueDate = *lib.catalogueDate != '\0' ? lib.catalogueDate : lib.date;
+    ok = ok && run("INSERT OR REPLACE INTO Misc(Code, Data) VALUES(?, ?)",
+                   {std::string(lib.signature) + "-Date", catalogueDate});
     ok = ok && run("INSERT OR REPLACE INTO Misc(Code, Data) VALUES(?, ?)",
                    {std::string("Lic-") + lib.licenceCode, lib.licence});
     ok = ok && run("INSERT INTO Libs(LibID, LibName, VolName, BlockingFilename, Hidden, LicAgree, ReleaseDate) "
@@ -210,8 +211,11 @@ inline bool WriteCatalogue(const std::filesystem::path& path, const SStarterLibr
                        {cue.id, cue.name, cue.description, cue.description, cue.tempo, cue.tempo, cue.intensity,
                         cue.multiLayer ? 1 : 0});
         ok = ok && run("INSERT INTO Links(LinkCueID, LinkLibID) VALUES(?, ?)", {cue.id, lib.id});
-        for (const auto& [text, type] : {std::pair{cue.instrument, "Instrument"}, std::pair{cue.style, "Style"},
-                                         std::pair{cue.keyword, "KeyMusic"}})
+        std::vector<std::pair<std::string, const char*>> cueWords = {
+            {cue.instrument, "Instrument"}, {cue.style, "Style"}, {cue.keyword, "KeyMusic"}};
+        for (const std::string& text : cue.words)
+            cueWords.emplace_back(text, "KeyMusic");
+        for (const auto& [text, type] : cueWords)
             ok = ok &&
                  run("INSERT OR IGNORE INTO WordLinks(LinkCueID, LinkWordID) VALUES(?, ?)", {cue.id, word(text, type)});
         for (long contributor : {1L, 2L})
@@ -219,8 +223,10 @@ inline bool WriteCatalogue(const std::filesystem::path& path, const SStarterLibr
                            "'GPL', 100, 0)",
                            {cue.id, contributor});
         const long rate = cue.sampleRate == 48000 ? 48 : 44;
+        // The main mix has no order number (the library finds a cue by its main file's name so); a layer's is
+        // its place among the layers.
         ok = ok && run("INSERT INTO Files(CueID, CDPath, Filename, FilenameLower, LayerName, OrderNum, Rate) "
-                       "VALUES(?, '', ?, ?, NULL, 1, ?)",
+                       "VALUES(?, '', ?, ?, NULL, NULL, ?)",
                        {cue.id, cue.FileName(-1), juce::String(cue.FileName(-1)).toLowerCase().toStdString(), rate});
         if (cue.multiLayer)
             for (int layer = 0; layer < cue.layers; ++layer)
@@ -228,7 +234,7 @@ inline bool WriteCatalogue(const std::filesystem::path& path, const SStarterLibr
                      run("INSERT INTO Files(CueID, CDPath, Filename, FilenameLower, LayerName, OrderNum, Rate) "
                          "VALUES(?, '', ?, ?, ?, ?, ?)",
                          {cue.id, cue.FileName(layer), juce::String(cue.FileName(layer)).toLowerCase().toStdString(),
-                          SStarterCue::LayerName(layer), layer + 2, rate});
+                          SStarterCue::LayerName(layer), layer + 1, rate});
     }
     // Every catalogue holds a purchase row; nothing of this one is for sale.
     ok = ok && run("INSERT INTO Purchase(CueID, LibID, Description, SKU, URL, Price) VALUES(NULL, ?, 'Library', "
@@ -245,7 +251,10 @@ inline bool WriteCatalogue(const std::filesystem::path& path, const SStarterLibr
     return ok;
 }
 
-// The starter form of a cue's blocks: a beginning, fadeable blocks that lead on and loop back, and an ending.
+// The starter form of a cue's blocks (SStarterCue::Blocks): an intro and the first theme to begin on, themes,
+// a turn and a break that lead back, and an ending. No block fades: from ten seconds on every length has a
+// version that closes on the Ending, which is the close the music was written with; a cut and fade-out there
+// would only ever replace it.
 inline bool AddStarterBlocking(SLibraryBlocking& file, const SStarterCue& cue)
 {
     std::unique_ptr<SCueBlockingInfo> blocking = file.CreateBlocking(true);
@@ -256,33 +265,21 @@ inline bool AddStarterBlocking(SLibraryBlocking& file, const SStarterCue& cue)
     blocking->SetBPM(cue.tempo);
     blocking->SetBeatsPerBar(4);
     blocking->SetBeatsPerBlock(cue.beatsPerBlock);
-    const int last = cue.blocks;
-    const int turn = cue.TurnBlock();
-    for (int b = 1; b <= last; ++b) {
-        const std::string name =
-            b == 1 ? "Intro" : (b == last ? "Ending" : (b == turn ? "Turn" : "Theme " + std::to_string(b - 1)));
-        SBlockInfo* block = blocking->AddNextBlock(Text(name), STime(cue.BlockStart(b)), STime(cue.BlockLength(b)));
+    const std::vector<SStarterBlock> blocks = cue.Blocks();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        const SStarterBlock& spec = blocks[i];
+        SBlockInfo* block =
+            blocking->AddNextBlock(Text(spec.name), STime(cue.BlockStart(number)), STime(cue.BlockLength(number)));
         if (block == nullptr)
             return false;
-        block->SetBeginning(b == 1 || b == 2);
-        block->SetEnding(b == last);
-        block->SetFadeable(b > 1 && b < last);
-        if (b == turn)
-            block->SetBeatsPerBlock(cue.beatsPerBlock / 2);
-        if (b == 1) {
-            block->SetCompatible(2, true);
-        } else if (b < turn) {
-            // A theme leads on, or into the turn; the last theme also to the ending.
-            if (b + 1 < turn)
-                block->SetCompatible(b + 1, true);
-            block->SetCompatible(turn, true);
-            if (b + 1 == turn)
-                block->SetCompatible(last, true);
-        } else if (b == turn) {
-            // The turn goes back to the first theme, so the middle repeats for longer versions, or ends.
-            block->SetCompatible(2, true);
-            block->SetCompatible(last, true);
-        }
+        block->SetBeginning(spec.beginning);
+        block->SetEnding(spec.ending);
+        block->SetFadeable(false);
+        if (spec.beats != cue.beatsPerBlock)
+            block->SetBeatsPerBlock(spec.beats);
+        for (const int next : spec.next)
+            block->SetCompatible(next, true);
     }
     return true;
 }

@@ -6,11 +6,17 @@
 //
 // Opens the project as the program does (sound files it lists are opened
 // when they are found; missing ones stay place holders) and prints the
-// project's settings, then every track, element and point. Exit status: 0
-// printed, 1 wrong use, 2 the project did not open (its result code is
-// printed to stderr).
+// project's settings, then every track, element and point. The user's music
+// library (the library database and block files in the user's data folder)
+// is only read, where it can be: a cue's blocks come from it, so that a cue
+// element is fitted as the program fits it. When it cannot be read, that is
+// said on stderr, and each cue element shows the name and version the file
+// holds. Exit status: 0 printed, 1 wrong use, 2 the project did not open (its
+// result code is printed to stderr).
 #include "REVODatabase.h"
+#include "SBlockingMgr.h"
 #include "SBroadcast.h"
+#include "SLibraryMgr.h"
 #include "SProjectData.h"
 #include "SProjectSaveType.h"
 #include "SProjectTreePrinter.h"
@@ -31,6 +37,12 @@ int main(int argc, char** argv)
         return 2;
     }
     int status = 0;
+    SString reason;
+    if (!SLibraryMgr::Get()->InitializeReadOnly(reason))
+        std::fprintf(stderr,
+                     "seqprint: the music library is not read (%s): cue elements show the names and versions the "
+                     "file holds\n",
+                     reason.ToUTF8().c_str());
     {
         SProjectData project(SProjectData::kTemporaryProject);
         SRunModeInfo runMode;
@@ -46,6 +58,8 @@ int main(int argc, char** argv)
         }
     }
     SSoundFileMgr::Destroy();
+    SBlockingMgr::Destroy();
+    SLibraryMgr::Destroy();
     SBroadcast::Destroy();
     REVODatabase::TerminateXMLFramework();
     return status;

@@ -4,11 +4,15 @@
 #include "SSQLDatabase.h"
 #include "TestSupport.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -57,4 +61,92 @@ TEST(FirstStartOnScreen, ANewUsersFirstStartInstallsTheStarterLibrary)
         for (const auto& entry : fs::directory_iterator(data / "Sound Files"))
             audio += entry.path().extension() == ".kds" ? 1 : 0;
     EXPECT_EQ(audio, 24u); // the main mix of each cue and the three layers of four of them
+}
+
+namespace {
+
+// The cue status icons' colours in the results table: owned and at hand, owned with files missing.
+const juce::Colour kReadyGreen(0xff5dbb63);
+const juce::Colour kMissingAmber(0xffddaa2d);
+
+struct IconPixels {
+    int ready = 0;
+    int missing = 0;
+};
+
+// The screen as a user sees it (the X server's picture of it), saved into the file.
+juce::Image GrabScreen(const fs::path& file)
+{
+    const std::string command = "ffmpeg -loglevel error -y -f x11grab -i '" + std::string(std::getenv("DISPLAY")) +
+                                "' -frames:v 1 '" + file.string() + "' </dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return juce::ImageFileFormat::loadFrom(juce::File(file.string()));
+}
+
+IconPixels CountIconPixels(const juce::Image& screen)
+{
+    IconPixels pixels;
+    const auto near = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) <= 3 && std::abs(a.getGreen() - b.getGreen()) <= 3 &&
+               std::abs(a.getBlue() - b.getBlue()) <= 3;
+    };
+    const juce::Image::BitmapData data(screen, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < screen.getHeight(); ++y)
+        for (int x = 0; x < screen.getWidth(); ++x) {
+            const juce::Colour colour = data.getPixelColour(x, y);
+            pixels.ready += near(colour, kReadyGreen) ? 1 : 0;
+            pixels.missing += near(colour, kMissingAmber) ? 1 : 0;
+        }
+    return pixels;
+}
+
+// Starts the program, waits until its twelve starter cues are owned at a location and the screen has settled
+// (two pictures a second apart alike), and gives the icon pixels of the settled screen.
+IconPixels SettledStart(const fs::path& home, const fs::path& picture)
+{
+    RunningProgram program(home);
+    EXPECT_TRUE(program.Started());
+    const fs::path data = home / ".local/share" / "Orvalon Software Inc";
+    EXPECT_TRUE(tf::test::WaitForProgram(program, [&] {
+        return CountOwnedStarterCues(data / "Libraries" / "Local.ovdb") == 12;
+    })) << "the starter cues are owned and located";
+    IconPixels last{-1, -1};
+    IconPixels now;
+    EXPECT_TRUE(tf::test::WaitForProgram(program, [&] {
+        const juce::Image screen = GrabScreen(picture);
+        if (!screen.isValid())
+            return false;
+        now = CountIconPixels(screen);
+        const bool settled = now.ready == last.ready && now.missing == last.missing && now.ready + now.missing > 0;
+        last = now;
+        if (!settled)
+            std::this_thread::sleep_for(std::chrono::seconds(1)); // the interval between two pictures
+        return settled;
+    })) << "the screen settles";
+    EXPECT_TRUE(program.StillRunning());
+    EXPECT_EQ(program.Terminate(), 0);
+    return now;
+}
+
+} // namespace
+
+TEST(FirstStartOnScreen, TheStarterCuesStayGreenAtTheSecondStart)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    tf::test::ScopedTempDir home;
+    const fs::path first = fs::path(TF_BINARY_DIR) / "FirstStart_first.png";
+    const fs::path second = fs::path(TF_BINARY_DIR) / "FirstStart_second.png";
+    const IconPixels atFirst = SettledStart(home.path(), first);
+    const IconPixels atSecond = SettledStart(home.path(), second);
+    // Twelve cues whose files are at hand show green both times; the second start shows no amber "Missing Sound
+    // Files" icon that the first did not (an amber icon has some forty pixels of that colour).
+    EXPECT_GT(atSecond.ready, 0) << "pictures: " << first << ", " << second;
+    EXPECT_LE(atSecond.missing, atFirst.missing + 10) << "pictures: " << first << ", " << second;
+    EXPECT_GE(atSecond.ready, atFirst.ready - 10) << "pictures: " << first << ", " << second;
+    if (!HasFailure()) {
+        fs::remove(first);
+        fs::remove(second);
+    }
 }

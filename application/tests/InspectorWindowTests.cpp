@@ -122,7 +122,8 @@ TEST_F(InspectorOnScreen, ClickedCueShowsItsPageAndATypedLengthRefitsIt)
     ASSERT_TRUE(refit);
     auto* vantrel = dynamic_cast<SSeqElementVantrel*>(refit.get());
     ASSERT_NE(vantrel, nullptr);
-    EXPECT_NEAR(vantrel->GetLength().GetDoubleValue(), 30.0, 0.05);
+    // Within half a second of the typed length: the version closes on the cue's Ending.
+    EXPECT_NEAR(vantrel->GetLength().GetDoubleValue(), 30.0, 0.5 + 1e-6);
     EXPECT_TRUE(vantrel->HasKiru()) << "re-fitted to the new length";
     EXPECT_EQ(page.GetVantrelPage().GetElement(), vantrel) << "the page follows the edited cue";
 }

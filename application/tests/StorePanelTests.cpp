@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -137,8 +139,11 @@ TEST_F(StoreTableModelTest, NearestRowsByTempoAndIntensity)
     EXPECT_EQ(m_Model.SelectByIntensity(300, true), 4); // 350, not 340, not 9999
     EXPECT_EQ(m_Model.SelectByIntensity(400, true), -1);
     EXPECT_EQ(m_Model.SelectByIntensity(400, false), 4); // 350: 360 is too close
-    EXPECT_EQ(m_Model.FindRowByTempo(121), 5);
+    EXPECT_EQ(m_Model.FindRowByTempo(121), 5);           // exact
     EXPECT_EQ(m_Model.FindRowByTempo(0), 3);
+    EXPECT_EQ(m_Model.FindRowByTempo(123), 4); // 125 and 121 are as near: the first row of them
+    EXPECT_EQ(m_Model.FindRowByTempo(118), 6); // 119, never the row without a tempo
+    EXPECT_EQ(m_Model.FindRowByTempo(60), 6);
     EXPECT_EQ(m_Model.FindRowOfCue(4), 4);
     EXPECT_EQ(m_Model.FindRowOfCue(0), -1);
     m_Rows.clear();
@@ -290,9 +295,12 @@ TEST_F(TempestoStorePanelOnScreen, MoreLikeThisAndPrevSearch)
     panel.SensorySearch(1);
     EXPECT_EQ(panel.GetSearchBox().getText(), "L 9001008");
     EXPECT_EQ(panel.GetTable().getHeader().getSortColumnId(), 0);
-    // The starter cues share too few words to be alike: the cue is not listed and no longer shown.
+    // The cues that share more than five words with it, the most first: the cue itself, then its likes,
+    // each pair as the catalogue's words make them; the cue stays shown, its row selected.
+    EXPECT_EQ(RowNames(panel), (std::vector<std::string>{"Open Road", "Copper Fields"}));
     const int row = panel.GetTableModel().FindRowOfCue(cue);
-    EXPECT_EQ(panel.GetShownCue().GetID(), row >= 0 ? cue : 0);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(panel.GetShownCue().GetID(), cue);
     EXPECT_EQ(panel.GetTable().getSelectedRow(), row);
 
     // Back: the earlier search's text and filters.
@@ -302,6 +310,34 @@ TEST_F(TempestoStorePanelOnScreen, MoreLikeThisAndPrevSearch)
     EXPECT_EQ(panel.GetFilterType(0), filter1);
     EXPECT_EQ(panel.GetFilterValue(0), value1);
     panel.SelectCueById(cue);
+}
+
+TEST_F(TempestoStorePanelOnScreen, ATappedTempoShowsTheNearestCueOfItsRange)
+{
+    SStoreComponent& panel = Open();
+    // The tap's text asks for the cues within 5 bpm; the one nearest the tapped tempo is shown, though no cue
+    // has exactly that tempo.
+    for (const int tapped : {92, 95, 118}) {
+        SCOPED_TRACE(tapped);
+        std::vector<std::pair<double, std::string>> inRange;
+        for (const SStarterCue& spec : SStarterLibrary::Cues())
+            if (spec.tempo >= tapped - 5.5 && spec.tempo < tapped + 5.5)
+                inRange.emplace_back(spec.tempo, spec.name);
+        std::sort(inRange.begin(), inRange.end());
+        ASSERT_FALSE(inRange.empty());
+        const auto nearest = std::min_element(inRange.begin(), inRange.end(), [tapped](const auto& a, const auto& b) {
+            return std::abs(a.first - tapped) < std::abs(b.first - tapped);
+        });
+        EXPECT_NE(nearest->first, static_cast<double>(tapped));
+        panel.SearchByTempo(tapped, SString::Formatted(u"T %d-%d, Tap = %d", tapped - 5, tapped + 5, tapped));
+        std::vector<std::string> names;
+        for (const auto& entry : inRange)
+            names.push_back(entry.second);
+        EXPECT_EQ(RowNames(panel), names); // sorted by tempo
+        EXPECT_EQ(panel.GetShownCue().GetName().ToUTF8(), nearest->second);
+        EXPECT_EQ(panel.GetTable().getSelectedRow(), static_cast<int>(nearest - inRange.begin()));
+    }
+    EXPECT_EQ(panel.GetShownCue().GetName().ToUTF8(), "Open Road"); // 120 bpm for a tap of 118
 }
 
 TEST_F(TempestoStorePanelOnScreen, SortingReselectsTheShownCueAndTypeAheadWraps)

@@ -437,7 +437,8 @@ TEST_F(StudioRenderTest, AStarterCueIsReArrangedToTheHostsLength)
     }
     // Rendered at the host's 30 s: fitted first, then written whole.
     EXPECT_EQ(RenderToEnd(Render(31, Host("fitted.wav"), text, 30.0)), u"OK|100.00");
-    EXPECT_NEAR(WavSeconds(Host("fitted.wav")), 30.0, 0.05);
+    // The fitted version closes on the cue's Ending within half a second of the host's length.
+    EXPECT_NEAR(WavSeconds(Host("fitted.wav")), 30.0, 0.5 + 0.01);
     EXPECT_EQ(Reply(WithId(kActionRelease, 31)), u"OK");
     SSoundFileMgr::Destroy();
     SBlockingMgr::Destroy();

@@ -1,6 +1,8 @@
 // The library that comes with the program (made at build time by tools/make_starter_library into
 // build/bin/StarterLibrary), installed into a fresh user's folders as the program installs it on its first
 // start, then searched and fitted as a user would.
+#include "../../tools/StarterLibraryWriter.h"
+
 #include "KiruVersions.h"
 #include "LibraryDatabaseTestSupport.h"
 #include "SBlockingMgr.h"
@@ -10,6 +12,7 @@
 #include "SLibraryMgr.h"
 #include "SLocation.h"
 #include "SLog.h"
+#include "SSQLDatabase.h"
 #include "SStarterLibrary.h"
 #include "SText.h"
 #include "SUserPrefs.h"
@@ -20,7 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <set>
 
 using namespace tf::test;
 namespace fs = std::filesystem;
@@ -107,6 +114,18 @@ TEST_F(StarterLibraryTest, InstalledOnceIntoAFreshUsersFoldersWithEveryCueAtHand
             EXPECT_TRUE(layer.Exists()) << layer.GetPath().ToUTF8();
     }
 
+    // The library worker finds each cue again by the name of its main file (never by a layer's), as it does
+    // at every start: else it would record the cues at no location.
+    for (const SStarterCue& spec : SStarterLibrary::Cues()) {
+        long found = 0;
+        ASSERT_EQ(m_Mgr->GetDatabase().QueryCueIdByFileName(found, SString::FromUTF8(spec.FileName(-1))), 0);
+        EXPECT_EQ(found, spec.id) << spec.name;
+        if (spec.multiLayer) {
+            ASSERT_EQ(m_Mgr->GetDatabase().QueryCueIdByFileName(found, SString::FromUTF8(spec.FileName(0))), 0);
+            EXPECT_EQ(found, 0) << spec.name;
+        }
+    }
+
     // A library is owned now: a second start installs nothing.
     EXPECT_FALSE(m_Mgr->InstallStarterLibrary(Folder(Shipped()), &result));
     EXPECT_EQ(m_Mgr->GetLibrariesOwned(owned), 1u);
@@ -163,7 +182,7 @@ TEST_F(StarterLibraryTest, EveryCueFitsFifteenThirtyAndSixtySecondsAndMatchesIts
         ASSERT_TRUE(m_Mgr->GetCueFromID(spec.id, cue));
         SCueBlockingInfo* blocking = SBlockingMgr::Get()->LoadBlockingFile(cue);
         ASSERT_NE(blocking, nullptr);
-        EXPECT_EQ(blocking->GetNumBlocks(), static_cast<uint32_t>(spec.blocks));
+        EXPECT_EQ(blocking->GetNumBlocks(), static_cast<uint32_t>(spec.BlockCount()));
         EXPECT_NEAR(blocking->GetLength().GetDoubleValue(), spec.Length(), 1e-3);
         EXPECT_GE(spec.Length(), 10.0);
         EXPECT_LE(spec.Length(), 60.0);
@@ -192,4 +211,167 @@ TEST_F(StarterLibraryTest, EveryCueFitsFifteenThirtyAndSixtySecondsAndMatchesIts
             }
         }
     }
+}
+
+TEST_F(StarterLibraryTest, MoreLikeThisFindsEachCueWithTheCuesThatShareMoreThanFiveWords)
+{
+    ASSERT_TRUE(m_Mgr->InstallStarterLibrary(Folder(Shipped()), nullptr));
+    const auto wordsOf = [](const SStarterCue& cue) {
+        std::set<std::string> words{cue.instrument, cue.style, cue.keyword};
+        words.insert(cue.words.begin(), cue.words.end());
+        return words;
+    };
+    for (const SStarterCue& cue : SStarterLibrary::Cues()) {
+        SCOPED_TRACE(cue.name);
+        // Most shared words first, then by name: the cue itself heads its list.
+        std::vector<std::pair<int, std::string>> alike;
+        for (const SStarterCue& other : SStarterLibrary::Cues()) {
+            std::vector<std::string> shared;
+            const std::set<std::string> mine = wordsOf(cue), theirs = wordsOf(other);
+            std::set_intersection(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(shared));
+            if (shared.size() > 5)
+                alike.emplace_back(-static_cast<int>(shared.size()), other.name);
+        }
+        std::sort(alike.begin(), alike.end());
+        std::vector<std::string> expected;
+        for (const auto& entry : alike)
+            expected.push_back(entry.second);
+        ASSERT_GE(expected.size(), 2u) << "a cue and at least one like it";
+        EXPECT_EQ(expected.front(), cue.name);
+
+        SCueIdList ids;
+        ASSERT_TRUE(m_Mgr->GetCuesLikeCue(ids, kStarterAllScopes, cue.id));
+        std::vector<std::string> names;
+        for (const long id : ids) {
+            SCueInfo found;
+            ASSERT_TRUE(m_Mgr->GetCueFromID(id, found));
+            names.push_back(found.GetName().ToUTF8());
+        }
+        EXPECT_EQ(names, expected);
+    }
+    // What a user would expect of the calm piano cue: the other calm, ambient one.
+    SCueIdList ids;
+    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(ids, kStarterAllScopes, 9001001));
+    EXPECT_EQ(ids, (SCueIdList{9001001, 9001002}));
+}
+
+namespace {
+
+// A user who installed the starter library of an earlier form (other blocks, so other audio and block file,
+// and a catalogue of an earlier date without the words of moods and uses) and starts the program again.
+class StarterRenewalTest : public StarterLibraryTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+        SUserPrefs::Get()->SetPath(SString(u"SOFTWARE\\Orvalon Software\\Tenorfield6.1"));
+        m_Common = m_Dir / "common";
+        m_Old = m_Dir / "old";
+        SStarterLibrary earlier = SStarterLibrary::Library();
+        earlier.catalogueDate = "2026-01-01";
+        std::vector<tf::starter::LibraryCue> cues;
+        for (SStarterCue cue : SStarterLibrary::Cues()) {
+            cue.themes += 1;
+            cue.words.clear();
+            cues.push_back({cue, nullptr});
+        }
+        ASSERT_TRUE(tf::starter::WriteLibraryFolder(m_Old, earlier, cues));
+        Start(m_Old);
+        ASSERT_TRUE(m_Mgr->InstallOrRenewStarterLibrary(Folder(m_Old), nullptr));
+    }
+    // A start of the program with the starter library of the folder: the catalogue before the database opens,
+    // the library once it is open.
+    void Start(const fs::path& shipped)
+    {
+        UseDataFolders(m_Common);
+        m_Mgr = SLibraryMgr::Get();
+        m_Mgr->SetVolumeList(std::make_shared<FakeVolumes>());
+        m_Provided = SLibraryMgr::ProvideStarterCatalogue(Folder(shipped));
+        ASSERT_TRUE(m_Mgr->Initialize());
+    }
+    void Restart(const fs::path& shipped)
+    {
+        SBlockingMgr::Destroy();
+        DestroyLibraryManager();
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
+        Start(shipped);
+    }
+    // The user's database as another program sees it (its own connection).
+    long OnDatabase(const std::function<long(const SSQLDatabase&)>& work) const
+    {
+        SSQLDatabase db;
+        if (db.Open(SFileSpec(SString::FromUTF8((m_Common / "Libraries" / "Local.ovdb").string()))) != 0)
+            return -1;
+        const long result = work(db);
+        db.Close();
+        return result;
+    }
+    long CuesWithoutLocation() const
+    {
+        return OnDatabase([](const SSQLDatabase& db) {
+            return static_cast<long>(db.QueryRowCount("SELECT COUNT(*) FROM UserCueInfo WHERE LocationID IS NULL OR "
+                                                      "LocationID NOT IN (SELECT LocationID FROM Locations)",
+                                                      {}));
+        });
+    }
+
+    fs::path m_Old;
+    bool m_Provided = false;
+};
+
+} // namespace
+
+TEST_F(StarterRenewalTest, AnEarlierStarterLibraryIsReplacedAtStartKeepingIdsFavouritesNotesAndLocations)
+{
+    const long lantern = 9001003;
+    ASSERT_TRUE(m_Mgr->SetFavorite(lantern, true));
+    ASSERT_TRUE(m_Mgr->SetUserNotes(lantern, SString(u"for the trailer")));
+    EXPECT_EQ(CuesWithoutLocation(), 0);
+    // A database of a start that recorded no location for the files (their audio is at hand).
+    ASSERT_EQ(
+        OnDatabase([](const SSQLDatabase& db) { return db.ExecuteCallback("UPDATE UserCueInfo SET LocationID = 0;"); }),
+        0);
+
+    Restart(Shipped());
+    EXPECT_TRUE(m_Provided) << "the newer catalogue takes the earlier one's place";
+    SResult result;
+    EXPECT_TRUE(m_Mgr->InstallOrRenewStarterLibrary(Folder(Shipped()), &result)) << result.GetCode();
+    EXPECT_EQ(result.GetCode(), 0);
+    EXPECT_EQ(CuesWithoutLocation(), 0);
+    const fs::path blockFile = m_Common / "Encoding" / "TFStarter.pwx";
+    EXPECT_EQ(ReadFileBytes(blockFile), ReadFileBytes(Shipped() / "Library Enablers" / "TFStarter.pwx"));
+
+    juce::WavAudioFormat wav;
+    for (const SStarterCue& spec : SStarterLibrary::Cues()) {
+        SCOPED_TRACE(spec.name);
+        SCueInfo cue;
+        ASSERT_TRUE(m_Mgr->GetCueFromID(spec.id, cue));
+        EXPECT_EQ(cue.GetName().ToUTF8(), spec.name);
+        ASSERT_TRUE(cue.HasLocation());
+        ASSERT_TRUE(cue.GetPath().Exists());
+        EXPECT_EQ(cue.IsFavorite(), spec.id == lantern);
+        EXPECT_EQ(cue.GetUserNotes().ToUTF8(), spec.id == lantern ? "for the trailer" : "");
+        // The new blocks, over the new audio.
+        SCueBlockingInfo* blocking = SBlockingMgr::Get()->LoadBlockingFile(cue);
+        ASSERT_NE(blocking, nullptr);
+        EXPECT_EQ(blocking->GetNumBlocks(), static_cast<uint32_t>(spec.BlockCount()));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(juce::File(cue.GetPath().GetPath().ToUTF8()).loadFileAsData(bytes));
+        ASSERT_GT(bytes.getSize(), 44u);
+        std::memcpy(bytes.getData(), "RIFF", 4);
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            wav.createReaderFor(new juce::MemoryInputStream(bytes, false), true));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_NEAR(static_cast<double>(reader->lengthInSamples) / reader->sampleRate, spec.Length(), 1e-3);
+    }
+    // The new catalogue's words.
+    SCueIdList alike;
+    ASSERT_TRUE(m_Mgr->GetCuesLikeCue(alike, kStarterAllScopes, lantern));
+    EXPECT_GE(alike.size(), 2u);
+
+    // The next start finds nothing to renew.
+    Restart(Shipped());
+    EXPECT_FALSE(m_Provided);
+    EXPECT_FALSE(m_Mgr->InstallOrRenewStarterLibrary(Folder(Shipped()), nullptr));
+    EXPECT_EQ(CuesWithoutLocation(), 0);
 }

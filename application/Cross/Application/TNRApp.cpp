@@ -258,7 +258,7 @@ bool TNRApp::Start()
 
     TNRAppLog("TNR library initializing");
     core->UpdatePathsAndCreateUILibrary(&m_RunMode, &result);
-    if (SLibraryMgr::Get()->InstallStarterLibrary(SStarterLibrary::Folder(), &result))
+    if (SLibraryMgr::Get()->InstallOrRenewStarterLibrary(SStarterLibrary::Folder(), &result))
         SLog::Get()->Log("Starter library installed");
 
     // Updates: the work an earlier run left (and packs left in the update-packs

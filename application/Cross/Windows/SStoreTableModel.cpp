@@ -7,6 +7,7 @@
 #include "SStoreComponent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -219,10 +220,19 @@ int SStoreTableModel::FindRowOfCue(long cueId) const
 
 int SStoreTableModel::FindRowByTempo(int bpm) const
 {
-    for (int row = 0; row < RowCount(); ++row)
-        if (const SUICueInfo* cue = EntryAt(row); cue != nullptr && double(cue->GetTempo2()) == double(bpm))
-            return row;
-    return -1;
+    int found = -1;
+    double best = 0.0;
+    for (int row = 0; row < RowCount(); ++row) {
+        const SUICueInfo* cue = EntryAt(row);
+        if (cue == nullptr || (cue->GetTempo2() <= 0.0f && bpm != 0))
+            continue;
+        const double distance = std::abs(double(cue->GetTempo2()) - double(bpm));
+        if (found < 0 || distance < best) {
+            found = row;
+            best = distance;
+        }
+    }
+    return found;
 }
 
 void SStoreTableModel::SelectOnly(int row)

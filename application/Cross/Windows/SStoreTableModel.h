@@ -55,7 +55,9 @@ public:
 
     // Row searches: a 0-based row in display order, or -1.
     int FindRowOfCue(long cueId) const;
-    // The first row whose second tempo equals bpm exactly.
+    // The row whose second tempo is nearest bpm, the first of equally near
+    // ones: the exact tempo when a row has it (a tapped or marked tempo is a
+    // whole number, a cue's seldom). A row without a tempo counts only for 0.
     int FindRowByTempo(int bpm) const;
     // The nearest row upwards (intensity at least + 50, below 9999) or
     // downwards (at most - 50, above 0); a found row is selected.

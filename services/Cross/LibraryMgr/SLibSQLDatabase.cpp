@@ -112,6 +112,14 @@ long SLibSQLDatabase::Open(const SFileSpec& file) const
     return result;
 }
 
+long SLibSQLDatabase::OpenReadOnly(const SFileSpec& file) const
+{
+    const long result = Open(file);
+    if (result == SQLITE_OK)
+        MakeReadOnly();
+    return result;
+}
+
 void SLibSQLDatabase::MakeReadOnly() const
 {
     ExecuteCallback("PRAGMA query_only = 1;");

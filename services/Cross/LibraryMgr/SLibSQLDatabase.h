@@ -132,6 +132,8 @@ public:
     // As SSQLDatabase's; the free-text search uses its index again only after OpenAndCheckStructure. A file
     // of a newer structure is opened read-only (IsReadOnly), as OpenAndCheckStructure does.
     long Open(const SFileSpec& file) const;
+    // As Open, and the connection only reads (IsReadOnly): a look at a file that must stay as it is.
+    long OpenReadOnly(const SFileSpec& file) const;
     long Create(const SFileSpec& file, bool replace) const;
     void Close() const;
 

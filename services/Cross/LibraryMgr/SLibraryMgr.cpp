@@ -65,6 +65,30 @@ bool SLibraryMgr::Initialize()
     return OpenDatabase(false) || OpenDatabase(false);
 }
 
+bool SLibraryMgr::InitializeReadOnly(SString& reason)
+{
+    SLocation* location = SLocation::Get();
+    const SFileSpec common = location->GetFolder(kFolderCommonData);
+    // The user's folders of libraries, block files and audio, where they exist (SetFolder would make them).
+    for (const eFolderLocation kind : {kFolderLibraries, kFolderEncoding, kFolderSoundFiles}) {
+        const SFileSpec folder = location->GetFolderNoCreate(common, kind);
+        if (folder.IsValid() && folder.Exists())
+            location->SetFolder(kind, folder);
+    }
+    const SFileSpec folder = location->GetFolderNoCreate(common, kFolderLibraries);
+    const SFileSpec file(SLibraryVolumes::Trimmed(folder.GetPath()) + SString(u"/Local.ovdb"));
+    if (!file.Exists()) {
+        reason = SString(u"there is no library database ") + file.GetPath();
+        return false;
+    }
+    if (m_Database.OpenReadOnly(file) != SQLITE_OK) {
+        reason = file.GetPath() + SString(u": ") + m_Database.GetLastError();
+        m_Database.Close();
+        return false;
+    }
+    return true;
+}
+
 bool SLibraryMgr::ClearPreviewCache() const
 {
     const SFileSpec folder = SLocation::Get()->GetFolder(kFolderPreviews);

@@ -73,6 +73,10 @@ public:
     // Loads the remembered search types once and opens the database; true when it is usable. A first
     // failure is retried once (a file held by another program may have been let go); no file is deleted.
     bool Initialize();
+    // For a tool that looks at the user's library beside the program: opens the libraries folder's database
+    // as it stands and only reads it (no merge, upgrade, recovery or change, and no folder is made). False
+    // when there is no database there or it does not open; why goes to the reason.
+    bool InitializeReadOnly(SString& reason);
     bool IsDatabaseOpen() const { return m_Database.IsDatabaseOpen(); }
     eLibDBOpenStatus GetOpenStatus() const { return m_Database.GetOpenStatus(); }
     const SLibSQLDatabase& GetDatabase() const { return m_Database; }
@@ -399,7 +403,14 @@ public:
     // Before Initialize at start-up: a libraries folder that holds no library database at all (a new user's)
     // gets the starter library's catalogue, as a program ships its catalogue, so that the library database
     // has a catalogue to be built from (an empty one does not open). True when it was copied.
+    // A user who has the starter catalogue already gets the shipped one in its place when the shipped one is
+    // newer (by the date it records), so that the opening merges the new catalogue under the same cue ids.
     static bool ProvideStarterCatalogue(const SFileSpec& folder);
+    // At every start once the database is open: InstallStarterLibrary for a new user; for a user who owns the
+    // starter library, its block file and audio from the folder where the installed block file differs (the
+    // cues were blocked anew), and each of its cues found again at its location where the database has none
+    // recorded. The user's favourites and notes stay. True when the library was installed or renewed.
+    bool InstallOrRenewStarterLibrary(const SFileSpec& folder, SResult* result);
     // The start-up's migration: the version 4 file once per user (remembered in the user settings when it
     // succeeded).
     bool MigrateUserDataOnce(const SRunModeInfo* runMode, SResult* result);

@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -46,6 +48,27 @@ std::vector<SFileSpec> FilesBelow(const SFileSpec& folder)
     std::vector<SFileSpec> files;
     SFolder(folder).GetFiles(files, true);
     return files;
+}
+
+// Whether two files hold the same bytes (both readable).
+bool SameContent(const SFileSpec& a, const SFileSpec& b)
+{
+    std::error_code error;
+    const std::filesystem::path pa(a.GetPath().ToUTF8());
+    const std::filesystem::path pb(b.GetPath().ToUTF8());
+    const auto size = std::filesystem::file_size(pa, error);
+    if (error || size != std::filesystem::file_size(pb, error) || error)
+        return false;
+    std::ifstream fa(pa, std::ios::binary);
+    std::ifstream fb(pb, std::ios::binary);
+    std::vector<char> ba(64 * 1024), bb(64 * 1024);
+    while (fa && fb) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin()))
+            return false;
+    }
+    return fa.eof() && fb.eof();
 }
 
 // The library's own database in a folder: its block file name with extension "OVDB" in either case.
@@ -404,7 +427,11 @@ bool SLibraryMgr::InstallStarterLibrary(const SFileSpec& folder, SResult* result
     if (!DetectAndAddLibrary(enablers, nullptr, prompts, result))
         return false;
 
-    // Its audio goes into the default sound-files folder, where the cues are found by their file names.
+    // Its audio goes into the default sound-files folder, where the cues are found by their file names. The
+    // library worker must not write what it listed of that folder before the audio came (it would record the
+    // cues at no location): it stops for the copy and lists the folder anew after it, as after any install.
+    const bool workerWasRunning = IsLibMgrThreadRunning();
+    StopLibMgrThread();
     const SFileSpec target = GetDefaultSubFolder(kFolderSoundFiles);
     bool copied = true;
     for (const SFileSpec& file : FilesBelow(SubFolder(folder, u"Sound Files")))
@@ -416,6 +443,8 @@ bool SLibraryMgr::InstallStarterLibrary(const SFileSpec& folder, SResult* result
     GetCuesFromLibraryID(library.GetID(), cues);
     for (SCueInfo& cue : cues)
         VerifyAndUpdateCueStatus(cue);
+    if (workerWasRunning)
+        StartLibMgrThread();
     Changed(kLibraryChanged, true);
     return copied;
 }
@@ -428,12 +457,79 @@ bool SLibraryMgr::ProvideStarterCatalogue(const SFileSpec& folder)
         return extension == u"OVDB";
     };
     const SFileSpec libraries = SLocation::Get()->GetFolder(kFolderLibraries);
-    for (const SFileSpec& file : FilesBelow(libraries))
-        if (isDatabase(file))
+    const std::vector<SFileSpec> installed = FilesBelow(libraries);
+    const bool newUser = std::none_of(installed.begin(), installed.end(), isDatabase);
+    for (const SFileSpec& file : FilesBelow(SubFolder(folder, kEnablerFolder))) {
+        if (!isDatabase(file))
+            continue;
+        // A new user gets it; a user who has the starter catalogue gets a newer one in its place, which the
+        // opening of the database then merges (the user's favourites, notes and locations stay).
+        const SFileSpec target = FileInFolder(libraries, file.GetFileName());
+        const bool newer =
+            !newUser && target.Exists() && SFileVersioner::CompareVersions(file, target) == SFileVersioner::kAIsNewer;
+        if (!newUser && !newer)
             return false;
-    for (const SFileSpec& file : FilesBelow(SubFolder(folder, kEnablerFolder)))
-        if (isDatabase(file))
-            return SFileOps(std::vector<SFileSpec>{file}).CopyRenameNoUI(FileInFolder(libraries, file.GetFileName())) ==
-                   0;
+        return SFileOps(std::vector<SFileSpec>{file}).CopyRenameNoUI(target) == 0;
+    }
     return false;
+}
+
+bool SLibraryMgr::InstallOrRenewStarterLibrary(const SFileSpec& folder, SResult* result)
+{
+    if (InstallStarterLibrary(folder, result))
+        return true;
+    const SFileSpec enablers = SubFolder(folder, kEnablerFolder);
+    SLibraryInfo shipped;
+    SLibraryInfo known;
+    if (!IsDatabaseOpen() || !enablers.Exists() || !GetLibraryFromEnablerFolder(enablers, shipped) ||
+        !GetLibraryFromID(shipped.GetID(), known) || !known.IsOwned())
+        return false;
+
+    // The block file: the shipped one where the installed one differs (the cues were blocked anew); the audio
+    // then comes again too, as the blocks were cut from it.
+    bool renewed = false;
+    bool copied = true;
+    const SString blockName = shipped.GetBlockingFileName() + u".pwx";
+    const SFileSpec block = FileInFolder(enablers, blockName);
+    const SFileSpec installedBlock = FileInFolder(GetDefaultSubFolder(kFolderEncoding), blockName);
+    const bool workerWasRunning = IsLibMgrThreadRunning();
+    if (block.Exists() && !SameContent(block, installedBlock)) {
+        // The worker lists the sound folders anew after the copy (see InstallStarterLibrary).
+        StopLibMgrThread();
+        renewed = SFileOps(std::vector<SFileSpec>{block}).CopyRenameNoUI(installedBlock) == 0;
+        copied = renewed;
+    }
+
+    std::vector<SCueInfo> cues;
+    GetCuesFromLibraryID(shipped.GetID(), cues);
+    // Where the user's copies lie: beside any cue found at a location, else the default sound-files folder.
+    // (This runs at start, before any cue's blocks are read, so no block of the old file is held.)
+    SFileSpec target = GetDefaultSubFolder(kFolderSoundFiles);
+    for (SCueInfo& cue : cues) {
+        VerifyAndUpdateCueStatus(cue);
+        if (cue.HasLocation() && cue.GetPath().IsValid())
+            target = cue.GetPath().GetSpecNoFileName();
+    }
+    if (renewed) {
+        for (const SFileSpec& file : FilesBelow(SubFolder(folder, u"Sound Files")))
+            if (IsCueAudioFile(file))
+                copied =
+                    SFileOps(std::vector<SFileSpec>{file}).CopyRenameNoUI(FileInFolder(target, file.GetFileName())) ==
+                        0 &&
+                    copied;
+    }
+    // Every cue of it whose files are at hand is recorded at its location (a database from before the
+    // location was recorded is mended here).
+    bool located = false;
+    for (SCueInfo& cue : cues) {
+        cue.SetLocationRecentlyVerified(false);
+        located = VerifyAndUpdateCueStatus(cue) || located;
+    }
+    if (workerWasRunning && !IsLibMgrThreadRunning())
+        StartLibMgrThread();
+    if (renewed || located)
+        Changed(kLibraryChanged, true);
+    if (!copied)
+        SResult::Set(result, kResultAudioCopyFailed, "AdCp");
+    return renewed;
 }

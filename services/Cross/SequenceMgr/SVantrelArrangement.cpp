@@ -329,6 +329,11 @@ void SVantrelArrangement::PerformArrangementChangedTasks()
             m_VersionIndex = count;
             m_bCustomVariation = true;
         } else if (count == 0) {
+            // Without the cue's blocks (its library is not at hand) nothing could be fitted: the element keeps
+            // the name and version it was saved with, so that what shows and what a save writes stay true.
+            const SCueBlockingInfo* blocking = ArrangementBlocking();
+            if (blocking == nullptr || !blocking->IsValid())
+                return;
             ArrangementSetName(SString(kNoVariationsName));
             m_VersionIndex = -1;
             m_bCustomVariation = false;
