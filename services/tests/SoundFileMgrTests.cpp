@@ -443,6 +443,10 @@ TEST_F(SoundFilePreviewTest, APreviewIsDownloadedOpenedAndMarkedAndFailuresGiveT
     EXPECT_EQ(Preview(cue, kFileNotFoundErr, SSoundFileMgr::kPreviewDownloadFailed), nullptr);
     EXPECT_FALSE(fs::exists(m_Common / "Previews" / "TNR_7.mp3"));
     m_Messages.keys.clear();
+    // A cancel while the connection is still being made ends it before the request is sent: the server may or
+    // may not have been asked.
+    const int requestsBefore = m_pRequests->load();
+    EXPECT_LE(requestsBefore, 1);
 
     // A cue that is not in the library: its preview stands in.
     RecordingProgress progress;
@@ -450,7 +454,7 @@ TEST_F(SoundFilePreviewTest, APreviewIsDownloadedOpenedAndMarkedAndFailuresGiveT
     SSoundFile* file = Preview(cue, kNoErr, 0);
     m_Mgr->SetProgressBox(nullptr);
     ASSERT_TRUE(file);
-    EXPECT_EQ(m_pRequests->load(), 2);
+    EXPECT_EQ(m_pRequests->load(), requestsBefore + 1);
     EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(),
                         "SetTaskMessage Downloading the preview of \"Preview cue\"..."),
               progress.calls.end());
@@ -464,7 +468,7 @@ TEST_F(SoundFilePreviewTest, APreviewIsDownloadedOpenedAndMarkedAndFailuresGiveT
     // The local copy serves the next request without a download.
     m_Mgr->CloseAllSoundFiles(0xFF, false, true);
     ASSERT_TRUE(Preview(cue, kNoErr, 0));
-    EXPECT_EQ(m_pRequests->load(), 2);
+    EXPECT_EQ(m_pRequests->load(), requestsBefore + 1);
 
     struct Case {
         const char* url; // null: no preview address
