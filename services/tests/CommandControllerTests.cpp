@@ -265,7 +265,11 @@ TEST_F(CommandControllerTest, ASelectedPlaceholderElsewhereReceivesTheInsertion)
     other->AddElement(placeholder, STime(20.0));
     placeholder->SetSelected(true);
     SSoundFile* file = Tone("A.wav", 2.0);
+    const uint64_t otherId = other->GetTrackId();
     ExpectUndoRoundTrip([&] { return InsertFile(file, nullptr, 0.0); });
+    // Undo and redo put copies of the step's track in place: the track is looked up afresh by its identity.
+    other = dynamic_cast<SSeqTrack*>(m_pProject->FindTrackById(otherId).get());
+    ASSERT_NE(other, nullptr);
     ASSERT_EQ(other->GetNumElements(), 1u);
     EXPECT_EQ(other->GetElement(0)->GetSourceFile(), file);
     EXPECT_EQ(other->GetElement(0)->GetStart(), STime(20.0));
