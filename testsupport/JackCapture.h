@@ -6,6 +6,7 @@
 // Needs libjack (linked with JUCE) and a JUCE message manager.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <juce_events/juce_events.h>
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +26,19 @@
 
 extern char** environ;
 
+// Skips a test that needs JACK when no server was started for the tests.
+#define TF_REQUIRE_JACK()                                                                                              \
+    do {                                                                                                               \
+        const char* tfJackServer = std::getenv("TF_JACK_SERVER");                                                      \
+        if (tfJackServer == nullptr || *tfJackServer == 0)                                                             \
+            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";                                             \
+    } while (false)
+
 namespace tf::test {
 
 // A JACK server of the test's own on the dummy back end (as scripts/test.sh
-// starts the shared one), stopped when the object goes.
+// starts the shared one), stopped when the object goes; meanwhile it is the
+// process's default server (JACK_DEFAULT_SERVER).
 class OwnJackServer {
 public:
     OwnJackServer() : m_Name("tenorfield-own-" + std::to_string(::getpid()))
@@ -47,9 +58,18 @@ public:
         }
         const std::string wait = "jack_wait -s '" + m_Name + "' -w -t 20 >/dev/null 2>&1";
         m_bRunning = std::system(wait.c_str()) == 0;
+        // The process's JACK clients (the device manager's, a capture's) go to this server while it lives.
+        if (const char* before = std::getenv("JACK_DEFAULT_SERVER"))
+            m_Before = before;
+        ::setenv("JACK_DEFAULT_SERVER", m_Name.c_str(), 1);
+        m_bDefault = true;
     }
     ~OwnJackServer()
     {
+        if (m_bDefault && m_Before)
+            ::setenv("JACK_DEFAULT_SERVER", m_Before->c_str(), 1);
+        else if (m_bDefault)
+            ::unsetenv("JACK_DEFAULT_SERVER");
         if (m_Pid > 0) {
             ::kill(m_Pid, SIGTERM);
             int status = 0;
@@ -64,8 +84,10 @@ public:
 
 private:
     std::string m_Name;
+    std::optional<std::string> m_Before;
     pid_t m_Pid = -1;
     bool m_bRunning = false;
+    bool m_bDefault = false;
 };
 
 // A JACK client of the test that records whatever the engine's output ports

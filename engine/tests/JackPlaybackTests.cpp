@@ -87,14 +87,11 @@ TEST(JackPlaybackTest, SixteenTracksPlayTenSecondsWithoutUnderrun)
 // offline mix of the session, to the bit.
 TEST(JackPlaybackTest, ASessionReadThroughTheMixerAudioBuffersPlaysItsOfflineMix)
 {
-    const char* shared = std::getenv("TF_JACK_SERVER");
-    if (shared == nullptr || *shared == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    TF_REQUIRE_JACK();
     // The capture hears every client that feeds the playback ports: a server
     // of the test's own keeps other tests' clients out of the recording.
     const OwnJackServer own;
     ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", own.Name().c_str());
     ScopedHome home;
     juce::MessageManager::getInstance();
     CDeviceManager::Destroy();
@@ -161,14 +158,11 @@ TEST(JackPlaybackTest, ASessionReadThroughTheMixerAudioBuffersPlaysItsOfflineMix
 // device opens and connects its ports one after the other).
 TEST(JackPlaybackTest, TheMixerReopensTheDeviceOnTheChosenPairWhateverIsConnectedMeanwhile)
 {
-    const char* shared = std::getenv("TF_JACK_SERVER");
-    if (shared == nullptr || *shared == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    TF_REQUIRE_JACK();
     // The playback ports' connections are counted: a server of the test's own
     // keeps other tests' clients off them.
     const OwnJackServer own;
     ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", own.Name().c_str());
     ScopedHome home;
     juce::MessageManager::getInstance();
     CDeviceManager::Destroy();

@@ -392,13 +392,10 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
 // its ports; a second document's engine opens no JACK client either.
 TEST_F(SoundEngineAdapterTest, OneJackClientThroughThreePlaysAndASecondDocumentsEngine)
 {
-    const char* shared = std::getenv("TF_JACK_SERVER");
-    if (shared == nullptr || *shared == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    TF_REQUIRE_JACK();
     // On a server of its own: the recorder connects to whatever feeds the playback ports.
     const OwnJackServer own;
     ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", own.Name().c_str());
     CDeviceManager::Destroy();
 
     AddFile(*m_pAudio, 0.0, 8.0, 1, 0.0);
@@ -455,15 +452,12 @@ TEST_F(SoundEngineAdapterTest, OneJackClientThroughThreePlaysAndASecondDocuments
 // ports is the project's offline mix of the same range.
 TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
 {
-    const char* shared = std::getenv("TF_JACK_SERVER");
-    if (shared == nullptr || *shared == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    TF_REQUIRE_JACK();
     // The capture hears every client that feeds the playback ports, so it
     // records on a server of its own: a client that another test process left
     // behind on the shared server would add its sound.
     const OwnJackServer own;
     ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", own.Name().c_str());
     CDeviceManager::Destroy();
 
     // A cue with an edit (a jump in its blocks, with the edit fades), three layers and an audio track that
