@@ -11,6 +11,12 @@ namespace {
 
 const juce::Colour kVisorColour(40, 40, 40);
 
+// libVLC scales the picture into its window and divides by the scaled size: in
+// a window a pixel or so across the picture has no rows or columns, and the
+// process dies of it. The visor is never smaller than this; a video component
+// smaller than this shows no picture.
+constexpr int kMinVisorSide = 32;
+
 void VlcSleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -38,7 +44,7 @@ public:
     VlcVisor()
     {
         setName("VlcVisor");
-        setSize(1, 1);
+        setSize(kMinVisorSide, kMinVisorSide);
         setOpaque(true);
         setInterceptsMouseClicks(false, false);
         addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks);
@@ -66,6 +72,11 @@ unsigned long VlcComponent::visorWindow() const
 {
     const auto* peer = m_Visor ? m_Visor->getPeer() : nullptr;
     return peer ? static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle())) : 0;
+}
+
+bool VlcComponent::isVisorShown() const
+{
+    return m_Visor && m_Visor->isVisible();
 }
 
 void VlcComponent::onPlayerEvent(const libvlc_event_t* event, void* self)
@@ -110,6 +121,9 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     libvlc_video_set_mouse_input(m_Player, 0);
     libvlc_video_set_key_input(m_Player, 0);
     m_Visor->setVisible(false);
+    // The first picture is scaled to the window's size when it is made: the
+    // visor has its place before the player starts.
+    placeVisor();
 
     m_StartState = kWaiting;
     m_Loaded = false;
@@ -121,7 +135,7 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     m_Duration = double(libvlc_media_player_get_length(m_Player)) / 1000.0;
     libvlc_media_player_set_pause(m_Player, 1);
     placeVisor();
-    m_Visor->setVisible(isShowing());
+    m_Visor->setVisible(isShowing() && visorFits());
     if (m_Duration <= 0.0) {
         closeVideo();
         return false;
@@ -292,7 +306,7 @@ void VlcComponent::setVisorAlwaysOnTop(bool onTop)
 void VlcComponent::setVisible(bool shouldBeVisible)
 {
     juce::Component::setVisible(shouldBeVisible);
-    m_Visor->setVisible(shouldBeVisible && m_Loaded);
+    m_Visor->setVisible(shouldBeVisible && m_Loaded && visorFits());
     if (shouldBeVisible)
         startTimerHz(m_RefreshRate);
     else
@@ -309,12 +323,20 @@ void VlcComponent::resized()
     placeVisor();
 }
 
+bool VlcComponent::visorFits() const
+{
+    return getWidth() >= kMinVisorSide && getHeight() >= kMinVisorSide;
+}
+
 void VlcComponent::placeVisor()
 {
-    if (!m_Visor)
+    if (!m_Visor || !isShowing())
         return;
-    if (isShowing())
-        m_Visor->setBounds(getScreenBounds());
+    if (!visorFits()) {
+        m_Visor->setVisible(false);
+        return;
+    }
+    m_Visor->setBounds(getScreenBounds());
 }
 
 void VlcComponent::componentMovedOrResized(bool, bool)
@@ -329,7 +351,7 @@ void VlcComponent::componentPeerChanged()
 
 void VlcComponent::componentVisibilityChanged()
 {
-    m_Visor->setVisible(isShowing() && m_Loaded);
+    m_Visor->setVisible(isShowing() && m_Loaded && visorFits());
 }
 
 void VlcComponent::timerCallback()
@@ -338,7 +360,7 @@ void VlcComponent::timerCallback()
         libvlc_video_set_mouse_input(m_Player, 0);
     auto* peer = getPeer();
     const bool minimised = peer && peer->isMinimised();
-    const bool show = m_Loaded && isShowing() && !minimised;
+    const bool show = m_Loaded && isShowing() && !minimised && visorFits();
     if (m_Visor->isVisible() != show)
         m_Visor->setVisible(show);
     if (!show)

@@ -72,6 +72,8 @@ public:
     // The visor's native window (0 when it has none).
     unsigned long visorWindow() const;
     int startState() const { return m_StartState.load(); }
+    // Whether the visor shows the picture now.
+    bool isVisorShown() const;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -85,6 +87,8 @@ private:
     void timerCallback() override;
     void hiResTimerCallback() override;
     void placeVisor();
+    // Whether the component is large enough for the visor (see kMinVisorSide).
+    bool visorFits() const;
     bool waitForStart(int checks, int intervalMs);
     // Pauses and waits (up to 2 s) until libVLC no longer reports playing.
     void holdPaused();

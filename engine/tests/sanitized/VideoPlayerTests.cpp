@@ -321,6 +321,31 @@ TEST_F(VideoPictureOnScreen, FollowsThePlayheadWhateverTheVisorsFlag)
     player.setState(CVideoPlayer::kStop, true);
 }
 
+// In a window a pixel wide, libVLC would scale the picture to no columns and
+// divide by that: the video plays there without a picture, and shows it once
+// the window has room.
+TEST_F(VideoPictureOnScreen, AWindowAPixelWidePlaysWithoutAPictureAndShowsItWhenItGrows)
+{
+    m_Window.setSize(1, 240);
+    ClockTimeSource clock;
+    CVideoPlayer player(clock);
+    player.setParentComponent(&m_Window);
+    int error = 0;
+    ASSERT_TRUE(player.setFile(m_LongPath, error)) << error;
+    VlcComponent* video = player.getVlcComponent();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->getWidth(), 1);
+    clock.start(uint64_t(1.0 * kRate));
+    player.setState(CVideoPlayer::kPlay, false);
+    EXPECT_TRUE(PumpUntil([&] { return video->getTime() > 2.5f; }, 8000)) << video->getTime();
+    EXPECT_FALSE(video->isVisorShown());
+
+    m_Window.setSize(320, 240);
+    player.updateDisplayRect();
+    EXPECT_TRUE(PumpUntil([&] { return video->isVisorShown() && IsPicture(Grab()); }, 8000));
+    player.setState(CVideoPlayer::kStop, true);
+}
+
 TEST_F(VideoPlayerOnScreen, BadFilesAndPlayPastTheEnd)
 {
     ClockTimeSource clock;
