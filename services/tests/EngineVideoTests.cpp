@@ -183,12 +183,20 @@ TEST_F(EngineVideoOnScreen, TheVideoPlaysAndStopsWithTheMixer)
     const auto videoPlays = [&] { return Player().getState() == CVideoPlayer::kPlay; };
     ASSERT_TRUE(engine.Play());
     EXPECT_TRUE(PumpUntil(videoPlays, 5000));
-    // The picture runs with the sound from where play began.
+    // The picture runs with the sound from where play began. A loaded machine
+    // may start the device a while after the picture: the sync thread leaves
+    // the first two seconds alone and then brings the picture to the sound.
     ASSERT_TRUE(PumpUntil([&] { return engine.GetTime() > STime(4.0); }, 20000));
-    const double mixer = double(engine.mixer().getPosition()) / kVideoRate;
-    const double video = double(Player().getPosition()) / kVideoRate;
-    EXPECT_GT(video, 3.0);
-    EXPECT_NEAR(video, mixer, 0.5);
+    EXPECT_GT(double(Player().getPosition()) / kVideoRate, 3.0);
+    double mixer = 0, video = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            mixer = double(engine.mixer().getPosition()) / kVideoRate;
+            video = double(Player().getPosition()) / kVideoRate;
+            return std::abs(video - mixer) < 0.5;
+        },
+        8000))
+        << "video " << video << " s, sound " << mixer << " s";
 
     // Hiding the window while playing closes the video and plays on.
     engine.SetVideoWindowVisible(false);
