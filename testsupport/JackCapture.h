@@ -109,6 +109,7 @@ public:
                                          JackPortIsInput, 0);
         jack_set_process_callback(m_Client, &JackCapture::Process, this);
         jack_set_client_registration_callback(m_Client, &JackCapture::ClientRegistration, this);
+        jack_set_xrun_callback(m_Client, &JackCapture::Xrun, this);
         if (jack_activate(m_Client) != 0) {
             jack_client_close(m_Client);
             m_Client = nullptr;
@@ -167,6 +168,15 @@ public:
     // (the server tells each client; counted when the notice arrives).
     int ClientsComeOrGone() const { return m_ClientChanges.load(); }
     void Record(bool on) { m_Recording.store(on); }
+    // Empties the recording and the xrun count (while not recording) for another take.
+    void Restart()
+    {
+        m_Written.store(0);
+        m_Xruns.store(0);
+    }
+    // The cycles the server ran late since the capture opened or restarted. The test servers run without
+    // real-time scheduling: on a loaded machine a late cycle may reach the recorder half written.
+    int Xruns() const { return m_Xruns.load(); }
     size_t Recorded() const { return m_Written.load(); }
     const std::vector<float>& Channel(int c) const { return m_Frames[size_t(c)]; }
 
@@ -187,9 +197,15 @@ private:
     }
 
     static void ClientRegistration(const char*, int, void* arg) { ++static_cast<JackCapture*>(arg)->m_ClientChanges; }
+    static int Xrun(void* arg)
+    {
+        ++static_cast<JackCapture*>(arg)->m_Xruns;
+        return 0;
+    }
 
     jack_client_t* m_Client = nullptr;
     std::atomic<int> m_ClientChanges{0};
+    std::atomic<int> m_Xruns{0};
     jack_port_t* m_In[2] = {nullptr, nullptr};
     std::vector<float> m_Frames[2];
     std::atomic<bool> m_Recording{false};

@@ -109,12 +109,17 @@ TEST(JackPlaybackTest, ASessionReadThroughTheMixerAudioBuffersPlaysItsOfflineMix
     JackCapture capture(played + 48000 * 20);
     ASSERT_TRUE(capture.IsOpen());
     ASSERT_GE(capture.ConnectToPlayedOutput(), 2) << "the engine's outputs feed no playback port";
-    capture.Record(true);
-    mixer->setStartPosition(0, true);
-    ASSERT_TRUE(mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
-    ASSERT_TRUE(pumpUntil([&] { return mixer->getPlayState() == CMixer::kStop; }, 60000));
-    capture.Record(false);
-    EXPECT_EQ(mixer->underrunCount(), 0) << "the played output has gaps";
+    const auto take = [&] {
+        capture.Restart();
+        capture.Record(true);
+        mixer->setStartPosition(0, true);
+        ASSERT_TRUE(mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
+        ASSERT_TRUE(pumpUntil([&] { return mixer->getPlayState() == CMixer::kStop; }, 60000));
+        capture.Record(false);
+        EXPECT_EQ(mixer->underrunCount(), 0) << "the played output has gaps";
+    };
+    take();
+    ASSERT_FALSE(HasFatalFailure());
 
     // The offline mix of the session, as 32-bit float samples.
     ScopedTempDir dir;
@@ -140,13 +145,22 @@ TEST(JackPlaybackTest, ASessionReadThroughTheMixerAudioBuffersPlaysItsOfflineMix
     const std::vector<float> left(mix.getReadPointer(0), mix.getReadPointer(0) + played);
     const std::vector<float> right(mix.getReadPointer(1), mix.getReadPointer(1) + played);
     ASSERT_LT(FirstSound(left, right, played), size_t(1000)) << "the mix is silent";
+
+    // A take during which the server ran a cycle late may have recorded it half written: it is played
+    // again, up to three takes.
+    auto match = MatchCycles(capture, left, right, played);
+    for (int takes = 1; match.strays > 0 && capture.Xruns() > 0 && takes < 3; ++takes) {
+        take();
+        ASSERT_FALSE(HasFatalFailure());
+        match = MatchCycles(capture, left, right, played);
+    }
     ASSERT_LT(FirstSound(capture.Channel(0), capture.Channel(1), capture.Recorded()), capture.Recorded())
         << "nothing was heard";
-
-    const auto [exact, slips, strays] = MatchCycles(capture, left, right, played);
+    const auto [exact, slips, strays] = match;
     RecordProperty("played_cycles_exact", int(exact));
     RecordProperty("played_cycles_slipped", int(slips));
-    EXPECT_EQ(strays, 0u) << "cycles that are no part of the mix";
+    EXPECT_EQ(strays, 0u) << "cycles that are no part of the mix; the server ran " << capture.Xruns()
+                          << " cycles late in the last take";
     EXPECT_GE(exact * capture.CycleFrames(), played * 9 / 10) << exact << " exact cycles, " << slips << " after a slip";
     mixer.reset();
     CDeviceManager::Destroy();
@@ -194,14 +208,14 @@ TEST(JackPlaybackTest, TheMixerReopensTheDeviceOnTheChosenPairWhateverIsConnecte
     ASSERT_EQ(second.size(), 1u);
     ASSERT_EQ(jack_disconnect(patch, second.front().c_str(), "system:playback_2"), 0);
     auto& manager = CDeviceManager::audioDeviceManager();
-    ASSERT_TRUE(pumpUntil([&] { return manager.getAudioDeviceSetup().outputChannels.countNumberOfSetBits() == 1; },
-                          30000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return manager.getAudioDeviceSetup().outputChannels.countNumberOfSetBits() == 1; }, 30000));
 
     // Setting a session opens the device again, on both outputs of the chosen pair.
     int error = 0;
     ASSERT_TRUE(mixer->setSession(&s.session, error)) << error;
-    EXPECT_TRUE(pumpUntil(bothFed, 30000)) << "playback_1 fed by " << sources(1).size() << " ports, playback_2 by "
-                                           << sources(2).size();
+    EXPECT_TRUE(pumpUntil(bothFed, 30000))
+        << "playback_1 fed by " << sources(1).size() << " ports, playback_2 by " << sources(2).size();
     EXPECT_EQ(manager.getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(), 2);
     mixer.reset();
     CDeviceManager::Destroy();

@@ -476,16 +476,21 @@ TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
     JackCapture capture(played + 48000 * 30);
     ASSERT_TRUE(capture.IsOpen());
     ASSERT_GE(capture.ConnectToPlayedOutput(), 2) << "the engine's outputs feed no playback port";
-    capture.Record(true);
-    engine.SetTime(STime(0.0), true);
-    ASSERT_TRUE(engine.Play());
-    const auto until = juce::Time::getMillisecondCounter() + 60000;
-    while (engine.GetTime() < STime(5.5) && juce::Time::getMillisecondCounter() < until)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    engine.Stop();
-    capture.Record(false);
-    ASSERT_GE(engine.GetTime(), STime(5.5)) << "the device stopped calling back";
-    EXPECT_EQ(engine.mixer().underrunCount(), 0) << "the played output has gaps";
+    const auto take = [&] {
+        capture.Restart();
+        capture.Record(true);
+        engine.SetTime(STime(0.0), true);
+        ASSERT_TRUE(engine.Play());
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (engine.GetTime() < STime(5.5) && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        engine.Stop();
+        capture.Record(false);
+        ASSERT_GE(engine.GetTime(), STime(5.5)) << "the device stopped calling back";
+        EXPECT_EQ(engine.mixer().underrunCount(), 0) << "the played output has gaps";
+    };
+    take();
+    ASSERT_FALSE(HasFatalFailure());
 
     // The offline mix of the same range, as 32-bit float samples.
     const auto path = m_Dir.path() / "mix.wav";
@@ -515,16 +520,24 @@ TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
     const std::vector<float> mixLeft(mix.getReadPointer(0), mix.getReadPointer(0) + played);
     const std::vector<float> mixRight(mix.getReadPointer(1), mix.getReadPointer(1) + played);
     const size_t mixStart = FirstSound(mixLeft, mixRight, played);
-    const size_t recordStart = FirstSound(capture.Channel(0), capture.Channel(1), capture.Recorded());
     ASSERT_LT(mixStart, size_t(48000)) << "the mix is silent";
-    ASSERT_LT(recordStart, capture.Recorded()) << "nothing was heard";
 
     // The same code makes both (the session's readers and rate converters, the mixer's gains), so each
-    // cycle the device played is the mix to the bit.
-    const auto [exact, slips, strays] = MatchCycles(capture, mixLeft, mixRight, played);
+    // cycle the device played is the mix to the bit. A take during which the server ran a cycle late may
+    // have recorded it half written: it is played again, up to three takes.
+    auto match = MatchCycles(capture, mixLeft, mixRight, played);
+    for (int takes = 1; match.strays > 0 && capture.Xruns() > 0 && takes < 3; ++takes) {
+        take();
+        ASSERT_FALSE(HasFatalFailure());
+        match = MatchCycles(capture, mixLeft, mixRight, played);
+    }
+    ASSERT_LT(FirstSound(capture.Channel(0), capture.Channel(1), capture.Recorded()), capture.Recorded())
+        << "nothing was heard";
+    const auto [exact, slips, strays] = match;
     RecordProperty("played_cycles_exact", int(exact));
     RecordProperty("played_cycles_slipped", int(slips));
-    EXPECT_EQ(strays, 0u) << "cycles that are no part of the mix";
+    EXPECT_EQ(strays, 0u) << "cycles that are no part of the mix; the server ran " << capture.Xruns()
+                          << " cycles late in the last take";
     // Nearly the whole range was heard and matched.
     EXPECT_GE(exact * capture.CycleFrames(), (played - mixStart) * 9 / 10)
         << exact << " exact cycles, " << slips << " after a slip";
