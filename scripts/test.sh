@@ -48,10 +48,12 @@ if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
   export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
 fi
 
-# A real-time audio device without a sound card: JACK's dummy back end.
+# A real-time audio device without a sound card: JACK's dummy back end. On a
+# loaded machine without real-time scheduling a client may answer late: the
+# server waits up to 5 s for it (instead of 0.5 s) and never drops it.
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_DEFAULT_SERVER="tenorfield-test-$$"
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
+jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$build/jackd.log" 2>&1 &
 pids+=($!)
 export TF_JACK_SERVER="$JACK_DEFAULT_SERVER"
 # Tests start only once the server answers its clients.
