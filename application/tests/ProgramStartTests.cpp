@@ -344,9 +344,17 @@ TEST_F(ProgramStartOnScreen, ALibraryOnANewlyMountedVolumeIsFoundAtStartWhileThe
     // Accept, as a person clicks it.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    int x = 0, y = 0;
-    unsigned long child = 0;
-    XTranslateCoordinates(display, question, XDefaultRootWindow(display), 0, 0, &x, &y, &child);
+    // The box is placed once it shows: its place is taken when it has kept it for a few polls.
+    int x = -1, y = -1, stablePolls = 0;
+    ASSERT_TRUE(WaitForProgram(program, [&] {
+        int nowX = 0, nowY = 0;
+        unsigned long child = 0;
+        XTranslateCoordinates(display, question, XDefaultRootWindow(display), 0, 0, &nowX, &nowY, &child);
+        stablePolls = nowX == x && nowY == y ? stablePolls + 1 : 0;
+        x = nowX;
+        y = nowY;
+        return stablePolls >= 4;
+    }));
     XTestFakeMotionEvent(display, -1, x + 430, y + 367, 0);
     XTestFakeButtonEvent(display, 1, 1, 0);
     XTestFakeButtonEvent(display, 1, 0, 0);

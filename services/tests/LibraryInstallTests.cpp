@@ -592,9 +592,10 @@ TEST_F(LibraryInstallTest, TheSearchOnAWorkerAsksItsQuestionsOnTheInterfaceThrea
         bool cancelWhileAsked;
         bool added;
     };
-    const Case cases[] = {{"accepted", true, false, true},
-                          {"declined", false, false, false},
-                          {"cancelled while asked", true, true, false}};
+    // The disc's library is added by the last case only: until then every search asks.
+    const Case cases[] = {{"declined", false, false, false},
+                          {"cancelled while asked", true, true, false},
+                          {"accepted", true, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InterfaceQueue queue;
