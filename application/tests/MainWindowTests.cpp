@@ -382,5 +382,18 @@ TEST_F(MainWindowOnScreen, ATabSwitchMovesTheFocusOnlyInTheActiveWindow)
     input.AimNowhere();
 }
 
+// Init hands the keyboard to the store panel: the window opens ready for the user's search.
+TEST_F(MainWindowOnScreen, InitGivesTheStorePanelTheKeyboard)
+{
+    SMasterWindow& window = Open();
+    SStoreComponent* store = window.GetStorePanel();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return store->hasKeyboardFocus(true); }))
+        << "focused: "
+        << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                ? juce::Component::getCurrentlyFocusedComponent()->getName().toStdString()
+                : std::string("nothing"));
+}
+
 } // namespace
 } // namespace tf::test

@@ -1,21 +1,34 @@
 // The program's start and end as a person meets them: the steps of a start in the order the log shows them, a
 // clean end on a termination request, the settings made private to the user while a machine-wide tree that the
 // user cannot write is only read, the layout kept from one start to the next, and a library database that cannot
-// be opened ending the start, and a weekly update check that does not hold the start up.
+// be opened ending the start, a weekly update check that does not hold the start up, and a library on a volume
+// mounted before the start found by it while the start goes on.
+#include "../../tools/StarterLibraryWriter.h"
 #include "OnlinePeer.h"
 #include "ProgramTestSupport.h"
 #include "SAppPrefs.h"
 #include "SUserPrefs.h"
+#include "ScreenGrab.h"
 #include "TestSupport.h"
+#include "WDesktop.h"
+#include "WMountTable.h"
+#include "XDisplaySupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
 
 namespace tf::test {
 namespace {
@@ -24,25 +37,107 @@ namespace fs = std::filesystem;
 
 const char* const kProgramStartDone = "Main window init done";
 
-// The start-up and shutdown lines of the log ("TNR ...", "Main window ...", the separator), in order.
+// A line of addresses as "%#x" writes them: "0x" and hexadecimal digits, or "0" for none, separated by blanks.
+bool IsAddressLine(const std::string& line)
+{
+    static const std::regex address("(0x[0-9a-f]+|0)( (0x[0-9a-f]+|0))*");
+    return std::regex_match(line, address);
+}
+
+// The start-up and shutdown lines of the log ("TNR ...", "Main window ...", the panels' addresses, the
+// separator), in order.
 std::vector<std::string> ProgramStartSteps(const fs::path& home)
 {
     std::vector<std::string> steps;
     for (const std::string& line : ProgramLogLines(home))
-        if (line.find("TNR ") != std::string::npos || line.rfind("Main window", 0) == 0 || line.rfind("-----", 0) == 0)
+        if (line.find("TNR ") != std::string::npos || line.rfind("Main window", 0) == 0 ||
+            line.rfind("-----", 0) == 0 || IsAddressLine(line))
             steps.push_back(line);
     return steps;
 }
 
-// A fixture line matches exactly, or by what stands after a leading "* " or before a trailing "*".
+// A fixture line matches exactly, by what stands after a leading "* " or before a trailing "*", or, made of
+// "%#x" alone, as that many addresses.
 bool ProgramStepMatches(const std::string& pattern, const std::string& line)
 {
+    if (pattern.rfind("%#x", 0) == 0)
+        return IsAddressLine(line) &&
+               std::count(line.begin(), line.end(), ' ') == std::count(pattern.begin(), pattern.end(), ' ');
     if (pattern.rfind("* ", 0) == 0)
         return line.size() >= pattern.size() - 2 &&
                line.compare(line.size() - (pattern.size() - 2), std::string::npos, pattern, 2, std::string::npos) == 0;
     if (!pattern.empty() && pattern.back() == '*')
         return line.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
     return pattern == line;
+}
+
+// A folder bind-mounted onto itself in a mount namespace of the calling thread's own (which the programs it
+// starts inherit): to the program, a volume mounted at that folder. Needs the right to mount.
+class ScopedVolume {
+public:
+    explicit ScopedVolume(const fs::path& folder) : m_Folder(fs::canonical(folder))
+    {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            m_Why = std::string("no mount namespace of the test's own: ") + std::strerror(errno);
+            return;
+        }
+        if (mount(m_Folder.c_str(), m_Folder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            m_Why = std::string("cannot mount: ") + std::strerror(errno);
+            return;
+        }
+        m_bMounted = true;
+        const std::string point = m_Folder.string() + "/";
+        for (const WMountEntry& volume : WMountTable::ReadVolumes())
+            m_bVolume = m_bVolume || volume.mountPoint == point;
+        if (!m_bVolume)
+            m_Why = "the temporary folders' file system counts as no volume here";
+    }
+    ~ScopedVolume()
+    {
+        if (m_bMounted)
+            umount2(m_Folder.c_str(), MNT_DETACH);
+    }
+    bool IsVolume() const { return m_bVolume; }
+    const std::string& Why() const { return m_Why; }
+
+private:
+    fs::path m_Folder;
+    bool m_bMounted = false;
+    bool m_bVolume = false;
+    std::string m_Why;
+};
+
+// One value of the program's library database, read beside the running program; empty when there is none.
+std::string ProgramDatabaseValue(const fs::path& home, const std::string& sql)
+{
+    const fs::path file = ProgramDataFolder(home) / "Libraries" / "Local.ovdb";
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr)
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// What the screen shows, as a PPM file in the build folder, for a failed on-screen test.
+void SaveScreen(const std::string& name)
+{
+    constexpr int kWidth = 1600, kHeight = 1200;
+    const std::vector<uint32_t> pixels = GrabScreen(0, 0, kWidth, kHeight);
+    if (pixels.size() != size_t(kWidth) * kHeight)
+        return;
+    std::ofstream out(std::string(TF_BINARY_DIR) + name + ".ppm", std::ios::binary);
+    out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+    for (const uint32_t pixel : pixels) {
+        const char rgb[3] = {char(pixel >> 16), char(pixel >> 8), char(pixel)};
+        out.write(rgb, 3);
+    }
 }
 
 fs::path UserSettingsFolder(const fs::path& home)
@@ -205,6 +300,75 @@ TEST_F(ProgramStartOnScreen, AnUnopenableLibraryDatabaseEndsTheStart)
     EXPECT_FALSE(SUserPrefs::Get()->GetApplicationVersionLastUsed().IsEmpty());
     SUserPrefs::Destroy();
     EXPECT_TRUE(fs::exists(database / "keep"));
+}
+
+// A library on a volume that was mounted before the start: the search at start finds it on its worker while the
+// start goes on to its main window; its licence is asked on screen once the window is up, and accepting it adds
+// the library. The user has not opened the Albums page.
+TEST_F(ProgramStartOnScreen, ALibraryOnANewlyMountedVolumeIsFoundAtStartWhileTheStartGoesOn)
+{
+    const fs::path drive = m_Home.path() / "media" / "HARBOUR";
+    SStarterLibrary library = SStarterLibrary::Library();
+    library.id = 77;
+    library.name = "Harbour Library";
+    library.blockingFileName = "Harbour";
+    library.signature = "HarbourSig";
+    library.licenceCode = "HB";
+    library.licence = "The Harbour Library licence";
+    SStarterCue cue = SStarterLibrary::Cues().front();
+    cue.id = 7701;
+    cue.name = "Harbour Lights";
+    cue.multiLayer = false;
+    ASSERT_TRUE(tf::starter::WriteLibraryFolder(drive, library, {{cue, nullptr}}));
+    ScopedVolume volume(drive);
+    if (!volume.IsVolume())
+        GTEST_SKIP() << volume.Why();
+
+    RunningProgram program(m_Home.path());
+    ASSERT_TRUE(program.Started());
+    WDesktop desktop;
+    WWindow question = 0;
+    const bool asked = WaitForProgram(program, [&] {
+        question = desktop.FindTopWindow(SString(u"Licence Agreement"), true);
+        return question != 0;
+    });
+    if (!asked)
+        SaveScreen("ProgramStart_NoLicenceQuestion");
+    ASSERT_TRUE(asked) << "the library on the new volume was not found";
+    // The question waits for the user while the start has gone on to its end.
+    EXPECT_TRUE(ProgramLogHas(m_Home.path(), kProgramStartDone));
+    EXPECT_TRUE(ProgramLogHas(m_Home.path(), "TNR parsing command line done"));
+    EXPECT_NE(desktop.FindTopWindow(SString(u"Tenorfield Pro"), true), 0u);
+    EXPECT_EQ(ProgramDatabaseValue(m_Home.path(), "SELECT IsOwned FROM UserLibInfo WHERE LibID = 77"), "");
+
+    // Accept, as a person clicks it.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    // The box is placed once it shows: its place is taken when it has kept it for a few polls.
+    int x = -1, y = -1, stablePolls = 0;
+    ASSERT_TRUE(WaitForProgram(program, [&] {
+        int nowX = 0, nowY = 0;
+        unsigned long child = 0;
+        XTranslateCoordinates(display, question, XDefaultRootWindow(display), 0, 0, &nowX, &nowY, &child);
+        stablePolls = nowX == x && nowY == y ? stablePolls + 1 : 0;
+        x = nowX;
+        y = nowY;
+        return stablePolls >= 4;
+    }));
+    XTestFakeMotionEvent(display, -1, x + 430, y + 367, 0);
+    XTestFakeButtonEvent(display, 1, 1, 0);
+    XTestFakeButtonEvent(display, 1, 0, 0);
+    XSync(display, 0);
+    XCloseDisplay(display);
+    const bool added = WaitForProgram(program, [this] {
+        return ProgramDatabaseValue(m_Home.path(), "SELECT IsOwned FROM UserLibInfo WHERE LibID = 77") == "1";
+    });
+    if (!added)
+        SaveScreen("ProgramStart_LibraryNotAdded");
+    EXPECT_TRUE(added) << "accepting the licence did not add the library";
+    EXPECT_EQ(ProgramDatabaseValue(m_Home.path(), "SELECT CueName FROM Cues WHERE CueID = 7701"), "Harbour Lights");
+    // The program asks whether to copy the audio next; the session's end closes that question too.
+    EXPECT_EQ(program.Terminate(), 0) << "the program did not end cleanly";
 }
 
 } // namespace

@@ -20,8 +20,10 @@
 #include "SDataBlock.h"
 #include "SMediaController.h"
 #include "SMessageListener.h"
+#include "SPluginStartup.h"
 #include "SProjectController.h"
 #include "SProjectData.h"
+#include "SRunModeInfo.h"
 #include "SSeqElementFile.h"
 #include "SSeqTrack.h"
 #include "SSoundFileMgr.h"
@@ -175,6 +177,26 @@ TEST_F(StudioRequestTest, EachRequestGetsTheReplyOfItsStateAndType)
     EXPECT_EQ(Reply(StudioRequest(kActionCloseUI)), u"OK");
     EXPECT_EQ(WAvidStudioPluginController::GetActivateCount(), 0);
     EXPECT_FALSE(manager->IsPluginActive());
+}
+
+// A start whose core failed: when its errors go to the host's plug-in, the host's requests get the error code
+// instead of their answers.
+TEST_F(StudioRequestTest, AFailedStartIsTheHostsErrorWhenItsErrorsGoToThePlugin)
+{
+    struct Case {
+        bool toPlugin;
+        const char16_t* reply;
+    };
+    for (const Case& c : {Case{false, u"Wait"}, Case{true, u"5"}}) {
+        SCOPED_TRACE(c.toPlugin);
+        SPluginManager* manager = SPluginManager::Get();
+        manager->SetStartupError(false);
+        manager->SetErrorCode(5);
+        SRunModeInfo runMode;
+        runMode.SetReportErrorToPlugin(c.toPlugin);
+        SPluginStartup::CoreStartFailed(runMode);
+        EXPECT_EQ(Reply(StudioRequest(kActionGetResult)), c.reply);
+    }
 }
 
 TEST_F(StudioRequestTest, AConnectDuringTheSplashScreenIsAnsweredAfterIt)

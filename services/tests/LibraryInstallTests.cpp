@@ -6,6 +6,7 @@
 #include "LibraryDialogsTestSupport.h"
 #include "SBroadcast.h"
 #include "SDatabaseLock.h"
+#include "SLibraryDetection.h"
 #include "SLibraryDlgPrompts.h"
 #include "SLibraryMgr.h"
 #include "SLocation.h"
@@ -17,6 +18,11 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <optional>
+#include <thread>
 
 using namespace tf::test;
 using tf::test::DialogAnswer;
@@ -524,4 +530,124 @@ TEST_F(LibraryInstallOnScreen, RemovingALibraryIsAskedFirst)
     EXPECT_TRUE(
         DialogAnswer([&] { return SLibraryDlgPrompts::AskRemoveLibrary(*m_Mgr, library, nullptr); }, {"remove"}));
     EXPECT_FALSE(Owned(2));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The search on a worker: this test's thread is the interface thread, which runs what the worker posts.
+
+namespace {
+
+class InterfaceQueue {
+public:
+    SLibraryDetection::SPost Post()
+    {
+        return [this](std::function<void()> call) {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Calls.push_back(std::move(call));
+            m_Posted.notify_all();
+        };
+    }
+    // Runs what was posted until done, or false after the time-out.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(60))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            if (!m_Posted.wait_until(lock, deadline, [&] { return !m_Calls.empty(); }))
+                return done();
+            std::function<void()> call = std::move(m_Calls.front());
+            m_Calls.pop_front();
+            lock.unlock();
+            call();
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Posted;
+    std::deque<std::function<void()>> m_Calls;
+};
+
+// Polls a state another thread sets; false after the time-out.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(LibraryInstallTest, TheSearchOnAWorkerAsksItsQuestionsOnTheInterfaceThread)
+{
+    MakeDisc("NEWLIB_DISC");
+    struct Case {
+        const char* name;
+        bool accept;
+        bool cancelWhileAsked;
+        bool added;
+    };
+    // The disc's library is added by the last case only: until then every search asks.
+    const Case cases[] = {{"declined", false, false, false},
+                          {"cancelled while asked", true, true, false},
+                          {"accepted", true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InterfaceQueue queue;
+        SLibraryDetection detection(*m_Mgr, queue.Post());
+        const std::thread::id interfaceThread = std::this_thread::get_id();
+        std::vector<std::thread::id> askedOn;
+        SLibraryMgr::SInstallPrompts prompts;
+        prompts.acceptLicence = [&](const SString&, const SString&) {
+            askedOn.push_back(std::this_thread::get_id());
+            return c.accept;
+        };
+        prompts.copyAudio = [&](const SString&) {
+            askedOn.push_back(std::this_thread::get_id());
+            return false;
+        };
+        std::optional<SLibraryDetection::SOutcome> outcome;
+        ASSERT_TRUE(detection.Start(prompts, [&](const SLibraryDetection::SOutcome& o) { outcome = o; }));
+        EXPECT_FALSE(detection.Start(prompts, {})); // one search at a time
+
+        // Start returned while the worker waits for the licence: the question is this thread's to ask.
+        ASSERT_TRUE(WaitFor([&] { return detection.IsAsking(); }));
+        EXPECT_TRUE(askedOn.empty());
+        if (c.cancelWhileAsked)
+            detection.Cancel();
+        ASSERT_TRUE(queue.RunUntil([&] { return outcome.has_value(); }));
+
+        EXPECT_FALSE(detection.IsRunning());
+        EXPECT_TRUE(outcome->searched);
+        EXPECT_EQ(outcome->added, c.added);
+        EXPECT_EQ(outcome->cancelled, c.cancelWhileAsked);
+        EXPECT_EQ(Owned(50), c.added);
+        // Cancelled: the question was never put, its answer taken as no.
+        EXPECT_EQ(askedOn.size(), c.cancelWhileAsked ? 0u : c.accept ? 2u : 1u);
+        for (const std::thread::id id : askedOn)
+            EXPECT_EQ(id, interfaceThread);
+        // The main manager's connection sees what the worker's added, and its library worker runs again.
+        EXPECT_EQ(m_Mgr->IsLibMgrThreadRunning(), c.added);
+        EXPECT_TRUE(SDatabaseLock::Get()->IsUnlocked());
+    }
+}
+
+TEST_F(LibraryInstallTest, TheSearchOnAWorkerWaitsForNoLockTheUpdaterHolds)
+{
+    MakeDisc("NEWLIB_DISC");
+    ASSERT_TRUE(SDatabaseLock::Get()->TryAcquireLock(SDatabaseLock::EBackground_Update));
+    InterfaceQueue queue;
+    SLibraryDetection detection(*m_Mgr, queue.Post());
+    User user;
+    std::optional<SLibraryDetection::SOutcome> outcome;
+    ASSERT_TRUE(detection.Start(user.Prompts(), [&](const SLibraryDetection::SOutcome& o) { outcome = o; }));
+    ASSERT_TRUE(queue.RunUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(outcome->searched);
+    EXPECT_TRUE(user.licences.empty());
+    EXPECT_TRUE(SDatabaseLock::Get()->ReleaseLock(SDatabaseLock::EBackground_Update));
 }

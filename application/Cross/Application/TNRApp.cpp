@@ -21,12 +21,14 @@
 #include "SMessageDialog.h"
 #include "SOrvalonCore.h"
 #include "SPluginManager.h"
+#include "SPluginStartup.h"
 #include "SPrefs.h"
 #include "SResult.h"
 #include "SSoundController.h"
 #include "SSoundFileMgr.h"
 #include "SSplashComponent.h"
 #include "SStarterLibrary.h"
+#include "SStartupLibraryDetection.h"
 #include "STNRApplicationController.h"
 #include "STempestoDlg.h"
 #include "SText.h"
@@ -240,6 +242,7 @@ bool TNRApp::Start()
     if (!core->InitializeFull(&m_RunMode, &result)) {
         if (!result.GetMessageKey().IsEmpty())
             SMessageDialog::Get()->ShowMessage(result.GetMessageKey().ToUTF8().c_str(), kErrTypeReport);
+        SPluginStartup::CoreStartFailed(m_RunMode);
         TNRAppLog("TNR Core init failed");
         Fail();
         return false;
@@ -269,10 +272,10 @@ bool TNRApp::Start()
     updates->SetMessageReporter(SMessageDialog::Get());
     // The sound-file manager tells the user what it cannot open or close.
     SSoundFileMgr::Get()->SetMessageReporter(SMessageDialog::Get());
-    TNRAppLog("TNR checking pending updates");
+    TNRAppLog("TNR process pending updates");
     updates->StartupUpdateCheck(true, nullptr);
     const SFileSpec pendingSequence = updates->GetPendingSequence();
-    TNRAppLog("TNR automatic update check");
+    TNRAppLog("TNR process db updates");
     updates->PerformUpdateIfRequired(nullptr);
     SSplashComponent::ShowSplashScreen();
     // A Studio host's connect request waits while the splash screen is up. The
@@ -280,7 +283,12 @@ bool TNRApp::Start()
     WAvidStudioPluginController::SetSplashCheck(
         [] { return juce::MessageManager::existsAndIsCurrentThread() && SSplashComponent::IsShowing(); });
 
+    // New libraries on the mounted volumes: searched on a worker, the user asked on this thread.
+    TNRAppLog("TNR check for new libraries");
+    SStartupLibraryDetection::Start();
+
     info->SetAppState(kAppStateLibrariesDetected);
+    SAccountMgr::Get()->AppModeNowSet();
 
     TNRAppLog("TNR create main window");
     m_pMainWindow = std::make_unique<SMasterWindow>();
@@ -515,6 +523,7 @@ void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine, bool replaceCu
 void TNRApp::shutdown()
 {
     m_HiddenWindow.Destroy();
+    SStartupLibraryDetection::Stop();
     if (m_FileTypeRegistration.joinable())
         m_FileTypeRegistration.join();
     if (m_bHandedOver)

@@ -77,19 +77,7 @@ SMasterWindow::SMasterWindow()
     MasterWindowLog("Main window create menu");
     m_pMenuModel = std::make_unique<SMainMenuModel>(*this);
     MasterWindowLog("Main window initialize menu");
-    MasterWindowLog("Main window create status bar");
-    m_pStatusBar = std::make_unique<SStatusBarComponent>();
-    CreateStorePanels();
-    CreateBinPanels();
-
-    MasterWindowLog("Main window create inspector window");
-    CreateInspector();
-    SetPanel(kPanelMarkers, std::make_unique<SMarkersComponent>());
-    CreateStoreBinTabs();
-
-    MasterWindowLog("Main window create store preview tab");
-    m_pPreviewTabs = std::make_unique<SStorePreviewTimelineTabComponent>(m_Panels[kPanelStorePreview].get());
-    CreateVideoAndMeterPanels();
+    CreatePanels();
 
     MasterWindowLog("Main window init position");
     m_Layout.Initialize(m_bFirstUIRun);
@@ -123,8 +111,6 @@ SMasterWindow::SMasterWindow()
         NewDocument(nullptr);
     }
 
-    m_pUpdateDialog = std::make_unique<SUpdateDialog>();
-    m_pPrefsDialog = std::make_unique<SPrefsDialog>();
     MasterWindowLog("Main window create done");
 }
 
@@ -185,8 +171,7 @@ void SMasterWindow::Init()
     MasterWindowLog("Main window init control bar");
     if (SControlBar* bar = GetControlBar())
         bar->SyncPanelButtons();
-    InitStorePanels();
-    InitBinPanel();
+    InitPanels();
 
     for (int i = 0; i < 10 && SBroadcast::Get()->BroadcastAllWaiting(); ++i) {
     }

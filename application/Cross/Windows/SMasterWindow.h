@@ -265,9 +265,10 @@ public:
     void ShowBinTab();
 
 private:
-    void CreateStorePanels();
-    void CreateStoreBinTabs();
-    void InitStorePanels();
+    // The dialogs, the panels and the two tab panels, each announced in the debug log
+    // (SMasterWindowPanels.cpp); their second stage and the store panel's keyboard focus.
+    void CreatePanels();
+    void InitPanels();
     std::unique_ptr<SStoreBinTabComponent> m_pStoreBinTabs;
 
 public:
@@ -276,6 +277,8 @@ public:
 
 private:
     void CreateBinPanels();
+    // The Final Cut Pro X import panel, where the platform has that editor.
+    void CreateFcpxPanel();
     void InitBinPanel();
 
 public:
@@ -303,7 +306,6 @@ public:
     bool RemoveVideoAudioTrack();
 
 private:
-    void CreateVideoAndMeterPanels();
     void DestroyVideoWindow();
     // In the narrow layout the video panel shows exactly while the switchable
     // area holds it or the video is popped out.

@@ -27,6 +27,10 @@ void SMasterWindow::CreateBinPanels()
     // "Add File" and "Import Audio..." ask through the manager.
     if (SSoundFileMgr* files = SSoundFileMgr::Get())
         files->SetFileChooser(&MasterWindowBinChooser());
+}
+
+void SMasterWindow::CreateFcpxPanel()
+{
     if (SAppInfo::Get()->GetPlatformTag() != SString(u"MAC"))
         return;
     // The markers chosen set the length of the cue the store panel auditions,

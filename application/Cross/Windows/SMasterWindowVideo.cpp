@@ -17,14 +17,6 @@
 #include "SVideoComponent.h"
 #include "SWindowPanel.h"
 
-void SMasterWindow::CreateVideoAndMeterPanels()
-{
-    SLogFile::Get()->Log("Main window create video window");
-    SetPanel(kPanelVideo, std::make_unique<SVideoComponent>(this));
-    SLogFile::Get()->Log("Main window create vu meter window");
-    SetPanel(kPanelVUMeter, std::make_unique<SVUMeterComponent>());
-}
-
 SVideoComponent* SMasterWindow::GetVideoPanel() const
 {
     return dynamic_cast<SVideoComponent*>(GetPanel(kPanelVideo));

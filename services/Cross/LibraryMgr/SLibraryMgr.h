@@ -362,8 +362,10 @@ public:
 
     static eVolumeKind ClassifyVolume(const SLibraryVolume& volume);
     // Examines every mounted volume; with askIfNone and nothing added, the user may pick a library file.
-    // True when a library was added.
-    bool DetectNewLibraries(bool askIfNone, const SInstallPrompts& prompts, SResult* result);
+    // True when a library was added. A keepRunning flag that turns false stops the search before the next
+    // volume.
+    bool DetectNewLibraries(bool askIfNone, const SInstallPrompts& prompts, SResult* result,
+                            const std::atomic<bool>* keepRunning = nullptr);
     bool DetectAndAddLibrary(const SLibraryVolume& volume, const SInstallPrompts& prompts, SResult* result);
     // Adds the library named by an enabler file or folder (or the given record) once the user accepted its
     // licence. A library database not yet known is merged only then, and only when it holds that library
@@ -416,8 +418,9 @@ public:
     bool MigrateUserDataOnce(const SRunModeInfo* runMode, SResult* result);
 
 protected:
-    // The background updater keeps a second instance with a connection of its own.
+    // The background updater and the library detection keep a second instance with a connection of its own.
     friend class SBackgroundUpdater;
+    friend class SLibraryDetection;
     explicit SLibraryMgr(bool workerMode);
     SLibraryInfo CreateOnlinePurchaseLibrary() const;
     bool OpenDatabase(bool plainOpen);
@@ -446,6 +449,8 @@ private:
     eQueryCueType SearchTypes(const SCueIdList& scopes, eQueryCueType type1, bool second, SNameIdList& types) const;
 
     SLibSQLDatabase m_Database;
+    // The licence error text of an instance that has no string package of its own (one on a worker thread).
+    SString m_LicenseErrorText;
     std::unique_ptr<SUICueLibrary> m_UILibrary;
     SString m_ProductTag;
     std::unique_ptr<SStringPak> m_Strings;

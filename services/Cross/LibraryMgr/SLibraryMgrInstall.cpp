@@ -91,14 +91,18 @@ SLibraryMgr::eVolumeKind SLibraryMgr::ClassifyVolume(const SLibraryVolume& volum
     return kOtherVolume;
 }
 
-bool SLibraryMgr::DetectNewLibraries(bool askIfNone, const SInstallPrompts& prompts, SResult* result)
+bool SLibraryMgr::DetectNewLibraries(bool askIfNone, const SInstallPrompts& prompts, SResult* result,
+                                     const std::atomic<bool>* keepRunning)
 {
     if (!ThreadMayWork())
         return false;
     const auto start = std::chrono::steady_clock::now();
     bool added = false;
-    for (const SLibraryVolume& volume : m_Volumes->GetVolumes())
+    for (const SLibraryVolume& volume : m_Volumes->GetVolumes()) {
+        if (keepRunning && !keepRunning->load(std::memory_order_acquire))
+            return added;
         added = DetectAndAddLibrary(volume, prompts, result) || added;
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     char text[64];
     std::snprintf(text, sizeof(text), "%0.2f sec to scan volumes", elapsed.count());
@@ -136,7 +140,11 @@ bool SLibraryMgr::DetectAndAddLibrary(const SLibraryVolume& volume, const SInsta
         GetLibraryFromVolumeName(volume.label, library);
     if (!library.IsValid())
         return false;
-    SBroadcast::Get()->BroadcastGlobal(kMsgCDMounted, nullptr, nullptr);
+    // An instance on a worker thread leaves the message to the interface thread's next tick.
+    if (IsMyChangesDisabled())
+        SBroadcast::Get()->BroadcastGlobal(kMsgCDMounted, true, nullptr, nullptr);
+    else
+        SBroadcast::Get()->BroadcastGlobal(kMsgCDMounted, nullptr, nullptr);
     if (library.IsOwned())
         return false;
     return DetectAndAddLibrary(enablers, &library, prompts, result);

@@ -134,6 +134,8 @@ bool SLibraryMgr::GetLicenseLinkFromCode(const SString& code, SString& link) con
 
 SString SLibraryMgr::GetLicenseAgreementError() const
 {
+    if (!m_LicenseErrorText.IsEmpty())
+        return m_LicenseErrorText;
     return Text("LIBMGR_LICENSE_AGREE_ERROR");
 }
 

@@ -80,6 +80,11 @@ public:
     // Without a reporter the message is logged and the answer is Cancel.
     bool ShowMessage(const char* key, EErrType type, const SString& a = SString(), const SString& b = SString()) const;
 
+    // ---- The application's mode
+    // Set once the start-up knows how the program runs (for a host's plug-in or not).
+    void AppModeNowSet() { m_bAppModeSet = true; }
+    bool IsAppModeSet() const { return m_bAppModeSet; }
+
     // ---- Login
     // The start-up login: silently with the stored credentials, else the welcome
     // window (unless switched off); once logged in, the owned music and the pending
@@ -206,6 +211,7 @@ private:
     bool m_bLoggedIn = false;
     ELoginPhase m_eLoginPhase = kLoginPhaseIdle;
     bool m_bLoginRunning = false;
+    bool m_bAppModeSet = false;
     unsigned long m_numItemsInCart = 0;
     unsigned long m_numSaved = 0;
     SShoppingCart m_cart;
