@@ -417,7 +417,11 @@ bool SUpdateMgr::OpenUpdateURL(const SString& link, bool build, juce::Component*
     m_UpdatesProcessed = 0;
     m_bUpdateFailed = false;
     Close();
+    // The purchase's records carry its link: its outcome is its own, whatever
+    // records of other purchases the store still holds.
+    m_ItemLink = link;
     PrepareDownloadUpdate(link, build);
+    m_ItemLink = SString();
     SPurchaseItemInfo item;
     if (SAccountMgr::Get()->GetItemInfo(item))
         AddDownloadInfo(item);
