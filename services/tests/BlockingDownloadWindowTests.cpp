@@ -46,32 +46,20 @@ TEST(BlockingDownloadOnScreen, ASilentServerLeavesTheBoxAnsweringAndItsCancelEnd
     using Clock = std::chrono::steady_clock;
     Clock::time_point released{};
     Clock::time_point answered{};
-    juce::Component::SafePointer<SJuceProgressBox> box;
-    juce::Component::SafePointer<juce::Button> cancel;
     std::string task;
-    const auto findBox = [&] {
-        if (auto* modal = juce::Component::getCurrentlyModalComponent())
-            if (auto* window = dynamic_cast<juce::DialogWindow*>(modal))
-                box = dynamic_cast<SJuceProgressBox*>(window->getContentComponent());
-        return box != nullptr && box->isShowing();
-    };
     UiScript script;
-    script
-        .Then(findBox,
-              [&] {
-                  if (auto* line = dynamic_cast<juce::Label*>(box->findChildWithID("task")))
-                      task = line->getText().toStdString();
-                  cancel = &box->GetCancelButton();
-                  cancel->onClick = [&] { answered = Clock::now(); };
-                  input.Aim(*cancel);
-              })
-        .Then([&] { return cancel != nullptr && input.CanReach(*cancel); }, [&] { input.MoveTo(*cancel); })
-        .Then([&] { return cancel != nullptr && cancel->isMouseOver(true); }, [&] { input.Button(true); })
-        .Then([&] { return cancel == nullptr || cancel->isMouseButtonDown(true); },
-              [&] {
-                  released = Clock::now();
-                  input.Button(false);
-              });
+    script.ClickTimed(
+        input,
+        [&]() -> juce::Button* {
+            auto* window = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+            auto* box = window != nullptr ? dynamic_cast<SJuceProgressBox*>(window->getContentComponent()) : nullptr;
+            if (box == nullptr)
+                return nullptr;
+            if (auto* line = dynamic_cast<juce::Label*>(box->findChildWithID("task")))
+                task = line->getText().toStdString();
+            return &box->GetCancelButton();
+        },
+        released, answered);
     const Clock::time_point start = Clock::now();
     EXPECT_FALSE(SBlockingMgr::Get()->DownloadBlockingFile(library));
     input.AimNowhere();
