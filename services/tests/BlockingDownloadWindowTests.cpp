@@ -2,7 +2,8 @@
 // request and stays silent, on the test's display: the download shows a progress
 // box and the interface keeps answering, so a real click (XTest) on the box's
 // Cancel is handled at once and ends the download, with nothing reported to the
-// user and no block file left.
+// user and no block file left; a second block file asked for meanwhile is not
+// downloaded beside it.
 #include "GuiTestSupport.h"
 #include "OnlinePeer.h"
 #include "SBlockingMgr.h"
@@ -47,19 +48,29 @@ TEST(BlockingDownloadOnScreen, ASilentServerLeavesTheBoxAnsweringAndItsCancelEnd
     Clock::time_point released{};
     Clock::time_point answered{};
     std::string task;
+    // Another library's block file asked for meanwhile (from the running message
+    // loop) waits for a later request.
+    SLibraryInfo other = library;
+    other.SetBlockingFileName(SString(u"Other"));
+    other.SetBlockingFileURL(SString::FromUTF8(peer.Url("/blocks/other.zip")));
+    bool otherDownloaded = true;
     UiScript script;
-    script.ClickTimed(
-        input,
-        [&]() -> juce::Button* {
-            auto* window = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
-            auto* box = window != nullptr ? dynamic_cast<SJuceProgressBox*>(window->getContentComponent()) : nullptr;
-            if (box == nullptr)
-                return nullptr;
-            if (auto* line = dynamic_cast<juce::Label*>(box->findChildWithID("task")))
-                task = line->getText().toStdString();
-            return &box->GetCancelButton();
-        },
-        released, answered);
+    script
+        .Then([] { return juce::Component::getCurrentlyModalComponent() != nullptr; },
+              [&] { otherDownloaded = SBlockingMgr::Get()->DownloadBlockingFile(other); })
+        .ClickTimed(
+            input,
+            [&]() -> juce::Button* {
+                auto* window = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+                auto* box =
+                    window != nullptr ? dynamic_cast<SJuceProgressBox*>(window->getContentComponent()) : nullptr;
+                if (box == nullptr)
+                    return nullptr;
+                if (auto* line = dynamic_cast<juce::Label*>(box->findChildWithID("task")))
+                    task = line->getText().toStdString();
+                return &box->GetCancelButton();
+            },
+            released, answered);
     const Clock::time_point start = Clock::now();
     EXPECT_FALSE(SBlockingMgr::Get()->DownloadBlockingFile(library));
     input.AimNowhere();
@@ -71,6 +82,8 @@ TEST(BlockingDownloadOnScreen, ASilentServerLeavesTheBoxAnsweringAndItsCancelEnd
     // The download ended at the click, long before the server would have let go.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count(), 30);
     EXPECT_EQ(peer.RequestsFor("/blocks/held.zip"), 0);
+    EXPECT_FALSE(otherDownloaded);
+    EXPECT_EQ(peer.RequestsFor("/blocks/other.zip.sig"), 0);
     EXPECT_FALSE(SBlockingMgr::FindBlockFile(SString(u"Held")).Exists());
     EXPECT_TRUE(reports.messages.empty());
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);

@@ -293,6 +293,10 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
     }
     if (!SInternet().IsAvailable())
         return false;
+    if (m_bDownloading) {
+        SLogFile::Get()->Log(SString(u"A block file was asked for while another one downloads: ") + expected.GetPath());
+        return false;
+    }
 
     SFolder(expected.GetSpecNoFileName()).CreatePathToFolder();
     // A private folder of the download, removed with everything in it when
@@ -308,6 +312,7 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
     downloader.SetMaxLength(SFileDownloader::kMaxBlockArchiveBytes);
     bool downloaded = false;
     {
+        m_bDownloading = true;
         // The transfer runs on a thread of its own; asked for on the message thread,
         // it shows a progress box whose Cancel stops it.
         std::unique_ptr<SProgressBox> box;
@@ -320,6 +325,7 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
             box->Begin();
         }
         downloaded = SWorkerDownload::Run(downloader, box.get());
+        m_bDownloading = false;
         if (box)
             box->Finish();
     }
