@@ -395,9 +395,9 @@ private:
     void SaveStore();
     // Broadcasts that a shell operation shows (or no longer shows) its own window.
     static void AnnounceModelessBox(bool shown);
-    // A record that failed in an earlier run: tried again (status 0), or, in the
-    // local store after kMaxUpdateTries failures, given up (Discarded) and told.
-    void RetryOrGiveUp(SUpdateInfo& record, bool local);
+    // A record that failed in an earlier run: tried again (status 0, true), or, in
+    // the local store after kMaxUpdateTries failures, given up (Discarded) and told.
+    bool RetryOrGiveUp(SUpdateInfo& record, bool local);
     // ProcessUpdate's work on one record.
     eUpdateResults InstallRecord(SUpdateInfo& record);
     // Marks a new record of the store as one of the purchased item being installed.

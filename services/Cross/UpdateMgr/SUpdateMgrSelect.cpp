@@ -137,10 +137,14 @@ bool SUpdateMgr::GetUpdatesFrom(std::vector<SUpdateInfo>& updates, const SFileSp
         if (ReadXMLUpdates(updates) > 0) {
             ReportMasterFileVersion(store);
             if (openedHere) {
-                // Work that failed in an earlier run is tried again, a few times.
+                // Work that failed in an earlier run is tried again, a few times; a
+                // record given up stays so (and is told once).
+                bool givenUp = false;
                 for (SUpdateInfo& record : updates)
                     if (record.GetUpdateStatus() == kUpdateStatusFailed)
-                        RetryOrGiveUp(record, local);
+                        givenUp = !RetryOrGiveUp(record, local) || givenUp;
+                if (givenUp)
+                    SaveStore();
             }
             DetermineRequiredUpdates(updates);
             result = true;
@@ -157,16 +161,17 @@ bool SUpdateMgr::GetUpdatesFrom(std::vector<SUpdateInfo>& updates, const SFileSp
     return result;
 }
 
-void SUpdateMgr::RetryOrGiveUp(SUpdateInfo& record, bool local)
+bool SUpdateMgr::RetryOrGiveUp(SUpdateInfo& record, bool local)
 {
     if (!local || record.GetFailures() < kMaxUpdateTries) {
         record.SetUpdateStatus(kUpdateStatusNone);
-        return;
+        return true;
     }
     SLogFile::Get()->Log(SString(u"An update that failed ") + SString::FromUTF8(std::to_string(record.GetFailures())) +
                          SString(u" times is not tried again: ") + record.GetMessageTitle());
     record.SetUpdateStatus(kUpdateStatusDiscarded);
     ShowMessage("UPDMGR_UPDATE_GIVEN_UP", record.GetMessageTitle());
+    return false;
 }
 
 void SUpdateMgr::DetermineRequiredUpdates(std::vector<SUpdateInfo>& updates)
