@@ -386,6 +386,35 @@ public:
                 [&input] { input.Button(false); });
     }
 
+    // A click on a button that the code under test shows (find is asked until it
+    // gives one that shows), timed: released gets the moment the button was let
+    // go, answered the moment the button's click was handled.
+    UiScript& ClickTimed(FakeInput& input, std::function<juce::Button*()> find,
+                         std::chrono::steady_clock::time_point& released,
+                         std::chrono::steady_clock::time_point& answered)
+    {
+        auto button = std::make_shared<juce::Component::SafePointer<juce::Button>>();
+        m_pInput = &input;
+        return Then([this, find, button, &answered] {
+                   juce::Button* found = find();
+                   if (found == nullptr || !found->isShowing())
+                       return false;
+                   found->onClick = [&answered] { answered = std::chrono::steady_clock::now(); };
+                   *button = found;
+                   m_Aim = found;
+                   return true;
+               })
+            .Then([&input, button] { return *button != nullptr && input.CanReach(**button); },
+                  [&input, button] { input.MoveTo(**button); })
+            .Then([button] { return *button != nullptr && (*button)->isMouseOver(true); },
+                  [&input] { input.Button(true); })
+            .Then([button] { return *button == nullptr || (*button)->isMouseButtonDown(true); },
+                  [&input, &released] {
+                      released = std::chrono::steady_clock::now();
+                      input.Button(false);
+                  });
+    }
+
     // Types into the target once both the server and JUCE give it the keyboard.
     UiScript& Type(FakeInput& input, juce::Component& target, const char* text)
     {

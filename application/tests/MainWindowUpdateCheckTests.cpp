@@ -146,29 +146,15 @@ TEST_F(MainWindowUpdateCheckOnScreen, LaterEndsACheckWhileTheServerIsSilentAndTh
     using Clock = std::chrono::steady_clock;
     Clock::time_point released{};
     Clock::time_point answered{};
-    juce::Component::SafePointer<WUpdateDlg> dialog;
-    juce::Component::SafePointer<juce::Button> later;
-    const auto findDialog = [&] {
-        if (auto* modal = juce::Component::getCurrentlyModalComponent())
-            if (auto* window = dynamic_cast<juce::DialogWindow*>(modal))
-                dialog = dynamic_cast<WUpdateDlg*>(window->getContentComponent());
-        return dialog != nullptr && dialog->isShowing() && dialog->IsBusy();
-    };
     tf::test::UiScript script;
-    script
-        .Then(findDialog,
-              [&] {
-                  later = &dialog->GetCancelButton();
-                  later->onClick = [&] { answered = Clock::now(); };
-                  input.Aim(*later);
-              })
-        .Then([&] { return later != nullptr && input.CanReach(*later); }, [&] { input.MoveTo(*later); })
-        .Then([&] { return later != nullptr && later->isMouseOver(true); }, [&] { input.Button(true); })
-        .Then([&] { return later == nullptr || later->isMouseButtonDown(true); },
-              [&] {
-                  released = Clock::now();
-                  input.Button(false);
-              });
+    script.ClickTimed(
+        input,
+        []() -> juce::Button* {
+            auto* window = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+            auto* dialog = window != nullptr ? dynamic_cast<WUpdateDlg*>(window->getContentComponent()) : nullptr;
+            return dialog != nullptr && dialog->isShowing() && dialog->IsBusy() ? &dialog->GetCancelButton() : nullptr;
+        },
+        released, answered);
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(Choose("Tools", "Library Update Check..."));
     input.AimNowhere();

@@ -9,6 +9,7 @@
 #include "SBackgroundUpdater.h"
 #include "SDateTime.h"
 #include "SDownloadMonitor.h"
+#include "SJSONParser.h"
 #include "SMessageDialog.h"
 #include "SModalDialog.h"
 #include "SUpdateDlg.h"
@@ -320,6 +321,98 @@ TEST_F(UpdateRunsTest, PacksFoundAtStartUpWaitForTheUpdateButton)
     m_Action = Action::Update;
     EXPECT_TRUE(Mgr()->StartupUpdateCheck(true, nullptr));
     EXPECT_EQ(ReadFileBytes(News() / "left.txt"), "left\n");
+}
+
+// A checkout of two items whose first package fails its signature check: the
+// second item still installs and is reported "completed" (the first is not), the
+// failed download is tried once per run, not once per pass, and after a few runs
+// it is given up, said to the user, and the store goes.
+TEST_F(UpdateRunsTest, AFailedPurchaseNeitherHoldsBackTheNextOneNorIsTriedWithoutEnd)
+{
+    const auto pack = [this](const std::string& name, const std::string& bytes) {
+        return tf::test::ZipArchiveBytes(m_Home.path(),
+                                         {{"updatesystem.xml", UpdateList({PackRecord(name, bytes)})}, {name, bytes}});
+    };
+    const std::string one = pack("bought-one.txt", "one\n");
+    const std::string two = pack("bought-two.txt", "two\n");
+    m_Peer.Put("dl/one.ovup", one);
+    m_Peer.Put("dl/one.ovup.sig", SignatureOf(two)); // a signature of other bytes
+    m_Peer.Put("dl/two.ovup", two);
+    m_Peer.Put("dl/two.ovup.sig", SignatureOf(two));
+    int answer = 0;
+    for (const std::string tag : {"one", "two"})
+        PutPage("item",
+                tf::test::StorePageHtml({{"ov-resp", R"({"req":"ovdl","status":"success"})"},
+                                         {"ov-ovdl", R"({"dlstatus":{"status":"built","url":")" +
+                                                         StoreUrl("/dl/" + tag + ".ovup") + R"("}})"}}),
+                ++answer);
+    PutPage("completedInstall",
+            tf::test::StorePageHtml({{"ov-resp", R"({"req":"completedInstall","status":"success"})"}}));
+    const auto requests = [this](const std::string& part) {
+        const std::vector<std::string> lines = m_Peer.Requests();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    // Each run installs at once and, having failed, is closed by the user.
+    m_Action = Action::Later;
+
+    SJSONParser links((R"([{"name":"One","url":")" + StoreUrl("/store/tnr/item/one") +
+                       R"(","cueid":11},{"name":"Two","url":")" + StoreUrl("/store/tnr/item/two") + R"(","cueid":12}])")
+                          .c_str());
+    SAccountMgr::Get()->SavePurchasedLinks(links);
+    SAccountMgr::Get()->GetNewPurchases();
+    EXPECT_EQ(m_Dialogs, 2);
+    EXPECT_EQ(ReadFileBytes(News() / "bought-two.txt"), "two\n");
+    EXPECT_FALSE(fs::exists(News() / "bought-one.txt"));
+    EXPECT_EQ(requests("/completedInstall/two/"), 1);
+    EXPECT_EQ(requests("/completedInstall/one/"), 0);
+    // Built once each; the refused package fetched once in each of the two runs.
+    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/item/one"), 1);
+    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/item/two"), 1);
+    EXPECT_EQ(m_Peer.RequestsFor("/dl/one.ovup.sig"), 2);
+    EXPECT_TRUE(fs::exists(Store()));
+
+    // The next start tries it a third time, the one after gives it up.
+    EXPECT_TRUE(Mgr()->StartupUpdateCheck(true, nullptr));
+    EXPECT_EQ(m_Peer.RequestsFor("/dl/one.ovup.sig"), 3);
+    EXPECT_TRUE(m_Messages.messages.empty());
+    EXPECT_TRUE(Mgr()->StartupUpdateCheck(true, nullptr));
+    EXPECT_EQ(m_Peer.RequestsFor("/dl/one.ovup.sig"), 3);
+    ASSERT_EQ(m_Messages.messages.size(), 1u);
+    EXPECT_EQ(m_Messages.messages[0].rfind("UPDMGR_UPDATE_GIVEN_UP ", 0), 0u) << m_Messages.messages[0];
+    EXPECT_FALSE(fs::exists(Store()));
+    EXPECT_EQ(requests("/completedInstall/"), 1);
+}
+
+// A check of the server's list fetches the list once, however many passes its run
+// makes; a pack the list names leaves its records in the store for the next start,
+// whose clean-up removes the pack's work folder with them.
+TEST_F(UpdateRunsTest, TheServersListIsFetchedOnceAndAListedPacksWorkFolderGoes)
+{
+    const std::string gift = tf::test::ZipArchiveBytes(
+        m_Home.path(), {{"updatesystem.xml", UpdateList({PackRecord("gift.txt", "gift\n")})}, {"gift.txt", "gift\n"}});
+    m_Peer.Put("packs/Gift.ovup", gift);
+    std::vector<std::string> records;
+    for (const char* name : {"first", "second", "third"})
+        records.push_back(std::string("<Update name=\"") + name + "\"><Message lang=\"en\" title=\"" + name +
+                          "\">news</Message></Update>");
+    records.push_back("<Update name=\"gift\"><File location=\"UpdatePackages\" mode=\"Install\" "
+                      "type=\"OVUP\">Gift.ovup</File><Source sha256=\"" +
+                      Sha256Hex(gift) + "\">" + StoreUrl("/packs/Gift.ovup") + "</Source></Update>");
+    Publish(records);
+
+    EXPECT_TRUE(Mgr()->PerformUpdate(nullptr));
+    EXPECT_EQ(m_Dialogs, 1);
+    EXPECT_EQ(m_Peer.RequestsFor("/updatesystem5.zip"), 1);
+    EXPECT_EQ(m_Peer.RequestsFor("/packs/Gift.ovup"), 1);
+    EXPECT_EQ(StoreRecords()["gift.txt"], "Ready");
+    EXPECT_TRUE(fs::is_directory(Packs() / "Gift_Ex"));
+
+    EXPECT_TRUE(Mgr()->StartupUpdateCheck(true, nullptr));
+    EXPECT_EQ(ReadFileBytes(News() / "gift.txt"), "gift\n");
+    EXPECT_FALSE(fs::exists(Store()));
+    EXPECT_FALSE(fs::exists(Packs() / "Gift_Ex"));
+    EXPECT_TRUE(m_Boxes.empty());
 }
 
 // The pending purchases are shown from a list of their own: the store's records

@@ -30,7 +30,7 @@
 // Network failures leave their message in GetLastError. Order: construct,
 // SetUseDecryption/SetDecryptionKey and SetShowProgress (optional), Open, Process
 // when Open succeeded, Close in every case. Blocks the calling thread for the whole
-// transfer.
+// transfer; SWorkerDownload runs Open and Process on a thread of their own.
 #pragma once
 
 #include "SFileDownloaderBase.h"

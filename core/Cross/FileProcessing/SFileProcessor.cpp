@@ -29,6 +29,8 @@ void SFileProcessor::StartProgress(double totalBytes)
 
 bool SFileProcessor::UpdateProgress(double bytesDone)
 {
+    if (m_pStop != nullptr && m_pStop->load())
+        return false;
     if (!m_pProgressBox)
         return true;
     m_pProgressBox->SetBytesTransferred(bytesDone);
@@ -37,6 +39,8 @@ bool SFileProcessor::UpdateProgress(double bytesDone)
 
 bool SFileProcessor::KeepWaiting()
 {
+    if (m_pStop != nullptr && m_pStop->load())
+        return false;
     if (!m_pProgressBox)
         return true;
     m_pProgressBox->SetCurrentValue(m_pProgressBox->GetCurrentValue());

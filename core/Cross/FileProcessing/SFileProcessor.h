@@ -10,11 +10,14 @@
 //
 // Calling order: construct, SetShowProgress and SetMessage (optional), Open,
 // Process, Close, destroy. One object serves one run, on the user-interface
-// thread (the box pumps the message loop inside its updates).
+// thread (the box pumps the message loop inside its updates), or on a thread of
+// its own with a box that only relays (SWorkerDownload) and a stop flag.
 #pragma once
 
 #include "SFileSpec.h"
 #include "SString.h"
+
+#include <atomic>
 
 class SProgressBoxBase;
 
@@ -33,6 +36,9 @@ public:
     void SetShowProgress(SProgressBoxBase* box);
     // The task text; an empty text leaves the box's task line as it was.
     void SetMessage(const SString& message) { m_Message = message; }
+    // A flag another thread may set to stop the run, as a cancel in the box does
+    // (for a run on a thread of its own, whose box only relays); not owned.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_pStop = stop; }
 
 protected:
     SFileProcessor(const SFileSpec& source, const SFileSpec& destination);
@@ -52,6 +58,7 @@ protected:
 
 private:
     SProgressBoxBase* m_pProgressBox = nullptr;
+    const std::atomic<bool>* m_pStop = nullptr;
     bool m_Started = false;
     SFileSpec m_Source;
     SFileSpec m_Destination;

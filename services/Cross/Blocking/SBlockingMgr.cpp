@@ -1,5 +1,6 @@
 #include "SBlockingMgr.h"
 
+#include "SAppInfo.h"
 #include "SCueBlockingInfo.h"
 #include "SCueInfo.h"
 #include "SErrorCodes.h"
@@ -15,8 +16,14 @@
 #include "SLogFile.h"
 #include "SMessageDialogBase.h"
 #include "SPrivateTempFolder.h"
+#include "SProgressBox.h"
 #include "SStretchSettings.h"
+#include "SStringPak.h"
+#include "SText.h"
+#include "SWorkerDownload.h"
 #include "WPosixFiles.h"
+
+#include <juce_events/juce_events.h>
 
 #include <sys/stat.h>
 
@@ -25,12 +32,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 const SString kBlockFileExtension(u"PWX");
+
+// The progress box's task line while a library's block file is fetched.
+SString DownloadText(const SString& libraryName)
+{
+    SText* text = SText::Get();
+    const auto strings = text ? text->GetStringPak("Cross\\LibraryMgr\\SLibraryMgr") : nullptr;
+    return strings ? strings->GetString("LIBMGR_DOWNLOADING_BLOCK_FILE", libraryName) : libraryName;
+}
 
 // A name that stays in the folder it is appended to.
 bool IsPlainFileName(const SString& name)
@@ -277,6 +293,10 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
     }
     if (!SInternet().IsAvailable())
         return false;
+    if (m_bDownloading) {
+        SLogFile::Get()->Log(SString(u"A block file was asked for while another one downloads: ") + expected.GetPath());
+        return false;
+    }
 
     SFolder(expected.GetSpecNoFileName()).CreatePathToFolder();
     // A private folder of the download, removed with everything in it when
@@ -290,14 +310,33 @@ bool SBlockingMgr::DownloadBlockingFile(const SLibraryInfo& library) const
     SFileDownloader downloader(SFileSpec(url), archive);
     downloader.SetRequireSignature(true);
     downloader.SetMaxLength(SFileDownloader::kMaxBlockArchiveBytes);
-    if (!downloader.Open()) {
-        SLogFile::Get()->Log(SString(u"Failed to download libary blocking file: ") + expected.GetPath() +
-                             SString(u": ") + downloader.GetLastError());
+    bool downloaded = false;
+    {
+        m_bDownloading = true;
+        // The transfer runs on a thread of its own; asked for on the message thread,
+        // it shows a progress box whose Cancel stops it.
+        std::unique_ptr<SProgressBox> box;
+        const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+        if (messages != nullptr && messages->isThisTheMessageThread()) {
+            box = std::make_unique<SProgressBox>(nullptr, true);
+            box->SetTitle(SAppInfo::Get()->GetName());
+            box->SetTaskMessage(DownloadText(library.GetName()));
+            box->SetIndeterminate(true);
+            box->Begin();
+        }
+        downloaded = SWorkerDownload::Run(downloader, box.get());
+        m_bDownloading = false;
+        if (box)
+            box->Finish();
+    }
+    if (!downloaded && downloader.WasCancelled()) {
+        SLogFile::Get()->Log(SString(u"The download of a block file was cancelled: ") + expected.GetPath());
         downloader.Close();
-        ReportDownloadFailure();
         return false;
     }
-    const bool downloaded = downloader.Process();
+    if (!downloaded)
+        SLogFile::Get()->Log(SString(u"Failed to download libary blocking file: ") + expected.GetPath() +
+                             SString(u": ") + downloader.GetLastError());
     downloader.Close();
     if (!downloaded || !archive.Exists() || !ExpandBlockFile(archive, ExpansionFolder(scratch), expected)) {
         ReportDownloadFailure();

@@ -85,8 +85,11 @@ public:
     // download (a server that does not answer or has no file or signature
     // included) is reported as "LIBMGR_BLOCKING_FILE_DOWNLOAD_FAILED" to the
     // message reporter, a failed synchronisation as error -45 ("DBff"); a
-    // refused address goes to the debug log. False when the file is not there
-    // afterwards or the synchronisation failed (the downloaded file stays).
+    // refused address goes to the debug log. Asked for on the message thread, the
+    // download runs on a thread of its own behind a progress box whose Cancel ends
+    // it (nothing is reported then); a request made while a download is under way
+    // is refused. False when the file is not there afterwards or the
+    // synchronisation failed (the downloaded file stays).
     bool DownloadBlockingFile(const SLibraryInfo& library) const;
 
     // The block file of a blocking file name in the encoding folder: an
@@ -113,6 +116,9 @@ private:
     std::map<int32_t, std::unique_ptr<SCueBlockingInfo>> m_Blockings;
     bool m_bXMLInitialized = false;
     SMessageDialogBase* m_pReporter = nullptr;
+    // A download is under way: the message loop runs meanwhile, and a block file
+    // asked for from there waits for a later request instead of a second download.
+    mutable bool m_bDownloading = false;
 
     static std::unique_ptr<SBlockingMgr> s_pInstance;
 };

@@ -173,6 +173,10 @@ public:
     bool GetItemInfo(SPurchaseItemInfo& item) const;
     void SetCurrentDownload(unsigned long index) { m_currentDownload = index; }
     unsigned long GetCurrentDownloadIndex() const { return m_currentDownload; }
+    // Makes the item of that link the current one, adding it to the list when it is
+    // not there (an item whose install a later run goes on with); the index that was
+    // current before, for SetCurrentDownload.
+    unsigned long SelectItem(const SPurchaseItemInfo& item);
     // Drops the items the library already holds in full; true when items remain.
     bool FilterInstalledItems();
     void ClearPendingInstalls();

@@ -91,6 +91,22 @@ void SAccountMgr::SaveDownloadInfo(SJSONParser& parser)
         current.m_downloadUrl = link;
 }
 
+unsigned long SAccountMgr::SelectItem(const SPurchaseItemInfo& item)
+{
+    const unsigned long previous = m_currentDownload;
+    const auto found =
+        std::find_if(m_pendingInstalls.begin(), m_pendingInstalls.end(),
+                     [&item](const SPurchaseItemInfo& known) { return known.m_itemUrl == item.m_itemUrl; });
+    if (found == m_pendingInstalls.end()) {
+        m_pendingInstalls.push_back(item);
+        m_bHasPendingInstalls = true;
+        m_currentDownload = static_cast<unsigned long>(m_pendingInstalls.size() - 1);
+    } else {
+        m_currentDownload = static_cast<unsigned long>(found - m_pendingInstalls.begin());
+    }
+    return previous;
+}
+
 bool SAccountMgr::GetCurrentDownload(SString& link) const
 {
     if (m_currentDownload >= m_pendingInstalls.size()) {

@@ -373,6 +373,26 @@ bool SUpdateInfo::SetCleanupPath(const SFileSpec& folder)
     return SetValueString(folder.GetPathNoFileName(), SString(u"CleanupPath"));
 }
 
+SString SUpdateInfo::GetItemLink() const
+{
+    return GetAttributeString(SString(u"item"));
+}
+
+bool SUpdateInfo::SetItemLink(const SString& link)
+{
+    return SetAttributeString(SString(u"item"), link);
+}
+
+long SUpdateInfo::GetFailures() const
+{
+    return GetAttributeLong(SString(u"failures"));
+}
+
+bool SUpdateInfo::SetFailures(long failures)
+{
+    return SetAttributeLong(SString(u"failures"), static_cast<int32_t>(failures));
+}
+
 SFileSpec SUpdateInfo::GetCleanupFile() const
 {
     const SString path = GetValueString(SString(u"CleanupFile"));

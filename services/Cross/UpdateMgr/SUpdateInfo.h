@@ -185,6 +185,13 @@ public:
     bool SetCleanupPath(const SFileSpec& folder);
     SFileSpec GetCleanupFile() const;
     bool SetCleanupFile(const SFileSpec& file);
+    // The store link of the purchased item the record installs ("item"); empty for
+    // records of no purchase.
+    SString GetItemLink() const;
+    bool SetItemLink(const SString& link);
+    // How often the record failed ("failures"); 0 when absent.
+    long GetFailures() const;
+    bool SetFailures(long failures);
 
     // ---- What the user sees, in the interface's current language
     // The message for that language; "UPDATEINFO_NO_INFO" when there is none.

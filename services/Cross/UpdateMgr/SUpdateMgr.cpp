@@ -30,7 +30,6 @@ void SUpdateMgr::Destroy()
     s_pInstance = nullptr;
 }
 
-
 const std::unique_ptr<SStringPak>& SUpdateMgr::Strings() const
 {
     if (!m_pStrings) {

@@ -94,6 +94,9 @@ public:
     static constexpr const char16_t* kEncipheredListName = u"updatesystem.kxml";
     // The folder in the common data folder into which the list archive expands.
     static constexpr const char16_t* kListFolderName = u"Update List";
+    // A record of the local store that failed this often is not tried again: the
+    // next run that opens the store gives it up (Discarded) and says so.
+    static constexpr long kMaxUpdateTries = 3;
 
     static SUpdateMgr* Get();
     static void Destroy();
@@ -224,7 +227,11 @@ public:
     // ---- Installing (SUpdateMgrInstall.cpp). Each takes a Ready record and leaves it
     // Success or Failed; the store document is saved after each record.
     // One record: its instruction, its message alone, or its data file fetched (or
-    // found in its "LocalPath") and handed to the installer of its type.
+    // found in its "LocalPath") and handed to the installer of its type. A record
+    // that fails counts the failure in its "failures". The records it adds to the
+    // store belong to its purchased item ("item"), as the records of a purchase's
+    // run do: a purchase's "notify" tells the store of that item once every record
+    // of the item is in place, whatever became of other items' records.
     eUpdateResults ProcessUpdate(SUpdateInfo& record);
     // Places the data file at every target. A target is replaced only once the new
     // file is complete beside it; a failed placement leaves the old one.
@@ -388,6 +395,19 @@ private:
     void SaveStore();
     // Broadcasts that a shell operation shows (or no longer shows) its own window.
     static void AnnounceModelessBox(bool shown);
+    // A record that failed in an earlier run: tried again (status 0, true), or, in
+    // the local store after kMaxUpdateTries failures, given up (Discarded) and told.
+    bool RetryOrGiveUp(SUpdateInfo& record, bool local);
+    // ProcessUpdate's work on one record.
+    eUpdateResults InstallRecord(SUpdateInfo& record);
+    // Marks a new record of the store as one of the purchased item being installed.
+    void TagWithItem(xercesc::DOMNode* update);
+    // Whether every record of the notify record's item (but notify records) is in
+    // place: Success, or Discarded as not needed.
+    bool ItemRecordsSucceeded(const SString& itemLink);
+    // The purchased item of that link as the store's item record keeps it (the link
+    // alone when it is not there).
+    SPurchaseItemInfo StoredItem(const SString& itemLink);
     // Places the data file at each target (moved to one, copied to several).
     eUpdateResults PlaceFile(const SFileSpec& dataFile, const std::vector<SFileSpec>& targets);
     // Expands a compressed data file into the target's folder through a work folder
@@ -414,6 +434,8 @@ private:
     SString m_ErrorText;
     eUpdateMode m_Mode = kUpdateModeForeground;
     bool m_bUpdateFailed = false;
+    // The store link of the purchased item whose records are being written.
+    SString m_ItemLink;
     // The last DownloadFile was refused for the file's signature.
     bool m_bDownloadUnsigned = false;
     bool m_bBackgroundStartRequested = false;

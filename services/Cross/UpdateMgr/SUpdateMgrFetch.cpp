@@ -14,6 +14,7 @@
 #include "SProgressBoxBase.h"
 #include "SStringPak.h"
 #include "SVolume.h"
+#include "SWorkerDownload.h"
 
 bool SUpdateMgr::DownloadFile(const SFileSpec& url, const SFileSpec& destination, bool decipher, bool requireSignature,
                               SFileSignature::Digest* digest, uint64_t maxBytes)
@@ -31,8 +32,10 @@ bool SUpdateMgr::DownloadFile(const SFileSpec& url, const SFileSpec& destination
         downloader.SetUseDecryption(true);
     downloader.SetRequireSignature(requireSignature);
     downloader.SetMaxLength(maxBytes);
-    downloader.SetShowProgress(m_pProgressBox);
-    const bool ok = downloader.Open() && downloader.Process();
+    // The transfer runs on a thread of its own; this thread shows its progress.
+    const bool ok = SWorkerDownload::Run(downloader, m_pProgressBox);
+    if (m_pProgressBox != nullptr)
+        m_pProgressBox->Finish();
     m_bDownloadUnsigned = !ok && downloader.SignatureRefused();
     if (ok && digest != nullptr)
         *digest = downloader.GetDigest();

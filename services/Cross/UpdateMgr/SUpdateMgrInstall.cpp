@@ -76,6 +76,20 @@ void SUpdateMgr::UpdateVersionNumber(const SUpdateInfo& record)
 
 eUpdateResults SUpdateMgr::ProcessUpdate(SUpdateInfo& record)
 {
+    // What the record adds to the store belongs to its purchase (or to none).
+    const SString outerItem = m_ItemLink;
+    m_ItemLink = record.GetItemLink();
+    const eUpdateResults result = InstallRecord(record);
+    m_ItemLink = outerItem;
+    if (record.GetUpdateStatus() == kUpdateStatusFailed) {
+        record.SetFailures(record.GetFailures() + 1);
+        SaveStore();
+    }
+    return result;
+}
+
+eUpdateResults SUpdateMgr::InstallRecord(SUpdateInfo& record)
+{
     ++m_UpdatesProcessed;
     const eUpdateFileType type = record.GetFileType();
     if (record.HasInstruction()) {
@@ -326,11 +340,17 @@ eUpdateResults SUpdateMgr::ProcessInstruction(SUpdateInfo& record)
     const SString source = record.GetValueString(SString(u"Source"));
     bool ok = false;
     if (instruction == u"Build") {
+        // The store's answer (the package's address) goes to the item being built,
+        // which need not be the one the account is installing now.
+        SAccountMgr* account = SAccountMgr::Get();
+        const SString itemLink = record.GetItemLink();
+        const unsigned long current =
+            itemLink.IsEmpty() ? account->GetCurrentDownloadIndex() : account->SelectItem(StoredItem(itemLink));
         SPurchaseBrowser browser;
         const SOnlineResult built = browser.PrepareDownload(source, m_pProgressBox);
         if (built.GetCode() == SPurchaseBrowserBase::kResultBuilt) {
             SString link;
-            if (SAccountMgr::Get()->GetCurrentDownload(link) && !link.IsEmpty()) {
+            if (account->GetCurrentDownload(link) && !link.IsEmpty()) {
                 PrepareDownloadUpdate(link, false);
                 ok = true;
             }
@@ -338,6 +358,7 @@ eUpdateResults SUpdateMgr::ProcessInstruction(SUpdateInfo& record)
             const SString error = browser.GetErrorString();
             SetErrorString(error.IsEmpty() ? Text("ERROR_BUILD_FAILED") : error, false);
         }
+        account->SetCurrentDownload(current);
     } else if (instruction == u"Download") {
         m_bDownloadUnsigned = false;
         const SString name = SFileSpec(source).GetFileName();
@@ -361,6 +382,16 @@ eUpdateResults SUpdateMgr::ProcessInstruction(SUpdateInfo& record)
         }
         if (!ok)
             SetErrorString(Text(m_bDownloadUnsigned ? "ERROR_PACKAGE_UNSIGNED" : "ERROR_DOWNLOAD_FAILED", name), false);
+    } else if (instruction == u"notify" && !record.GetItemLink().IsEmpty()) {
+        // A purchase's install is told for its own item, once all of the item is in place.
+        if (ItemRecordsSucceeded(record.GetItemLink())) {
+            SPurchaseItemInfo item;
+            item.m_itemUrl = record.GetItemLink();
+            SetProgressText(Text("TEXT_CONTACT_SERVER"));
+            SPurchaseBrowser browser;
+            browser.RemoveFromPendingList(item.GetRemovalCode(), SString(SPurchaseBrowserBase::kPendingComplete));
+            ok = true;
+        }
     } else if (instruction == u"notify" && !m_bUpdateFailed) {
         SPurchaseItemInfo item;
         if (SAccountMgr::Get()->GetItemInfo(item)) {
@@ -372,6 +403,21 @@ eUpdateResults SUpdateMgr::ProcessInstruction(SUpdateInfo& record)
     }
     record.SetUpdateStatus(ok ? kUpdateStatusSuccess : kUpdateStatusFailed);
     return ok ? kUpdateResultDone : kUpdateResultFailed;
+}
+
+bool SUpdateMgr::ItemRecordsSucceeded(const SString& itemLink)
+{
+    std::vector<SUpdateInfo> records;
+    ReadXMLUpdates(records);
+    for (const SUpdateInfo& record : records) {
+        if (record.GetItemLink() != itemLink || record.GetInstruction() == u"notify")
+            continue;
+        const eUpdateStatus status = record.GetUpdateStatus();
+        const bool notNeeded = status == kUpdateStatusDiscarded && record.GetFailures() < kMaxUpdateTries;
+        if (status != kUpdateStatusSuccess && !notNeeded)
+            return false;
+    }
+    return true;
 }
 
 // ---- Deferred moves --------------------------------------------------------------------------------

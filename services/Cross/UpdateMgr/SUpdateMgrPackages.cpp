@@ -93,6 +93,7 @@ void SUpdateMgr::PrepareUpdate(const SPackageFile& entry, bool cleanup)
     if (updates == nullptr)
         return;
     xercesc::DOMNode* update = CreateNode(SString(u"Update"), updates);
+    TagWithItem(update);
     const SFileSpec& file = entry.file;
     const SString name = file.GetFileName();
     const bool cue = entry.cueId > 0;
@@ -139,6 +140,7 @@ void SUpdateMgr::PrepareDownloadUpdate(const SString& link, bool build)
     if (updates == nullptr)
         return;
     xercesc::DOMNode* update = CreateNode(SString(u"Update"), updates);
+    TagWithItem(update);
     CreateNodeWithValue(SString(u"instruction"), SString(build ? u"Build" : u"Download"), update);
     CreateNodeWithValue(SString(u"Source"), link, update);
     AppendMessage(update, Text(build ? "MESSAGE_BUILD_DOWNLOAD" : "MESSAGE_DOWNLOAD", itemName),
@@ -165,7 +167,17 @@ void SUpdateMgr::AddNotifyStep()
     xercesc::DOMNode* updates = StartUpdateFile(opened);
     if (updates == nullptr)
         return;
+    if (!m_ItemLink.IsEmpty()) {
+        // An item of several packs is told once, after the last of them.
+        std::vector<SUpdateInfo> records;
+        ReadXMLUpdates(records);
+        for (SUpdateInfo& record : records)
+            if (record.GetInstruction() == u"notify" && record.GetItemLink() == m_ItemLink &&
+                record.GetUpdateStatus() != kUpdateStatusSuccess)
+                record.Delete();
+    }
     xercesc::DOMNode* update = CreateNode(SString(u"Update"), updates);
+    TagWithItem(update);
     CreateNodeWithValue(SString(u"instruction"), SString(u"notify"), update);
     AppendMessage(update, Text("TEXT_UPDATE_DETAIL"), Text("TEXT_UPDATE_ACCOUNT"));
     EndUpdateFile(opened);
@@ -185,6 +197,30 @@ void SUpdateMgr::AddDownloadInfo(const SPurchaseItemInfo& item)
     CreateAttribute(SString(u"UID"), UpdateMgrPackagesNumber(item.m_cueId), notify);
     CreateAttribute(SString(u"LibID"), UpdateMgrPackagesNumber(item.m_libId), notify);
     EndUpdateFile(opened);
+}
+
+void SUpdateMgr::TagWithItem(xercesc::DOMNode* update)
+{
+    if (!m_ItemLink.IsEmpty())
+        CreateAttribute(SString(u"item"), m_ItemLink, update);
+}
+
+SPurchaseItemInfo SUpdateMgr::StoredItem(const SString& itemLink)
+{
+    SPurchaseItemInfo item;
+    item.m_itemUrl = itemLink;
+    Query(SString(u"/Updates/ItemInfo/notify"));
+    std::vector<xercesc::DOMNode*> nodes;
+    GetQueryResults(nodes);
+    for (xercesc::DOMNode* notify : nodes) {
+        if (GetValueString(notify) != itemLink)
+            continue;
+        item.m_name = GetAttributeString(SString(u"name"), notify);
+        item.m_cueId = UpdateMgrPackagesParseId(GetAttributeString(SString(u"UID"), notify));
+        item.m_libId = UpdateMgrPackagesParseId(GetAttributeString(SString(u"LibID"), notify));
+        break;
+    }
+    return item;
 }
 
 void SUpdateMgr::AddBackgroundFileHeader(const SFileSpec& pack)
@@ -339,6 +375,9 @@ void SUpdateMgr::StripPackRecord(REVOCryptoBase& list, xercesc::DOMNode* update)
             if (!list.Delete(node))
                 break;
     }
+    // Nor the bookkeeping of the store: the purchase a record belongs to and its failures.
+    for (const char16_t* attribute : {u"item", u"failures"})
+        list.RemoveAttribute(SString(attribute), update);
 }
 
 eUpdateResults SUpdateMgr::ProcessOVUPFile(SUpdateInfo& record, const SFileSpec& pack)
@@ -402,7 +441,12 @@ eUpdateResults SUpdateMgr::ProcessOVUPFile(SUpdateInfo& record, const SFileSpec&
         }
         StripPackRecord(list, node);
         entry.SetLocalPath(work);
+        // The work folder goes with the store's clean-up, also when the pack's own
+        // record lives elsewhere (in the server's list).
+        entry.SetCleanupPath(work);
         entry.SetUpdateStatus(kUpdateStatusReady);
+        if (!m_ItemLink.IsEmpty())
+            entry.SetItemLink(m_ItemLink);
         const eUpdateFileType type = entry.GetFileType();
         if (format != 0 && (type == kUpdateFileWAV || type == kUpdateFileOGG))
             entry.SetFormat(format);
@@ -414,7 +458,8 @@ eUpdateResults SUpdateMgr::ProcessOVUPFile(SUpdateInfo& record, const SFileSpec&
         SPurchaseBrowser browser;
         browser.GetAllMusicLicenses();
     }
-    if (IsLocalStoreOpen() && Exists(SString(u"/Updates/ItemInfo")))
+    // A purchase's pack ends with the store being told of the item.
+    if (IsLocalStoreOpen() && (!m_ItemLink.IsEmpty() || Exists(SString(u"/Updates/ItemInfo"))))
         AddNotifyStep();
     target->Save(nullptr, true);
     if (ownTarget)

@@ -5,7 +5,9 @@
 //
 // The local update store keeps its records from run to run: a run adds its
 // records to what is there, so the Failed records, the deferred moves and the
-// purchase's item record of an earlier run are tried again at the next start.
+// purchase's item record of an earlier run are tried again at the next start (a
+// record that failed kMaxUpdateTries times is given up). A purchase's records carry
+// the item's link, so that each purchase is judged, and told, on its own.
 // The store goes only when a run ended with nothing left to do (the dialog's
 // clean-up). The pending purchases are shown from a list of their own.
 //
@@ -417,7 +419,11 @@ bool SUpdateMgr::OpenUpdateURL(const SString& link, bool build, juce::Component*
     m_UpdatesProcessed = 0;
     m_bUpdateFailed = false;
     Close();
+    // The purchase's records carry its link: its outcome is its own, whatever
+    // records of other purchases the store still holds.
+    m_ItemLink = link;
     PrepareDownloadUpdate(link, build);
+    m_ItemLink = SString();
     SPurchaseItemInfo item;
     if (SAccountMgr::Get()->GetItemInfo(item))
         AddDownloadInfo(item);

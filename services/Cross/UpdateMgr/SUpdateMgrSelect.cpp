@@ -10,6 +10,7 @@
 #include "SLogFile.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -113,6 +114,10 @@ long SUpdateMgr::ReadXMLUpdates(std::vector<SUpdateInfo>& updates)
 bool SUpdateMgr::GetUpdates(std::vector<SUpdateInfo>& updates, bool local)
 {
     updates.clear();
+    // The server's list is fetched once for a run: its later passes read the list
+    // already open, with the statuses the run gave its records.
+    if (!local && IsDatabaseOpen() && !IsLocalStoreOpen())
+        return GetUpdatesFrom(updates, GetStoreFile(), false);
     return GetUpdatesFrom(updates, local ? GetMasterUpdatesFile() : DownloadUpdateFile(), local);
 }
 
@@ -131,11 +136,15 @@ bool SUpdateMgr::GetUpdatesFrom(std::vector<SUpdateInfo>& updates, const SFileSp
         SetLocalStoreOpen(local);
         if (ReadXMLUpdates(updates) > 0) {
             ReportMasterFileVersion(store);
-            if (openedHere && local) {
-                // Work that failed last time is tried again.
+            if (openedHere) {
+                // Work that failed in an earlier run is tried again, a few times; a
+                // record given up stays so (and is told once).
+                bool givenUp = false;
                 for (SUpdateInfo& record : updates)
                     if (record.GetUpdateStatus() == kUpdateStatusFailed)
-                        record.SetUpdateStatus(kUpdateStatusNone);
+                        givenUp = !RetryOrGiveUp(record, local) || givenUp;
+                if (givenUp)
+                    SaveStore();
             }
             DetermineRequiredUpdates(updates);
             result = true;
@@ -152,6 +161,19 @@ bool SUpdateMgr::GetUpdatesFrom(std::vector<SUpdateInfo>& updates, const SFileSp
     return result;
 }
 
+bool SUpdateMgr::RetryOrGiveUp(SUpdateInfo& record, bool local)
+{
+    if (!local || record.GetFailures() < kMaxUpdateTries) {
+        record.SetUpdateStatus(kUpdateStatusNone);
+        return true;
+    }
+    SLogFile::Get()->Log(SString(u"An update that failed ") + SString::FromUTF8(std::to_string(record.GetFailures())) +
+                         SString(u" times is not tried again: ") + record.GetMessageTitle());
+    record.SetUpdateStatus(kUpdateStatusDiscarded);
+    ShowMessage("UPDMGR_UPDATE_GIVEN_UP", record.GetMessageTitle());
+    return false;
+}
+
 void SUpdateMgr::DetermineRequiredUpdates(std::vector<SUpdateInfo>& updates)
 {
     ReportLine(kReportSelectionBegins);
@@ -160,7 +182,8 @@ void SUpdateMgr::DetermineRequiredUpdates(std::vector<SUpdateInfo>& updates)
     kept.reserve(updates.size());
     for (SUpdateInfo& record : updates) {
         const eUpdateStatus status = record.GetUpdateStatus();
-        if (status == kUpdateStatusSuccess) {
+        // A record that failed in this run waits for the next run.
+        if (status == kUpdateStatusSuccess || status == kUpdateStatusFailed) {
             kept.push_back(record);
             continue;
         }
