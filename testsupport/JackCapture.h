@@ -41,12 +41,13 @@ namespace tf::test {
 // process's default server (JACK_DEFAULT_SERVER).
 class OwnJackServer {
 public:
-    OwnJackServer() : m_Name("tenorfield-own-" + std::to_string(::getpid()))
+    explicit OwnJackServer(int sampleRate = 48000) : m_Name("tenorfield-own-" + std::to_string(::getpid()))
     {
         const std::string name = m_Name;
+        const std::string rate = std::to_string(sampleRate);
         // As scripts/test.sh starts it: a late client is waited for up to 5 s.
         const char* argv[] = {"jackd", "--no-realtime", "-t", "5000", "-n",   name.c_str(), "-d", "dummy",
-                              "-r",    "48000",         "-p", "256",  nullptr};
+                              "-r",    rate.c_str(),    "-p", "256",  nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -225,8 +225,8 @@ TEST(DeviceManagerTest, ChoosingADeviceForAnEmptySessionSucceedsAndAMixerFailure
         std::vector<double> rates;
         bool chosen;
     };
-    for (const Case& c : {Case{"plays the session's rate", {44100.0, 48000.0}, true},
-                          Case{"plays only 22.05 kHz", {22050.0}, false}}) {
+    for (const Case& c :
+         {Case{"plays the session's rate", {44100.0, 48000.0}, true}, Case{"plays only 22.05 kHz", {22050.0}, false}}) {
         SCOPED_TRACE(c.what);
         CAudioSession empty;
         auto recorder = spec("Recorder");
@@ -239,8 +239,9 @@ TEST(DeviceManagerTest, ChoosingADeviceForAnEmptySessionSucceedsAndAMixerFailure
         ASSERT_EQ(rig.mixer->deviceManager().devices().size(), 1u);
         error = -1;
         juce::String text;
-        EXPECT_EQ(rig.mixer->deviceManager().setCurrentDevice(rig.mixer->deviceManager().devices()[0].get(), error, text),
-                  c.chosen);
+        EXPECT_EQ(
+            rig.mixer->deviceManager().setCurrentDevice(rig.mixer->deviceManager().devices()[0].get(), error, text),
+            c.chosen);
         if (c.chosen) {
             EXPECT_TRUE(text.isEmpty()) << text;
             EXPECT_EQ(rig.mixer->sessions().size(), 1u);
@@ -343,7 +344,11 @@ TEST(MixerSessionTest, SessionsOfOneRatePlaySideBySideAndOneOfAnotherRateIsRefus
     auto* device = rig.open("Recorder");
     ASSERT_NE(device, nullptr);
 
+    const int opens = device->opens();
     ASSERT_TRUE(rig.mixer->setSessions({&a, &b}, error)) << error;
+    EXPECT_EQ(device->opens(), opens) << "open at the sessions' rate already: kept as it is";
+    // Stopped by the sessions' set-up until the play: what it took before is not theirs.
+    device->clearRecording();
     EXPECT_EQ(rig.mixer->sessions().size(), 2u);
     EXPECT_EQ(rig.mixer->getSessionLength(), 5000u);
     EXPECT_EQ(rig.mixer->getEndPosition(), 5000);

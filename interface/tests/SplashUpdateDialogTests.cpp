@@ -214,6 +214,30 @@ TEST_F(UpdateDialogOnScreen, SampleRowsShowTheirNumbersImagesAndDetails)
     EXPECT_EQ(m_pDialog->GetDetails().getText(), "Detail text for row 3");
 }
 
+// JUCE's progress bar runs a 30 ms timer whenever it is visible: the dialog
+// the main window keeps unshown must not wake the program 33 times a second.
+TEST_F(UpdateDialogOnScreen, TheProgressBarRunsOnlyWhileTheDialogIsOnScreen)
+{
+    juce::ProgressBar& bar = m_pDialog->GetProgressBar();
+    EXPECT_FALSE(bar.isVisible()) << "made, not shown";
+    m_pDialog->ShowAsync();
+    juce::DialogWindow* window = m_pDialog->GetWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return bar.isShowing(); }, 5000));
+
+    m_pDialog->ShowProgressBar(false);
+    EXPECT_FALSE(bar.isVisible()) << "hidden when asked";
+    m_pDialog->ShowProgressBar(true);
+    EXPECT_TRUE(bar.isVisible()) << "back when asked";
+
+    window->setVisible(false); // as its close button does
+    EXPECT_FALSE(bar.isVisible()) << "the window closed";
+    m_pDialog->ShowProgressBar(true);
+    EXPECT_FALSE(bar.isVisible()) << "asked while the window is closed";
+    m_pDialog->ShowAsync();
+    EXPECT_TRUE(PumpUntil([&] { return bar.isShowing(); }, 5000)) << "the window again";
+}
+
 TEST_F(UpdateDialogOnScreen, BothButtonsEndTheDialogWithOne)
 {
     m_pDialog->ShowAsync();

@@ -388,13 +388,19 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
 }
 
 // A recorder connected to the program's JACK output ports stays connected,
-// and hears it, through three plays: the program keeps one JACK client and
-// its ports; a second document's engine opens no JACK client either.
-TEST_F(SoundEngineAdapterTest, OneJackClientThroughThreePlaysAndASecondDocumentsEngine)
+// and hears it, through three plays and a new session (a document opened
+// again): the program keeps one JACK client and its ports; a second
+// document's engine opens no JACK client either. On a server at another rate
+// than the sessions' the client stays too: JACK runs at the server's rate,
+// which a client cannot change, and the engine resamples to it.
+class SoundEngineOnOneJackClient : public SoundEngineAdapterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SoundEngineOnOneJackClient, ConnectionsSurvivePlaysASessionAndASecondDocumentsEngine)
 {
     TF_REQUIRE_JACK();
+    const int serverRate = GetParam();
     // On a server of its own: the recorder connects to whatever feeds the playback ports.
-    const OwnJackServer own;
+    const OwnJackServer own(serverRate);
     ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
     CDeviceManager::Destroy();
 
@@ -405,8 +411,9 @@ TEST_F(SoundEngineAdapterTest, OneJackClientThroughThreePlaysAndASecondDocuments
     ASSERT_FALSE(HasFatalFailure());
     juce::AudioIODevice* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE(device, nullptr);
+    EXPECT_EQ(engine.mixer().deviceSampleRate(), serverRate) << "the rate the device runs at";
 
-    JackCapture capture(48000 * 60);
+    JackCapture capture(size_t(serverRate) * 60);
     ASSERT_TRUE(capture.IsOpen());
     ASSERT_GE(capture.ConnectToPlayedOutput(), 2) << "the engine's outputs feed no playback port";
     const int connections = capture.Connections();
@@ -433,6 +440,13 @@ TEST_F(SoundEngineAdapterTest, OneJackClientThroughThreePlaysAndASecondDocuments
     playASecond(engine, "on the second play");
     playASecond(engine, "on the third play");
 
+    // The document opened again: a new session on the open device.
+    engine.OnDocumentOpened(false);
+    engine.SetProjectLength(STime(8.0));
+    EXPECT_EQ(capture.Connections(), connections) << "after a new session";
+    EXPECT_EQ(engine.mixer().deviceSampleRate(), serverRate);
+    playASecond(engine, "on a play of the new session");
+
     // A second document's engine takes the open device over: no JACK client
     // comes or goes (neither the program's own nor a probe of the devices).
     const int clients = capture.ClientsComeOrGone();
@@ -442,11 +456,14 @@ TEST_F(SoundEngineAdapterTest, OneJackClientThroughThreePlaysAndASecondDocuments
     capture.Record(true);
     const size_t recorded = capture.Recorded();
     const auto until = juce::Time::getMillisecondCounter() + 10000;
-    while (capture.Recorded() < recorded + 48000 / 4 && juce::Time::getMillisecondCounter() < until)
+    while (capture.Recorded() < recorded + size_t(serverRate) / 4 && juce::Time::getMillisecondCounter() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     capture.Record(false);
     EXPECT_EQ(capture.ClientsComeOrGone(), clients);
 }
+
+// The server at the sessions' rate, and at another one.
+INSTANTIATE_TEST_SUITE_P(ServerRates, SoundEngineOnOneJackClient, ::testing::Values(48000, 44100));
 
 // The project played on JACK's dummy device and recorded from the device's
 // ports is the project's offline mix of the same range.

@@ -40,9 +40,7 @@
 #include "WInstanceChannel.h"
 #include "WRuntimeFolder.h"
 
-#include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -62,13 +60,6 @@ void TNRAppLog(const char* text)
 void TNRAppLog(const SString& text)
 {
     SLogFile::Get()->Log(text);
-}
-
-std::atomic<bool> s_TNRAppQuitRequested{false};
-
-extern "C" void TNRAppOnTerminationSignal(int)
-{
-    s_TNRAppQuitRequested.store(true);
 }
 
 } // namespace
@@ -126,25 +117,6 @@ void TNRApp::Fail()
     quit();
 }
 
-void TNRApp::QuitRequestWatcher::Install()
-{
-    struct sigaction action {};
-    action.sa_handler = TNRAppOnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
-    startTimer(50);
-}
-
-void TNRApp::QuitRequestWatcher::timerCallback()
-{
-    if (!s_TNRAppQuitRequested.exchange(false))
-        return;
-    stopTimer();
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
-}
-
 void TNRApp::initialise(const juce::String& /*commandLine*/)
 {
     // The arguments as the process got them (the text form has lost where
@@ -186,7 +158,10 @@ void TNRApp::initialise(const juce::String& /*commandLine*/)
         break;
     }
 
-    m_QuitWatcher.Install();
+    m_QuitSignal.Install([] {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    });
     Start();
 }
 
@@ -531,7 +506,7 @@ void TNRApp::shutdown()
     // The host connections end (their pipe threads joined) while the windows they report to are there.
     SPluginManager::Destroy();
     WAvidStudioPluginController::SetSplashCheck({});
-    m_QuitWatcher.stopTimer();
+    m_QuitSignal.Ignore();
     // A weekly check still fetching opens no dialog any more.
     if (m_bCoreStarted)
         SUpdateMgr::Get()->CancelAutomaticCheck();

@@ -27,6 +27,7 @@
 
 #include "SCommandLine.h"
 #include "SRunModeInfo.h"
+#include "TNRAppQuitSignal.h"
 #include "TNRAppTimer.h"
 #include "WSingleInstance.h"
 
@@ -121,13 +122,6 @@ private:
         WSingleInstance& m_Instance;
     };
 
-    // Turns a termination signal into a quit on the message thread.
-    class QuitRequestWatcher : public juce::Timer {
-    public:
-        void Install();
-        void timerCallback() override;
-    };
-
     WSingleInstance m_Instance;
     // Registers the file kinds with the desktop (it waits for the desktop's tools); joined at shutdown.
     std::thread m_FileTypeRegistration;
@@ -138,7 +132,8 @@ private:
     bool m_bHandedOver = false;
     bool m_bTakingRecords = false;
     std::deque<WInstanceRecord> m_PendingRecords;
-    QuitRequestWatcher m_QuitWatcher;
+    // Turns a termination signal into a quit on the message thread.
+    TNRAppQuitSignal m_QuitSignal;
     bool m_bCoreStarted = false;
     SRunModeInfo m_RunMode;
     static inline const unsigned char* s_pIconPng = nullptr;

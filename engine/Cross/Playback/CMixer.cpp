@@ -190,7 +190,7 @@ juce::BigInteger CMixer::chosenOutputChannels(juce::AudioIODevice& device) const
     return channels.isZero() ? CDeviceManager::audioDeviceManager().getAudioDeviceSetup().outputChannels : channels;
 }
 
-bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
+bool CMixer::setDeviceSampleRate(int rate)
 {
     if (getPlayState() != kStop)
         setPlayState(kStop, false, true);
@@ -204,42 +204,54 @@ bool CMixer::setDeviceSampleRate(int rate, bool keepOpen)
     int buffer = setup.bufferSize;
     if (auto* current = m_DeviceManager.currentDevice())
         buffer = current->userPreferenceBufferSize();
-    if (keepOpen) {
+    if (device->isOpen()) {
         // Open as asked already: reopening would only cost a device round
-        // trip (for JACK a client's deactivation and activation). A buffer
-        // size the device does not offer (a JACK server fixes its own) is
+        // trip, and for JACK a deactivation that drops every connection made
+        // to the program's ports. The rate is the first of the rates the
+        // device would be opened at that it offers (a JACK server offers its
+        // own only: a client cannot change it, and the resampler bridges the
+        // sessions' rate to it). A buffer size the device does not offer is
         // not had by reopening either.
+        const auto offered = device->getAvailableSampleRates();
+        int wanted = 0;
+        for (int candidate : {rate, 44100, 48000})
+            if (offered.contains(double(candidate))) {
+                wanted = candidate;
+                break;
+            }
         const bool bufferAsAsked =
             device->getCurrentBufferSizeSamples() == buffer || !device->getAvailableBufferSizes().contains(buffer);
-        if (device->isOpen() && juce::roundToInt(device->getCurrentSampleRate()) == rate && bufferAsAsked &&
+        if (wanted > 0 && juce::roundToInt(device->getCurrentSampleRate()) == wanted && bufferAsAsked &&
             device->getActiveOutputChannels() == outputs) {
-            m_DeviceRate.store(rate);
+            m_DeviceRate.store(wanted);
             return true;
         }
     }
-    for (int tryRate : {rate, 44100, 48000}) {
-        if (device->open(setup.inputChannels, outputs, tryRate, buffer).isEmpty()) {
-            m_DeviceRate.store(tryRate);
-            return true;
-        }
-    }
-    if (device->open(setup.inputChannels, outputs, rate, setup.bufferSize).isEmpty()) {
-        m_DeviceRate.store(rate);
+    // The rate the device runs at once open, which a device may choose
+    // itself (JACK's is the server's).
+    const auto opened = [&](int asked) {
+        const int actual = juce::roundToInt(device->getCurrentSampleRate());
+        m_DeviceRate.store(actual > 0 ? actual : asked);
         return true;
-    }
+    };
+    for (int tryRate : {rate, 44100, 48000})
+        if (device->open(setup.inputChannels, outputs, tryRate, buffer).isEmpty())
+            return opened(tryRate);
+    if (device->open(setup.inputChannels, outputs, rate, setup.bufferSize).isEmpty())
+        return opened(rate);
     return false;
 }
 
 bool CMixer::setSession(CAudioSession* session, int& error)
 {
-    if (!prepareSession(session, error, false))
+    if (!prepareSession(session, error))
         return false;
     if (!m_Sessions.empty() && !m_ExportOnly)
         setPosition(0, true);
     return true;
 }
 
-bool CMixer::prepareSession(CAudioSession* session, int& error, bool keepDevice)
+bool CMixer::prepareSession(CAudioSession* session, int& error)
 {
     if (getPlayState() != kStop)
         setPlayState(kStop, false, true);
@@ -258,19 +270,19 @@ bool CMixer::prepareSession(CAudioSession* session, int& error, bool keepDevice)
     for (auto* s : m_Sessions)
         for (auto* track : s->tracks())
             m_ChannelTracks.emplace_back(track, int(track->numChannels()));
-    return openSessions(error, keepDevice);
+    return openSessions(error);
 }
 
 bool CMixer::setSessions(const std::vector<CAudioSession*>& sessions, int& error)
 {
-    if (!prepareSessions(sessions, error, false))
+    if (!prepareSessions(sessions, error))
         return false;
     if (!m_Sessions.empty() && !m_ExportOnly)
         setPosition(0, true);
     return true;
 }
 
-bool CMixer::prepareSessions(const std::vector<CAudioSession*>& sessions, int& error, bool keepDevice)
+bool CMixer::prepareSessions(const std::vector<CAudioSession*>& sessions, int& error)
 {
     if (getPlayState() != kStop)
         setPlayState(kStop, false, true);
@@ -305,10 +317,10 @@ bool CMixer::prepareSessions(const std::vector<CAudioSession*>& sessions, int& e
     for (auto* s : m_Sessions)
         for (auto* track : s->tracks())
             m_ChannelTracks.emplace_back(track, int(track->numChannels()));
-    return openSessions(error, keepDevice);
+    return openSessions(error);
 }
 
-bool CMixer::openSessions(int& error, bool keepDevice)
+bool CMixer::openSessions(int& error)
 {
     if (m_ExportOnly) // a render sets up its own threads
         return true;
@@ -318,7 +330,7 @@ bool CMixer::openSessions(int& error, bool keepDevice)
         error = CEngineError::kNoOutputDevice;
         return false;
     }
-    if (!setDeviceSampleRate(session->sampleRate(), keepDevice)) {
+    if (!setDeviceSampleRate(session->sampleRate())) {
         error = CEngineError::kBadSampleRate;
         return false;
     }
@@ -714,7 +726,7 @@ bool CMixer::reinit(bool stopRender, int* error)
     code = 0;
     // The sessions changed, not the device: it stays open when it already
     // runs at the sessions' rate.
-    const bool ok = prepareSessions(sessions, code, true);
+    const bool ok = prepareSessions(sessions, code);
     if (!ok)
         return false;
     code = 0;

@@ -249,19 +249,20 @@ private:
     juce::AudioIODevice* sharedDevice() const;
     // Sets up the device, the rings and the threads for the sessions already
     // in m_Sessions (m_EndPosition, m_SessionRate and m_ChannelTracks set).
-    bool openSessions(int& error, bool keepDevice);
+    bool openSessions(int& error);
     bool hasReadThread() const { return m_ReadThread != nullptr || m_ReadThread2 != nullptr; }
     void seekReadThread(std::uint64_t position, bool force);
     bool allocateDeviceBuffers();
     void allocateMixerInputBuffers(bool individualTracks);
     void clearBuffers();
-    // Opens the device at rate (or 44100 or 48000 when it refuses rate);
-    // keepOpen leaves a device that is open at rate as it is.
-    bool setDeviceSampleRate(int rate, bool keepOpen);
-    // setSession and setSessions without the seek that starts the threads;
-    // keepDevice as setDeviceSampleRate's keepOpen.
-    bool prepareSession(CAudioSession* session, int& error, bool keepDevice);
-    bool prepareSessions(const std::vector<CAudioSession*>& sessions, int& error, bool keepDevice);
+    // Opens the device at rate (or 44100 or 48000 when it refuses rate); a
+    // device already open at the rate it would get, on the same buffer size
+    // and outputs, stays open as it is (JACK's client keeps its ports and
+    // their connections). The device's own rate is the one kept.
+    bool setDeviceSampleRate(int rate);
+    // setSession and setSessions without the seek that starts the threads.
+    bool prepareSession(CAudioSession* session, int& error);
+    bool prepareSessions(const std::vector<CAudioSession*>& sessions, int& error);
     // The outputs the mixer opens the device with: the pair chosen for the
     // current device, as far as the device has them.
     juce::BigInteger chosenOutputChannels(juce::AudioIODevice& device) const;

@@ -3,11 +3,12 @@
 #include "SAppInfo.h"
 #include "SImage.h"
 
+#include <algorithm>
+
 SSplashComponent* SSplashComponent::s_pSplashInstance = nullptr;
 
 SSplashComponent::SSplashComponent(bool aboutMode, bool scroll)
-    : juce::SplashScreen("Splash", kWidth, kHeight, true), m_Created(juce::Time::getCurrentTime()),
-      m_bAboutMode(aboutMode)
+    : juce::SplashScreen("Splash", kWidth, kHeight, true), m_bAboutMode(aboutMode)
 {
     const juce::Image picture = SImage::GetImage(UI_Tnr6Splash);
     m_Image.setImage(picture);
@@ -62,8 +63,10 @@ void SSplashComponent::DismissSplashScreen(int delay)
 
 void SSplashComponent::DismissAndDelete(int delay)
 {
-    // The screen counts its delay from when it was made.
-    deleteAfterDelay(juce::Time::getCurrentTime() - m_Created + juce::RelativeTime::seconds(delay), false);
+    // One call when the time is up: JUCE's own delayed deletion polls every
+    // 50 ms, for a click that cannot end this screen anyway.
+    juce::Timer::callAfterDelay(std::max(delay, 0) * 1000, [screen = juce::Component::SafePointer<SSplashComponent>(
+                                                                this)] { delete screen.getComponent(); });
 }
 
 void SSplashComponent::SetVersionText(const juce::String& text)

@@ -52,6 +52,5 @@ private:
     juce::ImageComponent m_Image;
     juce::Label m_Version;
     SScrollingTextComponent m_AboutText;
-    juce::Time m_Created;
     bool m_bAboutMode;
 };

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <utility>
 
-SUpdateDialog::SUpdateDialog() : m_Model(this)
+SUpdateDialog::SUpdateDialog() : juce::ComponentMovementWatcher(this), m_Model(this)
 {
     m_Directions.setText("User directions & update info", juce::dontSendNotification);
     addAndMakeVisible(m_Directions);
@@ -42,7 +42,7 @@ SUpdateDialog::SUpdateDialog() : m_Model(this)
     }
     m_ProgressBar.setColour(juce::ProgressBar::backgroundColourId, kDarkBackgroundColor);
     m_ProgressBar.setColour(juce::ProgressBar::foregroundColourId, kTextColor);
-    addAndMakeVisible(m_ProgressBar);
+    addChildComponent(m_ProgressBar);
 
     m_Cancel.addListener(this);
     addAndMakeVisible(m_Cancel);
@@ -133,8 +133,14 @@ void SUpdateDialog::SetProgressBar(double progress)
 void SUpdateDialog::ShowProgressBar(bool show)
 {
     m_Line2.setVisible(show);
-    m_ProgressBar.setVisible(show);
+    m_bProgressBarShown = show;
+    UpdateProgressBarVisibility();
     m_Line3.setVisible(show);
+}
+
+void SUpdateDialog::UpdateProgressBarVisibility()
+{
+    m_ProgressBar.setVisible(m_bProgressBarShown && isShowing());
 }
 
 void SUpdateDialog::ShowCancelButton(bool show)

@@ -3,7 +3,9 @@
 // on a model of sample rows, the details of the selected row, three progress
 // lines with a progress bar, and OK and Cancel buttons, both of which end the
 // dialog with 1. The main window makes one and keeps it; nothing shows it
-// (the update list dialog is what update runs show).
+// (the update list dialog is what update runs show). The progress bar
+// animates on a timer of its own, so it is visible only while the dialog is
+// on screen: a dialog kept for later costs nothing.
 //
 // User-interface thread only.
 #pragma once
@@ -12,7 +14,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class SUpdateDialog : public juce::Component, public juce::Button::Listener {
+class SUpdateDialog : public juce::Component, public juce::Button::Listener, private juce::ComponentMovementWatcher {
 public:
     SUpdateDialog();
     ~SUpdateDialog() override;
@@ -49,6 +51,12 @@ public:
     juce::DialogWindow* GetWindow() const { return findParentComponentOfClass<juce::DialogWindow>(); }
 
 private:
+    // The bar shows when asked (ShowProgressBar) and the dialog is on screen.
+    void UpdateProgressBarVisibility();
+    void componentMovedOrResized(bool, bool) override {}
+    void componentPeerChanged() override { UpdateProgressBarVisibility(); }
+    void componentVisibilityChanged() override { UpdateProgressBarVisibility(); }
+
     SUpdateDialogModel m_Model;
     juce::Label m_Directions;
     juce::ImageComponent m_Icon;
@@ -58,6 +66,7 @@ private:
     juce::Label m_Line2;
     double m_Progress = 0.4;
     juce::ProgressBar m_ProgressBar{m_Progress};
+    bool m_bProgressBarShown = true;
     juce::Label m_Line3;
     juce::TextButton m_Cancel{"Cancel"};
     juce::TextButton m_Okay{"OK"};
