@@ -9,6 +9,7 @@
 #include "ElementTestSupport.h"
 #include "GeneratedCueSupport.h"
 #include "JackCapture.h"
+#include "JackDevice.h"
 #include "SJuceSoundEngine.h"
 #include "SParamTrack.h"
 #include "SSeqElementBlock.h"
@@ -118,7 +119,7 @@ protected:
     static void OpenOnJack(SJuceSoundEngine& engine)
     {
         SMediaMgr::Get()->AddSubController(&engine);
-        CDevice* jack = JackDevice(engine);
+        CDevice* jack = tf::test::ListedJackDevice(engine.deviceManager());
         ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
         int error = 0;
         juce::String text;
