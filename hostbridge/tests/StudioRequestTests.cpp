@@ -372,6 +372,29 @@ TEST_F(StudioRenderTest, RendersFollowTheirProjectsAndTheHostsFlags)
     EXPECT_EQ(SPluginManager::Get()->GetPluginType(), kPlugInNone);
 }
 
+// The UI flag is each render's own: a UI render whose record is taken after a
+// later request without the flag came in still writes nothing, and the later
+// render waits for its release.
+TEST_F(StudioRenderTest, AUIRendersFlagIsItsOwnWhateverRequestCameAfterIt)
+{
+    const std::u16string fits = ToneProject(4.0);
+    // Render 31 came with the UI flag and waits in the queue (as on the pipe
+    // thread) when render 32 comes without it.
+    SPluginManager::Get()->SetIsUI(true);
+    SPluginManager::Get()->SetRenderVector(4.0, 31, SString::FromUTF8(Host("ui.wav")), SString(fits));
+    EXPECT_EQ(Reply(Render(32, Host("after.wav"), fits, 4.0)), u"OK");
+    EXPECT_TRUE(PumpUntil([] { return SPluginManager::Get()->GetRenderQueueSize() == 1u; }, 10000));
+    EXPECT_TRUE(WAvidStudioPluginController::IsRendering());
+    EXPECT_FALSE(std::filesystem::exists(Host("ui.wav")));
+    EXPECT_EQ(Reply(WithId(kActionRelease, 31)), u"OK");
+    EXPECT_TRUE(PumpUntil(
+        [&] { return !WAvidStudioPluginController::IsRendering() && std::filesystem::exists(Host("after.wav")); },
+        60000));
+    EXPECT_NEAR(WavSeconds(Host("after.wav")), 4.0, 0.01);
+    EXPECT_FALSE(std::filesystem::exists(Host("ui.wav")));
+    EXPECT_EQ(Reply(WithId(kActionRelease, 32)), u"OK");
+}
+
 // What the music-search window was asked to show.
 class ShownLengths : public SMessageListener {
 public:

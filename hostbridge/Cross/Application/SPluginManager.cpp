@@ -210,6 +210,8 @@ void SPluginManager::SetRenderVector(double duration, long renderId, SString tar
     m_Current.renderId = int32_t(renderId);
     m_Current.targetPath = std::move(targetPath);
     m_Current.projectData = std::move(projectData);
+    // Taken with the request: the flag of a later request must not change a record that waits.
+    m_Current.isUI = GetIsUI();
     m_Queue.push_back(m_Current);
 }
 

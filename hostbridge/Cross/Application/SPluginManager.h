@@ -29,6 +29,8 @@ struct SRenderRequest {
     int32_t renderId = 0;
     SString targetPath;
     SString projectData;
+    // The request's UI flag: the render only opens and fits its project.
+    bool isUI = false;
 };
 
 class SPluginManager : public SPluginManagerBase {

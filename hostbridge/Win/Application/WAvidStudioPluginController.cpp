@@ -784,7 +784,7 @@ bool WAvidStudioPluginController::RenderRecord(const SRenderRequest& record, con
         return fail(kStudioErrorProject);
     }
     SBroadcast::Get()->BroadcastAllWaiting();
-    if (manager->GetIsUI())
+    if (record.isUI)
         return true; // opened and fitted only: the render stays running until the host releases it
 
     m_pProgress->Begin();
