@@ -354,4 +354,68 @@ TEST_F(TimelineMenusOnScreen, RightClickOnTheMarkerLaneAddsAMarkerThere)
     EXPECT_FALSE(menuShowing());
 }
 
+// A right click on an empty part of a track's lane (after the cue on its track, and on the tracks without elements)
+// opens the lane's menu. On an audio track its first entry that can run, Add Volume Point, chosen with the keyboard,
+// is one undo step; Escape closes the menu with nothing done.
+TEST_F(TimelineMenusOnScreen, RightClickOnAnEmptyPartOfATracksLaneOpensItsMenu)
+{
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    ASSERT_NE(PlaceCue(), nullptr);
+    ASSERT_TRUE(Commands().AddTrack());
+    Commands().SelectAllElements(false);
+    Deliver();
+    SJuceTimelineViewElements& host = m_pView->GetElementsHost();
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing(); }, 5000));
+    host.ZoomToRange(STime(0.0), STime(60.0));
+    Deliver();
+    const auto menuShowing = [] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent(i);
+                c != nullptr && c->isShowing() && c->getName() == "menu")
+                return true;
+        return false;
+    };
+    // Every track lane of the view at 45 s, and whether it is an audio track's.
+    std::vector<std::pair<juce::Point<int>, bool>> points;
+    STimelineViewElements& lanes = host.GetView();
+    for (int32_t i = 0; i < lanes.GetNumItems(); ++i) {
+        STimelineItem* item = lanes.GetItem(i);
+        if (item != nullptr && item->IsShown() && (item->GetTag() == 3 || item->GetTag() == 4))
+            points.push_back({{lanes.TimeToPos(STime(45.0)), item->GetMiddle()}, item->GetTag() == 4});
+    }
+    ASSERT_GE(points.size(), 2u) << "the cue's track and the empty ones";
+    for (const auto& [at, audio] : points) {
+        SCOPED_TRACE(at.y);
+        const int steps = Steps();
+        bool shown = false;
+        input.Aim(host);
+        tf::test::UiScript script;
+        script
+            .Then([&] { return input.CanReach(m_pView->GetElementsViewport()); },
+                  [&] {
+                      input.Focus(*m_Window);
+                      input.MoveTo(host, at);
+                  })
+            .Then([&] { return host.getMouseXYRelative() == at; },
+                  [&] {
+                      input.ButtonOf(3, true);
+                      input.ButtonOf(3, false);
+                  })
+            .Then(menuShowing,
+                  [&] {
+                      shown = true;
+                      if (audio)
+                          input.KeySym(0xff54); // Down: the first entry that can run
+                  })
+            .Then([] { return true; }, [&] { input.Keys(audio ? "\n" : "\x1b"); });
+        const int expected = steps + (audio ? 1 : 0);
+        EXPECT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !menuShowing() && Steps() == expected; }, 15000))
+            << (shown ? "the menu's entry did not act as it should" : "no menu");
+        Deliver();
+    }
+}
+
 } // namespace
