@@ -509,10 +509,7 @@ struct SaveBoxSeen {
 };
 
 // Runs the save while a person types keys into the save box's name box (a full path, Return, Escape).
-// With realKeys false the name is put into the box and only its last key (Return or Escape) is pressed, through
-// JUCE: in the tests' X server a second box of one run does not get XTest's keys.
-SaveBoxSeen TypeIntoSaveBox(const std::function<juce::String()>& keys, const std::function<void()>& save,
-                            bool realKeys = true)
+SaveBoxSeen TypeIntoSaveBox(const std::function<juce::String()>& keys, const std::function<void()>& save)
 {
     SaveBoxSeen seen;
     FakeInput input;
@@ -552,15 +549,7 @@ SaveBoxSeen TypeIntoSaveBox(const std::function<juce::String()>& keys, const std
                     seen.folder = browser->getRoot().getFullPathName();
             seen.colours = box != nullptr && box->getBackgroundColour().getBrightness() < 0.4f;
             name->selectAll();
-            if (realKeys) {
-                input.Keys(keys().toRawUTF8());
-                return;
-            }
-            // The name typed, then its last key (Return or Escape) pressed in the name box.
-            juce::String text = keys();
-            const juce::juce_wchar last = text.getLastCharacter();
-            name->setText(text.dropLastCharacters(1), true);
-            name->keyPressed(juce::KeyPress(last == '\n' ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+            input.Keys(keys().toRawUTF8());
         });
     save();
     input.AimNowhere();
@@ -596,13 +585,13 @@ TEST_F(DocumentViewOnScreen, ASaveNeverFailsInSilenceAndTheSaveBoxTakesATypedPat
 
     // Save As with a full path typed and Return: saved there at once.
     const juce::File typed(juce::String((m_Dir / "Typed Path.seq").string()));
-    TypeIntoSaveBox([&] { return typed.getFullPathName() + "\n"; }, [&] { view->SaveAs(); }, false);
+    TypeIntoSaveBox([&] { return typed.getFullPathName() + "\n"; }, [&] { view->SaveAs(); });
     EXPECT_TRUE(typed.existsAsFile()) << "Return after a typed path did not save";
     EXPECT_EQ(TabNames()[1], "Typed Path");
 
     // Escape closes the box; nothing is saved, nothing is said.
     const juce::File escaped(juce::String((m_Dir / "Escaped.seq").string()));
-    TypeIntoSaveBox([&] { return escaped.getFullPathName() + "\x1b"; }, [&] { view->SaveAs(); }, false);
+    TypeIntoSaveBox([&] { return escaped.getFullPathName() + "\x1b"; }, [&] { view->SaveAs(); });
     EXPECT_FALSE(escaped.exists());
     EXPECT_TRUE(m_Messages.empty());
 
@@ -658,7 +647,7 @@ TEST_F(DocumentViewOnScreen, TheExportBoxStartsInTheDocumentsTheLastExportsOrThe
     EXPECT_FALSE(home.getChildFile("Desktop").exists()) << "the program made a desktop folder";
 
     // The next export of the document starts in the last one's folder.
-    const SaveBoxSeen again = TypeIntoSaveBox([] { return juce::String("\x1b"); }, exportSoundtrack, false);
+    const SaveBoxSeen again = TypeIntoSaveBox([] { return juce::String("\x1b"); }, exportSoundtrack);
     EXPECT_EQ(again.folder, typed.getParentDirectory().getFullPathName());
 
     // A saved document without an export of its own: the box is in the project's folder.
@@ -672,7 +661,7 @@ TEST_F(DocumentViewOnScreen, TheExportBoxStartsInTheDocumentsTheLastExportsOrThe
     SFileChooser::SetResponder({});
     exporter = saved->GetProjectController().GetExportController();
     ASSERT_NE(exporter, nullptr);
-    const SaveBoxSeen inProject = TypeIntoSaveBox([] { return juce::String("\x1b"); }, exportSoundtrack, false);
+    const SaveBoxSeen inProject = TypeIntoSaveBox([] { return juce::String("\x1b"); }, exportSoundtrack);
     EXPECT_EQ(inProject.folder, project.getParentDirectory().getFullPathName());
     EXPECT_EQ(inProject.name, "Score.wav");
     EXPECT_TRUE(m_Messages.empty()) << m_Messages.front();

@@ -65,13 +65,7 @@ void SaveScreenArea(const juce::Rectangle<int>& area, const juce::String& name)
     for (int y = 0; y < area.getHeight(); ++y)
         for (int x = 0; x < area.getWidth(); ++x)
             image.setPixelAt(x, y, juce::Colour(0xFF000000u | pixels[size_t(y) * size_t(area.getWidth()) + size_t(x)]));
-    const juce::File folder = juce::File(TF_BINARY_DIR).getChildFile("screenshots");
-    folder.createDirectory();
-    const juce::File file = folder.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream(image, out);
+    SaveScreenshotImage(image, name);
 }
 
 // The share of pixels in which two pictures of one area differ.

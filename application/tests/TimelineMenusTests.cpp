@@ -79,6 +79,32 @@ protected:
         return dynamic_cast<SSeqElementVantrel*>(Commands().GetFirstSelectedElement());
     }
 
+    // Whether a popup menu is on the screen.
+    static bool MenuShowing()
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent(i);
+                c != nullptr && c->isShowing() && c->getName() == "menu")
+                return true;
+        return false;
+    }
+    // The script's steps of a right click at a point of a pane of the view, once the pointer is there.
+    tf::test::UiScript& RightClick(tf::test::UiScript& script, tf::test::FakeInput& input, juce::Component& pane,
+                                   juce::Point<int> at)
+    {
+        return script
+            .Then([this, &input] { return input.CanReach(m_pView->GetElementsViewport()); },
+                  [this, &input, &pane, at] {
+                      input.Focus(*m_Window);
+                      input.MoveTo(pane, at);
+                  })
+            .Then([&pane, at] { return pane.getMouseXYRelative() == at; },
+                  [&input] {
+                      input.ButtonOf(3, true);
+                      input.ButtonOf(3, false);
+                  });
+    }
+
     SJuceTimelineView* m_pView = nullptr;
 };
 
@@ -321,28 +347,11 @@ TEST_F(TimelineMenusOnScreen, RightClickOnTheMarkerLaneAddsAMarkerThere)
     SElementsMarkersItem* lane = ruler.GetView().GetMarkersItem();
     ASSERT_NE(lane, nullptr);
     const juce::Point<int> at(host.GetView().TimeToPos(STime(10.0)), lane->GetMiddle());
-    const auto menuShowing = [] {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent(i);
-                c != nullptr && c->isShowing() && c->getName() == "menu")
-                return true;
-        return false;
-    };
     const int steps = Steps();
     input.Aim(ruler);
     tf::test::UiScript script;
-    script
-        .Then([&] { return input.CanReach(m_pView->GetElementsViewport()); },
-              [&] {
-                  input.Focus(*m_Window);
-                  input.MoveTo(ruler, at);
-              })
-        .Then([&] { return ruler.getMouseXYRelative() == at; },
-              [&] {
-                  input.ButtonOf(3, true);
-                  input.ButtonOf(3, false);
-              })
-        .Then(menuShowing, [&] { input.KeySym(0xff54); }) // Down: the first entry
+    RightClick(script, input, ruler, at)
+        .Then(MenuShowing, [&] { input.KeySym(0xff54); }) // Down: the first entry
         .Then([] { return true; }, [&] { input.Keys("\n"); });
     ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && Steps() == steps + 1; }, 15000));
     Deliver();
@@ -351,7 +360,7 @@ TEST_F(TimelineMenusOnScreen, RightClickOnTheMarkerLaneAddsAMarkerThere)
     ASSERT_EQ(markers->GetElements().size(), 1u);
     EXPECT_NEAR(markers->GetElements().front()->GetStart().GetDoubleValue(),
                 ruler.GetView().PosToTime(at.x).GetDoubleValue(), 1e-6);
-    EXPECT_FALSE(menuShowing());
+    EXPECT_FALSE(MenuShowing());
 }
 
 // A right click on an empty part of a track's lane (after the cue on its track, and on the tracks without elements)
@@ -371,13 +380,6 @@ TEST_F(TimelineMenusOnScreen, RightClickOnAnEmptyPartOfATracksLaneOpensItsMenu)
     ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing(); }, 5000));
     host.ZoomToRange(STime(0.0), STime(60.0));
     Deliver();
-    const auto menuShowing = [] {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent(i);
-                c != nullptr && c->isShowing() && c->getName() == "menu")
-                return true;
-        return false;
-    };
     // Every track lane of the view at 45 s, and whether it is an audio track's.
     std::vector<std::pair<juce::Point<int>, bool>> points;
     STimelineViewElements& lanes = host.GetView();
@@ -393,18 +395,8 @@ TEST_F(TimelineMenusOnScreen, RightClickOnAnEmptyPartOfATracksLaneOpensItsMenu)
         bool shown = false;
         input.Aim(host);
         tf::test::UiScript script;
-        script
-            .Then([&] { return input.CanReach(m_pView->GetElementsViewport()); },
-                  [&] {
-                      input.Focus(*m_Window);
-                      input.MoveTo(host, at);
-                  })
-            .Then([&] { return host.getMouseXYRelative() == at; },
-                  [&] {
-                      input.ButtonOf(3, true);
-                      input.ButtonOf(3, false);
-                  })
-            .Then(menuShowing,
+        RightClick(script, input, host, at)
+            .Then(MenuShowing,
                   [&] {
                       shown = true;
                       if (audio)
@@ -412,7 +404,7 @@ TEST_F(TimelineMenusOnScreen, RightClickOnAnEmptyPartOfATracksLaneOpensItsMenu)
                   })
             .Then([] { return true; }, [&] { input.Keys(audio ? "\n" : "\x1b"); });
         const int expected = steps + (audio ? 1 : 0);
-        EXPECT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !menuShowing() && Steps() == expected; }, 15000))
+        EXPECT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !MenuShowing() && Steps() == expected; }, 15000))
             << (shown ? "the menu's entry did not act as it should" : "no menu");
         Deliver();
     }
