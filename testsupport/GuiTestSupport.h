@@ -528,10 +528,9 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
     return true;
 }
 
-// Writes what the component shows to build/screenshots/<name>.png.
-inline juce::File SaveScreenshot(juce::Component& component, const juce::String& name)
+// Writes the picture to build/screenshots/<name>.png.
+inline juce::File SaveScreenshotImage(const juce::Image& shot, const juce::String& name)
 {
-    const juce::Image shot = component.createComponentSnapshot(component.getLocalBounds());
     const juce::File folder = juce::File(TF_BINARY_DIR).getChildFile("screenshots");
     folder.createDirectory();
     const juce::File file = folder.getChildFile(name + ".png");
@@ -540,6 +539,12 @@ inline juce::File SaveScreenshot(juce::Component& component, const juce::String&
     if (out.openedOk())
         juce::PNGImageFormat().writeImageToStream(shot, out);
     return file;
+}
+
+// Writes what the component shows to build/screenshots/<name>.png.
+inline juce::File SaveScreenshot(juce::Component& component, const juce::String& name)
+{
+    return SaveScreenshotImage(component.createComponentSnapshot(component.getLocalBounds()), name);
 }
 
 // A bare window (no title bar; the tests' X server has no window manager to

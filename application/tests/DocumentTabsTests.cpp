@@ -8,11 +8,14 @@
 #include "SBackgroundUpdater.h"
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
+#include "SExportController.h"
+#include "SExportSettings.h"
 #include "SFileChooser.h"
 #include "SFocusable.h"
 #include "SHorizontalWindowStrip.h"
 #include "SJuceTimelineView.h"
 #include "SLibraryMgr.h"
+#include "SLocation.h"
 #include "SLog.h"
 #include "SMasterWindow.h"
 #include "SMessageDialog.h"
@@ -20,6 +23,8 @@
 #include "SSeqTrack.h"
 #include "SStorePreviewTimelineTabComponent.h"
 #include "STNRApplicationController.h"
+#include "STNRCommandController.h"
+#include "STNRProjectController.h"
 #include "STabCloseButton.h"
 #include "SText.h"
 #include "SUserPrefs.h"
@@ -480,7 +485,7 @@ juce::TextEditor* FileBoxNameEditor()
     return find(*box);
 }
 
-// Whether the file box of the name box lists every file and folder of its folder.
+// Whether the file box of the name box lists every file and folder of its folder that it shows.
 bool FileBoxListed(juce::TextEditor& name)
 {
     auto* browser = dynamic_cast<juce::FileBrowserComponent*>(name.getParentComponent());
@@ -489,7 +494,8 @@ bool FileBoxListed(juce::TextEditor& name)
     int entries = 0;
     for (const auto& entry :
          juce::RangedDirectoryIterator(browser->getRoot(), false, "*", juce::File::findFilesAndDirectories))
-        entries += entry.isHidden() ? 0 : 1;
+        entries += !entry.isHidden() && (entry.isDirectory() ? browser->isDirectorySuitable(entry.getFile())
+                                                             : browser->isFileSuitable(entry.getFile()));
     for (juce::Component* child : browser->getChildren())
         if (auto* list = dynamic_cast<juce::ListBox*>(child))
             return list->getModel() != nullptr && list->getModel()->getNumRows() == entries;
@@ -503,10 +509,7 @@ struct SaveBoxSeen {
 };
 
 // Runs the save while a person types keys into the save box's name box (a full path, Return, Escape).
-// With realKeys false the name is put into the box and only its last key (Return or Escape) is pressed, through
-// JUCE: in the tests' X server a second box of one run does not get XTest's keys.
-SaveBoxSeen TypeIntoSaveBox(const std::function<juce::String()>& keys, const std::function<void()>& save,
-                            bool realKeys = true)
+SaveBoxSeen TypeIntoSaveBox(const std::function<juce::String()>& keys, const std::function<void()>& save)
 {
     SaveBoxSeen seen;
     FakeInput input;
@@ -546,15 +549,7 @@ SaveBoxSeen TypeIntoSaveBox(const std::function<juce::String()>& keys, const std
                     seen.folder = browser->getRoot().getFullPathName();
             seen.colours = box != nullptr && box->getBackgroundColour().getBrightness() < 0.4f;
             name->selectAll();
-            if (realKeys) {
-                input.Keys(keys().toRawUTF8());
-                return;
-            }
-            // The name typed, then its last key (Return or Escape) pressed in the name box.
-            juce::String text = keys();
-            const juce::juce_wchar last = text.getLastCharacter();
-            name->setText(text.dropLastCharacters(1), true);
-            name->keyPressed(juce::KeyPress(last == '\n' ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+            input.Keys(keys().toRawUTF8());
         });
     save();
     input.AimNowhere();
@@ -590,13 +585,13 @@ TEST_F(DocumentViewOnScreen, ASaveNeverFailsInSilenceAndTheSaveBoxTakesATypedPat
 
     // Save As with a full path typed and Return: saved there at once.
     const juce::File typed(juce::String((m_Dir / "Typed Path.seq").string()));
-    TypeIntoSaveBox([&] { return typed.getFullPathName() + "\n"; }, [&] { view->SaveAs(); }, false);
+    TypeIntoSaveBox([&] { return typed.getFullPathName() + "\n"; }, [&] { view->SaveAs(); });
     EXPECT_TRUE(typed.existsAsFile()) << "Return after a typed path did not save";
     EXPECT_EQ(TabNames()[1], "Typed Path");
 
     // Escape closes the box; nothing is saved, nothing is said.
     const juce::File escaped(juce::String((m_Dir / "Escaped.seq").string()));
-    TypeIntoSaveBox([&] { return escaped.getFullPathName() + "\x1b"; }, [&] { view->SaveAs(); }, false);
+    TypeIntoSaveBox([&] { return escaped.getFullPathName() + "\x1b"; }, [&] { view->SaveAs(); });
     EXPECT_FALSE(escaped.exists());
     EXPECT_TRUE(m_Messages.empty());
 
@@ -608,6 +603,68 @@ TEST_F(DocumentViewOnScreen, ASaveNeverFailsInSilenceAndTheSaveBoxTakesATypedPat
     EXPECT_NE(m_Messages[0].find(gone.getFullPathName().toStdString()), std::string::npos) << m_Messages[0];
     EXPECT_NE(m_Messages[0].find("could not be found"), std::string::npos) << m_Messages[0];
     EXPECT_EQ(TabNames()[1], "Typed Path");
+}
+
+// The export's save box starts where a person expects to find the export: in the user's documents folder when the
+// home has no desktop folder (the program makes none), in the last export's folder, in the folder of a saved
+// project; it is titled and dark, and a full path typed with Return is where the export goes.
+TEST_F(DocumentViewOnScreen, TheExportBoxStartsInTheDocumentsTheLastExportsOrTheProjectsFolder)
+{
+    SFileChooser::ForgetLocations();
+    // The folders as the program's start sets them, in this fresh home.
+    SLocation::Destroy();
+    SLocation::Get()->InitializeFolders();
+    struct Folders {
+        ~Folders() { SLocation::Destroy(); }
+    } folders;
+    const juce::File home(juce::String(m_Home.path().string()));
+    const juce::File documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    ASSERT_TRUE(documents.isAChildOf(home));
+    SMasterWindow& window = Open();
+    SJuceTimelineView* view = window.NewDocument(nullptr);
+    ASSERT_NE(view, nullptr);
+    SExportController* exporter = view->GetProjectController().GetExportController();
+    ASSERT_NE(exporter, nullptr);
+    // Something in it: a placeholder of the default length.
+    ASSERT_TRUE(view->GetProjectController().GetTNRCommandController()->AddPlaceholder());
+    const auto exportSoundtrack = [&] {
+        SExportSettings settings;
+        settings.SetSkipDialog(true);
+        settings.SetExportType(kExportTypeFullSoundtrack);
+        settings.SetFileType(kExportFileWAV);
+        exporter->Export(settings, false);
+    };
+
+    // A new document: the box is in the documents folder; the full path typed with Return exports there.
+    const juce::File typed(juce::String((m_Dir / "Exports" / "Typed Export.wav").string()));
+    ASSERT_TRUE(typed.getParentDirectory().createDirectory());
+    const SaveBoxSeen first = TypeIntoSaveBox([&] { return typed.getFullPathName() + "\n"; }, exportSoundtrack);
+    EXPECT_EQ(first.folder, documents.getFullPathName());
+    EXPECT_TRUE(first.title.isNotEmpty());
+    EXPECT_TRUE(first.colours);
+    EXPECT_EQ(view->GetDocumentData().GetExportSpec().GetPath().GetJuceString(), typed.getFullPathName())
+        << "Return after a typed path did not export there";
+    EXPECT_FALSE(home.getChildFile("Desktop").exists()) << "the program made a desktop folder";
+
+    // The next export of the document starts in the last one's folder.
+    const SaveBoxSeen again = TypeIntoSaveBox([] { return juce::String("\x1b"); }, exportSoundtrack);
+    EXPECT_EQ(again.folder, typed.getParentDirectory().getFullPathName());
+
+    // A saved document without an export of its own: the box is in the project's folder.
+    const juce::File project(juce::String((m_Dir / "Projects" / "Score.seq").string()));
+    ASSERT_TRUE(project.getParentDirectory().createDirectory());
+    SFileChooser::SetResponder([&](const SFileChooserRequest&) { return juce::Array<juce::File>{project}; });
+    SJuceTimelineView* saved = window.NewDocument(nullptr);
+    ASSERT_NE(saved, nullptr);
+    saved->SaveAs();
+    ASSERT_TRUE(project.existsAsFile());
+    SFileChooser::SetResponder({});
+    exporter = saved->GetProjectController().GetExportController();
+    ASSERT_NE(exporter, nullptr);
+    const SaveBoxSeen inProject = TypeIntoSaveBox([] { return juce::String("\x1b"); }, exportSoundtrack);
+    EXPECT_EQ(inProject.folder, project.getParentDirectory().getFullPathName());
+    EXPECT_EQ(inProject.name, "Score.wav");
+    EXPECT_TRUE(m_Messages.empty()) << m_Messages.front();
 }
 
 TEST_F(DocumentViewOnScreen, SaveSaveAsRevertAndReopenRoundTripWithTheStarFollowingTheSavedState)

@@ -17,11 +17,13 @@
 #include "SUserPrefs.h"
 #include "SVerticalStripContainer.h"
 #include "SWindowPanel.h"
+#include "ScreenGrab.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,109 @@ protected:
         return titles;
     }
 };
+
+// What the screen shows in an area, read from the X server (not from a JUCE snapshot).
+std::vector<uint32_t> ScreenArea(const juce::Rectangle<int>& area)
+{
+    return GrabScreen(area.getX(), area.getY(), area.getWidth(), area.getHeight());
+}
+
+// Writes what the screen shows in the area to build/screenshots/<name>.png.
+void SaveScreenArea(const juce::Rectangle<int>& area, const juce::String& name)
+{
+    const std::vector<uint32_t> pixels = ScreenArea(area);
+    if (pixels.size() != size_t(area.getWidth()) * size_t(area.getHeight()))
+        return;
+    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.setPixelAt(x, y, juce::Colour(0xFF000000u | pixels[size_t(y) * size_t(area.getWidth()) + size_t(x)]));
+    SaveScreenshotImage(image, name);
+}
+
+// The share of pixels in which two pictures of one area differ.
+double ScreenDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 1.0;
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differ += a[i] != b[i];
+    return double(differ) / double(a.size());
+}
+
+// A box shown over the main window and closed leaves no picture of itself: the window below shows its own again
+// at once, with no mouse move or other news from the X server to wake the program. Each way a box goes.
+TEST_F(MainWindowOnScreen, AClosedBoxLeavesNoPictureOfItselfOnTheWindowBelow)
+{
+    SMasterWindow& window = Open();
+    window.toFront(true);
+    const juce::Rectangle<int> area = window.getScreenBounds().withSizeKeepingCentre(300, 200);
+    // The window's own picture, once it is drawn (not one colour) and has not changed for a moment.
+    std::vector<uint32_t> before = ScreenArea(area);
+    juce::uint32 sameSince = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<uint32_t> now = ScreenArea(area);
+            const juce::uint32 at = juce::Time::getMillisecondCounter();
+            if (ScreenDifference(now, before) != 0.0)
+                sameSince = at;
+            before = now;
+            const bool drawn =
+                !now.empty() && std::any_of(now.begin(), now.end(), [&](uint32_t p) { return p != now[0]; });
+            return drawn && at - sameSince >= 500;
+        },
+        15000));
+
+    struct BoxCase {
+        const char* name;
+        std::function<void()> open;  // shows a box over the area
+        std::function<void()> close; // closes it as the program does
+    };
+    std::unique_ptr<juce::DialogWindow> box;
+    const auto makeBox = [&] {
+        box = std::make_unique<juce::DialogWindow>("Box", juce::Colour(0xFFFF00FFu), true, true);
+        box->setUsingNativeTitleBar(true);
+        box->setBounds(area.reduced(20));
+        box->setVisible(true);
+        box->toFront(false);
+    };
+    const BoxCase cases[] = {
+        {"a box deleted", makeBox, [&] { box.reset(); }},
+        {"a modal box ended",
+         [&] {
+             makeBox();
+             box->enterModalState(false);
+         },
+         [&] {
+             box->exitModalState(0);
+             box.reset();
+         }},
+        {"a menu dismissed",
+         [&] {
+             juce::PopupMenu menu;
+             for (int i = 1; i <= 8; ++i)
+                 menu.addItem(i, "Entry " + juce::String(i));
+             menu.showMenuAsync(
+                 juce::PopupMenu::Options().withTargetScreenArea(area.withSize(1, 1).translated(30, 10)));
+         },
+         [] { juce::PopupMenu::dismissAllActiveMenus(); }},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_TRUE(PumpUntil([&] { return ScreenDifference(ScreenArea(area), before) > 0.05; }, 10000))
+            << "the box never showed";
+        c.close();
+        const bool repainted = PumpUntil([&] { return ScreenDifference(ScreenArea(area), before) < 0.001; }, 3000);
+        EXPECT_TRUE(repainted) << "the closed box's picture stayed: " << ScreenDifference(ScreenArea(area), before);
+        if (!repainted)
+            SaveScreenArea(area, juce::String("MainWindow_ClosedBoxPicture_") + c.name);
+        // The next case starts from the window's own picture.
+        window.repaint();
+        PumpUntil([&] { return ScreenDifference(ScreenArea(area), before) < 0.001; }, 3000);
+    }
+}
 
 TEST_F(MainWindowOnScreen, PanelFramesByPlace)
 {

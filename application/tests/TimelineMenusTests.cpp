@@ -79,6 +79,32 @@ protected:
         return dynamic_cast<SSeqElementVantrel*>(Commands().GetFirstSelectedElement());
     }
 
+    // Whether a popup menu is on the screen.
+    static bool MenuShowing()
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent(i);
+                c != nullptr && c->isShowing() && c->getName() == "menu")
+                return true;
+        return false;
+    }
+    // The script's steps of a right click at a point of a pane of the view, once the pointer is there.
+    tf::test::UiScript& RightClick(tf::test::UiScript& script, tf::test::FakeInput& input, juce::Component& pane,
+                                   juce::Point<int> at)
+    {
+        return script
+            .Then([this, &input] { return input.CanReach(m_pView->GetElementsViewport()); },
+                  [this, &input, &pane, at] {
+                      input.Focus(*m_Window);
+                      input.MoveTo(pane, at);
+                  })
+            .Then([&pane, at] { return pane.getMouseXYRelative() == at; },
+                  [&input] {
+                      input.ButtonOf(3, true);
+                      input.ButtonOf(3, false);
+                  });
+    }
+
     SJuceTimelineView* m_pView = nullptr;
 };
 
@@ -321,28 +347,11 @@ TEST_F(TimelineMenusOnScreen, RightClickOnTheMarkerLaneAddsAMarkerThere)
     SElementsMarkersItem* lane = ruler.GetView().GetMarkersItem();
     ASSERT_NE(lane, nullptr);
     const juce::Point<int> at(host.GetView().TimeToPos(STime(10.0)), lane->GetMiddle());
-    const auto menuShowing = [] {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent(i);
-                c != nullptr && c->isShowing() && c->getName() == "menu")
-                return true;
-        return false;
-    };
     const int steps = Steps();
     input.Aim(ruler);
     tf::test::UiScript script;
-    script
-        .Then([&] { return input.CanReach(m_pView->GetElementsViewport()); },
-              [&] {
-                  input.Focus(*m_Window);
-                  input.MoveTo(ruler, at);
-              })
-        .Then([&] { return ruler.getMouseXYRelative() == at; },
-              [&] {
-                  input.ButtonOf(3, true);
-                  input.ButtonOf(3, false);
-              })
-        .Then(menuShowing, [&] { input.KeySym(0xff54); }) // Down: the first entry
+    RightClick(script, input, ruler, at)
+        .Then(MenuShowing, [&] { input.KeySym(0xff54); }) // Down: the first entry
         .Then([] { return true; }, [&] { input.Keys("\n"); });
     ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && Steps() == steps + 1; }, 15000));
     Deliver();
@@ -351,7 +360,54 @@ TEST_F(TimelineMenusOnScreen, RightClickOnTheMarkerLaneAddsAMarkerThere)
     ASSERT_EQ(markers->GetElements().size(), 1u);
     EXPECT_NEAR(markers->GetElements().front()->GetStart().GetDoubleValue(),
                 ruler.GetView().PosToTime(at.x).GetDoubleValue(), 1e-6);
-    EXPECT_FALSE(menuShowing());
+    EXPECT_FALSE(MenuShowing());
+}
+
+// A right click on an empty part of a track's lane (after the cue on its track, and on the tracks without elements)
+// opens the lane's menu. On an audio track its first entry that can run, Add Volume Point, chosen with the keyboard,
+// is one undo step; Escape closes the menu with nothing done.
+TEST_F(TimelineMenusOnScreen, RightClickOnAnEmptyPartOfATracksLaneOpensItsMenu)
+{
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    ASSERT_NE(PlaceCue(), nullptr);
+    ASSERT_TRUE(Commands().AddTrack());
+    Commands().SelectAllElements(false);
+    Deliver();
+    SJuceTimelineViewElements& host = m_pView->GetElementsHost();
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing(); }, 5000));
+    host.ZoomToRange(STime(0.0), STime(60.0));
+    Deliver();
+    // Every track lane of the view at 45 s, and whether it is an audio track's.
+    std::vector<std::pair<juce::Point<int>, bool>> points;
+    STimelineViewElements& lanes = host.GetView();
+    for (int32_t i = 0; i < lanes.GetNumItems(); ++i) {
+        STimelineItem* item = lanes.GetItem(i);
+        if (item != nullptr && item->IsShown() && (item->GetTag() == 3 || item->GetTag() == 4))
+            points.push_back({{lanes.TimeToPos(STime(45.0)), item->GetMiddle()}, item->GetTag() == 4});
+    }
+    ASSERT_GE(points.size(), 2u) << "the cue's track and the empty ones";
+    for (const auto& [at, audio] : points) {
+        SCOPED_TRACE(at.y);
+        const int steps = Steps();
+        bool shown = false;
+        input.Aim(host);
+        tf::test::UiScript script;
+        RightClick(script, input, host, at)
+            .Then(MenuShowing,
+                  [&] {
+                      shown = true;
+                      if (audio)
+                          input.KeySym(0xff54); // Down: the first entry that can run
+                  })
+            .Then([] { return true; }, [&] { input.Keys(audio ? "\n" : "\x1b"); });
+        const int expected = steps + (audio ? 1 : 0);
+        EXPECT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !MenuShowing() && Steps() == expected; }, 15000))
+            << (shown ? "the menu's entry did not act as it should" : "no menu");
+        Deliver();
+    }
 }
 
 } // namespace

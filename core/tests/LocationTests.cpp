@@ -96,6 +96,38 @@ TEST_F(LocationTest, FolderKindsGetTheirDefaultsAndAreCreatedAsTheRulesSay)
     EXPECT_THROW(location->GetFolder(static_cast<eFolderLocation>(16)), std::out_of_range);
 }
 
+// A home without a desktop folder gets exports in the user's documents folder; the program makes no "Desktop".
+TEST_F(LocationTest, TheExportFolderIsTheDesktopWhereThereIsOneElseTheDocuments)
+{
+    const struct {
+        const char* userDirs; // the contents of user-dirs.dirs, none when null
+        bool desktopMade;     // ~/Desktop is there before the start
+        const char* expected; // below the home
+    } kCases[] = {
+        {nullptr, false, "Documents"},
+        {nullptr, true, "Desktop"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", false, "Docs"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Desk\"\n", false, "Desk"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.expected);
+        Reset();
+        fs::remove_all(m_Home.path() / ".config");
+        for (const char* made : {"Desktop", "Documents", "Docs", "Desk"})
+            fs::remove_all(m_Home.path() / made);
+        if (c.userDirs != nullptr) {
+            fs::create_directories(m_Home.path() / ".config");
+            WriteFileBytes(m_Home.path() / ".config/user-dirs.dirs", c.userDirs);
+        }
+        if (c.desktopMade)
+            fs::create_directories(m_Home.path() / "Desktop");
+        SLocation::Get()->InitializeFolders();
+        EXPECT_EQ(PathOf(kFolderDesktop), Slash(m_Home.path() / c.expected));
+        EXPECT_TRUE(fs::is_directory(m_Home.path() / c.expected));
+        EXPECT_EQ(fs::exists(m_Home.path() / "Desktop"), c.desktopMade) << "a desktop folder of the program's own";
+    }
+}
+
 TEST_F(LocationTest, SubFoldersOfABaseFolder)
 {
     SLocation* location = SLocation::Get();

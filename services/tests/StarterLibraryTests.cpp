@@ -23,11 +23,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace tf::test;
 namespace fs = std::filesystem;
@@ -129,6 +132,38 @@ TEST_F(StarterLibraryTest, InstalledOnceIntoAFreshUsersFoldersWithEveryCueAtHand
     // A library is owned now: a second start installs nothing.
     EXPECT_FALSE(m_Mgr->InstallStarterLibrary(Folder(Shipped()), &result));
     EXPECT_EQ(m_Mgr->GetLibrariesOwned(owned), 1u);
+}
+
+// The install adds the library only once the library worker has stopped: the worker's writes and the install's
+// (on the interface thread) never meet, so the interface never waits in the database's busy handler for them.
+// The worker is held at the first file it lists; the install must not go on meanwhile.
+TEST_F(StarterLibraryTest, TheInstallWaitsForNoWorkerWrites)
+{
+    fs::create_directories(m_Common / "Sound Files");
+    WriteFileBytes(m_Common / "Sound Files" / "Listed.wav", "not a cue");
+    const fs::path block = m_Common / "Encoding" / "TFStarter.pwx";
+    std::atomic<bool> held{false}, installSeenDuringPass{false};
+    SLibraryMgr::SetWorkerFileHook([&](const SFileSpec&) {
+        if (held.exchange(true))
+            return;
+        // Held until the install has added the library (its block file comes then) or a generous while.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until && !fs::exists(block))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        installSeenDuringPass = fs::exists(block);
+    });
+    m_Mgr->StartLibMgrThread();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!held && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_TRUE(held) << "the worker listed nothing";
+
+    SResult result;
+    EXPECT_TRUE(m_Mgr->InstallStarterLibrary(Folder(Shipped()), &result)) << result.GetCode();
+    EXPECT_FALSE(installSeenDuringPass) << "the library was added while the worker ran";
+    EXPECT_TRUE(m_Mgr->IsLibMgrThreadRunning()) << "the worker lists the folders anew after the install";
+    m_Mgr->StopLibMgrThread();
+    SLibraryMgr::SetWorkerFileHook({});
 }
 
 TEST_F(StarterLibraryTest, SearchFindsItsCuesByCategoryTextAndTempo)

@@ -29,6 +29,7 @@
 
 #include "SProjectMessageListener.h"
 #include "STime.h"
+#include "SWindowEventCatchUp.h"
 #include "SWindowLayoutManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -353,6 +354,8 @@ private:
     SFocusable* m_pFocusedPanel = nullptr;
     int m_PeriodicActions = 0;
     juce::Rectangle<int> m_NormalBounds;
+    // What a closed box covered is drawn again at once.
+    SWindowEventCatchUp m_EventCatchUp{*this};
 
     static inline SMasterWindow* s_pMainWindow = nullptr;
     static inline bool s_bInitializing = false;

@@ -4,6 +4,7 @@
 #include "SFolder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -32,9 +33,9 @@ std::string BaseFolder(const char* variable, const char* fallback)
     return home.empty() || home[0] != '/' ? std::string() : home + "/" + fallback;
 }
 
-// A folder of "$XDG_CONFIG_HOME/user-dirs.dirs" (XDG_DOCUMENTS_DIR="$HOME/Documents"),
-// else $HOME + fallback.
-std::string UserFolder(const std::string& name, const char* fallback)
+// A folder the user set in "$XDG_CONFIG_HOME/user-dirs.dirs" (XDG_DOCUMENTS_DIR="$HOME/Documents"),
+// empty when none is set there.
+std::string ConfiguredUserFolder(const std::string& name)
 {
     const std::string home = Env("HOME");
     const std::string config = BaseFolder("XDG_CONFIG_HOME", ".config");
@@ -49,6 +50,16 @@ std::string UserFolder(const std::string& name, const char* fallback)
         if (!value.empty() && value[0] == '/')
             return value;
     }
+    return std::string();
+}
+
+// A folder of "$XDG_CONFIG_HOME/user-dirs.dirs", else $HOME + fallback.
+std::string UserFolder(const std::string& name, const char* fallback)
+{
+    const std::string configured = ConfiguredUserFolder(name);
+    if (!configured.empty())
+        return configured;
+    const std::string home = Env("HOME");
     return home.empty() ? std::string() : home + "/" + fallback;
 }
 
@@ -115,7 +126,15 @@ SFileSpec SLocation::GetDocumentsFolder() const
 
 SFileSpec SLocation::GetDesktopFolder() const
 {
-    const std::string desktop = UserFolder("XDG_DESKTOP_DIR", "Desktop");
+    // Many desktops have no desktop folder: a home without one set or made
+    // gets exports in the user's documents folder, never a "Desktop" of ours.
+    std::string desktop = ConfiguredUserFolder("XDG_DESKTOP_DIR");
+    if (desktop.empty()) {
+        desktop = UserFolder("XDG_DESKTOP_DIR", "Desktop");
+        std::error_code ec;
+        if (!desktop.empty() && !std::filesystem::is_directory(desktop, ec))
+            desktop = UserFolder("XDG_DOCUMENTS_DIR", "Documents");
+    }
     return desktop.empty() ? SFileSpec() : FolderSpec(desktop + "/");
 }
 

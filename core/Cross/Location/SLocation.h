@@ -8,7 +8,9 @@
 // "$XDG_CACHE_HOME/Orvalon Software Inc/Previews/". The documents and desktop
 // folders are the user's XDG folders ("XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR" of
 // "$XDG_CONFIG_HOME/user-dirs.dirs", else $HOME/Documents and $HOME/Desktop), the
-// documents folder followed by the company name; program files are "/opt/".
+// documents folder followed by the company name. A home with no desktop folder set
+// or made has the user's documents folder (without the company) as its desktop,
+// where exports are proposed; program files are "/opt/".
 //
 // Web addresses are built on demand from the main web host, which the debug
 // options' server choice picks (production, staging, testing). The host names are

@@ -429,17 +429,22 @@ bool SLibraryMgr::InstallStarterLibrary(const SFileSpec& folder, SResult* result
     SLibraryInfo library;
     if (!enablers.Exists() || !GetLibraryFromEnablerFolder(enablers, library))
         return false;
+    // The library worker stops for the install and lists the sound folders anew after it, as after any install:
+    // it must not write what it listed of the sound-files folder before the audio came (it would record the cues
+    // at no location), and the install's own writes must not wait on the worker's, sleeping in the database's
+    // busy handler on this thread.
+    const bool workerWasRunning = IsLibMgrThreadRunning();
+    StopLibMgrThread();
     // The program's own music under the program's own licence: there is nothing to ask.
     SInstallPrompts prompts;
     prompts.acceptLicence = [](const SString&, const SString&) { return true; };
-    if (!DetectAndAddLibrary(enablers, nullptr, prompts, result))
+    if (!DetectAndAddLibrary(enablers, nullptr, prompts, result)) {
+        if (workerWasRunning)
+            StartLibMgrThread();
         return false;
+    }
 
-    // Its audio goes into the default sound-files folder, where the cues are found by their file names. The
-    // library worker must not write what it listed of that folder before the audio came (it would record the
-    // cues at no location): it stops for the copy and lists the folder anew after it, as after any install.
-    const bool workerWasRunning = IsLibMgrThreadRunning();
-    StopLibMgrThread();
+    // Its audio goes into the default sound-files folder, where the cues are found by their file names.
     const SFileSpec target = GetDefaultSubFolder(kFolderSoundFiles);
     bool copied = true;
     for (const SFileSpec& file : FilesBelow(SubFolder(folder, u"Sound Files")))
