@@ -78,6 +78,44 @@ protected:
         return printed;
     }
     static std::string Print(const SSeqTrackBasePtr& track) { return SProjectTreePrinter::PrintTrack(*track); }
+    // The tracks that come and go without a step: the video-audio tracks
+    // and the preview track.
+    std::vector<SSeqTrackBasePtr> StepLess()
+    {
+        std::vector<SSeqTrackBasePtr> tracks = Commands().GetVideoAudioTracks();
+        if (const SSeqTrackBasePtr preview = Project().GetPreviewTrack())
+            tracks.push_back(preview);
+        return tracks;
+    }
+    // The printed forms of every other track, depth first.
+    std::vector<std::string> PrintedOrdinary()
+    {
+        const std::vector<SSeqTrackBasePtr> stepLess = StepLess();
+        const auto isStepLess = [&](const SSeqTrackBase* track) {
+            for (; track != nullptr; track = track->GetParentTrack())
+                for (const SSeqTrackBasePtr& other : stepLess)
+                    if (other.get() == track)
+                        return true;
+            return false;
+        };
+        std::vector<std::string> printed;
+        for (const SSeqTrackBasePtr& track : Tracks())
+            if (!isStepLess(track.get()))
+                printed.push_back(Print(track));
+        return printed;
+    }
+    // Where the program puts them: the video's audio first, the preview last.
+    void ExpectStepLessInPlace(const std::vector<SSeqTrackBasePtr>& stepLess)
+    {
+        const SSeqTrackBaseVector& children = Project().GetTrack()->GetChildTracks();
+        for (const SSeqTrackBasePtr& track : stepLess) {
+            ASSERT_FALSE(children.empty());
+            if (track->IsUsage(SSeqTrackBase::kUsagePreview))
+                EXPECT_EQ(children.back(), track) << Tree();
+            else
+                EXPECT_EQ(children.front(), track) << Tree();
+        }
+    }
 
     std::unique_ptr<SSeqTrack> m_pPreviewSource;
 };
@@ -154,6 +192,45 @@ TEST_P(EditCommandsUndoChangeTest, UndoAndRedoChangeOnlyTheStepsTrack)
     }
 }
 
+// A step over the whole tree (a track added) keeps the tracks that changed
+// without a step after it as they stand now, on undo and on redo.
+TEST_P(EditCommandsUndoChangeTest, AWholeTreeStepLeavesTheTracksChangedWithoutAStep)
+{
+    GetParam().before(*this);
+    ASSERT_FALSE(HasFailure());
+    AddElement(*AddTrack("A"), 0.0, 3.0);
+    Tick();
+    const std::vector<std::string> beforeStep = PrintedOrdinary();
+
+    ASSERT_TRUE(Commands().AddTrack());
+    Tick();
+    const std::vector<std::string> afterStep = PrintedOrdinary();
+    ASSERT_NE(afterStep, beforeStep);
+
+    GetParam().change(*this);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<SSeqTrackBasePtr> stepLess = StepLess();
+    const std::vector<std::string> stepLessPrinted = Printed(stepLess);
+    const auto expectStepLessAsTheyAre = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<SSeqTrackBasePtr> now = StepLess();
+        EXPECT_EQ(now, stepLess);
+        EXPECT_EQ(Printed(now), stepLessPrinted);
+        ExpectStepLessInPlace(now);
+    };
+    ExpectStepLessInPlace(stepLess);
+
+    ASSERT_TRUE(Undo().Undo());
+    Tick();
+    EXPECT_EQ(PrintedOrdinary(), beforeStep);
+    expectStepLessAsTheyAre("undone");
+
+    ASSERT_TRUE(Undo().Redo());
+    Tick();
+    EXPECT_EQ(PrintedOrdinary(), afterStep);
+    expectStepLessAsTheyAre("redone");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     WithoutAStep, EditCommandsUndoChangeTest,
     ::testing::Values(Change{"VideoAudioImported", [](EditCommandsUndoChangeTest& t) { t.SetVideo(); },
@@ -176,6 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  t.TheCommands().DeletePreviewTrack();
                                  t.Deliver();
                              }},
+                      Change{"PreviewTrackMade", [](EditCommandsUndoChangeTest&) {},
+                             [](EditCommandsUndoChangeTest& t) { ASSERT_TRUE(t.ShowPreview()); }},
                       Change{"PreviewTrackMadeAgain",
                              [](EditCommandsUndoChangeTest& t) { ASSERT_TRUE(t.ShowPreview()); },
                              [](EditCommandsUndoChangeTest& t) { ASSERT_TRUE(t.ShowPreview()); }}),
@@ -209,6 +288,41 @@ TEST_F(EditCommandsUndoTest, UndoOnADuplicateLeavesTheOriginal)
     EXPECT_EQ(Print(copy), copied);
     EXPECT_EQ(Print(a), original);
     EXPECT_EQ(copy->GetLength(), STime(3.0));
+}
+
+// A whole-tree step that itself takes the video-audio track away brings
+// it back when undone, while the preview made after it stays.
+TEST_F(EditCommandsUndoTest, AStepThatRemovesTheVideoAudioTrackPutsItBack)
+{
+    SetVideo();
+    ASSERT_TRUE(ImportVideoAudio());
+    AddElement(*AddTrack("A"), 0.0, 3.0);
+    Tick();
+    const SSeqTrackBasePtr video = Commands().GetVideoAudioTracks().front();
+    Commands().DeselectSelectedTracks();
+    video->SetSelected(true);
+    const std::string selected = Print(video);
+    ASSERT_TRUE(Commands().RemoveSelectedTracks());
+    Tick();
+    ASSERT_TRUE(Commands().GetVideoAudioTracks().empty());
+    ASSERT_TRUE(ShowPreview());
+    const SSeqTrackBasePtr preview = Project().GetPreviewTrack();
+    const std::string previewPrinted = Print(preview);
+
+    ASSERT_TRUE(Undo().Undo());
+    Tick();
+    const SSeqTrackBaseVector back = Commands().GetVideoAudioTracks();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(Print(back.front()), selected);
+    EXPECT_EQ(Project().GetPreviewTrack(), preview);
+    EXPECT_EQ(Print(preview), previewPrinted);
+    ExpectStepLessInPlace({back.front(), preview});
+
+    ASSERT_TRUE(Undo().Redo());
+    Tick();
+    EXPECT_TRUE(Commands().GetVideoAudioTracks().empty());
+    EXPECT_EQ(Project().GetPreviewTrack(), preview);
+    EXPECT_EQ(Print(preview), previewPrinted);
 }
 
 TEST_F(EditCommandsUndoTest, ChangesWithoutAStepMarkTheDocument)

@@ -104,6 +104,8 @@ std::shared_ptr<SUndoTrackAction> STNRCommandController::BeginUndoStep(const SSt
 bool STNRCommandController::FinishUndoStep(const std::shared_ptr<SUndoTrackAction>& step)
 {
     STNRUndoController* undo = UndoController();
+    if (step)
+        step->CommandDone();
     const bool added = undo != nullptr && undo->AddAction(step);
     if (SSoundFileMgr::IsInstance())
         SSoundFileMgr::Get()->CloseFilesNoLongerReferenced();

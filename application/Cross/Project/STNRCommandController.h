@@ -405,6 +405,9 @@ public:
     // Usage of the track that holds the reference video's extracted sound:
     // audio with the video-audio flag.
     static constexpr uint32_t kVideoAudioTrackUsage = 0x1000002;
+    // The video-audio track comes and goes without an undo step too.
+    static constexpr uint32_t kStepLessVideoAudio = 2;
+    uint32_t GetStepLessKind(const SSeqTrackBase& track) const override;
     // Extracts the sound of video into a WAV file (in "Tenorfield Pro" of
     // the user's documents when the user chose so, asking before an existing
     // file is overwritten or used; else where the user designates) and puts

@@ -69,6 +69,12 @@ SSeqTrackBaseVector STNRCommandController::GetVideoAudioTracks() const
     return tracks;
 }
 
+uint32_t STNRCommandController::GetStepLessKind(const SSeqTrackBase& track) const
+{
+    return track.GetFullUsage() == kVideoAudioTrackUsage ? kStepLessVideoAudio
+                                                         : SCommandController::GetStepLessKind(track);
+}
+
 bool STNRCommandController::ImportVideoAudio(const SFileSpec& video)
 {
     SProjectData* project = GetProjectData();

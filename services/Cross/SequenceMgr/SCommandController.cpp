@@ -351,6 +351,11 @@ void SCommandController::DeletePreviewTrack()
         m_pProject->ClearPreviewTrack();
 }
 
+uint32_t SCommandController::GetStepLessKind(const SSeqTrackBase& track) const
+{
+    return track.IsUsage(SSeqTrackBase::kUsagePreview) ? kStepLessPreview : 0;
+}
+
 bool SCommandController::DeleteTrack(const boost::shared_ptr<SSeqTrackBase>& track)
 {
     SSeqTrack* parent = track ? CommandAsSequence(track->GetParentTrack()) : nullptr;

@@ -148,6 +148,12 @@ public:
                              const SSoundFileFlags& flags);
     bool InsertTrackForPreview(SSeqTrack* source);
     void DeletePreviewTrack();
+    // Tracks that come and go without an undo step (the preview track here;
+    // the program adds its own): the bit of the track's kind, 0 for every
+    // other track. An undo step leaves such tracks as they stand unless its
+    // own command changed them.
+    static constexpr uint32_t kStepLessPreview = 1;
+    virtual uint32_t GetStepLessKind(const SSeqTrackBase& track) const;
     // Detached from its parent track; false when it has none.
     bool DeleteTrack(const boost::shared_ptr<SSeqTrackBase>& track);
 

@@ -18,6 +18,15 @@
 // video's audio, the preview track) move every other track's place in the
 // tree.
 //
+// Such tracks (SCommandController::GetStepLessKind) are no part of a step
+// over a track above them unless the step's own command changed them: once
+// the command has run (CommandDone) the copy keeps only the kinds that the
+// command changed, and undo and redo take the others out of the live tree
+// before the swap and put them back, as they stand, where they stood among
+// the other tracks. A step over the whole tree undone after the video's
+// audio was imported keeps the imported track; a step that made the
+// preview track takes it away again.
+//
 // The copies hold the sound files of their elements. When a file of the bin
 // window loses its last usage, the sound-file manager sends message 32
 // before it lets the file go: SCommandUndo then drops every step whose copy
@@ -34,6 +43,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 
 class SCommandController;
 class SProjectData;
@@ -55,9 +66,35 @@ public:
     bool HoldsClosedSoundFile() const;
     // Puts the track back as the step found it; the step is spent.
     void Revert();
+    // The command has run and the step is kept: the kinds of step-less
+    // tracks that the command left as they were go out of the copy, and
+    // undo and redo leave those tracks alone. Until then the step holds
+    // every track (a failed command is reverted whole).
+    void CommandDone();
 
 private:
+    // Where a step-less track sits: under the track of that identity,
+    // after the ordinary child it follows (none before it: the first), or
+    // after as many ordinary children when that one is gone.
+    struct Anchor {
+        uint64_t parentId = 0;
+        uint64_t previousId = 0;
+        size_t before = 0;
+    };
+    Anchor AnchorOf(const SSeqTrackBase& track) const;
+    // The places of the step-less tracks below root, by identity.
+    std::map<uint64_t, Anchor> AnchorsBelow(const SSeqTrackBase& root) const;
     bool Swap();
+    // The step-less tracks below root whose kind is one of kinds, depth
+    // first (not the tracks below them).
+    void CollectStepLess(const SSeqTrackBase& root, uint32_t kinds, SSeqTrackBaseVector& out) const;
+    // Each kind's step-less tracks below root, identities and printed forms.
+    std::map<uint32_t, std::string> StepLessState(const SSeqTrackBase& root) const;
+    // The track goes back where it stood in the state that the swap
+    // returns to, or else after the track it followed before the swap.
+    void PutBack(const SSeqTrackBasePtr& track, const Anchor& stood, const SSeqTrackBasePtr& live) const;
+    bool PutAt(const SSeqTrackBasePtr& track, const Anchor& anchor, bool lastResort,
+               const SSeqTrackBasePtr& live) const;
 
     SCommandController* m_pCommands;
     SProjectData* m_pProject;
@@ -65,6 +102,11 @@ private:
     SSeqTrackBasePtr m_Snapshot;
     uint32_t m_LastDefaultTrackNum = 0;
     STime m_Time;
+    // The kinds of step-less tracks that belong to the step.
+    uint32_t m_StepKinds = ~0u;
+    std::map<uint32_t, std::string> m_StepLessBefore;
+    // Where the copy's state had its step-less tracks.
+    std::map<uint64_t, Anchor> m_SnapshotAnchors;
 };
 
 class SCommandUndo : public SProjectMessageListener {
