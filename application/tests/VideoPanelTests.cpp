@@ -272,6 +272,8 @@ TEST_F(VideoPanelOnScreen, EditToolsAndTransportFollowTheDocumentUntilItCloses)
     m_pView = window.NewDocument(nullptr);
     ASSERT_NE(m_pView, nullptr);
     Deliver();
+    // The store panel has the focus from the start; the timeline takes it as a click on it does.
+    window.FocusPanel(SMasterWindow::kPanelNone);
     window.FocusPanel(SMasterWindow::kPanelTimeline);
     Deliver();
     EXPECT_EQ(bar.GetFocusedPlayer(), static_cast<STransportInterface*>(m_pView));
