@@ -5,9 +5,11 @@
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
 #include "SColorScheme.h"
+#include "SControlBar.h"
 #include "SImage.h"
 #include "SLibraryMgr.h"
 #include "SLogFile.h"
+#include "SMasterWindow.h"
 #include "SMixControl.h"
 #include "SStringPak.h"
 #include "STempestoDlg.h"
@@ -212,6 +214,11 @@ SStoreComponent::SStoreComponent()
 
 SStoreComponent::~SStoreComponent()
 {
+    // The control bar may follow this panel's transport: it lets go before the
+    // panel's parts go (the controller's last messages reach the bar).
+    if (SMasterWindow* window = SMasterWindow::GetMainWindow())
+        if (SControlBar* bar = window->GetControlBar())
+            bar->OnPanelDeleted(this);
     SaveScopes();
     for (auto& box : m_scopeBoxes) {
         removeChildComponent(&box->m_label);

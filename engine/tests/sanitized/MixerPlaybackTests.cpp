@@ -108,6 +108,8 @@ TEST(MixerPlaybackTest, PositionIsStartPlusFramesPlayedLessLatencyAcrossPauseAnd
         const int latency = device->getOutputLatencyInSamples();
         int error = 0;
         ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
+        // The device stays open through the session's set-up: what it took before is not the play's.
+        device->clearRecording();
         const std::int64_t start = 3000;
         rig.mixer->setStartPosition(start, true);
         EXPECT_EQ(rig.mixer->getPosition(), start);
@@ -216,6 +218,8 @@ TEST(MixerPlaybackTest, ASessionChangeKeepsTheDeviceOpenAtItsRateAndPlaysOnWithT
     ASSERT_NE(device, nullptr);
     int error = 0;
     ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
+    // The device stays open through the session's set-up: what it took before is not the play's.
+    device->clearRecording();
     const int opens = device->opens();
     rig.playBuffers(*device, 1000, 4);
     const std::int64_t position = rig.mixer->getPosition();
@@ -271,6 +275,8 @@ TEST(MixerPlaybackTest, LoopPlaybackStartsAgainAtZeroAfterTheEnd)
     ASSERT_NE(device, nullptr);
     int error = 0;
     ASSERT_TRUE(rig.mixer->setSession(&s.session, error));
+    // The device stays open through the session's set-up: what it took before is not the play's.
+    device->clearRecording();
     rig.mixer->setLoopPlayback(true);
     const auto frames = std::int64_t(ThreeTracks::kFrames);
     // Through the end (3000 frames, then a buffer past it) and into the second pass.
@@ -315,6 +321,8 @@ TEST(MixerPlaybackTest, A44100HzSessionPlaysConvertedOnA48000HzDevice)
     session.setSampleRate(44100, error);
     f.build(*session.createTrack(nullptr), t);
     ASSERT_TRUE(rig.mixer->setSession(&session, error)) << error;
+    // The device stays open through the session's set-up: what it took before is not the play's.
+    device->clearRecording();
     EXPECT_EQ(rig.mixer->deviceSampleRate(), 48000);
     EXPECT_EQ(rig.mixer->sessionSampleRate(), 44100);
 
