@@ -1,7 +1,7 @@
 // Pieces of the benchmarks that start the program itself: its path beside
 // the benchmark, starting and ending a process by its id, a loopback port on
 // which nothing listens, the program's debug log, and an X server of the
-// benchmark's own when none is set.
+// benchmark's own when none is set, and a JACK server of its own.
 #pragma once
 
 #include <chrono>
@@ -190,6 +190,30 @@ public:
 private:
     std::string m_Display;
     pid_t m_Pid = -1;
+};
+
+// A JACK server on the dummy back end under a name of the benchmark's own
+// (prefix and the process id), at 48 kHz with 512-frame cycles; stopped when
+// the object goes. Running() once it answers its clients.
+class DummyJackServer {
+public:
+    explicit DummyJackServer(const std::string& prefix) : m_Name(prefix + "-" + std::to_string(getpid()))
+    {
+        m_Pid = Spawn({"jackd", "--no-realtime", "-n", m_Name, "-d", "dummy", "-r", "48000", "-p", "512"},
+                      EnvironmentWithoutHome(), true);
+        if (m_Pid > 0)
+            m_Running = std::system(("jack_wait -s '" + m_Name + "' -w -t 20 >/dev/null 2>&1").c_str()) == 0;
+    }
+    ~DummyJackServer() { Stop(m_Pid); }
+    DummyJackServer(const DummyJackServer&) = delete;
+    DummyJackServer& operator=(const DummyJackServer&) = delete;
+    bool Running() const { return m_Running; }
+    const std::string& Name() const { return m_Name; }
+
+private:
+    std::string m_Name;
+    pid_t m_Pid = -1;
+    bool m_Running = false;
 };
 
 } // namespace bench

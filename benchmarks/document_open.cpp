@@ -61,26 +61,6 @@ int DocOpenBenchIgnoreXError(Display*, void*)
     return 0;
 }
 
-// A JACK server on the dummy back end under a name of the benchmark's own,
-// made the process's default; stopped when the object goes.
-class DocOpenBenchJack {
-public:
-    DocOpenBenchJack() : m_Name("tf-docopen-" + std::to_string(getpid()))
-    {
-        m_Pid = bench::Spawn({"jackd", "--no-realtime", "-n", m_Name, "-d", "dummy", "-r", "48000", "-p", "512"},
-                             bench::EnvironmentWithoutHome(), true);
-        if (m_Pid > 0 && std::system(("jack_wait -s '" + m_Name + "' -w -t 20 >/dev/null 2>&1").c_str()) == 0)
-            setenv("JACK_DEFAULT_SERVER", m_Name.c_str(), 1);
-    }
-    ~DocOpenBenchJack() { bench::Stop(m_Pid); }
-    DocOpenBenchJack(const DocOpenBenchJack&) = delete;
-    DocOpenBenchJack& operator=(const DocOpenBenchJack&) = delete;
-
-private:
-    std::string m_Name;
-    pid_t m_Pid = -1;
-};
-
 SFileSpec DocOpenBenchSpec(const std::filesystem::path& path)
 {
     return SFileSpec(SString::FromUTF8(path.string()));
@@ -138,7 +118,10 @@ void BM_DocumentOpenToTab(benchmark::State& state)
 
     std::vector<double> opens;
     {
-        const DocOpenBenchJack jack;
+        // The program's default server while the window lives.
+        const bench::DummyJackServer jack("tf-docopen");
+        if (jack.Running())
+            setenv("JACK_DEFAULT_SERVER", jack.Name().c_str(), 1);
         SMasterWindow window;
         window.Init();
         if (window.NewDocument(nullptr) == nullptr) {

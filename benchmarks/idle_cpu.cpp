@@ -71,28 +71,6 @@ std::map<std::string, long long> IdleThreadTicks(pid_t pid)
     return ticks;
 }
 
-// A JACK server on the dummy back end under a name of the benchmark's own.
-class IdleJackServer {
-public:
-    IdleJackServer() : m_Name("tf-idle-" + std::to_string(getpid()))
-    {
-        m_Pid = bench::Spawn({"jackd", "--no-realtime", "-n", m_Name, "-d", "dummy", "-r", "48000", "-p", "512"},
-                             bench::EnvironmentWithoutHome(), true);
-        if (m_Pid > 0)
-            m_Running = std::system(("jack_wait -s '" + m_Name + "' -w -t 20 >/dev/null 2>&1").c_str()) == 0;
-    }
-    ~IdleJackServer() { bench::Stop(m_Pid); }
-    IdleJackServer(const IdleJackServer&) = delete;
-    IdleJackServer& operator=(const IdleJackServer&) = delete;
-    bool Running() const { return m_Running; }
-    const std::string& Name() const { return m_Name; }
-
-private:
-    std::string m_Name;
-    pid_t m_Pid = -1;
-    bool m_Running = false;
-};
-
 // One start: the program's share of a core (percent) over the idle time, or a negative value.
 double IdleOnce(const std::string& program, const std::string& display, int port, const std::string& jackServer,
                 const char* label)
@@ -159,7 +137,7 @@ void BM_IdleCpu(benchmark::State& state)
     for (auto _ : state) {
         // No server under this name: JACK offers nothing, ALSA's null device plays.
         alsa = IdleOnce(program, display.Name(), port, "tf-idle-none-" + std::to_string(getpid()), "ALSA null");
-        const IdleJackServer server;
+        const bench::DummyJackServer server("tf-idle");
         if (!server.Running()) {
             state.SkipWithError("jackd did not start a dummy server");
             return;

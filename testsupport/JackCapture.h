@@ -280,4 +280,18 @@ inline CycleMatch MatchCycles(const JackCapture& capture, const std::vector<floa
     return match;
 }
 
+// Matches the last take with the mix, and plays again (take(): records one
+// more, false when it could not) while a take had cycles that are no part of
+// the mix and the server ran late during it, up to three takes in all: a cycle
+// the server ran late may reach the recorder half written.
+template <typename Take>
+CycleMatch MatchCleanTake(JackCapture& capture, Take take, const std::vector<float>& mixLeft,
+                          const std::vector<float>& mixRight, size_t played)
+{
+    CycleMatch match = MatchCycles(capture, mixLeft, mixRight, played);
+    for (int takes = 1; match.strays > 0 && capture.Xruns() > 0 && takes < 3 && take(); ++takes)
+        match = MatchCycles(capture, mixLeft, mixRight, played);
+    return match;
+}
+
 } // namespace tf::test

@@ -8,6 +8,15 @@
 
 namespace tf::test {
 
+// The JACK server's device in the manager's list as it stands, or null.
+inline CDevice* FindJackDevice(const CDeviceManager& manager)
+{
+    for (const auto& device : manager.devices())
+        if (device->type() == "JACK")
+            return device.get();
+    return nullptr;
+}
+
 // The JACK server's device in the manager's list, or null. The device
 // manager lists JACK through a client it opens for a moment; a server on a
 // loaded machine without real-time scheduling may turn that client away, so
@@ -16,9 +25,8 @@ inline CDevice* ListedJackDevice(CDeviceManager& manager)
 {
     const auto until = juce::Time::getMillisecondCounter() + 5000;
     while (true) {
-        for (const auto& device : manager.devices())
-            if (device->type() == "JACK")
-                return device.get();
+        if (CDevice* device = FindJackDevice(manager))
+            return device;
         if (juce::Time::getMillisecondCounter() > until)
             return nullptr;
         juce::Thread::sleep(100);

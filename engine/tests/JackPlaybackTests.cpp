@@ -148,12 +148,14 @@ TEST(JackPlaybackTest, ASessionReadThroughTheMixerAudioBuffersPlaysItsOfflineMix
 
     // A take during which the server ran a cycle late may have recorded it half written: it is played
     // again, up to three takes.
-    auto match = MatchCycles(capture, left, right, played);
-    for (int takes = 1; match.strays > 0 && capture.Xruns() > 0 && takes < 3; ++takes) {
-        take();
-        ASSERT_FALSE(HasFatalFailure());
-        match = MatchCycles(capture, left, right, played);
-    }
+    const CycleMatch match = MatchCleanTake(
+        capture,
+        [&] {
+            take();
+            return !HasFatalFailure();
+        },
+        left, right, played);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_LT(FirstSound(capture.Channel(0), capture.Channel(1), capture.Recorded()), capture.Recorded())
         << "nothing was heard";
     const auto [exact, slips, strays] = match;

@@ -107,14 +107,6 @@ protected:
         track.AddElement(element, STime(start));
         return element;
     }
-    // The JACK server's device in the engine's list, or null.
-    static CDevice* JackDevice(SJuceSoundEngine& engine)
-    {
-        for (const auto& device : engine.deviceManager().devices())
-            if (device->type() == "JACK")
-                return device.get();
-        return nullptr;
-    }
     // The engine in the media group, playing on the JACK server's device, its document open, 8 s long.
     static void OpenOnJack(SJuceSoundEngine& engine)
     {
@@ -339,7 +331,7 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
     Tick();
     SJuceSoundEngine& first = Engine();
     SMediaMgr::Get()->AddSubController(&first);
-    CDevice* jack = JackDevice(first);
+    CDevice* jack = tf::test::ListedJackDevice(first.deviceManager());
     ASSERT_NE(jack, nullptr) << "the JACK server is not listed";
     int error = 0;
     juce::String text;
@@ -452,7 +444,8 @@ TEST_P(SoundEngineOnOneJackClient, ConnectionsSurvivePlaysASessionAndASecondDocu
     // comes or goes (neither the program's own nor a probe of the devices).
     const int clients = capture.ClientsComeOrGone();
     SJuceSoundEngine second(&m_Root);
-    EXPECT_NE(JackDevice(second), nullptr) << "the second engine lists the JACK device too";
+    EXPECT_NE(tf::test::FindJackDevice(second.deviceManager()), nullptr)
+        << "the second engine lists the JACK device too";
     // A client that went would have been told by now.
     capture.Record(true);
     const size_t recorded = capture.Recorded();
@@ -543,12 +536,14 @@ TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
     // The same code makes both (the session's readers and rate converters, the mixer's gains), so each
     // cycle the device played is the mix to the bit. A take during which the server ran a cycle late may
     // have recorded it half written: it is played again, up to three takes.
-    auto match = MatchCycles(capture, mixLeft, mixRight, played);
-    for (int takes = 1; match.strays > 0 && capture.Xruns() > 0 && takes < 3; ++takes) {
-        take();
-        ASSERT_FALSE(HasFatalFailure());
-        match = MatchCycles(capture, mixLeft, mixRight, played);
-    }
+    const CycleMatch match = MatchCleanTake(
+        capture,
+        [&] {
+            take();
+            return !HasFatalFailure();
+        },
+        mixLeft, mixRight, played);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_LT(FirstSound(capture.Channel(0), capture.Channel(1), capture.Recorded()), capture.Recorded())
         << "nothing was heard";
     const auto [exact, slips, strays] = match;
