@@ -2,15 +2,9 @@
 
 #include "SColorScheme.h"
 #include "SImage.h"
+#include "WSystemUtilities.h"
 
 #include <memory>
-
-namespace juce {
-// JUCE's own dispatch of one event of the message thread's queue (declared
-// in JUCE's Linux sources): without returnIfNoPendingMessages it sleeps in
-// poll until an event comes and dispatches it.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 SModalDialog::Responder& SModalDialog::TheResponder()
 {
@@ -80,7 +74,7 @@ int SModalDialog::RunModalLoop(juce::Component& window)
     const juce::WeakReference<juce::Component> focused(juce::Component::getCurrentlyFocusedComponent());
     auto* messages = juce::MessageManager::getInstance();
     while (!finished && !messages->hasStopMessageBeenSent())
-        juce::dispatchNextMessageOnSystemQueue(false);
+        WSystemUtilities::WaitForMessage();
     if (focused != nullptr && focused->isShowing() && !focused->isCurrentlyBlockedByAnotherModalComponent())
         focused->grabKeyboardFocus();
     return result;

@@ -53,14 +53,18 @@ std::string ConfiguredUserFolder(const std::string& name)
     return std::string();
 }
 
+// $HOME + name; empty without a home.
+std::string HomeFolder(const char* name)
+{
+    const std::string home = Env("HOME");
+    return home.empty() ? std::string() : home + "/" + name;
+}
+
 // A folder of "$XDG_CONFIG_HOME/user-dirs.dirs", else $HOME + fallback.
 std::string UserFolder(const std::string& name, const char* fallback)
 {
     const std::string configured = ConfiguredUserFolder(name);
-    if (!configured.empty())
-        return configured;
-    const std::string home = Env("HOME");
-    return home.empty() ? std::string() : home + "/" + fallback;
+    return configured.empty() ? HomeFolder(fallback) : configured;
 }
 
 SFileSpec FolderSpec(const std::string& utf8)
@@ -130,7 +134,7 @@ SFileSpec SLocation::GetDesktopFolder() const
     // gets exports in the user's documents folder, never a "Desktop" of ours.
     std::string desktop = ConfiguredUserFolder("XDG_DESKTOP_DIR");
     if (desktop.empty()) {
-        desktop = UserFolder("XDG_DESKTOP_DIR", "Desktop");
+        desktop = HomeFolder("Desktop");
         std::error_code ec;
         if (!desktop.empty() && !std::filesystem::is_directory(desktop, ec))
             desktop = UserFolder("XDG_DOCUMENTS_DIR", "Documents");

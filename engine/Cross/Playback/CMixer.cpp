@@ -204,6 +204,8 @@ bool CMixer::setDeviceSampleRate(int rate)
     int buffer = setup.bufferSize;
     if (auto* current = m_DeviceManager.currentDevice())
         buffer = current->userPreferenceBufferSize();
+    // The rates the device is opened at, the first it takes.
+    const int tryRates[] = {rate, 44100, 48000};
     if (device->isOpen()) {
         // Open as asked already: reopening would only cost a device round
         // trip, and for JACK a deactivation that drops every connection made
@@ -214,7 +216,7 @@ bool CMixer::setDeviceSampleRate(int rate)
         // not had by reopening either.
         const auto offered = device->getAvailableSampleRates();
         int wanted = 0;
-        for (int candidate : {rate, 44100, 48000})
+        for (int candidate : tryRates)
             if (offered.contains(double(candidate))) {
                 wanted = candidate;
                 break;
@@ -234,7 +236,7 @@ bool CMixer::setDeviceSampleRate(int rate)
         m_DeviceRate.store(actual > 0 ? actual : asked);
         return true;
     };
-    for (int tryRate : {rate, 44100, 48000})
+    for (int tryRate : tryRates)
         if (device->open(setup.inputChannels, outputs, tryRate, buffer).isEmpty())
             return opened(tryRate);
     if (device->open(setup.inputChannels, outputs, rate, setup.bufferSize).isEmpty())

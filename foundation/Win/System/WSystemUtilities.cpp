@@ -12,7 +12,8 @@
 // JUCE's own step of its message loop: dispatches one waiting message of the
 // message thread (window events included) and reports whether there was one.
 // It is what MessageManager::runDispatchLoopUntil repeats; calling it directly
-// lets a pump stop as soon as the queue is empty.
+// lets a pump stop as soon as the queue is empty, and, told not to return
+// while nothing waits, lets a loop sleep in poll until a message comes.
 namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 }
@@ -52,6 +53,11 @@ void WSystemUtilities::PumpMessages(uint32_t limitMs)
 void WSystemUtilities::PumpSelectiveMessages(uint32_t limitMs)
 {
     PumpMessages(limitMs);
+}
+
+void WSystemUtilities::WaitForMessage()
+{
+    juce::dispatchNextMessageOnSystemQueue(false);
 }
 
 void WSystemUtilities::ForcePumpMessages(uint32_t limitMs)

@@ -31,6 +31,10 @@ public:
     // Keeps dispatching until the limit has passed even when nothing waits;
     // with 0 it does one pass of PumpMessages.
     static void ForcePumpMessages(uint32_t limitMs);
+    // Sleeps until a message of the message thread comes (input, a timer, a
+    // posted message) and dispatches it: a wait without wake-ups of its own.
+    // Message thread only.
+    static void WaitForMessage();
 
     // The operating system's major version (the kernel's here).
     static int32_t WindowsVersion();

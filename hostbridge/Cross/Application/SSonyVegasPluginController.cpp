@@ -14,7 +14,6 @@
 #include "STempestoDlg.h"
 #include "STempestoShowStruct.h"
 #include "WHostDialog.h"
-#include "WPosixFiles.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -130,9 +129,9 @@ bool SSonyVegasPluginController::OpenProjectFromFile()
     const SFileSpec hostFile = m_ExportFile;
     SFileSpec duplicate = m_ExportFile;
     duplicate.MakeUnique();
-    // Only a regular file is copied: a pipe or a device the host names would hold the program.
-    if (duplicate == hostFile || !WPosixFiles::IsRegularFile(hostFile.GetPath().ToUTF8()) ||
-        SFileOps(hostFile).DuplicateInPlace(duplicate.GetFileName()) != 0) {
+    // The copy refuses what is not a regular file without waiting on it (a pipe
+    // or a device the host names would otherwise hold the program).
+    if (duplicate == hostFile || SFileOps(hostFile).DuplicateInPlace(duplicate.GetFileName()) != 0) {
         SMessageDialog::Get()->ShowMessage(juce::String("The project/audio file provide by the VEGAS Pro/Movie "
                                                         "Studio plugin could not be opened by Tenorfield Pro."),
                                            juce::String("OK"), juce::String());
