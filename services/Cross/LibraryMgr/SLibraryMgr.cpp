@@ -76,7 +76,7 @@ bool SLibraryMgr::InitializeReadOnly(SString& reason)
             location->SetFolder(kind, folder);
     }
     const SFileSpec folder = location->GetFolderNoCreate(common, kFolderLibraries);
-    const SFileSpec file(SLibraryVolumes::Trimmed(folder.GetPath()) + SString(u"/Local.ovdb"));
+    const SFileSpec file = FileInFolder(folder, SString(u"Local.ovdb"));
     if (!file.Exists()) {
         reason = SString(u"there is no library database ") + file.GetPath();
         return false;

@@ -2,7 +2,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include <sqlite3.h>
@@ -13,6 +12,7 @@
 #include "SBroadcastMessage.h"
 #include "SDatabaseLock.h"
 #include "SFileOps.h"
+#include "SFileSignature.h"
 #include "SFileVersioner.h"
 #include "SFolder.h"
 #include "SLibraryMgr.h"
@@ -53,22 +53,24 @@ std::vector<SFileSpec> FilesBelow(const SFileSpec& folder)
 // Whether two files hold the same bytes (both readable).
 bool SameContent(const SFileSpec& a, const SFileSpec& b)
 {
-    std::error_code error;
-    const std::filesystem::path pa(a.GetPath().ToUTF8());
-    const std::filesystem::path pb(b.GetPath().ToUTF8());
-    const auto size = std::filesystem::file_size(pa, error);
-    if (error || size != std::filesystem::file_size(pb, error) || error)
-        return false;
-    std::ifstream fa(pa, std::ios::binary);
-    std::ifstream fb(pb, std::ios::binary);
-    std::vector<char> ba(64 * 1024), bb(64 * 1024);
-    while (fa && fb) {
-        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
-        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
-        if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin()))
-            return false;
-    }
-    return fa.eof() && fb.eof();
+    SFileSignature::Digest digestA{};
+    SFileSignature::Digest digestB{};
+    uint64_t lengthA = 0;
+    uint64_t lengthB = 0;
+    return SFileSignature::DigestFile(a, digestA, lengthA) && SFileSignature::DigestFile(b, digestB, lengthB) &&
+           lengthA == lengthB && digestA == digestB;
+}
+
+// Copies the starter library's audio from the shipped folder into target; true when every file was copied.
+bool CopyStarterAudio(const SFileSpec& folder, const SFileSpec& target)
+{
+    bool copied = true;
+    for (const SFileSpec& file : FilesBelow(SubFolder(folder, u"Sound Files")))
+        if (SLibraryMgr::IsCueAudioFile(file))
+            copied = SFileOps(std::vector<SFileSpec>{file})
+                             .CopyRenameNoUI(SLibraryMgr::FileInFolder(target, file.GetFileName())) == 0 &&
+                     copied;
+    return copied;
 }
 
 // The library's own database in a folder: its block file name with extension "OVDB" in either case.
@@ -445,13 +447,7 @@ bool SLibraryMgr::InstallStarterLibrary(const SFileSpec& folder, SResult* result
     }
 
     // Its audio goes into the default sound-files folder, where the cues are found by their file names.
-    const SFileSpec target = GetDefaultSubFolder(kFolderSoundFiles);
-    bool copied = true;
-    for (const SFileSpec& file : FilesBelow(SubFolder(folder, u"Sound Files")))
-        if (IsCueAudioFile(file))
-            copied =
-                SFileOps(std::vector<SFileSpec>{file}).CopyRenameNoUI(FileInFolder(target, file.GetFileName())) == 0 &&
-                copied;
+    const bool copied = CopyStarterAudio(folder, GetDefaultSubFolder(kFolderSoundFiles));
     std::vector<SCueInfo> cues;
     GetCuesFromLibraryID(library.GetID(), cues);
     for (SCueInfo& cue : cues)
@@ -523,14 +519,8 @@ bool SLibraryMgr::InstallOrRenewStarterLibrary(const SFileSpec& folder, SResult*
         if (cue.HasLocation() && cue.GetPath().IsValid())
             target = cue.GetPath().GetSpecNoFileName();
     }
-    if (renewed) {
-        for (const SFileSpec& file : FilesBelow(SubFolder(folder, u"Sound Files")))
-            if (IsCueAudioFile(file))
-                copied =
-                    SFileOps(std::vector<SFileSpec>{file}).CopyRenameNoUI(FileInFolder(target, file.GetFileName())) ==
-                        0 &&
-                    copied;
-    }
+    if (renewed)
+        copied = CopyStarterAudio(folder, target) && copied;
     // Every cue of it whose files are at hand is recorded at its location (a database from before the
     // location was recorded is mended here).
     bool located = false;

@@ -219,10 +219,12 @@ public:
     static bool IsSafeSubFolder(const SString& subFolder);
     // Whether path (existing or not) resolves, links followed, to base or a place under it.
     static bool LiesUnder(const SFileSpec& path, const SFileSpec& base);
-    // Whether the path lies inside one of the program's own folders (those updates
-    // install into, the library locations' folders of each kind, the common data
-    // and the update packs), and is not one of those folders itself.
-    static bool LiesInProgramFolders(const SFileSpec& path);
+    // The program's own folders (those updates install into, the library locations'
+    // folders of each kind, the common data and the update packs), read once for
+    // several paths.
+    static std::vector<SFileSpec> ProgramFolders();
+    // Whether the path lies inside one of those folders, and is not one of them itself.
+    static bool LiesInProgramFolders(const SFileSpec& path, const std::vector<SFileSpec>& folders);
 
     // ---- Installing (SUpdateMgrInstall.cpp). Each takes a Ready record and leaves it
     // Success or Failed; the store document is saved after each record.

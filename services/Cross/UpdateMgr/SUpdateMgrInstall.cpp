@@ -422,7 +422,7 @@ bool SUpdateMgr::ItemRecordsSucceeded(const SString& itemLink)
 
 // ---- Deferred moves --------------------------------------------------------------------------------
 
-bool SUpdateMgr::LiesInProgramFolders(const SFileSpec& path)
+std::vector<SFileSpec> SUpdateMgr::ProgramFolders()
 {
     SLocation* location = SLocation::Get();
     std::vector<SFileSpec> folders;
@@ -437,6 +437,11 @@ bool SUpdateMgr::LiesInProgramFolders(const SFileSpec& path)
         folders.insert(folders.end(), support.begin(), support.end());
         folders.push_back(library->GetDefaultSubFolder(kind));
     }
+    return folders;
+}
+
+bool SUpdateMgr::LiesInProgramFolders(const SFileSpec& path, const std::vector<SFileSpec>& folders)
+{
     for (const SFileSpec& folder : folders)
         if (folder.IsValid() && LiesUnder(path, folder) && !LiesUnder(folder, path))
             return true;
@@ -451,6 +456,9 @@ eUpdateResults SUpdateMgr::ProcessFileMoves(SUpdateInfo& record)
     record.Query(SString(u"Move"));
     std::vector<xercesc::DOMNode*> moves;
     record.GetQueryResults(moves);
+    // The program's folders are read from the library database once for all the moves, and once again for
+    // the removals (after the library updates were applied).
+    const std::vector<SFileSpec> folders = moves.empty() ? std::vector<SFileSpec>() : ProgramFolders();
     for (xercesc::DOMNode* move : moves) {
         const SString destination = record.GetValueString(move);
         if (destination.IsEmpty())
@@ -459,7 +467,7 @@ eUpdateResults SUpdateMgr::ProcessFileMoves(SUpdateInfo& record)
         const bool copy = SUpdateInfo::StringToBoolean(record.GetAttributeString(SString(u"copy"), move));
         const SFileSpec target(destination);
         // A move only ever takes a file of the program's folders to another place in them.
-        if (!LiesInProgramFolders(source) || !LiesInProgramFolders(target)) {
+        if (!LiesInProgramFolders(source, folders) || !LiesInProgramFolders(target, folders)) {
             SLogFile::Get()->Log(SString(u"A deferred move outside the program's folders was refused: ") +
                                  source.GetPath() + SString(u" to ") + target.GetPath());
             failed = true;
@@ -479,12 +487,13 @@ eUpdateResults SUpdateMgr::ProcessFileMoves(SUpdateInfo& record)
             record.Query(SString(u"Remove"));
             std::vector<xercesc::DOMNode*> removals;
             record.GetQueryResults(removals);
+            const std::vector<SFileSpec> allowed = removals.empty() ? std::vector<SFileSpec>() : ProgramFolders();
             for (xercesc::DOMNode* removal : removals) {
                 const SString path = record.GetValueString(removal);
                 if (path.IsEmpty())
                     continue;
                 const SFileSpec file(path);
-                if (!LiesInProgramFolders(file)) {
+                if (!LiesInProgramFolders(file, allowed)) {
                     SLogFile::Get()->Log(SString(u"A deferred removal outside the program's folders was refused: ") +
                                          path);
                     continue;
