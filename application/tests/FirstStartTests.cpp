@@ -2,6 +2,7 @@
 // of its own, and must come up with the starter library installed (catalogue, block file, audio, owned).
 #include "ProgramTestSupport.h"
 #include "SSQLDatabase.h"
+#include "ScreenPictureSupport.h"
 #include "TestSupport.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -74,14 +75,13 @@ struct IconPixels {
     int missing = 0;
 };
 
-// The screen as a user sees it (the X server's picture of it), saved into the file.
-juce::Image GrabScreen(const fs::path& file)
+// The screen as a user sees it (the X server's picture of it), kept as build/screenshots/<name>.png.
+juce::Image GrabScreen(const juce::String& name, juce::File& file)
 {
-    const std::string command = "ffmpeg -loglevel error -y -f x11grab -i '" + std::string(std::getenv("DISPLAY")) +
-                                "' -frames:v 1 '" + file.string() + "' </dev/null";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return juce::ImageFileFormat::loadFrom(juce::File(file.string()));
+    const juce::Image screen = tf::test::ScreenPicture(tf::test::kTestScreen);
+    if (screen.isValid())
+        file = tf::test::SaveScreenshotImage(screen, name);
+    return screen;
 }
 
 IconPixels CountIconPixels(const juce::Image& screen)
@@ -102,8 +102,8 @@ IconPixels CountIconPixels(const juce::Image& screen)
 }
 
 // Starts the program, waits until its twelve starter cues are owned at a location and the screen has settled
-// (two pictures a second apart alike), and gives the icon pixels of the settled screen.
-IconPixels SettledStart(const fs::path& home, const fs::path& picture)
+// (two pictures a second apart alike), and gives the icon pixels of the settled screen, kept in picture.
+IconPixels SettledStart(const fs::path& home, const juce::String& name, juce::File& picture)
 {
     RunningProgram program(home);
     EXPECT_TRUE(program.Started());
@@ -114,7 +114,7 @@ IconPixels SettledStart(const fs::path& home, const fs::path& picture)
     IconPixels last{-1, -1};
     IconPixels now;
     EXPECT_TRUE(tf::test::WaitForProgram(program, [&] {
-        const juce::Image screen = GrabScreen(picture);
+        const juce::Image screen = GrabScreen(name, picture);
         if (!screen.isValid())
             return false;
         now = CountIconPixels(screen);
@@ -136,17 +136,18 @@ TEST(FirstStartOnScreen, TheStarterCuesStayGreenAtTheSecondStart)
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
     tf::test::ScopedTempDir home;
-    const fs::path first = fs::path(TF_BINARY_DIR) / "FirstStart_first.png";
-    const fs::path second = fs::path(TF_BINARY_DIR) / "FirstStart_second.png";
-    const IconPixels atFirst = SettledStart(home.path(), first);
-    const IconPixels atSecond = SettledStart(home.path(), second);
+    juce::File first, second;
+    const IconPixels atFirst = SettledStart(home.path(), "FirstStart_first", first);
+    const IconPixels atSecond = SettledStart(home.path(), "FirstStart_second", second);
     // Twelve cues whose files are at hand show green both times; the second start shows no amber "Missing Sound
     // Files" icon that the first did not (an amber icon has some forty pixels of that colour).
-    EXPECT_GT(atSecond.ready, 0) << "pictures: " << first << ", " << second;
-    EXPECT_LE(atSecond.missing, atFirst.missing + 10) << "pictures: " << first << ", " << second;
-    EXPECT_GE(atSecond.ready, atFirst.ready - 10) << "pictures: " << first << ", " << second;
+    EXPECT_GT(atSecond.ready, 0) << "pictures: " << first.getFullPathName() << ", " << second.getFullPathName();
+    EXPECT_LE(atSecond.missing, atFirst.missing + 10)
+        << "pictures: " << first.getFullPathName() << ", " << second.getFullPathName();
+    EXPECT_GE(atSecond.ready, atFirst.ready - 10)
+        << "pictures: " << first.getFullPathName() << ", " << second.getFullPathName();
     if (!HasFailure()) {
-        fs::remove(first);
-        fs::remove(second);
+        first.deleteFile();
+        second.deleteFile();
     }
 }

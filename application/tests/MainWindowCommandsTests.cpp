@@ -4,6 +4,7 @@
 // the starting timecode and Exit.
 #include "FakeOpener.h"
 #include "MainWindowTestSupport.h"
+#include "MenuTestSupport.h"
 #include "OnlinePeer.h"
 #include "SAccountMgr.h"
 #include "SBroadcast.h"
@@ -501,18 +502,11 @@ TEST_F(MainWindowCommandsOnScreen, StatusBarFollowsCartAndLogin)
     ASSERT_NE(store, nullptr);
     store->GetTempesto().StartPlaying();
     ASSERT_TRUE(store->GetTempesto().IsPlaying());
-    const auto menuShown = [] {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (juce::Component* c = juce::Desktop::getInstance().getComponent(i))
-                if (c->getName() == "menu" && c->isShowing())
-                    return true;
-        return false;
-    };
     bar->GetWelcomeLink().triggerClick();
-    ASSERT_TRUE(PumpUntil(menuShown, 5000));
+    ASSERT_TRUE(PumpUntil(PopupMenuShowing, 5000));
     EXPECT_TRUE(store->GetTempesto().IsPlaying());
     EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
-    ASSERT_TRUE(PumpUntil([&] { return !menuShown(); }, 5000));
+    ASSERT_TRUE(PumpUntil([] { return !PopupMenuShowing(); }, 5000));
     bar->OnLoginMenuItem(0);
     EXPECT_TRUE(SAccountMgr::Get()->IsLoggedIn());
     EXPECT_TRUE(store->GetTempesto().IsPlaying());

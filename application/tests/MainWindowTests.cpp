@@ -17,7 +17,7 @@
 #include "SUserPrefs.h"
 #include "SVerticalStripContainer.h"
 #include "SWindowPanel.h"
-#include "ScreenGrab.h"
+#include "ScreenPictureSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,25 +49,6 @@ protected:
     }
 };
 
-// What the screen shows in an area, read from the X server (not from a JUCE snapshot).
-std::vector<uint32_t> ScreenArea(const juce::Rectangle<int>& area)
-{
-    return GrabScreen(area.getX(), area.getY(), area.getWidth(), area.getHeight());
-}
-
-// Writes what the screen shows in the area to build/screenshots/<name>.png.
-void SaveScreenArea(const juce::Rectangle<int>& area, const juce::String& name)
-{
-    const std::vector<uint32_t> pixels = ScreenArea(area);
-    if (pixels.size() != size_t(area.getWidth()) * size_t(area.getHeight()))
-        return;
-    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-            image.setPixelAt(x, y, juce::Colour(0xFF000000u | pixels[size_t(y) * size_t(area.getWidth()) + size_t(x)]));
-    SaveScreenshotImage(image, name);
-}
-
 // The share of pixels in which two pictures of one area differ.
 double ScreenDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
@@ -87,11 +68,11 @@ TEST_F(MainWindowOnScreen, AClosedBoxLeavesNoPictureOfItselfOnTheWindowBelow)
     window.toFront(true);
     const juce::Rectangle<int> area = window.getScreenBounds().withSizeKeepingCentre(300, 200);
     // The window's own picture, once it is drawn (not one colour) and has not changed for a moment.
-    std::vector<uint32_t> before = ScreenArea(area);
+    std::vector<uint32_t> before = ScreenPixels(area);
     juce::uint32 sameSince = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(PumpUntil(
         [&] {
-            const std::vector<uint32_t> now = ScreenArea(area);
+            const std::vector<uint32_t> now = ScreenPixels(area);
             const juce::uint32 at = juce::Time::getMillisecondCounter();
             if (ScreenDifference(now, before) != 0.0)
                 sameSince = at;
@@ -139,16 +120,16 @@ TEST_F(MainWindowOnScreen, AClosedBoxLeavesNoPictureOfItselfOnTheWindowBelow)
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
         c.open();
-        ASSERT_TRUE(PumpUntil([&] { return ScreenDifference(ScreenArea(area), before) > 0.05; }, 10000))
+        ASSERT_TRUE(PumpUntil([&] { return ScreenDifference(ScreenPixels(area), before) > 0.05; }, 10000))
             << "the box never showed";
         c.close();
-        const bool repainted = PumpUntil([&] { return ScreenDifference(ScreenArea(area), before) < 0.001; }, 3000);
-        EXPECT_TRUE(repainted) << "the closed box's picture stayed: " << ScreenDifference(ScreenArea(area), before);
+        const bool repainted = PumpUntil([&] { return ScreenDifference(ScreenPixels(area), before) < 0.001; }, 3000);
+        EXPECT_TRUE(repainted) << "the closed box's picture stayed: " << ScreenDifference(ScreenPixels(area), before);
         if (!repainted)
-            SaveScreenArea(area, juce::String("MainWindow_ClosedBoxPicture_") + c.name);
+            SaveScreenPicture(area, juce::String("MainWindow_ClosedBoxPicture_") + c.name);
         // The next case starts from the window's own picture.
         window.repaint();
-        PumpUntil([&] { return ScreenDifference(ScreenArea(area), before) < 0.001; }, 3000);
+        PumpUntil([&] { return ScreenDifference(ScreenPixels(area), before) < 0.001; }, 3000);
     }
 }
 

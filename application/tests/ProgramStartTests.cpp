@@ -8,7 +8,7 @@
 #include "ProgramTestSupport.h"
 #include "SAppPrefs.h"
 #include "SUserPrefs.h"
-#include "ScreenGrab.h"
+#include "ScreenPictureSupport.h"
 #include "TestSupport.h"
 #include "WDesktop.h"
 #include "WMountTable.h"
@@ -123,21 +123,6 @@ std::string ProgramDatabaseValue(const fs::path& home, const std::string& sql)
     }
     sqlite3_close(db);
     return value;
-}
-
-// What the screen shows, as a PPM file in the build folder, for a failed on-screen test.
-void SaveScreen(const std::string& name)
-{
-    constexpr int kWidth = 1600, kHeight = 1200;
-    const std::vector<uint32_t> pixels = GrabScreen(0, 0, kWidth, kHeight);
-    if (pixels.size() != size_t(kWidth) * kHeight)
-        return;
-    std::ofstream out(std::string(TF_BINARY_DIR) + name + ".ppm", std::ios::binary);
-    out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-    for (const uint32_t pixel : pixels) {
-        const char rgb[3] = {char(pixel >> 16), char(pixel >> 8), char(pixel)};
-        out.write(rgb, 3);
-    }
 }
 
 fs::path UserSettingsFolder(const fs::path& home)
@@ -333,7 +318,7 @@ TEST_F(ProgramStartOnScreen, ALibraryOnANewlyMountedVolumeIsFoundAtStartWhileThe
         return question != 0;
     });
     if (!asked)
-        SaveScreen("ProgramStart_NoLicenceQuestion");
+        SaveScreenPicture(kTestScreen, "ProgramStart_NoLicenceQuestion");
     ASSERT_TRUE(asked) << "the library on the new volume was not found";
     // The question waits for the user while the start has gone on to its end.
     EXPECT_TRUE(ProgramLogHas(m_Home.path(), kProgramStartDone));
@@ -364,7 +349,7 @@ TEST_F(ProgramStartOnScreen, ALibraryOnANewlyMountedVolumeIsFoundAtStartWhileThe
         return ProgramDatabaseValue(m_Home.path(), "SELECT IsOwned FROM UserLibInfo WHERE LibID = 77") == "1";
     });
     if (!added)
-        SaveScreen("ProgramStart_LibraryNotAdded");
+        SaveScreenPicture(kTestScreen, "ProgramStart_LibraryNotAdded");
     EXPECT_TRUE(added) << "accepting the licence did not add the library";
     EXPECT_EQ(ProgramDatabaseValue(m_Home.path(), "SELECT CueName FROM Cues WHERE CueID = 7701"), "Harbour Lights");
     // The program asks whether to copy the audio next; the session's end closes that question too.

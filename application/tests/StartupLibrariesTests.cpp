@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // The volumes of the machine, held back from the search's worker until the test lets it go on (the message
 // thread gets them at once).
-class HeldVolumes : public SLibraryVolumes {
+class HeldVolumes : public FakeVolumes {
 public:
     std::vector<SLibraryVolume> GetVolumes() const override
     {
@@ -39,8 +39,6 @@ public:
         m_bReleased = true;
         m_Released.notify_all();
     }
-
-    std::vector<SLibraryVolume> list;
 
 private:
     mutable std::mutex m_Mutex;

@@ -2,6 +2,7 @@
 // back end: the length typed in, the length rules, variations, moods and the
 // user's mix, the transport, the two menus; and the clip preview timeline
 // drawn into an image.
+#include "MenuTestSupport.h"
 #include "StorePanelTestSupport.h"
 #include "TimelineTestSupport.h"
 
@@ -490,27 +491,20 @@ TEST_F(TempestoStorePreviewOnScreen, ClipPreviewRulerDoubleClickPlaysThroughTheP
 TEST_F(TempestoStorePreviewOnScreen, AdvancedMenuGoesBeforeItsItemsForm)
 {
     SStoreComponent& panel = Open();
-    const auto menuShown = [] {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (juce::Component* c = juce::Desktop::getInstance().getComponent(i))
-                if (c->getName() == "menu" && c->isShowing())
-                    return true;
-        return false;
-    };
     int forms = 0;
     bool menuUnderForm = false;
     SModalDialog::SetResponder([&](juce::Component&, const juce::String&) {
         ++forms;
-        menuUnderForm = menuUnderForm || menuShown();
+        menuUnderForm = menuUnderForm || PopupMenuShowing();
         return 0;
     });
     panel.ShowAdvancedMenu();
-    ASSERT_TRUE(PumpUntil(menuShown, 5000));
+    ASSERT_TRUE(PumpUntil(PopupMenuShowing, 5000));
     // "Delete All Tempos" asks its question in a form.
     panel.AdvancedMenuChosen(1000 + STempestoController::kMenuDeleteAllTempos);
     ASSERT_TRUE(PumpUntil([&] { return forms == 1; }, 5000));
     EXPECT_FALSE(menuUnderForm);
-    EXPECT_FALSE(menuShown());
+    EXPECT_FALSE(PopupMenuShowing());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and variation submenus, the rename dialogs as one step each, and a menu
 // opened by a real right click on the marker lane whose entry is chosen with
 // the keyboard.
+#include "MenuTestSupport.h"
 #include "StarterWindowTestSupport.h"
 
 #include "SElementsMarkersItem.h"
@@ -79,15 +80,6 @@ protected:
         return dynamic_cast<SSeqElementVantrel*>(Commands().GetFirstSelectedElement());
     }
 
-    // Whether a popup menu is on the screen.
-    static bool MenuShowing()
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent(i);
-                c != nullptr && c->isShowing() && c->getName() == "menu")
-                return true;
-        return false;
-    }
     // The script's steps of a right click at a point of a pane of the view, once the pointer is there.
     tf::test::UiScript& RightClick(tf::test::UiScript& script, tf::test::FakeInput& input, juce::Component& pane,
                                    juce::Point<int> at)
@@ -351,7 +343,7 @@ TEST_F(TimelineMenusOnScreen, RightClickOnTheMarkerLaneAddsAMarkerThere)
     input.Aim(ruler);
     tf::test::UiScript script;
     RightClick(script, input, ruler, at)
-        .Then(MenuShowing, [&] { input.KeySym(0xff54); }) // Down: the first entry
+        .Then(tf::test::PopupMenuShowing, [&] { input.KeySym(0xff54); }) // Down: the first entry
         .Then([] { return true; }, [&] { input.Keys("\n"); });
     ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && Steps() == steps + 1; }, 15000));
     Deliver();
@@ -360,7 +352,7 @@ TEST_F(TimelineMenusOnScreen, RightClickOnTheMarkerLaneAddsAMarkerThere)
     ASSERT_EQ(markers->GetElements().size(), 1u);
     EXPECT_NEAR(markers->GetElements().front()->GetStart().GetDoubleValue(),
                 ruler.GetView().PosToTime(at.x).GetDoubleValue(), 1e-6);
-    EXPECT_FALSE(MenuShowing());
+    EXPECT_FALSE(tf::test::PopupMenuShowing());
 }
 
 // A right click on an empty part of a track's lane (after the cue on its track, and on the tracks without elements)
@@ -396,7 +388,7 @@ TEST_F(TimelineMenusOnScreen, RightClickOnAnEmptyPartOfATracksLaneOpensItsMenu)
         input.Aim(host);
         tf::test::UiScript script;
         RightClick(script, input, host, at)
-            .Then(MenuShowing,
+            .Then(tf::test::PopupMenuShowing,
                   [&] {
                       shown = true;
                       if (audio)
@@ -404,7 +396,8 @@ TEST_F(TimelineMenusOnScreen, RightClickOnAnEmptyPartOfATracksLaneOpensItsMenu)
                   })
             .Then([] { return true; }, [&] { input.Keys(audio ? "\n" : "\x1b"); });
         const int expected = steps + (audio ? 1 : 0);
-        EXPECT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !MenuShowing() && Steps() == expected; }, 15000))
+        EXPECT_TRUE(tf::test::PumpUntil(
+            [&] { return script.Done() && !tf::test::PopupMenuShowing() && Steps() == expected; }, 15000))
             << (shown ? "the menu's entry did not act as it should" : "no menu");
         Deliver();
     }

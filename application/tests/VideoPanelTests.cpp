@@ -22,7 +22,7 @@
 #include "STNRProjectController.h"
 #include "STimeDisplayComponent.h"
 #include "SVideoComponent.h"
-#include "ScreenGrab.h"
+#include "ScreenPictureSupport.h"
 #include "VideoFixtures.h"
 #include "VlcComponent.h"
 
@@ -299,8 +299,7 @@ TEST_F(VideoPanelOnScreen, EditToolsAndTransportFollowTheDocumentUntilItCloses)
 // What the screen shows over the panel's player.
 std::vector<uint32_t> VideoPanelPicture(juce::Component& player)
 {
-    const auto area = player.getScreenBounds();
-    return GrabScreen(area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    return ScreenPixels(player.getScreenBounds());
 }
 
 // More colours than the flat grey of a visor without a picture.
