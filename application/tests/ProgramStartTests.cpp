@@ -317,9 +317,13 @@ TEST_F(ProgramStartOnScreen, ALibraryOnANewlyMountedVolumeIsFoundAtStartWhileThe
         question = desktop.FindTopWindow(SString(u"Licence Agreement"), true);
         return question != 0;
     });
-    if (!asked)
+    std::string log;
+    if (!asked) {
         SaveScreenPicture(kTestScreen, "ProgramStart_NoLicenceQuestion");
-    ASSERT_TRUE(asked) << "the library on the new volume was not found";
+        for (const std::string& line : ProgramLogLines(m_Home.path()))
+            log += line + "\n";
+    }
+    ASSERT_TRUE(asked) << "the library on the new volume was not found; the program's log:\n" << log;
     // The question waits for the user while the start has gone on to its end.
     EXPECT_TRUE(ProgramLogHas(m_Home.path(), kProgramStartDone));
     EXPECT_TRUE(ProgramLogHas(m_Home.path(), "TNR parsing command line done"));
