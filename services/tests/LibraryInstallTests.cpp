@@ -18,6 +18,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <condition_variable>
 #include <deque>
@@ -635,6 +636,35 @@ TEST_F(LibraryInstallTest, TheSearchOnAWorkerAsksItsQuestionsOnTheInterfaceThrea
         EXPECT_EQ(m_Mgr->IsLibMgrThreadRunning(), c.added);
         EXPECT_TRUE(SDatabaseLock::Get()->IsUnlocked());
     }
+}
+
+// Another connection of the program (the library worker's pass, an install) may be writing the catalogue when
+// the search on its worker opens it: the open waits for that write as the worker's statements do, and the
+// search goes on.
+TEST_F(LibraryInstallTest, TheSearchOnAWorkerWaitsForAnotherConnectionsWrite)
+{
+    MakeDisc("NEWLIB_DISC");
+    const SFileSpec file = m_Mgr->GetDatabase().GetDatabaseFile();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.GetPath().ToUTF8().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The write ends a second after the search started: far longer than a statement's own retries last.
+    std::thread commit([writer] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+    });
+    InterfaceQueue queue;
+    SLibraryDetection detection(*m_Mgr, queue.Post());
+    User user;
+    user.accept = false;
+    std::optional<SLibraryDetection::SOutcome> outcome;
+    ASSERT_TRUE(detection.Start(user.Prompts(), [&](const SLibraryDetection::SOutcome& o) { outcome = o; }));
+    const bool done = queue.RunUntil([&] { return outcome.has_value(); });
+    commit.join();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(outcome->searched);
+    ASSERT_EQ(user.licences.size(), 1u); // the disc's library was found and its licence asked
 }
 
 TEST_F(LibraryInstallTest, TheSearchOnAWorkerWaitsForNoLockTheUpdaterHolds)

@@ -1,5 +1,6 @@
 #include "SSQLDatabase.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdarg>
@@ -147,6 +148,7 @@ long SSQLDatabase::OpenAndVerify(const SFileSpec& file) const
     m_pDB = db; // SQLite hands out a handle (holding the error text) even when opening fails
     if (result == SQLITE_OK) {
         m_DatabaseFile = file;
+        sqlite3_busy_timeout(db, static_cast<int>(m_BusyTimeout.load()));
         // A file that is not a database opens fine and fails on its first read.
         result = ExecuteCallback("SELECT * FROM sqlite_master", m_pCallback, m_pCallbackContext);
     }
@@ -204,6 +206,7 @@ void SSQLDatabase::SetRetryNone()
 long SSQLDatabase::SetBusyTimeout(long milliseconds) const
 {
     std::lock_guard lock(m_Lock);
+    m_BusyTimeout = std::max(0L, milliseconds);
     if (!m_pDB)
         return SQLITE_ERROR;
     return sqlite3_busy_timeout(m_pDB, static_cast<int>(milliseconds));

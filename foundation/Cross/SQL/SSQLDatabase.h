@@ -72,7 +72,8 @@ public:
     void SetRetryHigh();
     void SetRetryLow();
     void SetRetryNone();
-    // How long SQLite itself waits for a busy file before each attempt reports busy; 1 when closed.
+    // How long SQLite itself waits for a busy file before each attempt reports busy. Kept for the connections
+    // opened later too (their first read, which verifies the file, waits as long); 1 when closed.
     long SetBusyTimeout(long milliseconds) const;
     void SetRefCon(void* context) const { m_pCallbackContext = context; }
     SSQLCallback GetCallback() const { return m_pCallback; }
@@ -178,6 +179,7 @@ private:
     mutable void* m_pCallbackContext = nullptr;
     std::atomic<long> m_RetryDelay{0};
     std::atomic<long> m_RetryCount{0};
+    mutable std::atomic<long> m_BusyTimeout{0};
     mutable std::recursive_mutex m_Lock;
     // The reason of the wrapper's own last refusal; empty when SQLite's message applies.
     mutable SString m_OwnError;

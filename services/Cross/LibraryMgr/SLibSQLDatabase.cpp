@@ -165,7 +165,7 @@ void SLibSQLDatabase::SetThreadMode(bool worker)
         SetRetryLow();
     else
         SetRetryHigh();
-    SetBusyTimeout(worker ? 5000 : 1000);
+    SetBusyTimeout(BusyTimeoutMs(worker));
     // The searches of the user interface read the whole catalogue (free text scans every cue): a page cache
     // that holds a catalogue of some 50,000 cues spares them the file reads.
     if (!worker)

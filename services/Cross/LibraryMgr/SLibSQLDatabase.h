@@ -129,6 +129,7 @@ public:
     using SSQLDatabase::GetLastError;
     using SSQLDatabase::IsDatabaseOpen;
     using SSQLDatabase::RollbackTransaction;
+    using SSQLDatabase::SetBusyTimeout;
     // As SSQLDatabase's; the free-text search uses its index again only after OpenAndCheckStructure. A file
     // of a newer structure is opened read-only (IsReadOnly), as OpenAndCheckStructure does.
     long Open(const SFileSpec& file) const;
@@ -192,6 +193,8 @@ public:
     // The user interface's connection also keeps up to 64 MB of the file in its page cache
     // (kSearchCachePragma).
     void SetThreadMode(bool worker);
+    // How long SQLite waits for the other connections' writes on a worker's or the interface's connection.
+    static long BusyTimeoutMs(bool worker) { return worker ? 5000 : 1000; }
     static const char* const kSearchCachePragma;
     bool GetThreadMode() const { return m_WorkerThread; }
 

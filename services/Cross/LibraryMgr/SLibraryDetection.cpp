@@ -107,6 +107,9 @@ bool SLibraryDetection::Start(const SLibraryMgr::SInstallPrompts& prompts, SDone
             if (worker->OpenDatabase(true)) {
                 outcome.searched = true;
                 outcome.added = worker->DetectNewLibraries(false, bridged, &outcome.result, &state->keepRunning);
+            } else {
+                SLog::Get()->Log(SString(u"Library detection: the library database could not be opened: ") +
+                                 worker->GetDatabase().GetLastError());
             }
             worker.reset();
             lock->ReleaseLock(SDatabaseLock::EMedia_Inserted);

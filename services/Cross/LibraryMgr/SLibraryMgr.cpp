@@ -104,6 +104,9 @@ bool SLibraryMgr::OpenDatabase(bool plainOpen)
     file.AppendToPath(u"Local.ovdb", false);
     bool ok = false;
     if (plainOpen) {
+        // The program's other connections write now and then (the library worker's pass, an install): the
+        // open's first read waits for them as this connection's statements will.
+        m_Database.SetBusyTimeout(SLibSQLDatabase::BusyTimeoutMs(IsMyChangesDisabled()));
         ok = m_Database.Open(file) == SQLITE_OK;
     } else {
         bool rebuild = false;
