@@ -438,6 +438,9 @@ public:
             m_pInput->AimNowhere();
     }
     bool Done() const { return m_Next == m_Steps.size(); }
+    // The step waited for (counted from 0): where a script that did not finish stopped.
+    size_t NextStep() const { return m_Next; }
+    size_t Steps() const { return m_Steps.size(); }
 
 private:
     struct Step {
@@ -507,12 +510,19 @@ public:
 private:
     void timerCallback() override
     {
-        if (!m_bFired)
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        if (!m_bFired) {
             startTimer(50);
+            // What the box showed when it had to be ended: build/screenshots/watchdog_<test>.png.
+            if (modal != nullptr && modal->getWidth() > 0 && modal->getHeight() > 0)
+                if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+                    SaveModalShot(*modal, juce::String("watchdog_") + test->test_suite_name() + "_" + test->name());
+        }
         m_bFired = true;
-        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        if (modal != nullptr)
             modal->exitModalState(-1);
     }
+    static void SaveModalShot(juce::Component& modal, const juce::String& name);
     bool m_bFired = false;
 };
 
@@ -545,6 +555,11 @@ inline juce::File SaveScreenshotImage(const juce::Image& shot, const juce::Strin
 inline juce::File SaveScreenshot(juce::Component& component, const juce::String& name)
 {
     return SaveScreenshotImage(component.createComponentSnapshot(component.getLocalBounds()), name);
+}
+
+inline void ModalWatchdog::SaveModalShot(juce::Component& modal, const juce::String& name)
+{
+    SaveScreenshot(modal, name);
 }
 
 // A bare window (no title bar; the tests' X server has no window manager to
