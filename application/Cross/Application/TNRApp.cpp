@@ -270,16 +270,17 @@ bool TNRApp::Start()
     WAvidStudioPluginController::SetSplashCheck(
         [] { return juce::MessageManager::existsAndIsCurrentThread() && SSplashComponent::IsShowing(); });
 
-    // New libraries on the mounted volumes: searched on a worker, the user asked on this thread.
-    TNRAppLog("TNR check for new libraries");
-    SStartupLibraryDetection::SetStartRunning(true);
-    SStartupLibraryDetection::Start();
-
-    info->SetAppState(kAppStateLibrariesDetected);
-    SAccountMgr::Get()->AppModeNowSet();
-
     // A window is on the screen from here on: the rest of the start runs in steps, with the message loop
     // running (and the splash repainting) between them.
+    m_StartSteps.Add([info] {
+        // New libraries on the mounted volumes: searched on a worker, the user asked on this thread.
+        TNRAppLog("TNR check for new libraries");
+        SStartupLibraryDetection::SetStartRunning(true);
+        SStartupLibraryDetection::Start();
+
+        info->SetAppState(kAppStateLibrariesDetected);
+        SAccountMgr::Get()->AppModeNowSet();
+    });
     m_StartSteps.Add([this] {
         TNRAppLog("TNR create main window");
         m_pMainWindow = std::make_unique<SMasterWindow>(SMasterWindow::InParts{});

@@ -110,7 +110,9 @@ bool SMasterWindow::CreateNextPart()
         SLogFile::Get()->Log(
             SString::Formatted(u"Main window set max bounds: %d %d %d %d", minWidth, minHeight, maxWidth, maxHeight));
         setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
-
+        return true;
+    }
+    case 3: {
         MasterWindowLog("Main window create vertical strip");
         m_pContent = std::make_unique<SVerticalStripContainer>(getWidth(), getHeight());
         setContentNonOwned(m_pContent.get(), false);
@@ -121,7 +123,7 @@ bool SMasterWindow::CreateNextPart()
             MasterWindowLog("Main window app controller pointer invalid");
         return true;
     }
-    case 3:
+    case 4:
         if (SUserPrefs::Get()->GetShowTimelineWithNewDoc()) {
             MasterWindowLog("Main window create new document");
             NewDocument(nullptr);

@@ -357,7 +357,7 @@ private:
     bool m_bFirstUIRun = false;
     bool m_bInitialized = false;
     // The parts of the window made after the constructor's (see CreateNextPart); kWholeParts when it is whole.
-    static constexpr int kWholeParts = 4;
+    static constexpr int kWholeParts = 5;
     int m_CreatedParts = 0;
     bool m_bStateSaved = false;
     int m_FocusedPanelId = -1;
