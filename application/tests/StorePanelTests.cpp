@@ -121,6 +121,29 @@ TEST_F(StoreTableModelTest, TooltipsAndCellsOfEveryKindOfRow)
     EXPECT_EQ(image.getPixelAt(50, 10).getAlpha(), 0);
 }
 
+// A cell that shows its row's state already is kept when the table asks again (the table asks at every change of
+// its rows or columns); one whose row changed is made anew.
+TEST_F(StoreTableModelTest, ACellIsKeptWhileItShowsItsRowsStateAndMadeAnewWhenTheRowChanged)
+{
+    m_Rows = {StoreTestRow(1, "A", "X", 1, 1, 1, false, true, true)};
+    for (const int column : {1, 2}) {
+        SCOPED_TRACE(column);
+        juce::Component* cell = m_Model.refreshComponentForCell(0, column, false, nullptr);
+        ASSERT_NE(cell, nullptr);
+        // Marked, so that a new cell at the old one's address does not pass for it.
+        cell->setComponentID("the first cell");
+        cell = m_Model.refreshComponentForCell(0, column, false, cell);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->getComponentID(), "the first cell");
+        // The row is now a favourite and no longer installed: the old cell goes, a new one shows the row.
+        m_Rows[0] = StoreTestRow(1, "A", "X", 1, 1, 1, true, false, false);
+        std::unique_ptr<juce::Component> renewed(m_Model.refreshComponentForCell(0, column, false, cell));
+        ASSERT_NE(renewed.get(), nullptr);
+        EXPECT_EQ(renewed->getComponentID(), "");
+        m_Rows[0] = StoreTestRow(1, "A", "X", 1, 1, 1, false, true, true);
+    }
+}
+
 TEST_F(StoreTableModelTest, NearestRowsByTempoAndIntensity)
 {
     m_Rows = {StoreTestRow(1, "a", "X", 300, 120, 120),

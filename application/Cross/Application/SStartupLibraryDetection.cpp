@@ -46,7 +46,7 @@ SStartupLibraryDetection* SStartupLibraryDetection::GetRunning()
 
 bool SStartupLibraryDetection::IsWindowReady()
 {
-    return SMasterWindow::GetMainWindow() != nullptr && !SMasterWindow::IsInitializing() &&
+    return !s_bStartRunning && SMasterWindow::GetMainWindow() != nullptr && !SMasterWindow::IsInitializing() &&
            !SMasterWindow::IsShuttingDown();
 }
 

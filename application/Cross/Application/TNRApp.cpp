@@ -111,6 +111,15 @@ juce::String TNRApp::ApplicationTitle()
     return juce::String("Tenorfield Pro ") + juce::String(int(std::floor(version)));
 }
 
+void TNRApp::systemRequestedQuit()
+{
+    if (!m_StartSteps.IsDone()) {
+        m_bQuitAfterStart = true;
+        return;
+    }
+    quit();
+}
+
 void TNRApp::Fail()
 {
     // The framework calls shutdown and the destructor once the loop ends.
@@ -249,27 +258,61 @@ bool TNRApp::Start()
     SSoundFileMgr::Get()->SetMessageReporter(SMessageDialog::Get());
     TNRAppLog("TNR process pending updates");
     updates->StartupUpdateCheck(true, nullptr);
-    const SFileSpec pendingSequence = updates->GetPendingSequence();
+    m_PendingSequence = updates->GetPendingSequence();
     TNRAppLog("TNR process db updates");
     updates->PerformUpdateIfRequired(nullptr);
+    // The splash's text needs the system's fonts: the font files are read once (some tens of milliseconds)
+    // before it shows, not while it is on the screen.
+    juce::Font::findAllTypefaceNames();
     SSplashComponent::ShowSplashScreen();
     // A Studio host's connect request waits while the splash screen is up. The
     // splash lives on the message thread; elsewhere it counts as gone.
     WAvidStudioPluginController::SetSplashCheck(
         [] { return juce::MessageManager::existsAndIsCurrentThread() && SSplashComponent::IsShowing(); });
 
-    // New libraries on the mounted volumes: searched on a worker, the user asked on this thread.
-    TNRAppLog("TNR check for new libraries");
-    SStartupLibraryDetection::Start();
+    // A window is on the screen from here on: the rest of the start runs in steps, with the message loop
+    // running (and the splash repainting) between them.
+    m_StartSteps.Add([info] {
+        // New libraries on the mounted volumes: searched on a worker, the user asked on this thread.
+        TNRAppLog("TNR check for new libraries");
+        SStartupLibraryDetection::SetStartRunning(true);
+        SStartupLibraryDetection::Start();
 
-    info->SetAppState(kAppStateLibrariesDetected);
-    SAccountMgr::Get()->AppModeNowSet();
+        info->SetAppState(kAppStateLibrariesDetected);
+        SAccountMgr::Get()->AppModeNowSet();
+    });
+    m_StartSteps.Add([this] {
+        TNRAppLog("TNR create main window");
+        m_pMainWindow = std::make_unique<SMasterWindow>(SMasterWindow::InParts{});
+        AddMainWindowPart();
+    });
+    m_StartSteps.Run();
+    return true;
+}
 
-    TNRAppLog("TNR create main window");
-    m_pMainWindow = std::make_unique<SMasterWindow>();
-    TNRAppLog("TNR init main window");
-    m_pMainWindow->Init();
+void TNRApp::AddMainWindowPart()
+{
+    // The window's parts come one a step; its set-up and the rest of the start after the last.
+    m_StartSteps.Add([this] {
+        if (m_pMainWindow->CreateNextPart())
+            AddMainWindowPart();
+        else
+            AddStartAfterMainWindow();
+    });
+}
 
+void TNRApp::AddStartAfterMainWindow()
+{
+    m_StartSteps.Add([this] {
+        TNRAppLog("TNR init main window");
+        m_pMainWindow->Init();
+    });
+    m_StartSteps.Add([this] { ShowMainWindow(); });
+    m_StartSteps.Add([this] { FinishStart(); });
+}
+
+void TNRApp::ShowMainWindow()
+{
     // The icon: the window system takes it from the window's peer.
     if (s_pIconPng != nullptr) {
         const juce::Image icon = juce::ImageFileFormat::loadFrom(s_pIconPng, s_IconPngSize);
@@ -294,8 +337,8 @@ bool TNRApp::Start()
     SAppInfo::Get()->SetAppHandle(m_pMainWindow->getWindowHandle());
 
     // A project that an update asked to open.
-    if (pendingSequence.IsValid() && pendingSequence.Exists())
-        m_pMainWindow->OpenProject(pendingSequence.GetPath().GetJuceString());
+    if (m_PendingSequence.IsValid() && m_PendingSequence.Exists())
+        m_pMainWindow->OpenProject(m_PendingSequence.GetPath().GetJuceString());
 
     TNRAppLog("TNR create plugin window");
     if (!m_HiddenWindow.Create())
@@ -303,7 +346,10 @@ bool TNRApp::Start()
                                           "Failed to create plugin window.");
     // The splash stays ten seconds longer.
     SSplashComponent::DismissSplashScreen(10);
+}
 
+void TNRApp::FinishStart()
+{
     TNRAppLog("TNR parsing command line...");
     HandleStartupCommandLine();
     TNRAppLog("TNR parsing command line done");
@@ -320,13 +366,14 @@ bool TNRApp::Start()
     // goes on, and a failed or timed-out login leaves the user logged out. A
     // program started by a host's plug-in works for that host: no login.
     SAccountMgr::Get()->SetMessageReporter(SMessageDialog::Get());
-    if (SCommandLine startedBy; startedBy.Parse(m_Arguments) && startedBy.IsPlugin())
-        return true;
-    juce::MessageManager::callAsync([] {
-        TNRAppLog("TNR store connect");
-        SAccountMgr::Get()->StartupStoreConnect(SMasterWindow::GetMainWindow());
-    });
-    return true;
+    if (SCommandLine startedBy; !startedBy.Parse(m_Arguments) || !startedBy.IsPlugin())
+        juce::MessageManager::callAsync([] {
+            TNRAppLog("TNR store connect");
+            SAccountMgr::Get()->StartupStoreConnect(SMasterWindow::GetMainWindow());
+        });
+    SStartupLibraryDetection::SetStartRunning(false);
+    if (m_bQuitAfterStart)
+        quit();
 }
 
 bool TNRApp::HiddenWindowHolder::Create()
@@ -497,6 +544,8 @@ void TNRApp::OpenCommandLineFile(const SCommandLine& commandLine, bool replaceCu
 
 void TNRApp::shutdown()
 {
+    // A start ended before its last step takes no further step.
+    m_StartSteps.Cancel();
     m_HiddenWindow.Destroy();
     SStartupLibraryDetection::Stop();
     if (m_FileTypeRegistration.joinable())

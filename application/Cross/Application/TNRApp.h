@@ -4,7 +4,10 @@
 //
 // Start-up brings the services of every library up in a fixed order, each
 // step (once the log file is set up) announced by a fixed line in the debug
-// log; it creates the application controller and the main window. A failed
+// log; it creates the application controller and the main window. Once the
+// splash screen shows, the steps run as messages of their own (the main window
+// made, then set up, then shown; the command line last), so that the splash
+// repaints and the program answers between them. A failed
 // step ends the message loop; shutdown and the destructor still run, and
 // the services are shut down only when the application controller was made.
 //
@@ -26,8 +29,10 @@
 #pragma once
 
 #include "SCommandLine.h"
+#include "SFileSpec.h"
 #include "SRunModeInfo.h"
 #include "TNRAppQuitSignal.h"
+#include "TNRAppStartSteps.h"
 #include "TNRAppTimer.h"
 #include "WSingleInstance.h"
 
@@ -52,7 +57,9 @@ public:
     bool moreThanOneInstanceAllowed() override { return true; }
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
-    void systemRequestedQuit() override { quit(); }
+    // A request during the start's steps is acted on once the last one has run (the start's own command line
+    // and the records that came meanwhile are handled first).
+    void systemRequestedQuit() override;
     // A later start's command line as one text (see SCommandLine::Parse).
     void anotherInstanceStarted(const juce::String& commandLine) override;
 
@@ -85,8 +92,17 @@ public:
     static juce::String ApplicationTitle();
 
 private:
-    // Returns false at a failure exit, after ending the message loop.
+    // Returns false at a failure exit, after ending the message loop. Its steps once the splash shows run
+    // later, as messages of their own (m_StartSteps).
     bool Start();
+    // The main window's next part as a step of the start (each part adds the next; the last, the rest).
+    void AddMainWindowPart();
+    // The main window's set-up, ShowMainWindow and FinishStart as steps of the start.
+    void AddStartAfterMainWindow();
+    // The main window's icon and handle, an update's project, the host plug-ins' road; the splash's end.
+    void ShowMainWindow();
+    // The start's own command line, the records that came meanwhile, the store login.
+    void FinishStart();
     void Fail();
     // The start-up's own command line (its last step).
     void HandleStartupCommandLine();
@@ -127,6 +143,8 @@ private:
     std::thread m_FileTypeRegistration;
     std::unique_ptr<SMasterWindow> m_pMainWindow;
     TNRAppTimer m_Timer;
+    TNRAppStartSteps m_StartSteps;
+    bool m_bQuitAfterStart = false;
     HiddenWindowHolder m_HiddenWindow{m_Instance};
     juce::StringArray m_Arguments;
     bool m_bHandedOver = false;
@@ -136,6 +154,8 @@ private:
     TNRAppQuitSignal m_QuitSignal;
     bool m_bCoreStarted = false;
     SRunModeInfo m_RunMode;
+    // The project that an update asked to open, read before the update's database work.
+    SFileSpec m_PendingSequence;
     static inline const unsigned char* s_pIconPng = nullptr;
     static inline unsigned int s_IconPngSize = 0;
 };

@@ -16,6 +16,7 @@
 #include "SLayerMix.h"
 #include "SLayerMixTable.h"
 #include "SParamBase.h"
+#include "SProjectData.h"
 #include "STimeLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

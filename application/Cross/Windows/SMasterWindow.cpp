@@ -58,7 +58,13 @@ MasterWindowPlace MasterWindowPanelAt(int column, int strip, int count)
 
 } // namespace
 
-SMasterWindow::SMasterWindow()
+SMasterWindow::SMasterWindow() : SMasterWindow(InParts{})
+{
+    while (CreateNextPart()) {
+    }
+}
+
+SMasterWindow::SMasterWindow(InParts)
     : juce::DocumentWindow("Tenorfield Pro", kControlBarColor, juce::DocumentWindow::allButtons, true)
 {
     MasterWindowLog("Main window create...");
@@ -77,41 +83,57 @@ SMasterWindow::SMasterWindow()
     MasterWindowLog("Main window create menu");
     m_pMenuModel = std::make_unique<SMainMenuModel>(*this);
     MasterWindowLog("Main window initialize menu");
-    CreatePanels();
+}
 
-    MasterWindowLog("Main window init position");
-    m_Layout.Initialize(m_bFirstUIRun);
-    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
-    m_Layout.GetMasterWindowMinMax(minWidth, minHeight, maxWidth, maxHeight);
-    // A stored size outside the limits is brought within them before it is used.
-    const int width = std::clamp(m_Layout.GetMasterWindowWidth(), minWidth, maxWidth);
-    const int height = std::clamp(m_Layout.GetMasterWindowHeight(), minHeight, maxHeight);
-    m_Layout.SaveMasterWindowBounds(m_Layout.GetMasterWindowX(), m_Layout.GetMasterWindowY(), width, height);
-    SLogFile::Get()->Log(SString::Formatted(u"Main window set bounds: %d %d %d %d", m_Layout.GetMasterWindowX(),
-                                            m_Layout.GetMasterWindowY(), width, height));
-    const juce::Rectangle<int> stored(m_Layout.GetMasterWindowX(), m_Layout.GetMasterWindowY(), width, height);
-    setBounds(KeepInsideWorkArea(stored, WorkAreaFor(stored), {}));
-    m_NormalBounds = getBounds();
-    setResizable(true, false);
-    SLogFile::Get()->Log(
-        SString::Formatted(u"Main window set max bounds: %d %d %d %d", minWidth, minHeight, maxWidth, maxHeight));
-    setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
-
-    MasterWindowLog("Main window create vertical strip");
-    m_pContent = std::make_unique<SVerticalStripContainer>(getWidth(), getHeight());
-    setContentNonOwned(m_pContent.get(), false);
-
-    if (STNRApplicationController* controller = STNRApplicationController::GetTNR())
-        controller->SetMainWindow(this, GetPanel(kPanelStore));
-    else
-        MasterWindowLog("Main window app controller pointer invalid");
-
-    if (SUserPrefs::Get()->GetShowTimelineWithNewDoc()) {
-        MasterWindowLog("Main window create new document");
-        NewDocument(nullptr);
+bool SMasterWindow::CreateNextPart()
+{
+    switch (m_CreatedParts++) {
+    case 0:
+    case 1:
+        CreatePanels(m_CreatedParts - 1);
+        return true;
+    case 2: {
+        MasterWindowLog("Main window init position");
+        m_Layout.Initialize(m_bFirstUIRun);
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+        m_Layout.GetMasterWindowMinMax(minWidth, minHeight, maxWidth, maxHeight);
+        // A stored size outside the limits is brought within them before it is used.
+        const int width = std::clamp(m_Layout.GetMasterWindowWidth(), minWidth, maxWidth);
+        const int height = std::clamp(m_Layout.GetMasterWindowHeight(), minHeight, maxHeight);
+        m_Layout.SaveMasterWindowBounds(m_Layout.GetMasterWindowX(), m_Layout.GetMasterWindowY(), width, height);
+        SLogFile::Get()->Log(SString::Formatted(u"Main window set bounds: %d %d %d %d", m_Layout.GetMasterWindowX(),
+                                                m_Layout.GetMasterWindowY(), width, height));
+        const juce::Rectangle<int> stored(m_Layout.GetMasterWindowX(), m_Layout.GetMasterWindowY(), width, height);
+        setBounds(KeepInsideWorkArea(stored, WorkAreaFor(stored), {}));
+        m_NormalBounds = getBounds();
+        setResizable(true, false);
+        SLogFile::Get()->Log(
+            SString::Formatted(u"Main window set max bounds: %d %d %d %d", minWidth, minHeight, maxWidth, maxHeight));
+        setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+        return true;
     }
+    case 3: {
+        MasterWindowLog("Main window create vertical strip");
+        m_pContent = std::make_unique<SVerticalStripContainer>(getWidth(), getHeight());
+        setContentNonOwned(m_pContent.get(), false);
 
-    MasterWindowLog("Main window create done");
+        if (STNRApplicationController* controller = STNRApplicationController::GetTNR())
+            controller->SetMainWindow(this, GetPanel(kPanelStore));
+        else
+            MasterWindowLog("Main window app controller pointer invalid");
+        return true;
+    }
+    case 4:
+        if (SUserPrefs::Get()->GetShowTimelineWithNewDoc()) {
+            MasterWindowLog("Main window create new document");
+            NewDocument(nullptr);
+        }
+        MasterWindowLog("Main window create done");
+        return false;
+    default:
+        m_CreatedParts = kWholeParts;
+        return false;
+    }
 }
 
 SMasterWindow::~SMasterWindow()
@@ -205,7 +227,8 @@ SWindowPanel* SMasterWindow::CreatePanel(SHorizontalWindowStrip* strip, int colu
 
 void SMasterWindow::SaveStateForShutdown()
 {
-    if (m_bStateSaved)
+    // A window that was never whole has no layout of its own to store.
+    if (m_bStateSaved || m_CreatedParts < kWholeParts)
         return;
     s_bShuttingDown = true;
     SUserPrefs::Get()->SetRecentlyUsedFiles(SString(m_RecentFiles.toString()));

@@ -83,6 +83,12 @@ public:
     };
 
     SMasterWindow();
+    // The window made in parts: the program's start runs one part a step, with the message loop turning between
+    // them. The constructor makes the first part, CreateNextPart each next one, false once the window is whole
+    // ("Main window create done"); Init comes after that. Destroyed before it is whole, it stores nothing.
+    struct InParts {};
+    explicit SMasterWindow(InParts);
+    bool CreateNextPart();
     ~SMasterWindow() override;
 
     static SMasterWindow* GetMainWindow() { return s_pMainWindow; }
@@ -267,8 +273,9 @@ public:
 
 private:
     // The dialogs, the panels and the two tab panels, each announced in the debug log
-    // (SMasterWindowPanels.cpp); their second stage and the store panel's keyboard focus.
-    void CreatePanels();
+    // (SMasterWindowPanels.cpp), in two parts: the dialogs and the status bar (0), then the panels and the tabs
+    // (1); their second stage and the store panel's keyboard focus.
+    void CreatePanels(int part);
     void InitPanels();
     std::unique_ptr<SStoreBinTabComponent> m_pStoreBinTabs;
 
@@ -349,6 +356,9 @@ private:
     int m_DocumentNumber = 1;
     bool m_bFirstUIRun = false;
     bool m_bInitialized = false;
+    // The parts of the window made after the constructor's (see CreateNextPart); kWholeParts when it is whole.
+    static constexpr int kWholeParts = 5;
+    int m_CreatedParts = 0;
     bool m_bStateSaved = false;
     int m_FocusedPanelId = -1;
     SFocusable* m_pFocusedPanel = nullptr;

@@ -43,14 +43,17 @@ void PanelsLogAddresses(std::initializer_list<const void*> addresses)
 
 } // namespace
 
-void SMasterWindow::CreatePanels()
+void SMasterWindow::CreatePanels(int part)
 {
-    PanelsLog("Main window create update dilaog");
-    m_pUpdateDialog = std::make_unique<SUpdateDialog>();
-    PanelsLog("Main window create prefs dialog");
-    m_pPrefsDialog = std::make_unique<SPrefsDialog>();
-    PanelsLog("Main window create status bar");
-    m_pStatusBar = std::make_unique<SStatusBarComponent>();
+    if (part == 0) {
+        PanelsLog("Main window create update dilaog");
+        m_pUpdateDialog = std::make_unique<SUpdateDialog>();
+        PanelsLog("Main window create prefs dialog");
+        m_pPrefsDialog = std::make_unique<SPrefsDialog>();
+        PanelsLog("Main window create status bar");
+        m_pStatusBar = std::make_unique<SStatusBarComponent>();
+        return;
+    }
 
     PanelsLog("Main window create store window");
     SetPanel(kPanelStore, std::make_unique<SStoreComponent>());

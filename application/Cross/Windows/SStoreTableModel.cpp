@@ -82,16 +82,25 @@ juce::Component* SStoreTableModel::refreshComponentForCell(int row, int columnId
     if (m_pResults == nullptr || (columnId != kColumnStatus && columnId != kColumnLike) || row < 0 ||
         row >= int(m_pResults->size()))
         return existing;
-    // A cell's component is made anew every time, so that it always shows
-    // the row's current state.
-    delete existing;
+    // A cell's component shows the row's current state: one that shows it already is kept, any other is made
+    // anew (the table asks again at every change of its rows or columns, and deleting a picture costs the
+    // window system a round trip for each of its parts).
+    static const juce::Identifier kShows("storeCellShows");
     SUICueInfo* cue = EntryAt(row);
+    const juce::String shows = cue == nullptr              ? juce::String()
+                               : columnId == kColumnStatus ? "status " + juce::String(cue->GetIcon())
+                                                           : juce::String(cue->IsFavorite() ? "liked" : "not liked");
+    if (existing != nullptr && cue != nullptr && existing->getProperties()[kShows].toString() == shows)
+        return existing;
+    delete existing;
     if (cue == nullptr)
         return nullptr;
     std::unique_ptr<juce::Drawable> drawable =
         columnId == kColumnStatus
             ? StoreTableCellDrawable(SCueIcon::Get()->GetIcon(cue->GetIcon()), {0.0f, 3.0f, 43.0f, 16.0f})
             : StoreTableCellDrawable(SImage::GetFavoriteIcon(cue->IsFavorite()), {0.0f, 0.0f, 35.0f, 23.0f});
+    if (drawable != nullptr)
+        drawable->getProperties().set(kShows, shows);
     return drawable.release();
 }
 
