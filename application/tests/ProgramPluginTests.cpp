@@ -88,7 +88,8 @@ protected:
     // Picks File > Send To Plug-In Host > Adobe Premiere in the program's
     // window as a person does: a click on "File", then the keys (the menu
     // skips the commands that are not active: New, Open, Open Recent, Close,
-    // Save, Save As, Export..., Export Soundtrack/Video... come first).
+    // Save, Save As, Export..., Export Soundtrack/Video... come first). Each
+    // key goes once the menu it is meant for is on the screen.
     static bool SendToPremiereFromTheMenu()
     {
         WDesktop desktop;
@@ -103,25 +104,43 @@ protected:
         int y = 0;
         unsigned long child = 0;
         XTranslateCoordinates(display, window, XDefaultRootWindow(display), 0, 0, &x, &y, &child);
-        const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-        XTestFakeMotionEvent(display, -1, x + 15, y + 10, 0);
-        XTestFakeButtonEvent(display, 1, 1, 0);
-        XTestFakeButtonEvent(display, 1, 0, 0);
-        XSync(display, 0);
-        pause(800);
+        // The program's popup menus on the screen: JUCE names a menu's window "menu".
+        const auto menusShown = [&desktop](size_t count) {
+            return WDesktop::WaitUntil(
+                [&] {
+                    const std::vector<WWindow> windows = desktop.GetTopLevelWindows();
+                    return size_t(std::count_if(windows.begin(), windows.end(), [&](WWindow w) {
+                               return desktop.GetTitle(w) == SString(u"menu");
+                           })) >= count;
+                },
+                10000);
+        };
         const auto press = [&](unsigned long keysym) {
             const unsigned int code = XKeysymToKeycode(display, keysym);
             XTestFakeKeyEvent(display, code, 1, 0);
             XTestFakeKeyEvent(display, code, 0, 0);
             XSync(display, 0);
-            pause(150);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
         };
-        for (int item = 0; item < 9; ++item)
-            press(0xff54 /* Down */);
-        press(0xff53 /* Right */);
-        press(0xff0d /* Return */);
+        bool shown = false;
+        // A click the program took before its menu bar was ready is given again.
+        for (int click = 0; click < 3 && !shown; ++click) {
+            XTestFakeMotionEvent(display, -1, x + 15, y + 10, 0);
+            XTestFakeButtonEvent(display, 1, 1, 0);
+            XTestFakeButtonEvent(display, 1, 0, 0);
+            XSync(display, 0);
+            shown = menusShown(1);
+        }
+        if (shown) {
+            for (int item = 0; item < 9; ++item)
+                press(0xff54 /* Down */);
+            press(0xff53 /* Right */);
+            shown = menusShown(2);
+            if (shown)
+                press(0xff0d /* Return */);
+        }
         XCloseDisplay(display);
-        return true;
+        return shown;
     }
 
     ScopedHome m_Home;
