@@ -104,14 +104,28 @@ protected:
         int y = 0;
         unsigned long child = 0;
         XTranslateCoordinates(display, window, XDefaultRootWindow(display), 0, 0, &x, &y, &child);
-        // The program's popup menus on the screen: JUCE names a menu's window "menu".
-        const auto menusShown = [&desktop](size_t count) {
+        // A menu shows as a window of its own (override-redirect, a child of the
+        // root like every top-level window): one that was not there before.
+        const auto rootChildren = [display] {
+            unsigned long root = 0, parent = 0;
+            unsigned long* children = nullptr;
+            unsigned int count = 0;
+            std::vector<unsigned long> list;
+            if (XQueryTree(display, XDefaultRootWindow(display), &root, &parent, &children, &count) != 0 &&
+                children != nullptr) {
+                list.assign(children, children + count);
+                XFree(children);
+            }
+            return list;
+        };
+        std::vector<unsigned long> before = rootChildren();
+        const auto menuShown = [&] {
             return WDesktop::WaitUntil(
                 [&] {
-                    const std::vector<WWindow> windows = desktop.GetTopLevelWindows();
-                    return size_t(std::count_if(windows.begin(), windows.end(), [&](WWindow w) {
-                               return desktop.GetTitle(w) == SString(u"menu");
-                           })) >= count;
+                    for (const unsigned long w : rootChildren())
+                        if (std::find(before.begin(), before.end(), w) == before.end())
+                            return true;
+                    return false;
                 },
                 10000);
         };
@@ -129,13 +143,14 @@ protected:
             XTestFakeButtonEvent(display, 1, 1, 0);
             XTestFakeButtonEvent(display, 1, 0, 0);
             XSync(display, 0);
-            shown = menusShown(1);
+            shown = menuShown();
         }
         if (shown) {
+            before = rootChildren();
             for (int item = 0; item < 9; ++item)
                 press(0xff54 /* Down */);
             press(0xff53 /* Right */);
-            shown = menusShown(2);
+            shown = menuShown();
             if (shown)
                 press(0xff0d /* Return */);
         }
