@@ -129,8 +129,25 @@ struct StudioHostEndProgram {
     pid_t pid;
     ~StudioHostEndProgram()
     {
-        if (pid > 0)
-            ::kill(pid, SIGKILL);
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        // The program is no child of the test: its end is read from /proc. Its windows stay on the screen until
+        // it has ended, and the next test on the display must not find them there.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Runs() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bool Runs() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        if (!std::getline(stat, text))
+            return false;
+        // The state follows the command's closing parenthesis: a zombie has closed its connections.
+        const size_t close = text.rfind(')');
+        return close == std::string::npos || close + 2 >= text.size() ||
+               (text[close + 2] != 'Z' && text[close + 2] != 'X');
     }
 };
 
