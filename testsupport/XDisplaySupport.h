@@ -37,8 +37,6 @@ int XRaiseWindow(Display*, unsigned long);
 int XSetInputFocus(Display*, unsigned long, int, unsigned long);
 int XGetInputFocus(Display*, unsigned long*, int*);
 unsigned long XDefaultRootWindow(Display*);
-int XQueryTree(Display*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned int*);
-int XFree(void*);
 int XTranslateCoordinates(Display*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*);
 int XChangeProperty(Display*, unsigned long, unsigned long, unsigned long, int, int, const unsigned char*, int);
 int XTestFakeMotionEvent(Display*, int, int, int, unsigned long);

@@ -106,23 +106,12 @@ protected:
         XTranslateCoordinates(display, window, XDefaultRootWindow(display), 0, 0, &x, &y, &child);
         // A menu shows as a window of its own (override-redirect, a child of the
         // root like every top-level window): one that was not there before.
-        const auto rootChildren = [display] {
-            unsigned long root = 0, parent = 0;
-            unsigned long* children = nullptr;
-            unsigned int count = 0;
-            std::vector<unsigned long> list;
-            if (XQueryTree(display, XDefaultRootWindow(display), &root, &parent, &children, &count) != 0 &&
-                children != nullptr) {
-                list.assign(children, children + count);
-                XFree(children);
-            }
-            return list;
-        };
-        std::vector<unsigned long> before = rootChildren();
+        const auto rootChildren = [&desktop, display] { return desktop.GetChildWindows(XDefaultRootWindow(display)); };
+        std::vector<WWindow> before = rootChildren();
         const auto menuShown = [&] {
             return WDesktop::WaitUntil(
                 [&] {
-                    for (const unsigned long w : rootChildren())
+                    for (const WWindow w : rootChildren())
                         if (std::find(before.begin(), before.end(), w) == before.end())
                             return true;
                     return false;

@@ -60,12 +60,19 @@ std::vector<std::string> ProcessArguments(pid_t pid)
     return arguments;
 }
 
-// The session id, the sixth field of /proc/<pid>/stat (after the parenthesised name).
-pid_t ProcessSession(pid_t pid)
+// The fields of /proc/<pid>/stat after the parenthesised name, the state first; empty once the process is gone.
+std::string ProcessStatFields(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = stat.rfind(')');
+    return name == std::string::npos || name + 2 >= stat.size() ? std::string() : stat.substr(name + 2);
+}
+
+// The session id, the fourth of those fields.
+pid_t ProcessSession(pid_t pid)
+{
+    std::istringstream fields(ProcessStatFields(pid));
     std::string state;
     pid_t parent = 0, group = 0, session = 0;
     fields >> state >> parent >> group >> session;
@@ -138,16 +145,11 @@ struct StudioHostEndProgram {
         while (Runs() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // A zombie has closed its connections already.
     bool Runs() const
     {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text;
-        if (!std::getline(stat, text))
-            return false;
-        // The state follows the command's closing parenthesis: a zombie has closed its connections.
-        const size_t close = text.rfind(')');
-        return close == std::string::npos || close + 2 >= text.size() ||
-               (text[close + 2] != 'Z' && text[close + 2] != 'X');
+        const std::string fields = ProcessStatFields(pid);
+        return !fields.empty() && fields[0] != 'Z' && fields[0] != 'X';
     }
 };
 
