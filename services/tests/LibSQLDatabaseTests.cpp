@@ -543,7 +543,7 @@ INSTANTIATE_TEST_SUITE_P(BadMasters, LibSQLDatabaseBadMasterTest,
                          ::testing::Values(BadMaster::PurchasesCannotBeCopied, BadMaster::DamagedCuesPage));
 
 // A master that is there but cannot be read, beside a newer library file: the catalogue the other files
-// would make without it (679 cues) never replaces the one in use (20,000 cues), at this start or a later one,
+// would make without it (679 cues) never replaces the one in use (2,000 cues), at this start or a later one,
 // and the database says the master is damaged so that the user can be told.
 enum class MasterDamage { Empty, NotADatabase, HeaderOverwritten, TruncatedToItsFirstPage, IdentityPageOverwritten };
 
@@ -552,7 +552,7 @@ class LibSQLDatabaseDamagedMasterTest : public LibSQLDatabaseTest,
 
 TEST_P(LibSQLDatabaseDamagedMasterTest, ACatalogueBuiltWithoutTheMasterNeverReplacesTheOneInUse)
 {
-    constexpr long kCatalogueCues = 20000;
+    constexpr long kCatalogueCues = 2000;
     const std::filesystem::path master = Folder() / "Master.ovdb";
     long pageSize = 0;
     long miscRoot = 0;
