@@ -7,7 +7,7 @@
 
 namespace {
 
-using Track = SSeqTrackBase;
+using BaseTrack = SSeqTrackBase;
 
 class TrackBaseTest : public BroadcastTest {};
 
@@ -21,7 +21,7 @@ TEST_F(TrackBaseTest, TheFiveTrackFlagsAreTranslatedForTheParent)
         {0x80000021, 0x80000021}, {0x8001F07F, 0x803E007F}, {0x200000, 0x200000}, // translated bits stay as they are
     };
     for (const Row& row : rows)
-        EXPECT_EQ(Track::TranslateChangeFlags(row.in), row.out) << std::hex << row.in;
+        EXPECT_EQ(BaseTrack::TranslateChangeFlags(row.in), row.out) << std::hex << row.in;
 }
 
 // t0 <- t1 <- t2 <- t3: a change of a track goes to its parent when that
@@ -30,23 +30,23 @@ TEST_F(TrackBaseTest, ChangesGoUpTheTreeTranslatedOnce)
 {
     struct Row {
         const char* name;
-        std::function<bool(Track&)> change;
+        std::function<bool(BaseTrack&)> change;
         uint32_t leafFlags;
         uint32_t parentFlags;
     };
     const std::vector<Row> rows{
-        {"lock", [](Track& t) { return t.SetLocked(true); }, 0x80010000, 0x80200000},
-        {"disable", [](Track& t) { return t.SetEnabled(false); }, 0x80004000, 0x80080000},
-        {"select", [](Track& t) { return t.SetSelected(true); }, 0x80008000, 0x80100000},
-        {"rename", [](Track& t) { return t.SetName(SString(u"Brass")); }, 0x80010000, 0x80200000},
+        {"lock", [](BaseTrack& t) { return t.SetLocked(true); }, 0x80010000, 0x80200000},
+        {"disable", [](BaseTrack& t) { return t.SetEnabled(false); }, 0x80004000, 0x80080000},
+        {"select", [](BaseTrack& t) { return t.SetSelected(true); }, 0x80008000, 0x80100000},
+        {"rename", [](BaseTrack& t) { return t.SetName(SString(u"Brass")); }, 0x80010000, 0x80200000},
         {"element change",
-         [](Track& t) {
+         [](BaseTrack& t) {
              t.Changed(0x21, true);
              return true;
          },
          0x80000021, 0x80000021},
         {"two changes before a tick",
-         [](Track& t) {
+         [](BaseTrack& t) {
              t.SetLocked(true);
              return t.SetSelected(true);
          },
@@ -110,11 +110,11 @@ TEST_F(TrackBaseTest, ClassAndUsageTexts)
     const std::vector<std::pair<int32_t, std::string>> classes{{0, "UnknownType"}, {1, "Edit"}, {2, "Sequence"},
                                                                {3, "Param"},       {4, "Mix"},  {9, "UnknownType"}};
     for (const auto& [value, text] : classes)
-        EXPECT_EQ(Track::SeqTrackClassToString(value).ToUTF8(), text);
+        EXPECT_EQ(BaseTrack::SeqTrackClassToString(value).ToUTF8(), text);
     const std::vector<std::pair<std::string, int32_t>> classNames{{"Edit", 1}, {"Sequence", 2}, {"Param", 3},
                                                                   {"Mix", 0},  {"edit", 0},     {"", 0}};
     for (const auto& [text, value] : classNames)
-        EXPECT_EQ(Track::StringToSeqTrackClass(SString::FromUTF8(text)), value) << text;
+        EXPECT_EQ(BaseTrack::StringToSeqTrackClass(SString::FromUTF8(text)), value) << text;
 
     const std::vector<std::pair<uint32_t, std::string>> usages{
         {0x1, "Group"},       {0x2, "Audio"},           {0x4, "Mix"},          {0x8, "Markers"},
@@ -122,7 +122,7 @@ TEST_F(TrackBaseTest, ClassAndUsageTexts)
         {0x3, "None"},        {0x41, "None"},           {0x0, "None"},         {0x10000, "None"},
         {0xFF000002, "Audio"}};
     for (const auto& [value, text] : usages)
-        EXPECT_EQ(Track::SeqTrackUsageToString(value).ToUTF8(), text) << std::hex << value;
+        EXPECT_EQ(BaseTrack::SeqTrackUsageToString(value).ToUTF8(), text) << std::hex << value;
     const std::vector<std::pair<std::string, uint32_t>> usageNames{{"Group", 1},
                                                                    {"Audio", 2},
                                                                    {"Markers", 8},
@@ -135,7 +135,7 @@ TEST_F(TrackBaseTest, ClassAndUsageTexts)
                                                                    {"group", 0},
                                                                    {"", 0}};
     for (const auto& [text, value] : usageNames)
-        EXPECT_EQ(Track::StringToSeqTrackUsage(SString::FromUTF8(text)), value) << text;
+        EXPECT_EQ(BaseTrack::StringToSeqTrackUsage(SString::FromUTF8(text)), value) << text;
 }
 
 TEST_F(TrackBaseTest, UsageAndCriteriaTests)
@@ -146,7 +146,7 @@ TEST_F(TrackBaseTest, UsageAndCriteriaTests)
     EXPECT_TRUE(pan.IsUsage(0x10010)); // any parameter track
     EXPECT_TRUE(pan.IsUsage(0));
     EXPECT_FALSE(pan.IsUsage(0x10000)); // the Volume bit never decides alone
-    EXPECT_FALSE(pan.IsUsage(Track::kUsageAudio));
+    EXPECT_FALSE(pan.IsUsage(BaseTrack::kUsageAudio));
 
     TestTrack track;
     track.SetSelected(true);
@@ -166,7 +166,7 @@ TEST_F(TrackBaseTest, CopiesTakeStatesButNotLinksAndCopyInternallyTakesUsage)
     source.SetLocked(true);
     source.SetEnabled(false);
     source.SetParentTrack(&parent);
-    source.SetClass(Track::kEditTrack);
+    source.SetClass(BaseTrack::kEditTrack);
 
     TestTrack copy(source);
     EXPECT_EQ(copy.GetName(), SString(u"Keys"));
@@ -175,7 +175,7 @@ TEST_F(TrackBaseTest, CopiesTakeStatesButNotLinksAndCopyInternallyTakesUsage)
     EXPECT_TRUE(copy.IsLocked());
     EXPECT_FALSE(copy.IsEnabled());
     EXPECT_EQ(copy.GetParentTrack(), nullptr);
-    EXPECT_EQ(copy.GetClass(), Track::kBaseTrack);
+    EXPECT_EQ(copy.GetClass(), BaseTrack::kBaseTrack);
     EXPECT_EQ(copy.GetFullUsage(), 0u);
     EXPECT_FALSE(copy.IsChanged());
 
@@ -234,7 +234,7 @@ TEST_F(TrackXMLTest, ATrackIsWrittenAndReadBack)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TestTrack written(row.usage);
-        written.SetClass(Track::kSequenceTrack);
+        written.SetClass(BaseTrack::kSequenceTrack);
         written.SetName(SString::FromUTF8(row.name));
         written.SetEnabled(row.enabled);
         written.SetSelected(row.selected);
