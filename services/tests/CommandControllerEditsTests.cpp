@@ -148,6 +148,8 @@ protected:
     ScopedTempDir m_Dir;
     std::unique_ptr<GeneratedCueFiles> m_Cue;
     SSoundFile m_Plain;
+    // A cue preview's sound file, for an element on a track: it outlives the project.
+    SSoundFile m_Preview;
     std::unique_ptr<SProjectData> m_pProject;
     std::unique_ptr<Document> m_pController;
     SCommandController* m_pCommands = nullptr;
@@ -299,9 +301,8 @@ TEST_F(CommandControllerEditsTest, RefusalsChangeNothing)
 {
     SCommandController& c = *m_pCommands;
     const SElementPtr loose = SSeqElementFile::Make(STime(4.0), &m_Plain); // on no track
-    SSoundFile preview;
-    preview.SetUsageFlag(SSoundFileFlags::kCuePreview, true);
-    const SElementPtr previewElement = SSeqElementFile::Make(STime(4.0), &preview);
+    m_Preview.SetUsageFlag(SSoundFileFlags::kCuePreview, true);
+    const SElementPtr previewElement = SSeqElementFile::Make(STime(4.0), &m_Preview);
     ASSERT_TRUE(AudioTrack()->DetachElement(FileElement(2)));
     AudioTrack()->AddElement(previewElement, STime(30.0));
     Tick();

@@ -389,6 +389,8 @@ TEST(MixerPlaybackTest, TheDeviceCallbackNeitherAllocatesNorLocksDuringTenSecond
         f.build(*session.createTrack(nullptr), tracks[size_t(i)]);
     }
     ASSERT_TRUE(rig.mixer->setSession(&session, error));
+    // The device stays open through the session's set-up: what it took before is not the play's.
+    device->clearRecording();
     rig.gateOnReady(*device, std::int64_t(frames));
     hooks::lockWaits = 0;
     hooks::allocations = 0;
