@@ -10,6 +10,7 @@
 #include "StudioProjectTestSupport.h"
 #include "TestProcess.h"
 #include "TestSupport.h"
+#include "WDesktop.h"
 #include "WInstanceChannel.h"
 #include "WLocalSocket.h"
 #include "WRuntimeFolder.h"
@@ -141,9 +142,7 @@ struct StudioHostEndProgram {
         ::kill(pid, SIGKILL);
         // The program is no child of the test: its end is read from /proc. Its windows stay on the screen until
         // it has ended, and the next test on the display must not find them there.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (Runs() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WDesktop::WaitUntil([this] { return !Runs(); }, 20000);
     }
     // A zombie has closed its connections already.
     bool Runs() const
