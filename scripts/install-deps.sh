@@ -17,7 +17,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libvlc-dev
   vlc-plugin-base vlc-plugin-video-output
   libsecret-1-dev
-  xvfb xauth x11-utils openbox jackd2 python3 openssl fonts-dejavu-core ffmpeg
+  xvfb xauth x11-utils openbox jackd2 python3 openssl fonts-dejavu-core ffmpeg gdb
   sox soundstretch desktop-file-utils xdg-utils shared-mime-info
 )
 

@@ -61,6 +61,12 @@ if ! jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 30 >"$build/jack_wait.log" 2>&1; 
   echo "JACK did not start:"; cat "$build/jackd.log" "$build/jack_wait.log"; exit 1
 fi
 
+# A test that hangs until CTest's time-out has the stacks of its threads printed
+# after seven minutes: the slowest suite takes well under one, also under the
+# sanitizers on two cores.
+bash "$root/scripts/hang-stacks.sh" "$build" "${TF_HANG_SECONDS:-420}" &
+pids+=($!)
+
 cd "$build"
 # Most tests wait on a device, a display or a timer rather than the processor, so
 # more run at once than there are cores. Those that must not overlap (windows on
