@@ -223,6 +223,31 @@ TEST_F(StoreWindowOnScreen, TheLoginSessionIsSharedBetweenHiddenPagesAndTheWindo
     EXPECT_FALSE(SBrowserCookie::IsCookiePresent());
 }
 
+// Cookies that a page's script sets just before the window closes are the jar's:
+// each is still on its way from the page's process when the window is closed.
+TEST_F(StoreWindowOnScreen, CookiesAScriptSetsJustBeforeTheCloseReachTheJar)
+{
+    TF_REQUIRE_DISPLAY();
+    constexpr int kCookies = 100;
+    PutPage("cart", Page(CartAnswer(1), {}));
+    m_Steps.push_back([](WStoreWindow& window) {
+        std::string ignored;
+        EXPECT_TRUE(window.RunScript("for (let i = 0; i < " + std::to_string(kCookies) +
+                                         "; ++i) document.cookie = 'late' + i + '=yes; path=/; secure'",
+                                     ignored))
+            << ignored;
+        window.Close();
+    });
+    SPurchaseBrowser browser;
+    Watchdog watchdog(browser);
+    browser.ViewCart(nullptr);
+    ASSERT_EQ(m_Pages.size(), 1u);
+    int missing = 0;
+    for (int i = 0; i < kCookies; ++i)
+        missing += WStoreCookieJar::Get().HasCookie("late" + std::to_string(i), Host()) ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+}
+
 // A store page that is not there (404) is a navigation error: the run fails and the
 // user is told in the general words.
 TEST_F(StoreWindowOnScreen, AMissingPageEndsTheRunWithTheUsersText)

@@ -383,6 +383,13 @@ void WStoreWindow::TakeBackCookies()
     const std::string base = SLocation::GetURL(kUrlSecureSite).ToUTF8();
     if (host.empty() || !m_pImpl || m_pImpl->manager == nullptr)
         return;
+    // A cookie that a page's script has just set may still be on its way from
+    // the page's process to the network process, which answers the cookie
+    // manager. A read of the page's cookies takes the same way behind it: once
+    // the read has returned, the manager's answer holds the write. (Read in the
+    // window's own world, where no page script can have replaced the getter.)
+    std::string ignored;
+    RunScriptIn(kStoreWindowWorld, "document.cookie", ignored, kStoreWindowCookieWaitMs);
     struct Taking {
         bool done = false;
         bool ok = false;
@@ -490,6 +497,11 @@ bool WStoreWindow::GetViewOrigin(int& x, int& y) const
 
 bool WStoreWindow::RunScript(const std::string& script, std::string& result, int timeoutMs)
 {
+    return RunScriptIn(nullptr, script, result, timeoutMs);
+}
+
+bool WStoreWindow::RunScriptIn(const char* world, const std::string& script, std::string& result, int timeoutMs)
+{
     if (m_pImpl == nullptr)
         return false;
     struct Running {
@@ -500,7 +512,7 @@ bool WStoreWindow::RunScript(const std::string& script, std::string& result, int
     auto running = std::make_shared<Running>();
     auto* keep = new std::shared_ptr<Running>(running);
     webkit_web_view_evaluate_javascript(
-        m_pImpl->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        m_pImpl->view, script.c_str(), -1, world, nullptr, nullptr,
         [](GObject* source, GAsyncResult* answer, gpointer data) {
             auto* held = static_cast<std::shared_ptr<Running>*>(data);
             GError* error = nullptr;

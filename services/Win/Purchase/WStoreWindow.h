@@ -90,6 +90,8 @@ private:
     // Hands the jar's cookies to the window's context, and takes them back.
     void ShareJarCookies();
     void TakeBackCookies();
+    // RunScript in a world of the page's (null: the page's own).
+    bool RunScriptIn(const char* world, const std::string& script, std::string& result, int timeoutMs);
 
     Owner& m_Owner;
     Impl* m_pImpl = nullptr;
