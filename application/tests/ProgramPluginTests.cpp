@@ -102,8 +102,10 @@ protected:
         }
         int x = 0;
         int y = 0;
-        unsigned long child = 0;
-        XTranslateCoordinates(display, window, XDefaultRootWindow(display), 0, 0, &x, &y, &child);
+        if (!desktop.GetPosition(window, x, y)) {
+            XCloseDisplay(display);
+            return false;
+        }
         // A menu shows as a window of its own (override-redirect, a child of the
         // root like every top-level window): one that was not there before.
         const auto rootChildren = [&desktop, display] { return desktop.GetChildWindows(XDefaultRootWindow(display)); };

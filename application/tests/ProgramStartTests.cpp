@@ -333,13 +333,19 @@ TEST_F(ProgramStartOnScreen, ALibraryOnANewlyMountedVolumeIsFoundAtStartWhileThe
     // Accept, as a person clicks it.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    // The box is placed once it shows: its place is taken when it has kept it for a few polls.
+    // The box is placed once it shows, and its window may be made again meanwhile: the box is looked for on
+    // every poll, and its place is taken when one window has kept it for a few polls.
     int x = -1, y = -1, stablePolls = 0;
+    WWindow placed = 0;
     ASSERT_TRUE(WaitForProgram(program, [&] {
+        const WWindow now = desktop.FindTopWindow(SString(u"Licence Agreement"), true);
         int nowX = 0, nowY = 0;
-        unsigned long child = 0;
-        XTranslateCoordinates(display, question, XDefaultRootWindow(display), 0, 0, &nowX, &nowY, &child);
-        stablePolls = nowX == x && nowY == y ? stablePolls + 1 : 0;
+        if (now == 0 || !desktop.GetPosition(now, nowX, nowY)) {
+            stablePolls = 0;
+            return false;
+        }
+        stablePolls = now == placed && nowX == x && nowY == y ? stablePolls + 1 : 0;
+        placed = now;
         x = nowX;
         y = nowY;
         return stablePolls >= 4;

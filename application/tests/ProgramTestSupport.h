@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,8 +135,19 @@ public:
         for (std::string& argument : args)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&m_Pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
-            m_Pid = -1;
+        // The program ends with the test's process, also when that dies without running its destructors (a
+        // crash, or Xlib's exit on an X error): left running it would hold CTest's output open, and the suite
+        // would wait out its time-out.
+        const pid_t parent = getpid();
+        const pid_t child = fork();
+        if (child == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        m_Pid = child > 0 ? child : -1;
     }
     ~RunningProgram() { Terminate(); }
     RunningProgram(const RunningProgram&) = delete;

@@ -221,6 +221,21 @@ bool WDesktop::GetSize(WWindow window, int& width, int& height)
     return true;
 }
 
+bool WDesktop::GetPosition(WWindow window, int& x, int& y)
+{
+    if (!IsOpen() || window == 0)
+        return false;
+    int rootX = 0;
+    int rootY = 0;
+    ::Window child = 0;
+    const bool same = XTranslateCoordinates(m_Connection.Get(), window, Root(), 0, 0, &rootX, &rootY, &child) != 0;
+    if (m_Connection.SyncAndTakeErrors() != 0 || !same)
+        return false;
+    x = rootX;
+    y = rootY;
+    return true;
+}
+
 bool WDesktop::IsMinimised(WWindow window)
 {
     if (!IsOpen() || window == 0)

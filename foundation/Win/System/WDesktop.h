@@ -64,6 +64,8 @@ public:
     bool HasFocus(WWindow window);
     // The window's size in pixels; false when it does not exist.
     bool GetSize(WWindow window, int& width, int& height);
+    // Where the window's top-left corner is on the screen; false when it does not exist.
+    bool GetPosition(WWindow window, int& x, int& y);
 
     // ---- Acting on windows
     // Restores a minimised window, raises it and gives it the keyboard;
