@@ -426,13 +426,15 @@ TEST_F(VideoPictureOnScreen, ThePanelShowsTheFrameAtThePlayheadThroughPopOutAndE
          }},
     };
     for (const auto& [name, change] : changes) {
-        const VlcComponent* before = player;
+        // Held weakly: a player that goes is never mistaken for a new one
+        // made at its address.
+        const juce::Component::SafePointer<VlcComponent> before(player);
         const unsigned long visor = player->visorWindow();
         change();
         // The same player keeps its visor's window (a video opened again has a player of its own).
         player = dynamic_cast<VlcComponent*>(sound.GetVlcComp());
         ASSERT_NE(player, nullptr) << name;
-        if (player == before) {
+        if (before.getComponent() == player) {
             EXPECT_EQ(player->visorWindow(), visor) << name;
         }
         ASSERT_TRUE(PumpUntil([&] { return player->isShowing() && player->getWidth() > 50; }, 5000)) << name;

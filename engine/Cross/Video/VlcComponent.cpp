@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -143,19 +144,25 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     m_Loaded = true;
     play();
     VlcSleepMs(25);
+    pause();
     holdPaused();
     return true;
 }
 
 void VlcComponent::holdPaused()
 {
-    pause();
     // A pause that reaches libVLC while the play is still starting is lost:
     // hold the player until it reports that it no longer plays.
-    for (int i = 0; i < 100 && isPlaying(); ++i) {
+    for (int i = 0; i < 100; ++i) {
+        if (i % 10 == 0) {
+            const std::lock_guard<std::mutex> hold(m_PlayLock);
+            if (m_WantsPlay)
+                return;
+            libvlc_media_player_set_pause(m_Player, 1);
+        }
+        if (!isPlaying())
+            return;
         VlcSleepMs(20);
-        if (i % 10 == 9)
-            pause();
     }
 }
 
@@ -189,6 +196,7 @@ void VlcComponent::closeVideo()
     }
     m_Duration = 0.0;
     m_Rate = 0.0f;
+    m_WantsPlay = false;
     if (m_Visor)
         m_Visor->setVisible(false);
 }
@@ -197,6 +205,8 @@ void VlcComponent::play()
 {
     if (!m_Loaded)
         return;
+    const std::lock_guard<std::mutex> hold(m_PlayLock);
+    m_WantsPlay = true;
     if (libvlc_media_get_state(m_Media) == libvlc_Ended)
         libvlc_media_player_stop(m_Player);
     if (libvlc_media_player_play(m_Player) != 0)
@@ -205,8 +215,11 @@ void VlcComponent::play()
 
 void VlcComponent::pause()
 {
-    if (m_Loaded)
-        libvlc_media_player_set_pause(m_Player, 1);
+    if (!m_Loaded)
+        return;
+    const std::lock_guard<std::mutex> hold(m_PlayLock);
+    m_WantsPlay = false;
+    libvlc_media_player_set_pause(m_Player, 1);
 }
 
 bool VlcComponent::isPlaying() const
@@ -250,10 +263,22 @@ void VlcComponent::setTime(float seconds)
     juce::HighResolutionTimer::startTimer(50);
 }
 
+void VlcComponent::wakeBeforeSeek()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_PlayLock);
+        if (m_WantsPlay || libvlc_media_player_play(m_Player) != 0)
+            return;
+    }
+    VlcSleepMs(25);
+    holdPaused();
+}
+
 void VlcComponent::hiResTimerCallback()
 {
     juce::HighResolutionTimer::stopTimer();
     if (m_Player) {
+        wakeBeforeSeek();
         // Just before the target, never before the start (a negative time
         // leaves libVLC reporting nonsense).
         const double ms = double(m_SeekTarget.load()) * 1000.0 - 5.0;

@@ -7,7 +7,8 @@
 // Message thread only (or under the video player's lock while the message
 // thread waits), except getTime/isPlaying/getDuration, which only ask libVLC.
 // Seeks are coalesced: a burst of setTime calls within 50 ms makes one seek,
-// to the last target, 5 ms before it.
+// to the last target, 5 ms before it. The seek is made on the seek timer's
+// thread; a paused player is woken for a moment first (see wakeBeforeSeek).
 //
 // Closing detaches the player's events, stops and releases the media player
 // and then the instance, so that libVLC never draws into a window that is gone
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
@@ -90,8 +92,15 @@ private:
     // Whether the component is large enough for the visor (see kMinVisorSide).
     bool visorFits() const;
     bool waitForStart(int checks, int intervalMs);
-    // Pauses and waits (up to 2 s) until libVLC no longer reports playing.
+    // Pauses again and again while libVLC still reports playing (up to 2 s),
+    // unless a play is asked for meanwhile: that ends the hold and stays.
     void holdPaused();
+    // libVLC 3 now and then leaves a paused player's old picture in the
+    // window after a seek: the new time is reported, but the picture stays
+    // for half a minute, whatever is seeked meanwhile. Resuming the player for
+    // a moment before the seek prevents it: a paused player is resumed for
+    // 25 ms and held paused again. Seek timer's thread.
+    void wakeBeforeSeek();
     static void onPlayerEvent(const libvlc_event_t* event, void* self);
     void detachEvents();
 
@@ -108,6 +117,11 @@ private:
     libvlc_media_player_t* m_Player = nullptr;
     libvlc_media_t* m_Media = nullptr;
     std::atomic<int> m_StartState{kWaiting};
+    // Whether play (true) or pause (false) was asked for last; guarded with
+    // libVLC's play and pause calls by m_PlayLock, so that the seek timer's
+    // hold never undoes a play.
+    std::mutex m_PlayLock;
+    bool m_WantsPlay = false;
     std::atomic<int> m_SeeksIssued{0};
     // The last time libVLC reported (ms) and when it changed, for getTime.
     mutable int64_t m_LastReportedMs = -1;

@@ -219,6 +219,34 @@ TEST_F(VideoPlayerOnScreen, FollowsTheTransportWithinATenthOfASecond)
     EXPECT_EQ(player.getState(), CVideoPlayer::kPause);
 }
 
+// A locate of the paused player wakes it for a moment before its seek (50 ms
+// after the locate): a play asked for before, during or after that moment
+// stays a play, and a pause after it stays a pause.
+TEST_F(VideoPlayerOnScreen, APlayOrPauseRightAfterALocateStays)
+{
+    ClockTimeSource clock;
+    CVideoPlayer player(clock);
+    player.setParentComponent(&m_Window);
+    int error = 0;
+    ASSERT_TRUE(player.setFile(m_VideoPath, error)) << error;
+    for (const int afterMs : {0, 40, 55, 65, 80, 100, 150}) {
+        player.setPosition(uint64_t(1.0 * kRate));
+        Pump(afterMs);
+        clock.start(uint64_t(1.0 * kRate));
+        player.setState(CVideoPlayer::kPlay, false);
+        EXPECT_TRUE(PumpUntil([&] { return player.getState() == CVideoPlayer::kPlay; }, 4000)) << afterMs;
+        Pump(400);
+        EXPECT_EQ(player.getState(), CVideoPlayer::kPlay) << afterMs;
+
+        player.setState(CVideoPlayer::kStop, true);
+        player.setPosition(uint64_t(1.0 * kRate));
+        Pump(afterMs);
+        player.setState(CVideoPlayer::kStop, true);
+        Pump(400);
+        EXPECT_EQ(player.getState(), CVideoPlayer::kPause) << afterMs;
+    }
+}
+
 // A video of 12 s whose picture differs from second to second, and the
 // check that the window shows it: located at 2 s and then at 10 s, the
 // screen over the window shows a picture each time (more colours than the
