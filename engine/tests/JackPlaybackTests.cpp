@@ -218,7 +218,14 @@ TEST(JackPlaybackTest, TheMixerReopensTheDeviceOnTheChosenPairWhateverIsConnecte
     ASSERT_TRUE(mixer->setSession(&s.session, error)) << error;
     EXPECT_TRUE(pumpUntil(bothFed, 30000))
         << "playback_1 fed by " << sources(1).size() << " ports, playback_2 by " << sources(2).size();
-    EXPECT_EQ(manager.getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    // The device learns which of its ports are connected from JACK's
+    // notifications, handled on the message thread after the server made
+    // the connections: it reports both outputs once those have come.
+    const auto activeOutputs = [&] {
+        auto* device = manager.getCurrentAudioDevice();
+        return device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 0;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return activeOutputs() == 2; }, 30000)) << activeOutputs() << " outputs active";
     mixer.reset();
     CDeviceManager::Destroy();
 }
