@@ -207,8 +207,9 @@ TEST_F(EngineVideoOnScreen, TheVideoPlaysAndStopsWithTheMixer)
     EXPECT_TRUE(engine.IsPlaying());
     EXPECT_TRUE(PumpUntil(videoPlays, 5000));
 
+    // The player leaves play a moment after the stop, on libVLC's threads.
     EXPECT_TRUE(engine.Stop());
-    EXPECT_NE(Player().getState(), CVideoPlayer::kPlay);
+    EXPECT_TRUE(PumpUntil([&] { return !videoPlays(); }, 5000)) << "the video plays on after the stop";
 }
 
 } // namespace

@@ -152,9 +152,14 @@ void CVideoPlayer::setState(ePlayState state, bool wait)
         if (!m_Video)
             return;
         m_Video->pause();
+        // A pause that reaches libVLC while a play is still starting (a video
+        // opened again while the transport plays) is lost: it is asked again.
         if (state == kStop && wait)
-            for (int i = 0; i < 10 && m_Video->isPlaying(); ++i)
+            for (int i = 1; i <= 10 && m_Video->isPlaying(); ++i) {
                 SleepMs(50);
+                if (i % 4 == 0)
+                    m_Video->pause();
+            }
         return;
     }
     const juce::ScopedLock hold(m_Lock);
