@@ -270,11 +270,6 @@ void VlcComponent::wakeBeforeSeek()
         if (m_WantsPlay || libvlc_media_player_play(m_Player) != 0)
             return;
     }
-    // The wake counts only once the player has resumed: on a loaded machine
-    // a play and the pause after it can reach libVLC's input thread together,
-    // and the player never resumes in between.
-    for (int i = 0; i < 100 && !isPlaying(); ++i)
-        VlcSleepMs(10);
     VlcSleepMs(25);
     holdPaused();
 }
