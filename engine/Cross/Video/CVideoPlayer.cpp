@@ -152,14 +152,10 @@ void CVideoPlayer::setState(ePlayState state, bool wait)
         if (!m_Video)
             return;
         m_Video->pause();
-        // A pause that reaches libVLC while a play is still starting (a video
-        // opened again while the transport plays) is lost: it is asked again.
+        // A video opened again while the transport plays may still be
+        // starting: the stop holds the pause for a moment.
         if (state == kStop && wait)
-            for (int i = 1; i <= 10 && m_Video->isPlaying(); ++i) {
-                SleepMs(50);
-                if (i % 4 == 0)
-                    m_Video->pause();
-            }
+            m_Video->holdPaused(500);
         return;
     }
     const juce::ScopedLock hold(m_Lock);

@@ -149,11 +149,9 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     return true;
 }
 
-void VlcComponent::holdPaused()
+void VlcComponent::holdPaused(int maxMs)
 {
-    // A pause that reaches libVLC while the play is still starting is lost:
-    // hold the player until it reports that it no longer plays.
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < maxMs / 20; ++i) {
         if (i % 10 == 0) {
             const std::lock_guard<std::mutex> hold(m_PlayLock);
             if (m_WantsPlay)

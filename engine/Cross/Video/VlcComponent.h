@@ -48,6 +48,11 @@ public:
 
     void play();
     void pause();
+    // Pauses again and again while libVLC still reports playing (up to
+    // maxMs), unless a play is asked for meanwhile: that ends the hold and
+    // stays. A pause that reaches libVLC while a play is still starting is
+    // lost otherwise.
+    void holdPaused(int maxMs = 2000);
     // Seeks (deferred, coalesced). Seconds.
     void setTime(float seconds);
     // Seconds; -1 when nothing is loaded. Callers serialise their calls (the
@@ -92,9 +97,6 @@ private:
     // Whether the component is large enough for the visor (see kMinVisorSide).
     bool visorFits() const;
     bool waitForStart(int checks, int intervalMs);
-    // Pauses again and again while libVLC still reports playing (up to 2 s),
-    // unless a play is asked for meanwhile: that ends the hold and stays.
-    void holdPaused();
     // libVLC 3 now and then leaves a paused player's old picture in the
     // window after a seek: the new time is reported, but the picture stays
     // for half a minute, whatever is seeked meanwhile. Resuming the player for
