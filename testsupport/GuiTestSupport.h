@@ -337,9 +337,9 @@ public:
     UiScript& Click(FakeInput& input, juce::Component& target)
     {
         juce::Component::SafePointer<juce::Component> safe(&target);
-        Aim(input, target);
-        return Then([&input, safe] { return safe != nullptr && input.CanReach(*safe); },
-                    [&input, safe] { input.MoveTo(*safe); })
+        return Aiming(input, target)
+            .Then([&input, safe] { return safe != nullptr && input.CanReach(*safe); },
+                  [&input, safe] { input.MoveTo(*safe); })
             .Then([safe] { return safe != nullptr && safe->isMouseOver(true); }, [&input] { input.Button(true); })
             .Then([safe] { return safe == nullptr || !safe->isShowing() || safe->isMouseButtonDown(true); },
                   [&input] { input.Button(false); });
@@ -350,9 +350,9 @@ public:
     UiScript& ClickAt(FakeInput& input, juce::Component& target, juce::Point<int> local)
     {
         juce::Component::SafePointer<juce::Component> safe(&target);
-        Aim(input, target);
-        return Then([&input, safe] { return safe != nullptr && input.CanReach(*safe); },
-                    [&input, safe, local] { input.MoveTo(*safe, local); })
+        return Aiming(input, target)
+            .Then([&input, safe] { return safe != nullptr && input.CanReach(*safe); },
+                  [&input, safe, local] { input.MoveTo(*safe, local); })
             .Then([safe,
                    local] { return safe != nullptr && safe->isMouseOver(true) && safe->getMouseXYRelative() == local; },
                   [&input] { input.Button(true); })
@@ -419,16 +419,16 @@ public:
     UiScript& Type(FakeInput& input, juce::Component& target, const char* text)
     {
         juce::Component::SafePointer<juce::Component> safe(&target);
-        Aim(input, target);
-        return Then(
-            [&input, safe] {
-                if (safe == nullptr || !input.CanReach(*safe) || !input.Focus(*safe))
-                    return false;
-                if (!safe->hasKeyboardFocus(true))
-                    safe->grabKeyboardFocus();
-                return safe->hasKeyboardFocus(true);
-            },
-            [&input, text] { input.Keys(text); });
+        return Aiming(input, target)
+            .Then(
+                [&input, safe] {
+                    if (safe == nullptr || !input.CanReach(*safe) || !input.Focus(*safe))
+                        return false;
+                    if (!safe->hasKeyboardFocus(true))
+                        safe->grabKeyboardFocus();
+                    return safe->hasKeyboardFocus(true);
+                },
+                [&input, text] { input.Keys(text); });
     }
 
     ~UiScript() override
@@ -448,11 +448,20 @@ private:
         std::function<void()> act;
     };
     // Input of the script goes to the window of the last component aimed at;
-    // the input's waker keeps that window's events flowing while it shows.
-    void Aim(FakeInput& input, juce::Component& target)
+    // the input's waker keeps that window's events flowing while it shows. A
+    // click or typing aims at its target when the script comes to it, not when
+    // it is written: a window that opened and closed in between (a message box
+    // clicked away) must not keep the waker from the one the input goes to next.
+    // Until the script's first such step, the last target written is aimed at.
+    UiScript& Aiming(FakeInput& input, juce::Component& target)
     {
         m_pInput = &input;
         m_Aim = &target;
+        juce::Component::SafePointer<juce::Component> safe(&target);
+        return Then([this, safe] {
+            m_Aim = safe;
+            return true;
+        });
     }
     void timerCallback() override
     {
