@@ -438,9 +438,11 @@ public:
             m_pInput->AimNowhere();
     }
     bool Done() const { return m_Next == m_Steps.size(); }
-    // The step waited for (counted from 0): where a script that did not finish stopped.
-    size_t NextStep() const { return m_Next; }
-    size_t Steps() const { return m_Steps.size(); }
+    // Where a script that did not finish stopped, for a failure's message (steps counted from 0).
+    std::string Stopped() const
+    {
+        return "the script stopped at step " + std::to_string(m_Next) + " of " + std::to_string(m_Steps.size());
+    }
 
 private:
     struct Step {

@@ -188,7 +188,7 @@ TEST_F(GoToDialogOnScreen, ReturnAcceptsUpToTheMaximumAndAMaximumOfZeroAcceptsAl
             .Click(input, dialog.GetTimeField())
             .Type(input, dialog.GetTimeField(), "12:00:00:00\n");
         EXPECT_TRUE(dialog.DoModal()) << "Return is OK";
-        EXPECT_TRUE(script.Done()) << "the script stopped at step " << script.NextStep() << " of " << script.Steps();
+        EXPECT_TRUE(script.Done()) << script.Stopped();
         EXPECT_NEAR(dialog.GetTime().GetDoubleValue(), twelveHours.GetDoubleValue(), 1e-6);
         EXPECT_EQ(dialog.GetPrefixLabel().getText(), "") << "an empty prefix leaves the label empty";
     }
@@ -200,7 +200,7 @@ TEST_F(GoToDialogOnScreen, ReturnAcceptsUpToTheMaximumAndAMaximumOfZeroAcceptsAl
             .Type(input, dialog.GetTimeField(), "20:00:00:00")
             .Click(input, dialog.GetOKButton());
         EXPECT_TRUE(dialog.DoModal());
-        EXPECT_TRUE(script.Done()) << "the script stopped at step " << script.NextStep() << " of " << script.Steps();
+        EXPECT_TRUE(script.Done()) << script.Stopped();
         EXPECT_NEAR(dialog.GetTime().GetDoubleValue(), 72000.0, 1e-6);
     }
     {
@@ -209,7 +209,7 @@ TEST_F(GoToDialogOnScreen, ReturnAcceptsUpToTheMaximumAndAMaximumOfZeroAcceptsAl
         tf::test::UiScript script;
         script.Click(input, dialog.GetCancelButton());
         EXPECT_FALSE(dialog.DoModal());
-        EXPECT_TRUE(script.Done()) << "the script stopped at step " << script.NextStep() << " of " << script.Steps();
+        EXPECT_TRUE(script.Done()) << script.Stopped();
     }
     EXPECT_FALSE(watchdog.Fired());
 }

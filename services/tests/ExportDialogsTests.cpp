@@ -183,8 +183,7 @@ public:
     // Every step was taken and nothing had to be ended by force.
     void ExpectDone() const
     {
-        EXPECT_TRUE(m_Script.Done()) << "the script stopped at step " << m_Script.NextStep() << " of "
-                                     << m_Script.Steps();
+        EXPECT_TRUE(m_Script.Done()) << m_Script.Stopped();
         EXPECT_FALSE(m_Watchdog.Fired());
     }
     const juce::File& Shot() const { return m_Shot; }
