@@ -39,6 +39,7 @@
 #include "WAvidStudioPluginController.h"
 #include "WInstanceChannel.h"
 #include "WRuntimeFolder.h"
+#include "WSystemUtilities.h"
 
 #include <cmath>
 #include <cstdio>
@@ -113,17 +114,16 @@ juce::String TNRApp::ApplicationTitle()
 
 void TNRApp::systemRequestedQuit()
 {
-    if (!m_StartSteps.IsDone()) {
-        m_bQuitAfterStart = true;
-        return;
-    }
-    quit();
+    // At once, also in the middle of the start: a box that waits (a step's question, or one in front of the
+    // window) ends as Cancel with the loop, the step that showed it returns, and shutdown drops the steps not yet
+    // run.
+    WSystemUtilities::QuitMessageLoop();
 }
 
 void TNRApp::Fail()
 {
     // The framework calls shutdown and the destructor once the loop ends.
-    quit();
+    WSystemUtilities::QuitMessageLoop();
 }
 
 void TNRApp::initialise(const juce::String& /*commandLine*/)
@@ -140,13 +140,13 @@ void TNRApp::initialise(const juce::String& /*commandLine*/)
     case WSingleInstance::kRoleHandedOver:
         m_bHandedOver = true;
         setApplicationReturnValue(0);
-        quit();
+        WSystemUtilities::QuitMessageLoop();
         return;
     case WSingleInstance::kRoleFailed:
         m_bHandedOver = true;
         std::fprintf(stderr, "Tenorfield Pro is running but did not take this start's command line.\n");
         setApplicationReturnValue(1);
-        quit();
+        WSystemUtilities::QuitMessageLoop();
         return;
     case WSingleInstance::kRoleNone:
         std::fprintf(stderr, "Tenorfield Pro: no private runtime folder; later starts will not find this one.\n");
@@ -372,8 +372,6 @@ void TNRApp::FinishStart()
             SAccountMgr::Get()->StartupStoreConnect(SMasterWindow::GetMainWindow());
         });
     SStartupLibraryDetection::SetStartRunning(false);
-    if (m_bQuitAfterStart)
-        quit();
 }
 
 bool TNRApp::HiddenWindowHolder::Create()

@@ -57,8 +57,7 @@ public:
     bool moreThanOneInstanceAllowed() override { return true; }
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
-    // A request during the start's steps is acted on once the last one has run (the start's own command line
-    // and the records that came meanwhile are handled first).
+    // Ends the program at once, whatever box waits (it closes as Cancel), also during the start's steps.
     void systemRequestedQuit() override;
     // A later start's command line as one text (see SCommandLine::Parse).
     void anotherInstanceStarted(const juce::String& commandLine) override;
@@ -144,7 +143,6 @@ private:
     std::unique_ptr<SMasterWindow> m_pMainWindow;
     TNRAppTimer m_Timer;
     TNRAppStartSteps m_StartSteps;
-    bool m_bQuitAfterStart = false;
     HiddenWindowHolder m_HiddenWindow{m_Instance};
     juce::StringArray m_Arguments;
     bool m_bHandedOver = false;

@@ -32,8 +32,6 @@ public:
     // Runs the first step at the loop's next turn, and each next one at the turn after the one before returned.
     void Run();
     void Cancel();
-    // Whether no step runs or is left to run (all ran, or they were cancelled).
-    bool IsDone() const { return m_Steps.empty() && !m_bInStep; }
 
 private:
     // The loop's turn that found the descriptor ready: one step.

@@ -25,6 +25,7 @@
 #include "SVerticalStripContainer.h"
 #include "SVideoComponent.h"
 #include "SWindowPanel.h"
+#include "WSystemUtilities.h"
 
 #include <algorithm>
 #include <iostream>
@@ -426,7 +427,6 @@ bool SMasterWindow::Quit()
     if (!updater->ExitUpdatesBlocking(true))
         return false;
     SaveStateForShutdown();
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->quit();
+    WSystemUtilities::QuitMessageLoop();
     return true;
 }

@@ -4,7 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <sys/timerfd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +60,61 @@ void WSystemUtilities::PumpSelectiveMessages(uint32_t limitMs)
 void WSystemUtilities::WaitForMessage()
 {
     juce::dispatchNextMessageOnSystemQueue(false);
+}
+
+namespace {
+// The tick that keeps the message loop stepping from a quit to the program's
+// end; it goes with JUCE's other objects at shutdown, before the loop itself.
+class QuitStepTimer : public juce::DeletedAtShutdown {
+public:
+    static constexpr long kIntervalNs = 20L * 1000 * 1000;
+
+    // Starts the tick once (message thread).
+    static void Start()
+    {
+        if (s_pRunning == nullptr)
+            s_pRunning = new QuitStepTimer();
+    }
+
+    ~QuitStepTimer() override
+    {
+        s_pRunning = nullptr;
+        if (m_Fd < 0)
+            return;
+        juce::LinuxEventLoop::unregisterFdCallback(m_Fd);
+        close(m_Fd);
+    }
+    QuitStepTimer(const QuitStepTimer&) = delete;
+    QuitStepTimer& operator=(const QuitStepTimer&) = delete;
+
+private:
+    QuitStepTimer() : m_Fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+    {
+        if (m_Fd < 0)
+            return;
+        itimerspec every{};
+        every.it_interval.tv_nsec = kIntervalNs;
+        every.it_value.tv_nsec = kIntervalNs;
+        timerfd_settime(m_Fd, 0, &every, nullptr);
+        juce::LinuxEventLoop::registerFdCallback(m_Fd, [](int fd) {
+            uint64_t expired = 0;
+            [[maybe_unused]] const ssize_t got = read(fd, &expired, sizeof expired);
+        });
+    }
+
+    static inline QuitStepTimer* s_pRunning = nullptr;
+    int m_Fd;
+};
+} // namespace
+
+void WSystemUtilities::QuitMessageLoop()
+{
+    // Only a program's loop ends: a process without an application (a test's) keeps its own.
+    if (juce::JUCEApplicationBase::getInstance() == nullptr)
+        return;
+    juce::JUCEApplicationBase::quit();
+    if (OnMessageThread())
+        QuitStepTimer::Start();
 }
 
 void WSystemUtilities::ForcePumpMessages(uint32_t limitMs)

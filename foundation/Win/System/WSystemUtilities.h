@@ -35,6 +35,15 @@ public:
     // posted message) and dispatches it: a wait without wake-ups of its own.
     // Message thread only.
     static void WaitForMessage();
+    // Ends the program's message loop, as JUCEApplicationBase::quit does, and
+    // sees that the loop notices. JUCE's loop looks at its quit flag only
+    // between two of its steps, and a step waits until input, a timer or a
+    // message comes; a box's loop run inside a step leaves that step unsure
+    // whether it dispatched anything, so the step may go back to waiting after
+    // the quit, when no message can be posted any more. From the quit on, a
+    // timer of the loop's own ticks every 20 ms until the program ends.
+    // Message thread only.
+    static void QuitMessageLoop();
 
     // The operating system's major version (the kernel's here).
     static int32_t WindowsVersion();
