@@ -7,8 +7,11 @@
 #include "ImportVideoAudioComponent.h"
 #include "MainWindowTestSupport.h"
 #include "SControlBar.h"
+#include "SElementsRulerItem.h"
 #include "SFileChooser.h"
+#include "SGoToDlg.h"
 #include "SJuceTimelineView.h"
+#include "SJuceTimelineViewElementsTitle.h"
 #include "SLocation.h"
 #include "SMediaController.h"
 #include "SMessageDialog.h"
@@ -21,6 +24,7 @@
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STimeDisplayComponent.h"
+#include "STimelineViewElementsTitle.h"
 #include "SVideoComponent.h"
 #include "ScreenPictureSupport.h"
 #include "VideoFixtures.h"
@@ -28,10 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 
 // The two Xlib calls the window manager's start-up check makes, declared as
 // Xlib declares them (its header's macros break JUCE's).
@@ -296,21 +300,25 @@ TEST_F(VideoPanelOnScreen, EditToolsAndTransportFollowTheDocumentUntilItCloses)
     EXPECT_FALSE(bar.GetButton(SControlBar::kAddMarker).isEnabled());
 }
 
-// What the screen shows over the panel's player.
-std::vector<uint32_t> VideoPanelPicture(juce::Component& player)
+// The number of the frame the screen shows over the player's picture; -1 when none reads there.
+int VideoPanelFrame(VlcComponent& player)
 {
-    return ScreenPixels(player.getScreenBounds());
+    const auto area = player.pictureArea() + player.getScreenPosition();
+    const std::vector<uint32_t> pixels = ScreenPixels(area);
+    if (area.isEmpty() || pixels.size() != size_t(area.getWidth()) * size_t(area.getHeight()))
+        return -1;
+    return FrameNumberOf([&](int x, int y) { return pixels[size_t(y) * size_t(area.getWidth()) + size_t(x)]; },
+                         area.getWidth(), area.getHeight());
 }
 
-// More colours than the flat grey of a visor without a picture.
-bool VideoPanelIsPicture(const std::vector<uint32_t>& pixels)
+// The frame of a 25 fps video at a time.
+int VideoPanelFrameAt(const STime& t)
 {
-    return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 50u;
+    return int(std::floor(t.GetDoubleValue() * 25.0 + 1e-6));
 }
 
-// A video of 12 s whose picture differs from second to second, its sound
-// imported (a document plays only with a track), in the panel of the main
-// window.
+// A numbered video of 12 s (frames 0 to 299), its sound imported (a document
+// plays only with a track), in the panel of the main window.
 class VideoPictureOnScreen : public VideoPanelOnScreen {
 protected:
     void SetUp() override
@@ -322,84 +330,95 @@ protected:
         TestVideo video;
         video.seconds = 12.0;
         video.size = "320x240";
+        video.numbered = true;
         ASSERT_TRUE(MakeTestVideo(m_Twelve, video));
     }
-    // Locates the document at seconds and waits until the player shows a
-    // picture other than the one seen last.
-    bool ShowsPictureAt(SSoundController& sound, VlcComponent& player, double seconds)
+    // The main window with a document, the video panel showing the video.
+    VlcComponent* OpenWithVideo()
     {
-        sound.SetTime(STime(seconds), true);
-        std::vector<uint32_t> now;
-        const bool shown = PumpUntil(
-            [&] {
-                now = VideoPanelPicture(player);
-                return std::abs(double(player.getTime()) - seconds) < 0.3 && VideoPanelIsPicture(now) && now != m_Last;
-            },
-            8000);
-        m_Last = now;
-        return shown;
+        SMasterWindow& window = Open();
+        m_pView = window.NewDocument(nullptr);
+        if (m_pView == nullptr)
+            return nullptr;
+        Deliver();
+        window.GetControlBar()->ShowVideo();
+        Choose(m_Twelve);
+        SMessageDialogBase::SetDontShow(kTellAutoImportVideoAudio, true);
+        window.GetVideoPanel()->ChooseAndSetVideo();
+        EXPECT_EQ(Project().GetRefVideo().GetPath().ToUTF8(), m_Twelve);
+        EXPECT_EQ(Doc().GetTNRCommandController()->GetVideoAudioTracks().size(), 1u);
+        auto* player = dynamic_cast<VlcComponent*>(Doc().GetSoundController()->GetVlcComp());
+        if (player == nullptr ||
+            !PumpUntil([&] { return window.GetVideoPanel()->isShowing() && player->isShowing(); }, 60000))
+            return nullptr;
+        return player;
     }
-    // Located at 2 s and then at 10 s, stopped: a picture each time, and they differ.
+    // Waits until the screen over the player shows the frame at the
+    // playhead, and the control bar's read-out the playhead's time.
+    bool ShowsThePlayhead(SSoundController& sound, VlcComponent& player)
+    {
+        return PumpUntil(
+            [&] {
+                Deliver();
+                const STime playhead = sound.GetTime();
+                return !sound.IsPlaying() && VideoPanelFrame(player) == VideoPanelFrameAt(playhead) &&
+                       m_Window->GetControlBar()->GetTimeDisplay().GetTime() == playhead;
+            },
+            60000);
+    }
+    std::string Told(SSoundController& sound, VlcComponent& player)
+    {
+        return "the playhead at " + std::to_string(sound.GetTime().GetDoubleValue()) + " s (frame " +
+               std::to_string(VideoPanelFrameAt(sound.GetTime())) + "), the panel shows frame " +
+               std::to_string(VideoPanelFrame(player)) + ", the read-out " +
+               std::to_string(m_Window->GetControlBar()->GetTimeDisplay().GetTime().GetDoubleValue()) + " s";
+    }
+    // Located at 2 s and then at 10 s, stopped: frames 50 and 250 on the screen.
     bool FollowsLocate(SSoundController& sound, VlcComponent& player)
     {
-        const bool early = ShowsPictureAt(sound, player, 2.0);
-        const bool late = ShowsPictureAt(sound, player, 10.0);
-        return early && late;
+        bool all = true;
+        for (const double seconds : {2.0, 10.0}) {
+            sound.SetTime(STime(seconds), true);
+            all = PumpUntil([&] { return VideoPanelFrame(player) == int(seconds * 25.0); }, 60000) && all;
+        }
+        return all;
     }
-    // Playing from 1 s: a picture after 2 s, and a different one a second later.
+    // Playing from 1 s: the frames on the screen move on with the sound.
     bool FollowsPlay(SSoundController& sound, VlcComponent& player)
     {
         sound.SetTime(STime(1.0), true);
         if (!sound.Play(false))
             return false;
-        std::vector<uint32_t> first, later;
+        int first = -1;
         const bool shown = PumpUntil(
             [&] {
-                first = VideoPanelPicture(player);
-                return sound.GetTime().GetDoubleValue() > 2.0 && VideoPanelIsPicture(first);
+                first = VideoPanelFrame(player);
+                return sound.GetTime().GetDoubleValue() > 2.0 && first > 25;
             },
-            8000);
-        const double at = sound.GetTime().GetDoubleValue();
-        const bool moved = PumpUntil(
-            [&] {
-                later = VideoPanelPicture(player);
-                return sound.GetTime().GetDoubleValue() > at + 1.0 && VideoPanelIsPicture(later) && later != first;
-            },
-            8000);
+            60000);
+        const bool moved = PumpUntil([&] { return VideoPanelFrame(player) > first + 20; }, 60000);
         sound.Stop();
         PumpUntil([&] { return !sound.IsPlaying(); });
-        m_Last = later;
         return shown && moved;
     }
 
     std::string m_Twelve;
-    std::vector<uint32_t> m_Last;
 };
 
 TEST_F(VideoPictureOnScreen, ThePanelShowsTheFrameAtThePlayheadThroughPopOutAndEveryVisorFlag)
 {
-    SMasterWindow& window = Open();
-    m_pView = window.NewDocument(nullptr);
-    ASSERT_NE(m_pView, nullptr);
-    Deliver();
-    SControlBar& bar = *window.GetControlBar();
-    bar.ShowVideo();
-    SVideoComponent& panel = *window.GetVideoPanel();
-    Choose(m_Twelve);
-    SMessageDialogBase::SetDontShow(kTellAutoImportVideoAudio, true);
-    panel.ChooseAndSetVideo();
-    ASSERT_EQ(Project().GetRefVideo().GetPath().ToUTF8(), m_Twelve);
-    ASSERT_EQ(Doc().GetTNRCommandController()->GetVideoAudioTracks().size(), 1u);
-    SSoundController& sound = *Doc().GetSoundController();
-    auto* player = dynamic_cast<VlcComponent*>(sound.GetVlcComp());
+    VlcComponent* player = OpenWithVideo();
     ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return panel.isShowing() && player->isShowing(); }, 5000));
+    SMasterWindow& window = *m_Window;
+    SControlBar& bar = *window.GetControlBar();
+    SVideoComponent& panel = *window.GetVideoPanel();
+    SSoundController& sound = *Doc().GetSoundController();
 
     EXPECT_TRUE(FollowsLocate(sound, *player)) << "after Choose Video";
     EXPECT_TRUE(FollowsPlay(sound, *player)) << "after Choose Video";
 
-    // Every call that changes the visor's always-on-top flag, in the order a
-    // user meets them: the same checks after each.
+    // Every call that changes the video's always-on-top wish or its place, in
+    // the order a user meets them: the same checks after each.
     juce::Component dialog;
     const std::vector<std::pair<const char*, std::function<void()>>> changes{
         {"panel's visor on top", [&] { panel.SetVisorAlwaysOnTop(true); }},
@@ -426,22 +445,212 @@ TEST_F(VideoPictureOnScreen, ThePanelShowsTheFrameAtThePlayheadThroughPopOutAndE
          }},
     };
     for (const auto& [name, change] : changes) {
-        // Held weakly: a player that goes is never mistaken for a new one
-        // made at its address.
-        const juce::Component::SafePointer<VlcComponent> before(player);
-        const unsigned long visor = player->visorWindow();
         change();
-        // The same player keeps its visor's window (a video opened again has a player of its own).
         player = dynamic_cast<VlcComponent*>(sound.GetVlcComp());
         ASSERT_NE(player, nullptr) << name;
-        if (before.getComponent() == player) {
-            EXPECT_EQ(player->visorWindow(), visor) << name;
-        }
-        ASSERT_TRUE(PumpUntil([&] { return player->isShowing() && player->getWidth() > 50; }, 5000)) << name;
+        ASSERT_TRUE(PumpUntil([&] { return player->isShowing() && player->getWidth() > 50; }, 60000)) << name;
         EXPECT_TRUE(FollowsLocate(sound, *player)) << name;
         EXPECT_TRUE(FollowsPlay(sound, *player)) << name;
+        if (HasFailure())
+            SaveScreenPicture(kTestScreen, juce::String("VideoPanel_screen_") + name);
     }
     EXPECT_FALSE(panel.IsPoppedOut());
+}
+
+// Twenty locates as a user makes them: clicks on the ruler, Go To, stops of
+// playback and frame steps. After each the panel shows exactly the frame at
+// the playhead, and the read-out the playhead's time.
+TEST_F(VideoPictureOnScreen, EveryLocateShowsThePlayheadsFrameAndTheReadOutItsTime)
+{
+    FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    VlcComponent* player = OpenWithVideo();
+    ASSERT_NE(player, nullptr);
+    SMasterWindow& window = *m_Window;
+    SControlBar& bar = *window.GetControlBar();
+    SSoundController& sound = *Doc().GetSoundController();
+    window.FocusPanel(SMasterWindow::kPanelNone);
+    window.FocusPanel(SMasterWindow::kPanelTimeline);
+    Deliver();
+    ASSERT_EQ(bar.GetFocusedPlayer(), static_cast<STransportInterface*>(m_pView));
+    SJuceTimelineViewElementsTitle& rulerHost = m_pView->GetRulerHost();
+    m_pView->GetElementsHost().ZoomToRange(STime(0.0), STime(12.0));
+    Deliver();
+    STimelineViewElementsTitle& ruler = rulerHost.GetView();
+    ASSERT_NE(ruler.GetRulerItem(), nullptr);
+
+    // Clicks on the ruler.
+    for (const double seconds : {3.3, 7.9, 1.25, 10.6, 5.55}) {
+        const juce::Point<int> at(ruler.TimeToPos(STime(seconds)), ruler.GetRulerItem()->GetMiddle());
+        // The ruler runs far beyond the window: the click goes where it shows.
+        input.Aim(rulerHost);
+        UiScript script;
+        script
+            .Then([&] { return input.CanReach(m_pView->GetElementsViewport()); }, [&] { input.MoveTo(rulerHost, at); })
+            .Then([&] { return rulerHost.getMouseXYRelative() == at; }, [&] { input.Button(true); })
+            .Then([&] { return rulerHost.isMouseButtonDown(true); }, [&] { input.Button(false); })
+            .Then([&] { return !rulerHost.isMouseButtonDown(true); });
+        EXPECT_TRUE(PumpUntil([&] { return script.Done(); }, 60000)) << script.Stopped();
+        EXPECT_TRUE(ShowsThePlayhead(sound, *player)) << "ruler click at " << seconds << " s: " << Told(sound, *player);
+    }
+    // Go To, typed into its time field and confirmed with Return (the box for real).
+    SModalDialog::SetResponder({});
+    const auto goToField = []() -> juce::Component* {
+        auto* box = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+        auto* dialog = box != nullptr ? dynamic_cast<SGoToDlg*>(box->getContentComponent()) : nullptr;
+        return dialog != nullptr ? &dialog->GetTimeField() : nullptr;
+    };
+    STimeDisplayComponent& readOut = bar.GetTimeDisplay();
+    int goTo = 0;
+    for (const char* typed : {"00:00:04:10\n", "00:00:09:03\n", "00:00:00:07\n", "00:00:06:24\n", "00:00:02:01\n"}) {
+        ModalWatchdog watchdog(60000);
+        UiScript script;
+        if (goTo++ % 2 == 0) {
+            // Ctrl+G in the main window.
+            script.Then([&] { return input.CanReach(m_pView->GetElementsViewport()) && input.Focus(rulerHost); },
+                        [&] {
+                            input.Ctrl(true);
+                            input.Keys("g");
+                            input.Ctrl(false);
+                        });
+        } else {
+            // A double click on the read-out.
+            script.Click(input, readOut)
+                .Then([&] { return !readOut.isMouseButtonDown(); })
+                .Then([&] { return readOut.isMouseOver(); },
+                      [&] {
+                          input.Button(true);
+                          input.Button(false);
+                      });
+        }
+        script.ClickWhenShown(input, goToField)
+            .Then(
+                [&] {
+                    juce::Component* field = goToField();
+                    return field != nullptr && input.Focus(*field) && field->hasKeyboardFocus(true);
+                },
+                [&input, typed] { input.Keys(typed); })
+            .Then([&] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+        EXPECT_TRUE(PumpUntil([&] { return script.Done(); }, 60000)) << script.Stopped();
+        EXPECT_FALSE(watchdog.Fired()) << typed;
+        EXPECT_TRUE(ShowsThePlayhead(sound, *player)) << "Go To " << typed << ": " << Told(sound, *player);
+    }
+    // Playback from a few places, stopped with the Play button.
+    for (const double from : {1.0, 3.7, 6.2, 8.45, 2.9}) {
+        sound.SetTime(STime(from), true);
+        UiScript play;
+        play.Click(input, bar.GetButton(SControlBar::kPlay));
+        EXPECT_TRUE(PumpUntil([&] { return play.Done() && sound.GetTime().GetDoubleValue() > from + 0.5; }, 60000))
+            << play.Stopped();
+        UiScript stop;
+        stop.Click(input, bar.GetButton(SControlBar::kPlay));
+        EXPECT_TRUE(PumpUntil([&] { return stop.Done() && !sound.IsPlaying(); }, 60000)) << stop.Stopped();
+        EXPECT_TRUE(ShowsThePlayhead(sound, *player))
+            << "stopped after playing from " << from << " s: " << Told(sound, *player);
+    }
+    // Frame steps forward and back.
+    for (const int command : {0x2408, 0x2408, 0x2407, 0x2408, 0x2407}) {
+        EXPECT_TRUE(m_pView->perform(juce::ApplicationCommandTarget::InvocationInfo(command)));
+        EXPECT_TRUE(ShowsThePlayhead(sound, *player)) << "frame step " << command << ": " << Told(sound, *player);
+    }
+}
+
+// The boxes a user meets with a video open (the Export dialog, the file-exists
+// question of Import Video's Audio, "Save changes?") show their own pixels
+// where they cover the video panel, and a click on their buttons reaches them.
+TEST_F(VideoPictureOnScreen, BoxesShowOverTheVideoAndTakeTheirClicks)
+{
+    FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    VlcComponent* player = OpenWithVideo();
+    ASSERT_NE(player, nullptr);
+    SMasterWindow& window = *m_Window;
+    ASSERT_TRUE(PumpUntil([&] { return VideoPanelFrame(*player) >= 0; }, 60000));
+    // The boxes for real.
+    SModalDialog::SetResponder({});
+    const juce::Rectangle<int> picture = player->pictureArea() + player->getScreenPosition();
+
+    // Over the video (moved there when it opened elsewhere), the box's window
+    // shows what the box paints; then its button is clicked.
+    const auto box = [] { return juce::Component::getCurrentlyModalComponent(); };
+    // A button of the box by its text or its component ID.
+    const auto button = [box](const juce::String& name) -> juce::Component* {
+        juce::Component* modal = box();
+        auto* dialog = dynamic_cast<juce::DialogWindow*>(modal);
+        for (juce::Component* parent : {modal, dialog != nullptr ? dialog->getContentComponent() : nullptr})
+            if (parent != nullptr)
+                for (juce::Component* found : parent->getChildren())
+                    if (auto* b = dynamic_cast<juce::Button*>(found);
+                        b != nullptr && (b->getButtonText() == name || b->getComponentID() == name))
+                        return b;
+        return nullptr;
+    };
+    const auto answer = [&](const char* name, const juce::String& click, const std::function<void()>& open) {
+        ModalWatchdog watchdog(60000);
+        UiScript script;
+        auto settled = std::make_shared<juce::uint32>(0);
+        bool covered = false;
+        script
+            .Then(
+                [&] {
+                    juce::Component* modal = box();
+                    return modal != nullptr && modal->isShowing() && button(click) != nullptr;
+                },
+                [&] {
+                    juce::Component* modal = box();
+                    auto* top = modal->getTopLevelComponent();
+                    if (!top->getScreenBounds().intersects(picture))
+                        top->setCentrePosition(picture.getCentre());
+                })
+            .Then([&] {
+                // Painted and shown for a moment: the screen has caught up.
+                juce::Component* modal = box();
+                if (modal == nullptr || !modal->isShowing())
+                    return false;
+                const auto now = juce::Time::getMillisecondCounter();
+                if (*settled == 0)
+                    *settled = now;
+                if (now - *settled < 300)
+                    return false;
+                juce::Component* top = modal->getTopLevelComponent();
+                const auto area = top->getScreenBounds().getIntersection(picture);
+                if (area.getWidth() < 20 || area.getHeight() < 20)
+                    return false;
+                // Where the box paints itself opaque, the screen shows its pixels.
+                const juce::Image own = top->createComponentSnapshot(area - top->getScreenPosition());
+                const std::vector<uint32_t> shown = ScreenPixels(area);
+                size_t opaque = 0, same = 0;
+                for (int y = 0; y < area.getHeight() && !shown.empty(); ++y)
+                    for (int x = 0; x < area.getWidth(); ++x) {
+                        const juce::Colour painted = own.getPixelAt(x, y);
+                        if (painted.getAlpha() != 255)
+                            continue;
+                        ++opaque;
+                        same +=
+                            (painted.getARGB() & 0xFFFFFFu) == shown[size_t(y) * size_t(area.getWidth()) + size_t(x)]
+                                ? 1
+                                : 0;
+                    }
+                covered = opaque * 2 > shown.size() && same * 100 >= opaque * 99;
+                if (!covered)
+                    SaveScreenPicture(top->getScreenBounds().getUnion(picture),
+                                      juce::String("VideoPanel_box_over_video_") + name);
+                return true;
+            })
+            .ClickWhenShown(input, [button, click] { return button(click); });
+        open();
+        EXPECT_TRUE(script.Done()) << name << ": " << script.Stopped();
+        EXPECT_FALSE(watchdog.Fired()) << name << ": the click on " << click << " did not close it";
+        EXPECT_TRUE(covered) << name << ": the video's picture shows through the box";
+        EXPECT_EQ(box(), nullptr) << name;
+    };
+
+    answer("export", "cancel",
+           [&] { EXPECT_TRUE(window.perform(juce::ApplicationCommandTarget::InvocationInfo(0x200C))); });
+    answer("import_exists", "Cancel", [&] { EXPECT_FALSE(window.ImportVideoAudio()); });
+    ASSERT_TRUE(m_pView->HasUnsavedChanges());
+    answer("save_changes", "No", [&] { EXPECT_TRUE(window.CloseDocument(0, false)); });
+    m_pView = nullptr;
 }
 
 TEST_F(VideoPanelOnScreen, MinimisingHidesThePlayerAndRestoringShowsItLater)

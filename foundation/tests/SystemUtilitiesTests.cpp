@@ -3,6 +3,7 @@
 #include "SFileSpec.h"
 #include "SInternet.h"
 #include "TestSupport.h"
+#include "WDesktop.h"
 #include "WSystemUtilities.h"
 #include "XDisplaySupport.h"
 
@@ -258,4 +259,46 @@ TEST(WSystemUtilitiesOnScreen, WindowsClosingDuringTheSearchAreSkipped)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_GT(rounds, 0);
     SAppInfo::Destroy();
+}
+
+// The windows of a display without a window manager, as the tests run: a
+// window stacked below another lies directly under it, also when it is a
+// child of a top-level window (its top-level window goes), each way round.
+TEST(WSystemUtilitiesOnScreen, StackBelowPutsAWindowDirectlyUnderAnother)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window root = DefaultRootWindow(display);
+    Window top[3];
+    for (auto& window : top) {
+        window = XCreateSimpleWindow(display, root, 10, 10, 50, 50, 0, 0, 0);
+        XMapWindow(display, window);
+    }
+    const Window inner = XCreateSimpleWindow(display, top[0], 5, 5, 10, 10, 0, 0, 0);
+    XMapWindow(display, inner);
+    XSync(display, False);
+    // Front to back, as WDesktop lists the root's children.
+    const auto order = [&] {
+        WDesktop desktop;
+        std::vector<Window> mine;
+        for (WWindow w : desktop.GetChildWindows(root))
+            if (w == top[0] || w == top[1] || w == top[2])
+                mine.push_back(Window(w));
+        return mine;
+    };
+    ASSERT_EQ(order(), (std::vector<Window>{top[2], top[1], top[0]}));
+    WDesktop desktop;
+    EXPECT_TRUE(desktop.StackBelow(top[2], top[0]));
+    EXPECT_EQ(order(), (std::vector<Window>{top[1], top[0], top[2]}));
+    EXPECT_TRUE(desktop.StackBelow(top[1], inner));
+    EXPECT_EQ(order(), (std::vector<Window>{top[0], top[1], top[2]}));
+    EXPECT_FALSE(desktop.StackBelow(inner, top[0])) << "one top-level window";
+    XDestroyWindow(display, top[1]);
+    XSync(display, False);
+    EXPECT_FALSE(desktop.StackBelow(top[1], top[0])) << "a window that is gone";
+    XDestroyWindow(display, top[0]);
+    XDestroyWindow(display, top[2]);
+    XCloseDisplay(display);
 }

@@ -104,7 +104,9 @@ void ExternalVideoWindow::Tick()
     }
     if (m_pMainWindow != nullptr && m_pMainWindow->isOnDesktop()) {
         juce::ComponentPeer* mainPeer = m_pMainWindow->getPeer();
-        if (mainPeer != nullptr && !mainPeer->isMinimised())
-            m_pMainWindow->toBehind(this);
+        juce::ComponentPeer* ownPeer = getPeer();
+        if (mainPeer != nullptr && ownPeer != nullptr && !mainPeer->isMinimised())
+            m_Desktop.StackBelow(WWindow(reinterpret_cast<juce::pointer_sized_uint>(mainPeer->getNativeHandle())),
+                                 WWindow(reinterpret_cast<juce::pointer_sized_uint>(ownPeer->getNativeHandle())));
     }
 }

@@ -10,6 +10,8 @@
 // callback. At least 300 x 200. Interface thread only (the 100 ms timer too).
 #pragma once
 
+#include "WDesktop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -48,4 +50,7 @@ private:
     std::unique_ptr<WindowLookAndFeel> m_pLookAndFeel;
     juce::Component* m_pMainWindow;
     SVideoComponent* m_pVideoPanel;
+    // Restacks the main window behind this one (JUCE's own toBehind on X
+    // stacks a window in front of the other).
+    WDesktop m_Desktop;
 };

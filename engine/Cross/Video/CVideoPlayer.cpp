@@ -120,7 +120,7 @@ void CVideoPlayer::setPosition(uint64_t samples)
         return;
     const double seconds = double(samples) / m_TimeSource.getSessionSampleRate();
     if (seconds < m_Video->getDuration())
-        m_Video->setTime(float(seconds));
+        m_Video->setTime(seconds);
 }
 
 uint64_t CVideoPlayer::getPosition()
@@ -156,6 +156,9 @@ void CVideoPlayer::setState(ePlayState state, bool wait)
         // starting: the stop holds the pause for a moment.
         if (state == kStop && wait)
             m_Video->holdPaused(500);
+        // libVLC stopped wherever its picture was; the transport's position
+        // (where the sound stopped) is the one to show.
+        m_Video->showStillAt(double(m_TimeSource.getPosition()) / m_TimeSource.getSessionSampleRate());
         return;
     }
     const juce::ScopedLock hold(m_Lock);

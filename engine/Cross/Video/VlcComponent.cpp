@@ -4,80 +4,55 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-const juce::Colour kVisorColour(40, 40, 40);
+const juce::Colour kVideoBackground(40, 40, 40);
 
-// libVLC scales the picture into its window and divides by the scaled size: in
-// a window a pixel or so across the picture has no rows or columns, and the
-// process dies of it. The visor is never smaller than this; a video component
-// smaller than this shows no picture.
-constexpr int kMinVisorSide = 32;
+// A component smaller than this either way gets libVLC's pictures at the
+// video's own size (scaled when painted): pictures the size of a sliver
+// would look poor once the component grows.
+constexpr int kMinPictureSide = 32;
+// The largest side of a picture asked of libVLC.
+constexpr int kMaxPictureSide = 4096;
+// How long libVLC's picture set-up waits for the still reader's facts
+// (libVLC's thread; the open waits for libVLC anyway).
+constexpr int kFactsWaitMs = 3000;
 
 void VlcSleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// libVLC's options for a video window: no input of its own, no scripts, the
-// picture drawn with plain X11 (works on any X server, also without GL).
+// libVLC's options: no input of its own, no scripts, no text over the picture.
 std::vector<const char*> InstanceOptions(bool withAudio)
 {
     std::vector<const char*> options;
     if (!withAudio)
         options.push_back("--no-audio");
-    for (const char* option :
-         {"--no-xlib", "--no-input-fast-seek", "--no-mouse-events", "--no-lua", "--mouse-hide-timeout=200000000",
-          "--no-video-title-show", "--no-osd", "--vout=xcb_x11", "--quiet"})
+    for (const char* option : {"--no-xlib", "--no-input-fast-seek", "--no-mouse-events", "--no-lua",
+                               "--mouse-hide-timeout=200000000", "--no-video-title-show", "--no-osd", "--quiet"})
         options.push_back(option);
     return options;
 }
 
 } // namespace
 
-// The window libVLC draws into: top-level, temporary, never takes a click.
-class VlcComponent::VlcVisor : public juce::Component {
-public:
-    VlcVisor()
-    {
-        setName("VlcVisor");
-        setSize(kMinVisorSide, kMinVisorSide);
-        setOpaque(true);
-        setInterceptsMouseClicks(false, false);
-        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks);
-    }
-    void paint(juce::Graphics& g) override { g.fillAll(kVisorColour); }
-};
-
-VlcComponent::VlcComponent() : juce::ComponentMovementWatcher(this)
+VlcComponent::VlcComponent() : m_Stills([this] { triggerAsyncUpdate(); })
 {
     setName("VlcComponent");
+    setOpaque(true);
     setSize(1, 1);
-    m_Visor = std::make_unique<VlcVisor>();
     m_StartState = kWaiting;
-    startTimerHz(m_RefreshRate);
 }
 
 VlcComponent::~VlcComponent()
 {
-    juce::Timer::stopTimer();
     closeVideo();
-    m_Visor.reset();
-}
-
-unsigned long VlcComponent::visorWindow() const
-{
-    const auto* peer = m_Visor ? m_Visor->getPeer() : nullptr;
-    return peer ? static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle())) : 0;
-}
-
-bool VlcComponent::isVisorShown() const
-{
-    return m_Visor && m_Visor->isVisible();
 }
 
 void VlcComponent::onPlayerEvent(const libvlc_event_t* event, void* self)
@@ -89,6 +64,54 @@ void VlcComponent::onPlayerEvent(const libvlc_event_t* event, void* self)
         component->m_StartState = kWaiting;
 }
 
+// ---- libVLC's picture callbacks (libVLC's threads) ----------------------------
+
+unsigned VlcComponent::formatPictures(void** self, char* chroma, unsigned* width, unsigned* height, unsigned* pitches,
+                                      unsigned* lines)
+{
+    auto* component = static_cast<VlcComponent*>(*self);
+    CVideoStillReader::Facts facts;
+    double aspect = *height > 0 ? double(*width) / double(*height) : 1.0;
+    int naturalWidth = int(*width), naturalHeight = int(*height);
+    if (component->m_Stills.facts(facts, kFactsWaitMs)) {
+        aspect = facts.aspect;
+        naturalWidth = juce::roundToInt(facts.height * aspect);
+        naturalHeight = facts.height;
+    }
+    const int boxWidth = component->m_Width.load(), boxHeight = component->m_Height.load();
+    juce::Rectangle<int> size(0, 0, naturalWidth, naturalHeight);
+    if (boxWidth >= kMinPictureSide && boxHeight >= kMinPictureSide)
+        size = CVideoStillReader::fitPicture(aspect, boxWidth, boxHeight);
+    const int w = juce::jlimit(1, kMaxPictureSide, size.getWidth());
+    const int h = juce::jlimit(1, kMaxPictureSide, size.getHeight());
+    std::memcpy(chroma, "RV32", 4); // 32-bit BGRA in memory: juce::Image::ARGB's layout
+    *width = unsigned(w);
+    *height = unsigned(h);
+    component->m_Frames.configure(w, h, pitches[0], lines[0]);
+    return CVideoFramePool::kBuffers;
+}
+
+void VlcComponent::cleanupPictures(void* self)
+{
+    static_cast<VlcComponent*>(self)->m_Frames.clear();
+}
+
+void* VlcComponent::lockPicture(void* self, void** planes)
+{
+    return static_cast<VlcComponent*>(self)->m_Frames.acquire(planes);
+}
+
+void VlcComponent::displayPicture(void* self, void* picture)
+{
+    auto* component = static_cast<VlcComponent*>(self);
+    // While standing still libVLC shows its own picture again and again; the
+    // component shows the exact still picture instead.
+    if (component->m_Frames.present(picture, component->m_Live.load()))
+        component->triggerAsyncUpdate();
+}
+
+// ---- Opening and closing -------------------------------------------------------
+
 bool VlcComponent::waitForStart(int checks, int intervalMs)
 {
     for (int i = 0; i < checks && m_StartState.load() != kStarted; ++i)
@@ -99,6 +122,7 @@ bool VlcComponent::waitForStart(int checks, int intervalMs)
 bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
 {
     closeVideo();
+    m_Stills.open(file.getFullPathName().toStdString());
     const auto options = InstanceOptions(withAudio);
     m_Instance = libvlc_new(int(options.size()), options.data());
     if (!m_Instance)
@@ -117,14 +141,10 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     for (const libvlc_event_type_t type :
          {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused, libvlc_MediaPlayerStopped})
         libvlc_event_attach(m_Events, type, &VlcComponent::onPlayerEvent, this);
-
-    libvlc_media_player_set_xwindow(m_Player, uint32_t(visorWindow()));
+    libvlc_video_set_callbacks(m_Player, &VlcComponent::lockPicture, nullptr, &VlcComponent::displayPicture, this);
+    libvlc_video_set_format_callbacks(m_Player, &VlcComponent::formatPictures, &VlcComponent::cleanupPictures);
     libvlc_video_set_mouse_input(m_Player, 0);
     libvlc_video_set_key_input(m_Player, 0);
-    m_Visor->setVisible(false);
-    // The first picture is scaled to the window's size when it is made: the
-    // visor has its place before the player starts.
-    placeVisor();
 
     m_StartState = kWaiting;
     m_Loaded = false;
@@ -135,8 +155,6 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     }
     m_Duration = double(libvlc_media_player_get_length(m_Player)) / 1000.0;
     libvlc_media_player_set_pause(m_Player, 1);
-    placeVisor();
-    m_Visor->setVisible(isShowing() && visorFits());
     if (m_Duration <= 0.0) {
         closeVideo();
         return false;
@@ -146,6 +164,8 @@ bool VlcComponent::openVideo(const juce::File& file, bool withAudio)
     VlcSleepMs(25);
     pause();
     holdPaused();
+    // The first picture, exactly.
+    askStill(0.0);
     return true;
 }
 
@@ -178,8 +198,10 @@ void VlcComponent::closeVideo()
 {
     juce::HighResolutionTimer::stopTimer();
     m_Loaded = false;
+    m_Live = false;
     detachEvents();
     if (m_Player) {
+        // Stopping ends libVLC's picture thread: no callback comes after it.
         libvlc_media_player_stop(m_Player);
         libvlc_media_player_release(m_Player);
         m_Player = nullptr;
@@ -192,12 +214,21 @@ void VlcComponent::closeVideo()
         libvlc_release(m_Instance);
         m_Instance = nullptr;
     }
+    m_Stills.open({});
+    m_Frames.clear();
+    m_StillAsked = 0;
+    m_StillSeconds = -1.0;
     m_Duration = 0.0;
     m_Rate = 0.0f;
     m_WantsPlay = false;
-    if (m_Visor)
-        m_Visor->setVisible(false);
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread()) {
+        m_Picture = {};
+        m_PictureIsStill = false;
+        repaint();
+    }
 }
+
+// ---- Transport -------------------------------------------------------------------
 
 void VlcComponent::play()
 {
@@ -205,6 +236,7 @@ void VlcComponent::play()
         return;
     const std::lock_guard<std::mutex> hold(m_PlayLock);
     m_WantsPlay = true;
+    m_Live = true;
     if (libvlc_media_get_state(m_Media) == libvlc_Ended)
         libvlc_media_player_stop(m_Player);
     if (libvlc_media_player_play(m_Player) != 0)
@@ -217,6 +249,7 @@ void VlcComponent::pause()
         return;
     const std::lock_guard<std::mutex> hold(m_PlayLock);
     m_WantsPlay = false;
+    m_Live = false;
     libvlc_media_player_set_pause(m_Player, 1);
 }
 
@@ -244,42 +277,41 @@ float VlcComponent::getTime() const
     return float(double(reported) / 1000.0 + since * rate);
 }
 
-void VlcComponent::setTime(float seconds)
+void VlcComponent::setTime(double seconds)
 {
     if (!m_Loaded || !m_Media)
         return;
     if (libvlc_media_get_state(m_Media) == libvlc_Ended) {
-        // The ended player shows nothing: start it and hold it again, so that
-        // the picture shows at the new place.
-        m_Visor->setVisible(false);
+        // The ended player cannot seek: start it and hold it again.
         play();
         waitForStart(10, 5);
         pause();
-        m_Visor->setVisible(isShowing());
     }
     m_SeekTarget = seconds;
     juce::HighResolutionTimer::startTimer(50);
+    if (!m_Live.load())
+        askStill(seconds);
 }
 
-void VlcComponent::wakeBeforeSeek()
+void VlcComponent::showStillAt(double seconds)
 {
-    {
-        const std::lock_guard<std::mutex> hold(m_PlayLock);
-        if (m_WantsPlay || libvlc_media_player_play(m_Player) != 0)
-            return;
-    }
-    VlcSleepMs(25);
-    holdPaused();
+    if (m_Loaded && !m_Live.load())
+        askStill(seconds);
+}
+
+void VlcComponent::askStill(double seconds)
+{
+    m_StillSeconds = seconds;
+    m_StillAsked = m_Stills.ask(seconds, m_Width.load(), m_Height.load());
 }
 
 void VlcComponent::hiResTimerCallback()
 {
     juce::HighResolutionTimer::stopTimer();
     if (m_Player) {
-        wakeBeforeSeek();
         // Just before the target, never before the start (a negative time
         // leaves libVLC reporting nonsense).
-        const double ms = double(m_SeekTarget.load()) * 1000.0 - 5.0;
+        const double ms = m_SeekTarget.load() * 1000.0 - 5.0;
         libvlc_media_player_set_time(m_Player, libvlc_time_t(std::max(0.0, ms)));
         ++m_SeeksIssued;
     }
@@ -306,6 +338,12 @@ float VlcComponent::getVolume() const
 
 bool VlcComponent::getVideoSize(int& width, int& height) const
 {
+    CVideoStillReader::Facts facts;
+    if (m_Player && m_Stills.facts(facts, 0)) {
+        width = facts.width;
+        height = facts.height;
+        return true;
+    }
     unsigned w = 0, h = 0;
     if (!m_Player || libvlc_video_get_size(m_Player, 0, &w, &h) != 0 || w == 0 || h == 0)
         return false;
@@ -314,81 +352,80 @@ bool VlcComponent::getVideoSize(int& width, int& height) const
     return true;
 }
 
-void VlcComponent::setVisorAlwaysOnTop(bool onTop)
+// ---- The picture (message thread) -----------------------------------------------
+
+void VlcComponent::handleAsyncUpdate()
 {
-    // Kept here, not in the visor's component: JUCE cannot change the flag of
-    // an X window in place and would make the visor a new window, while
-    // libVLC goes on drawing into the old one, which is gone. The visor is a
-    // temporary (override-redirect) window that no window manager stacks:
-    // staying on top means being raised over the windows below.
-    m_VisorOnTop = onTop;
-    if (onTop && m_Visor->isVisible())
-        m_Visor->toFront(false);
+    juce::Image picture;
+    uint64_t number = 0;
+    // A played picture that comes after a pause is libVLC's last one, not the
+    // playhead's: the still picture is asked for instead.
+    if (m_Frames.take(picture, number) && m_Live.load()) {
+        m_Picture = picture;
+        m_PictureIsStill = false;
+        m_PictureNumber = number;
+        repaint();
+    }
+    uint64_t question = 0;
+    if (m_Stills.take(picture, question) && question == m_StillAsked.load() && !m_Live.load() && picture.isValid()) {
+        m_Picture = picture;
+        m_PictureIsStill = true;
+        m_PictureNumber = 0;
+        repaint();
+    }
 }
 
-void VlcComponent::setVisible(bool shouldBeVisible)
+juce::Rectangle<int> VlcComponent::pictureAreaIn(int width, int height) const
 {
-    juce::Component::setVisible(shouldBeVisible);
-    m_Visor->setVisible(shouldBeVisible && m_Loaded && visorFits());
-    if (shouldBeVisible)
-        startTimerHz(m_RefreshRate);
-    else
-        juce::Timer::stopTimer();
+    CVideoStillReader::Facts facts;
+    double aspect = 0.0;
+    if (m_Stills.facts(facts, 0))
+        aspect = facts.aspect;
+    else if (m_Picture.isValid())
+        aspect = double(m_Picture.getWidth()) / double(m_Picture.getHeight());
+    return aspect > 0.0 ? CVideoStillReader::fitPicture(aspect, width, height) : juce::Rectangle<int>();
+}
+
+juce::Rectangle<int> VlcComponent::pictureArea() const
+{
+    return pictureAreaIn(getWidth(), getHeight());
+}
+
+juce::Image VlcComponent::currentPicture() const
+{
+    return m_Picture.isValid() ? m_Picture.createCopy() : juce::Image();
 }
 
 void VlcComponent::paint(juce::Graphics& g)
 {
-    g.fillAll(kVisorColour);
+    const auto area = pictureArea();
+    if (!m_Picture.isValid() || area.isEmpty()) {
+        g.fillAll(kVideoBackground);
+        return;
+    }
+    {
+        const juce::Graphics::ScopedSaveState keep(g);
+        g.excludeClipRegion(area);
+        g.fillAll(kVideoBackground);
+    }
+    if (m_Picture.getBounds() == area.withZeroOrigin()) {
+        g.drawImageAt(m_Picture, area.getX(), area.getY());
+    } else {
+        // The component was resized after libVLC set its pictures up.
+        g.setImageResamplingQuality(juce::Graphics::mediumResamplingQuality);
+        g.drawImage(m_Picture, area.toFloat());
+    }
+    if (!m_PictureIsStill && m_PictureNumber != m_PaintedNumber) {
+        m_PaintedNumber = m_PictureNumber;
+        ++m_PlayedPainted;
+    }
 }
 
 void VlcComponent::resized()
 {
-    placeVisor();
-}
-
-bool VlcComponent::visorFits() const
-{
-    return getWidth() >= kMinVisorSide && getHeight() >= kMinVisorSide;
-}
-
-void VlcComponent::placeVisor()
-{
-    if (!m_Visor || !isShowing())
-        return;
-    if (!visorFits()) {
-        m_Visor->setVisible(false);
-        return;
-    }
-    m_Visor->setBounds(getScreenBounds());
-}
-
-void VlcComponent::componentMovedOrResized(bool, bool)
-{
-    placeVisor();
-}
-
-void VlcComponent::componentPeerChanged()
-{
-    placeVisor();
-}
-
-void VlcComponent::componentVisibilityChanged()
-{
-    m_Visor->setVisible(isShowing() && m_Loaded && visorFits());
-}
-
-void VlcComponent::timerCallback()
-{
-    if (m_Player)
-        libvlc_video_set_mouse_input(m_Player, 0);
-    auto* peer = getPeer();
-    const bool minimised = peer && peer->isMinimised();
-    const bool show = m_Loaded && isShowing() && !minimised && visorFits();
-    if (m_Visor->isVisible() != show)
-        m_Visor->setVisible(show);
-    if (!show)
-        return;
-    placeVisor();
-    if (peer && peer->isFocused())
-        m_Visor->toFront(false);
+    m_Width = getWidth();
+    m_Height = getHeight();
+    // A still picture is made again at the new size.
+    if (m_Loaded && m_PictureIsStill && m_StillSeconds.load() >= 0.0)
+        askStill(m_StillSeconds.load());
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -40,6 +41,12 @@ public:
         m_Start = from;
         m_Began = std::chrono::steady_clock::now();
         m_Running = true;
+    }
+    // Stands still where it is now.
+    void freeze()
+    {
+        m_Start = getPosition();
+        m_Running = false;
     }
     uint64_t getPosition() const override
     {
@@ -158,9 +165,9 @@ TEST_F(VideoPlayerOnScreen, OpensShowsAFramePlaysSeeksOnceAndCloses)
     EXPECT_EQ(height, 240);
     EXPECT_EQ(m_Window.getWidth(), 320);
 
-    // libVLC draws the test picture into the visor over the window (late on
+    // The window shows the test picture, which the component paints (late on
     // a loaded machine).
-    EXPECT_TRUE(PumpUntil([this] { return ScreenshotColours("VideoPlayerFrame") > 50u; }, 8000));
+    EXPECT_TRUE(PumpUntil([this] { return ScreenshotColours("VideoPlayerFrame") > 50u; }, 30000));
 
     clock.start();
     player.setState(CVideoPlayer::kPlay, false);
@@ -247,21 +254,63 @@ TEST_F(VideoPlayerOnScreen, APlayOrPauseRightAfterALocateStays)
     }
 }
 
-// A video of 12 s whose picture differs from second to second, and the
-// check that the window shows it: located at 2 s and then at 10 s, the
-// screen over the window shows a picture each time (more colours than the
-// flat visor has) and the two differ.
+// Numbered videos of 12 s (frames 0 to 299) in the window; the picture is
+// read from the component and from the screen over it.
 class VideoPictureOnScreen : public VideoPlayerOnScreen {
 protected:
-    void SetUp() override
+    std::wstring Numbered(const std::string& name, const std::string& codec, std::vector<std::string> options)
     {
-        VideoPlayerOnScreen::SetUp();
-        m_LongPath = m_Dir.path().wstring() + L"/twelve.mp4";
+        const std::wstring path = m_Dir.path().wstring() + std::wstring(name.begin(), name.end());
         tf::test::TestVideo video;
         video.seconds = 12.0;
         video.sampleRate = 0;
         video.size = "320x240";
-        ASSERT_TRUE(tf::test::MakeTestVideo(Utf8(m_LongPath), video));
+        video.numbered = true;
+        video.videoCodec = codec;
+        video.videoOptions = std::move(options);
+        return tf::test::MakeTestVideo(Utf8(path), video) ? path : std::wstring();
+    }
+    // A player of a video in the window, on a clock of its own; video is
+    // null when the file did not open.
+    struct Opened {
+        ClockTimeSource clock;
+        CVideoPlayer player{clock};
+        VlcComponent* video = nullptr;
+    };
+    std::unique_ptr<Opened> Open(const std::wstring& path)
+    {
+        auto opened = std::make_unique<Opened>();
+        opened->player.setParentComponent(&m_Window);
+        int error = 0;
+        if (!path.empty() && opened->player.setFile(path, error))
+            opened->video = opened->player.getVlcComponent();
+        return opened;
+    }
+    // The number of the frame the component paints; -1 when it reads as none.
+    static int PaintedNumber(VlcComponent& video)
+    {
+        const juce::Image picture = video.currentPicture();
+        if (!picture.isValid())
+            return -1;
+        return tf::test::FrameNumberOf([&](int x, int y) { return picture.getPixelAt(x, y).getARGB() & 0xFFFFFFu; },
+                                       picture.getWidth(), picture.getHeight());
+    }
+    // The number of the frame the screen shows over the component's picture.
+    static int ScreenNumber(VlcComponent& video)
+    {
+        const auto area = video.pictureArea() + video.getScreenPosition();
+        const auto pixels = GrabScreen(area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        if (pixels.empty())
+            return -1;
+        return tf::test::FrameNumberOf([&](int x, int y) { return pixels[size_t(y * area.getWidth() + x)]; },
+                                       area.getWidth(), area.getHeight());
+    }
+    // Waits until the component and the screen both show the frame, the
+    // component's exact still picture.
+    bool ShowsFrame(VlcComponent& video, int frame)
+    {
+        return PumpUntil(
+            [&] { return video.showsStill() && PaintedNumber(video) == frame && ScreenNumber(video) == frame; }, 60000);
     }
     std::vector<uint32_t> Grab()
     {
@@ -272,106 +321,118 @@ protected:
     {
         return std::set<uint32_t>(pixels.begin(), pixels.end()).size() > 50u;
     }
-    // Locates the player at seconds and waits until the window shows a
-    // picture other than the one seen last.
-    bool ShowsPictureAt(CVideoPlayer& player, VlcComponent& video, double seconds)
-    {
-        player.setPosition(uint64_t(seconds * kRate));
-        std::vector<uint32_t> now;
-        const bool shown = PumpUntil(
-            [&] {
-                now = Grab();
-                return std::abs(double(video.getTime()) - seconds) < 0.3 && IsPicture(now) && now != m_Last;
-            },
-            8000);
-        m_Last = now;
-        return shown;
-    }
-    bool FollowsLocate(CVideoPlayer& player, VlcComponent& video)
-    {
-        const bool early = ShowsPictureAt(player, video, 2.0);
-        const bool late = ShowsPictureAt(player, video, 10.0);
-        if (!(early && late))
-            ScreenshotColours("VideoPictureLocate");
-        return early && late;
-    }
-
-    std::wstring m_LongPath;
-    std::vector<uint32_t> m_Last;
 };
 
-TEST_F(VideoPictureOnScreen, FollowsThePlayheadWhateverTheVisorsFlag)
+// libVLC's own paused seek lands up to three frames before the time (H.264
+// with B-frames) or one after it (AVI): the paused picture is exactly the
+// frame at each locate, in the component and on the screen.
+TEST_F(VideoPictureOnScreen, ThePausedPictureIsTheFrameAtEachLocateInEveryFormat)
 {
-    ClockTimeSource clock;
-    CVideoPlayer player(clock);
-    player.setParentComponent(&m_Window);
-    int error = 0;
-    ASSERT_TRUE(player.setFile(m_LongPath, error)) << error;
-    VlcComponent* video = player.getVlcComponent();
-    ASSERT_NE(video, nullptr);
-    const unsigned long window = video->visorWindow();
-    ASSERT_NE(window, 0u);
-    EXPECT_TRUE(FollowsLocate(player, *video));
-
-    // The visor's always-on-top flag, each way and through the player: the
-    // visor keeps its native window and libVLC keeps drawing into it.
-    const std::vector<std::pair<const char*, std::function<void()>>> changes{
-        {"visor not on top", [&] { video->setVisorAlwaysOnTop(false); }},
-        {"visor on top", [&] { video->setVisorAlwaysOnTop(true); }},
-        {"player's visor not on top", [&] { player.setVideoVisorAlwaysOnTop(false); }},
-        {"display rect (visor on top)", [&] { player.updateDisplayRect(); }},
+    struct Format {
+        const char* name;
+        const char* codec;
+        std::vector<std::string> options;
     };
-    for (const auto& [name, change] : changes) {
-        change();
-        EXPECT_EQ(video->visorWindow(), window) << name;
-        EXPECT_TRUE(FollowsLocate(player, *video)) << name;
+    const std::vector<Format> formats{{"/b-frames.mp4", "libx264", {"-bf", "3", "-g", "50"}},
+                                      {"/frames.avi", "mpeg4", {}},
+                                      {"/frames.mp4", "mpeg4", {}}};
+    for (const Format& format : formats) {
+        const std::wstring path = Numbered(format.name, format.codec, format.options);
+        const auto opened = Open(path);
+        ASSERT_NE(opened->video, nullptr) << format.name;
+        CVideoPlayer& player = opened->player;
+        VlcComponent* video = opened->video;
+        EXPECT_TRUE(ShowsFrame(*video, 0)) << format.name << " opened";
+        // Frame starts and middles, frame steps forward and back, far jumps.
+        for (const double frame : {113.0, 186.5, 187.0, 188.0, 189.0, 188.0, 37.0, 5.999, 250.0, 72.5}) {
+            const uint64_t samples = uint64_t(std::llround(frame / 25.0 * kRate));
+            player.setPosition(samples);
+            EXPECT_TRUE(ShowsFrame(*video, int(frame)))
+                << format.name << " at frame " << frame << ": the component " << PaintedNumber(*video)
+                << ", the screen " << ScreenNumber(*video);
+        }
+        if (HasFailure())
+            ScreenshotColours("VideoPictureLocate");
     }
-    EXPECT_TRUE(video->isVisorAlwaysOnTop());
-
-    // Playing: the picture moves on.
-    clock.start(uint64_t(1.0 * kRate));
-    player.setState(CVideoPlayer::kPlay, false);
-    std::vector<uint32_t> first, later;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            first = Grab();
-            return video->getTime() > 2.0f && IsPicture(first);
-        },
-        8000));
-    const float firstTime = video->getTime();
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            later = Grab();
-            return video->getTime() > firstTime + 1.0f && IsPicture(later) && later != first;
-        },
-        8000))
-        << video->getTime();
-    player.setState(CVideoPlayer::kStop, true);
 }
 
-// In a window a pixel wide, libVLC would scale the picture to no columns and
-// divide by that: the video plays there without a picture, and shows it once
-// the window has room.
-TEST_F(VideoPictureOnScreen, AWindowAPixelWidePlaysWithoutAPictureAndShowsItWhenItGrows)
+// The transport stops a little after libVLC's last picture: the picture after
+// a stop is the frame where the transport stopped.
+TEST_F(VideoPictureOnScreen, AStopShowsTheFrameWhereTheTransportStopped)
+{
+    const auto opened = Open(Numbered("/frames.mp4", "mpeg4", {}));
+    ASSERT_NE(opened->video, nullptr);
+    auto& [clock, player, video] = *opened;
+    for (const double from : {1.0, 6.3}) {
+        clock.start(uint64_t(from * kRate));
+        player.setPosition(uint64_t(from * kRate));
+        player.setState(CVideoPlayer::kPlay, false);
+        // Played pictures come and are painted.
+        const uint64_t painted = video->playedPicturesPainted();
+        EXPECT_TRUE(PumpUntil([&] { return video->playedPicturesPainted() > painted + 10; }, 30000));
+        clock.freeze();
+        player.setState(CVideoPlayer::kStop, true);
+        const int frame = int(double(clock.getPosition()) / kRate * 25.0);
+        EXPECT_TRUE(ShowsFrame(*video, frame)) << "stopped at frame " << frame << " after playing from " << from
+                                               << ": the component shows " << PaintedNumber(*video);
+    }
+}
+
+// The picture is painted in the window: a window over it (a box of the
+// program) shows its own pixels, whatever the player is asked meanwhile.
+TEST_F(VideoPictureOnScreen, AWindowOverTheVideoKeepsItsOwnPixels)
+{
+    const auto opened = Open(Numbered("/frames.mp4", "mpeg4", {}));
+    ASSERT_NE(opened->video, nullptr);
+    auto& [clock, player, video] = *opened;
+    ASSERT_TRUE(PumpUntil([&] { return IsPicture(Grab()); }, 30000));
+
+    struct Box : juce::Component {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xFF2080C0)); }
+    } box;
+    box.setOpaque(true);
+    const auto over = m_Window.getScreenBounds().reduced(60, 40);
+    box.setBounds(over);
+    box.addToDesktop(0);
+    box.setVisible(true);
+    box.toFront(true);
+    const auto boxShown = [&] {
+        const auto pixels = GrabScreen(over.getX(), over.getY(), over.getWidth(), over.getHeight());
+        return !pixels.empty() && std::all_of(pixels.begin(), pixels.end(), [](uint32_t p) { return p == 0x2080C0u; });
+    };
+    EXPECT_TRUE(PumpUntil(boxShown, 30000));
+    // What the video window's owners ask of the player, and playing.
+    player.updateDisplayRect();
+    player.setVideoVisorAlwaysOnTop(true);
+    player.setVisible(true);
+    clock.start(uint64_t(1.0 * kRate));
+    player.setState(CVideoPlayer::kPlay, false);
+    const uint64_t painted = video->playedPicturesPainted();
+    EXPECT_TRUE(PumpUntil([&] { return video->playedPicturesPainted() > painted + 10; }, 30000));
+    EXPECT_TRUE(boxShown());
+    player.setState(CVideoPlayer::kStop, true);
+    EXPECT_TRUE(boxShown());
+    box.removeFromDesktop();
+}
+
+// In a window a pixel wide the video plays (libVLC's pictures keep a size it
+// can scale into), and its picture shows once the window has room.
+TEST_F(VideoPictureOnScreen, AWindowAPixelWidePlaysAndShowsThePictureWhenItGrows)
 {
     m_Window.setSize(1, 240);
-    ClockTimeSource clock;
-    CVideoPlayer player(clock);
-    player.setParentComponent(&m_Window);
-    int error = 0;
-    ASSERT_TRUE(player.setFile(m_LongPath, error)) << error;
-    VlcComponent* video = player.getVlcComponent();
-    ASSERT_NE(video, nullptr);
+    const auto opened = Open(Numbered("/frames.mp4", "mpeg4", {}));
+    ASSERT_NE(opened->video, nullptr);
+    auto& [clock, player, video] = *opened;
     EXPECT_EQ(video->getWidth(), 1);
     clock.start(uint64_t(1.0 * kRate));
     player.setState(CVideoPlayer::kPlay, false);
-    EXPECT_TRUE(PumpUntil([&] { return video->getTime() > 2.5f; }, 8000)) << video->getTime();
-    EXPECT_FALSE(video->isVisorShown());
+    EXPECT_TRUE(PumpUntil([&] { return video->getTime() > 2.5f; }, 30000)) << video->getTime();
+    player.setState(CVideoPlayer::kStop, true);
 
     m_Window.setSize(320, 240);
     player.updateDisplayRect();
-    EXPECT_TRUE(PumpUntil([&] { return video->isVisorShown() && IsPicture(Grab()); }, 8000));
-    player.setState(CVideoPlayer::kStop, true);
+    player.setPosition(uint64_t(4.0 * kRate));
+    EXPECT_TRUE(ShowsFrame(*video, 100));
 }
 
 TEST_F(VideoPlayerOnScreen, BadFilesAndPlayPastTheEnd)

@@ -199,6 +199,39 @@ WWindow WDesktop::FindChildWindow(WWindow parent, const SString& title, bool exa
     return 0;
 }
 
+WWindow WDesktop::TopLevelOf(WWindow window)
+{
+    Display* display = m_Connection.Get();
+    for (int depth = 0; depth < 32 && window != 0; ++depth) {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+bool WDesktop::StackBelow(WWindow window, WWindow above)
+{
+    if (!IsOpen() || window == 0 || above == 0)
+        return false;
+    const WWindow lower = TopLevelOf(window);
+    const WWindow upper = TopLevelOf(above);
+    if (lower == 0 || upper == 0 || lower == upper) {
+        m_Connection.SyncAndTakeErrors();
+        return false;
+    }
+    ::Window stack[] = {upper, lower}; // top to bottom
+    XRestackWindows(m_Connection.Get(), stack, 2);
+    return m_Connection.SyncAndTakeErrors() == 0;
+}
+
 bool WDesktop::Exists(WWindow window)
 {
     if (!IsOpen() || window == 0)

@@ -78,6 +78,11 @@ public:
     bool SendClientMessage(WWindow window, const char* type, const long data[5]);
     // Asks the window to close, as its close button does (WM_DELETE_WINDOW).
     bool Close(WWindow window);
+    // Stacks the top-level window that holds window (a window manager's
+    // frame, where there is one) directly below the one that holds above.
+    // False when either is gone or both are in one top-level window. A window
+    // manager may keep its own order (it is asked, not told).
+    bool StackBelow(WWindow window, WWindow above);
     // A key stroke through XTest to whatever has the keyboard: a key name as
     // X names its key symbols ("i", "v", "Return", "F5"), after any of the
     // modifiers "ctrl+", "shift+", "alt+". False when a key is unknown or the
@@ -101,6 +106,8 @@ private:
     unsigned long InternAtom(const char* name);
     std::vector<unsigned long> GetWindowList(WWindow window, const char* property);
     WWindow Root() const;
+    // The root's child that holds window (itself for a top-level window); 0 when it is gone.
+    WWindow TopLevelOf(WWindow window);
     WWindow DropTargetOf(WWindow window, int& version);
     unsigned long ServerTime();
     // The hidden window of this connection (made on first use): the source of

@@ -522,7 +522,12 @@ void SJuceSoundEngine::SetTimeEngine(const STime& t, SMediaController* except, b
 
 void SJuceSoundEngine::StopEngine(SMediaController* except)
 {
+    const bool wasPlaying = IsPlaying();
     m_mixer.setPlayState(3, false, true);
+    // The playhead stays where the sound stopped, which the video's picture
+    // shows too, not where it was last read while playing.
+    if (wasPlaying)
+        m_currentTime = MixerTime();
     SMediaGroup::StopEngine(except);
 }
 
@@ -531,13 +536,17 @@ bool SJuceSoundEngine::IsPlaying()
     return m_mixer.getPlayState() == 1;
 }
 
+STime SJuceSoundEngine::MixerTime() const
+{
+    const int rate = m_sessions.empty() ? kSessionRate : m_sessions.front()->sampleRate();
+    const auto position = uint32_t(uint64_t(m_mixer.getPosition()) & 0xFFFFFFFFu);
+    return STime(double(position) / double(rate));
+}
+
 STime SJuceSoundEngine::GetTime()
 {
-    if (IsPlaying()) {
-        const int rate = m_sessions.empty() ? kSessionRate : m_sessions.front()->sampleRate();
-        const auto position = uint32_t(uint64_t(m_mixer.getPosition()) & 0xFFFFFFFFu);
-        m_currentTime = STime(double(position) / double(rate));
-    }
+    if (IsPlaying())
+        m_currentTime = MixerTime();
     return m_currentTime;
 }
 

@@ -205,6 +205,8 @@ private:
     void destroySessions();
     void clearEngineOnce(bool stopControllers);
     int64_t SessionSamples(const STime& t) const;
+    // The mixer's position as a time of the first session's rate.
+    STime MixerTime() const;
     // Whether a render may write file: nothing is there, or a file that is
     // not read-only (it is replaced only once the new one is complete).
     static bool MayReplace(const SFileSpec& file);
