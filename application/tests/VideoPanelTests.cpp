@@ -374,21 +374,23 @@ protected:
                std::to_string(m_Window->GetControlBar()->GetTimeDisplay().GetTime().GetDoubleValue()) + " s";
     }
     // Located at 2 s and then at 10 s, stopped: frames 50 and 250 on the screen.
-    bool FollowsLocate(SSoundController& sound, VlcComponent& player)
+    testing::AssertionResult FollowsLocate(SSoundController& sound, VlcComponent& player)
     {
-        bool all = true;
         for (const double seconds : {2.0, 10.0}) {
             sound.SetTime(STime(seconds), true);
-            all = PumpUntil([&] { return VideoPanelFrame(player) == int(seconds * 25.0); }, 60000) && all;
+            if (!PumpUntil([&] { return VideoPanelFrame(player) == int(seconds * 25.0); }, 60000))
+                return testing::AssertionFailure()
+                       << "located at " << seconds << " s, the panel shows frame " << VideoPanelFrame(player) << " ("
+                       << (player.showsStill() ? "a still" : "a played picture") << ")";
         }
-        return all;
+        return testing::AssertionSuccess();
     }
     // Playing from 1 s: the frames on the screen move on with the sound.
-    bool FollowsPlay(SSoundController& sound, VlcComponent& player)
+    testing::AssertionResult FollowsPlay(SSoundController& sound, VlcComponent& player)
     {
         sound.SetTime(STime(1.0), true);
         if (!sound.Play(false))
-            return false;
+            return testing::AssertionFailure() << "the document did not play";
         int first = -1;
         const bool shown = PumpUntil(
             [&] {
@@ -396,10 +398,22 @@ protected:
                 return sound.GetTime().GetDoubleValue() > 2.0 && first > 25;
             },
             60000);
-        const bool moved = PumpUntil([&] { return VideoPanelFrame(player) > first + 20; }, 60000);
+        const bool moved = shown && PumpUntil([&] { return VideoPanelFrame(player) > first + 20; }, 60000);
+        // What was seen, before the stop changes it.
+        const std::string seen =
+            "the sound at " + std::to_string(sound.GetTime().GetDoubleValue()) + " s (" +
+            (sound.IsPlaying() ? "playing" : "not playing") + "), libVLC at " + std::to_string(player.getTime()) +
+            " s (" + (player.isPlaying() ? "playing" : "not playing") + "), the panel shows frame " +
+            std::to_string(VideoPanelFrame(player)) + " (" + (player.showsStill() ? "a still" : "a played picture") +
+            "), pictures played " + std::to_string(player.playedPicturesShown()) + ", painted " +
+            std::to_string(player.playedPicturesPainted());
         sound.Stop();
         PumpUntil([&] { return !sound.IsPlaying(); });
-        return shown && moved;
+        if (!shown)
+            return testing::AssertionFailure() << "no played frame after 1 s: " << seen;
+        if (!moved)
+            return testing::AssertionFailure() << "the frames stopped at " << first << ": " << seen;
+        return testing::AssertionSuccess();
     }
 
     std::string m_Twelve;
