@@ -244,6 +244,25 @@ TEST_F(ExportTest, AFailedRenderRemovesItsFileAndStopsTheList)
     }
 }
 
+// A render that reports success without a file is a failure: the export
+// says so and hands no file on.
+TEST_F(ExportTest, ARenderWithoutAFileIsNoSuccess)
+{
+    SSoundFile* tone = OpenTone("tone.wav", 30.0);
+    ASSERT_NE(tone, nullptr);
+    AddFile(*AudioTracks().front(), tone, 0.0, 4.0);
+    m_pController->writeNothing = true;
+    m_pProject->SetExportSpec(Spec("out/Song.wav"));
+    SExportSettings settings;
+    settings.SetUseSuggestedNames(true);
+    settings.SetEmbedProject(false);
+    EXPECT_FALSE(m_pController->ExportFullSoundTrack(settings));
+    EXPECT_EQ(m_pController->renders.size(), 1u);
+    EXPECT_TRUE(m_pController->postExport.empty());
+    EXPECT_TRUE(Shown(m_Messages, "-20 exFT")) << ::testing::PrintToString(m_Messages.keys);
+    EXPECT_TRUE(OutFiles().empty());
+}
+
 // Files that are there already: never deleted, the export takes a unique
 // name; only a writable audio file the user chose in a save box is replaced.
 TEST_F(ExportTest, ExistingFilesAreKeptUnlessTheUserChoseThem)

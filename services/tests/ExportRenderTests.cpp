@@ -90,6 +90,75 @@ TEST_F(ExportRenderTest, SoundtrackIsRenderedWithItsProject)
     EXPECT_EQ(m_pEngineController->postExport[0].size(), 1u);
 }
 
+// A render of N seconds holds round(N x rate) frames at either export rate: of
+// music longer than the range, and of music that ends with it (at another rate
+// than the export's, so that the conversion's end is part of it).
+TEST_F(ExportRenderTest, AnExportOfNSecondsHoldsNTimesTheRateFrames)
+{
+    writeAudioFile(Path("long.wav"), makeSine(61 * 48000, 48000, 440.0, 0.3), "wav");
+    SSoundFile* longer = nullptr;
+    ASSERT_EQ(SSoundFileMgr::Get()->OpenFile(nullptr, Spec("long.wav"), &longer, SSoundFileMgr::kLayersOptional,
+                                             SSoundFileFlags(1), SStretchSettings()),
+              0);
+    struct Case {
+        double seconds;
+        bool exactFile; // a file of exactly that length at 44.1 kHz, else the longer file
+    };
+    const Case cases[] = {{1.0, false}, {30.0, false}, {60.0, false}, {2.5, true}, {7.0 / 3.0, true}, {1.0, true}};
+    for (const Case& c : cases) {
+        SSoundFile* music = longer;
+        if (c.exactFile) {
+            const std::string name = "exact" + std::to_string(int(c.seconds * 1000)) + ".wav";
+            writeAudioFile(Path(name), makeSine(uint64_t(std::llround(c.seconds * 44100)), 44100, 440.0, 0.3), "wav");
+            ASSERT_EQ(SSoundFileMgr::Get()->OpenFile(nullptr, Spec(name), &music, SSoundFileMgr::kLayersOptional,
+                                                     SSoundFileFlags(1), SStretchSettings()),
+                      0);
+        }
+        SSeqTrack* track = AudioTracks().front();
+        track->ClearElements();
+        AddFile(*track, music, 0.0, c.seconds);
+        for (const auto& [quality, rate] : {std::pair{kExportQuality44k, 44100}, std::pair{kExportQuality48k, 48000}}) {
+            SCOPED_TRACE(std::to_string(c.seconds) + " s at " + std::to_string(rate) + (c.exactFile ? ", exact" : ""));
+            std::filesystem::remove(Out("Lengthx.wav"));
+            m_pProject->SetExportSpec(Spec("out/Length.wav"));
+            SExportSettings settings;
+            settings.SetUseSuggestedNames(true);
+            settings.SetEmbedProject(false);
+            settings.SetQuality(quality);
+            ASSERT_TRUE(m_pEngineController->ExportFullSoundTrack(settings));
+            const AudioReadBack written = ReadAudio(Out("Lengthx.wav"));
+            EXPECT_EQ(written.rate, double(rate));
+            EXPECT_EQ(written.frames, std::llround(c.seconds * rate));
+            EXPECT_GT(written.peak, 0.1f);
+        }
+    }
+    EXPECT_TRUE(m_Messages.keys.empty());
+}
+
+// A timeline that holds only a placeholder exports the silence of its length.
+TEST_F(ExportRenderTest, APlaceholderAloneExportsItsLengthOfSilence)
+{
+    SSeqTrack* track = AudioTracks().front();
+    const SElementPtr placeholder = track->CreateElement(SElementBase::kVantrelElement, STime(0.0));
+    ASSERT_TRUE(placeholder);
+    placeholder->SetName(SString(u"Placeholder"));
+    track->SetElementLength(placeholder, STime(30.0));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    ASSERT_NEAR(m_pProject->GetLatestElementEnd().GetDoubleValue(), 30.0, 1e-9);
+    m_Chooser.answer = Spec("out/Placeholder.wav");
+    m_pEngineController->SetFileChooser(&m_Chooser);
+    SExportSettings settings;
+    settings.SetEmbedProject(false);
+    ASSERT_TRUE(m_pEngineController->ExportFullSoundTrack(settings));
+    const AudioReadBack written = ReadAudio(Out("Placeholder.wav"));
+    EXPECT_EQ(written.rate, 48000.0);
+    EXPECT_EQ(written.frames, 30 * 48000);
+    EXPECT_EQ(written.peak, 0.0f);
+    ASSERT_EQ(m_pEngineController->postExport.size(), 1u);
+    EXPECT_EQ(m_pEngineController->postExport[0], std::vector<SFileSpec>{Spec("out/Placeholder.wav")});
+    EXPECT_TRUE(m_Messages.keys.empty());
+}
+
 // The user cancels the second of three renders: the first file stays, the
 // second is removed, the third is never rendered, and nothing is shown.
 TEST_F(ExportRenderTest, CancelAtTheSecondOfThreeFiles)

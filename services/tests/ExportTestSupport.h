@@ -151,6 +151,11 @@ public:
         if (onRender)
             onRender(track);
         const bool fail = static_cast<int>(renders.size()) == failAt;
+        if (writeNothing) {
+            // A render that says it is done and wrote nothing.
+            written.push_back(file);
+            return 0;
+        }
         if (writeText)
             WriteFileBytes(path, "not audio");
         else
@@ -181,6 +186,7 @@ public:
     int failAt = 0;
     int16_t failCode = kUserCanceledErr;
     bool writeText = false;
+    bool writeNothing = false;
 };
 
 class ExportTest : public BroadcastTest {

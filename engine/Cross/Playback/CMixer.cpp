@@ -781,14 +781,14 @@ void CMixer::rebuild(std::int64_t start)
 
 bool CMixer::renderAudio(const CAudioRenderInfo& info, int& error)
 {
-    const auto length = std::int64_t(getSessionLength());
     const int rate = info.sampleRate();
     const int type = info.renderType();
     const auto start = std::int64_t(info.startPosition());
-    const auto stop =
-        std::min<std::int64_t>(std::int64_t(std::min<std::uint64_t>(info.stopPosition(), INT64_MAX)), length);
+    // The range asked for is rendered whole: what lies past the material (or a
+    // session without any) is silence.
+    const auto stop = std::int64_t(std::min<std::uint64_t>(info.stopPosition(), INT64_MAX));
     const bool video = type == kRenderVideoAudio;
-    if (m_Sessions.empty() || length == 0 || start >= stop ||
+    if (m_Sessions.empty() || start >= stop ||
         (type != kRenderMix && type != kRenderLayers && type != kRenderTracks && !video)) {
         error = CEngineError::kNoReader;
         return false;
@@ -847,9 +847,11 @@ bool CMixer::renderAudio(const CAudioRenderInfo& info, int& error)
         return false;
     }
 
-    // Frames at the render rate; the rings of a mixed render are converted
-    // by the mixer thread, those of separate tracks by the render thread.
-    const std::int64_t total = (stop - start) * rate / sessionRate;
+    // Frames at the render rate, the nearest whole number (a range of N
+    // seconds holds N times the rate); the rings of a mixed render are
+    // converted by the mixer thread, those of separate tracks by the render
+    // thread.
+    const auto total = std::int64_t(std::llround(double(stop - start) * double(rate) / double(sessionRate)));
     const bool mixed = type == kRenderMix || video;
     auto thread = std::make_unique<CRenderThread>(
         threadInfo, mixed ? deviceRings() : inputRings(), mixed ? m_RenderEvent : m_DeviceEvent,
@@ -884,15 +886,21 @@ bool CMixer::renderAudio(const CAudioRenderInfo& info, int& error)
         m_Resampler.prepare(2, ratio, int(m_InputRings[0]->capacity()));
 
     m_StartPosition.store(start);
-    m_ReadThread = std::make_unique<CSessionFileReadThread>("SessionFileReadThread", m_Sessions, m_ReadEvent,
-                                                            m_DeviceEvent, inputRings(), individual);
-    m_ReadThread->AllocateBuffers(m_TotalChannels, int(m_InputRings[0]->capacity()));
-    m_ReadThread->setCurrentSamplePosition(std::uint64_t(start), true);
-    if (mixed) {
-        m_MixerThread = std::make_unique<CMixerThread>("MixerThread", this, true);
-        if (m_Resampler.isPrepared())
-            m_Resampler.restart();
-        m_MixerThread->startThread();
+    if (std::int64_t(getSessionLength()) > start) {
+        m_ReadThread = std::make_unique<CSessionFileReadThread>("SessionFileReadThread", m_Sessions, m_ReadEvent,
+                                                                m_DeviceEvent, inputRings(), individual);
+        m_ReadThread->AllocateBuffers(m_TotalChannels, int(m_InputRings[0]->capacity()));
+        m_ReadThread->setCurrentSamplePosition(std::uint64_t(start), true);
+        if (mixed) {
+            m_MixerThread = std::make_unique<CMixerThread>("MixerThread", this, true);
+            if (m_Resampler.isPrepared())
+                m_Resampler.restart();
+            m_MixerThread->startThread();
+        }
+    } else {
+        // No material lies in the range (an empty session, or a range after
+        // its end): nothing is read or mixed, the file is silence.
+        thread->setNoMaterial();
     }
     m_RenderThread = std::move(thread);
     m_RenderThread->startThread();

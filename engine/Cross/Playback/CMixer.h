@@ -173,8 +173,10 @@ public:
     // type 1 one file per track with group tracks split into their
     // sub-tracks, type 2 one file per top-level track (see
     // CRenderThread::trackFile for the names of several files). WAV or AIFF,
-    // 16/24/32 bits, 22050 to 96000 Hz, the range from start to stop (at
-    // most to the end of the sessions). Refused (false) when nothing can be
+    // 16/24/32 bits, 22050 to 96000 Hz, the range from start to stop whole:
+    // (stop - start) session frames give that length at the render's rate,
+    // the nearest whole frame, silence past the end of the sessions (a
+    // session without material renders silence). Refused (false) when nothing can be
     // rendered: error 1 no sessions, an empty range, no track or an unknown
     // file type; 2 a destination that cannot be written; 4 a rate out of
     // range; the mixer is left as it was then.

@@ -424,14 +424,15 @@ void CRenderThread::run()
                                    : take(buffer.getArrayOfWritePointers(), want);
         if (threadShouldExit())
             break;
-        if (got > 0 && !writeChunk(buffer.getArrayOfReadPointers(), got)) {
+        // The material ended before the range did: the rest of the range is silence.
+        for (int c = 0; c < m_Channels && got < want; ++c)
+            std::fill(buffer.getWritePointer(c) + got, buffer.getWritePointer(c) + want, 0.0f);
+        if (!writeChunk(buffer.getArrayOfReadPointers(), want)) {
             ok = false;
             break;
         }
-        written += got;
+        written += want;
         m_Progress.store(float(100.0 * double(written) / double(std::max<std::int64_t>(m_TotalFrames, 1))));
-        if (got < want) // the material ended before the range did
-            break;
     }
     if (threadShouldExit()) {
         finish(false, kCancelled);

@@ -1,7 +1,8 @@
 // Drains the mixer's rings into audio files during an offline render, in the
 // place of the device callback: the file-read thread (and, for a mixed
 // render, the mixer thread) fill the rings as fast as they can, and this
-// thread writes what they hold.
+// thread writes what they hold. Every file holds the render's whole length:
+// when the material ends before it, the rest is silence.
 //
 // Every file is written under a temporary name in its destination folder and
 // renamed over the destination only when the whole render succeeded; a
@@ -69,6 +70,9 @@ public:
     // read-only) or 2 (any other reason the destination cannot be written);
     // nothing is left on disk then.
     bool open(const std::vector<FileSpec>& files, int& error);
+    // Before the start: the rings will hold nothing (no material lies in the
+    // range); every file is silence of the whole length.
+    void setNoMaterial() { m_MaterialEnded = true; }
 
     void run() override;
     // Asks the render to stop and wakes it; the thread removes its files.

@@ -126,7 +126,7 @@ struct FormatCase {
     int fileType;
     int bits;
     std::uint64_t start;
-    std::uint64_t stop; // past the end: the render ends with the material
+    std::uint64_t stop; // past the end: silence after the material
 };
 
 } // namespace
@@ -171,11 +171,12 @@ TEST(RenderTest, AMixedRenderIsTheOfflineMixInEveryFormatAndDepth)
         EXPECT_EQ(file.rate, 48000);
         EXPECT_EQ(file.bits, c.bits);
         ASSERT_EQ(file.samples.size(), 2u);
-        const auto end = std::min<std::uint64_t>(c.stop, ThreeTracks::kFrames);
-        ASSERT_EQ(file.frames(), end - c.start);
+        // The whole range: the mix, then silence past the end of the material.
+        ASSERT_EQ(file.frames(), c.stop - c.start);
         for (int ch = 0; ch < 2; ++ch)
             for (std::uint64_t i = 0; i < file.frames(); ++i)
-                ASSERT_NEAR(file.samples[size_t(ch)][i], mix[size_t(ch)][c.start + i], tolerance(c.bits))
+                ASSERT_NEAR(file.samples[size_t(ch)][i],
+                            c.start + i < ThreeTracks::kFrames ? mix[size_t(ch)][c.start + i] : 0.0f, tolerance(c.bits))
                     << "channel " << ch << " frame " << i;
         std::filesystem::remove(path);
     }
@@ -218,6 +219,51 @@ TEST(RenderTest, OtherRatesGiveTheExactFrameCountAndFollowTheSignal)
                                              0.25 * std::sin(2 * pi * 441.0 *
                                                              (double(start) / 48000.0 + double(i) / double(rate)))));
         EXPECT_LT(worst, 2e-3);
+    }
+}
+
+// A range holds its length at the render's rate, the nearest whole frame,
+// whatever part of it the material fills: a range wholly after the material,
+// and a session without material, render silence.
+TEST(RenderTest, EveryRangeHoldsItsLengthAndSilenceWhereNoMaterialIs)
+{
+    ThreeTracks s;
+    CAudioSession empty;
+    int error = 0;
+    empty.setSampleRate(48000, error);
+    MixerRig rig(recorder());
+    ASSERT_NE(rig.open("Recorder"), nullptr);
+    ScopedTempDir out;
+    struct Case {
+        const char* name;
+        CAudioSession* session;
+        int rate;
+        std::uint64_t start, stop;
+        std::uint64_t frames;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"a rate that does not divide the range", &s.session, 44100, 0, 1001, 920, false},
+        {"across the material's end", &s.session, 48000, ThreeTracks::kFrames - 1000, ThreeTracks::kFrames + 3000, 4000,
+         false},
+        {"after the material", &s.session, 48000, ThreeTracks::kFrames, ThreeTracks::kFrames + 4800, 4800, true},
+        {"a session without material", &empty, 44100, 0, 48000, 44100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rig.mixer->setSession(c.session, error)) << error;
+        const auto path = out / "range.wav";
+        ASSERT_TRUE(
+            renderAndWait(*rig.mixer, renderInfo(path, kRenderMix, kRenderWav, 24, c.rate, c.start, c.stop), error))
+            << error;
+        const auto file = readBack(path);
+        ASSERT_EQ(file.frames(), c.frames);
+        float peak = 0.0f;
+        for (const auto& channel : file.samples)
+            for (const float sample : channel)
+                peak = std::max(peak, std::abs(sample));
+        EXPECT_EQ(peak == 0.0f, c.silent) << peak;
+        std::filesystem::remove(path);
     }
 }
 
@@ -336,7 +382,7 @@ TEST(RenderTest, RendersOfSeparateTracksWriteOneFilePerTrack)
         ASSERT_TRUE(rig.mixer->setSession(&session, error)) << error;
     }
 
-    // At another rate each file has the converted length.
+    // At another rate each file has the converted length, the nearest whole frame.
     ASSERT_TRUE(renderAndWait(
         *rig.mixer, renderInfo(out / "Score.aif", kRenderTracks, kRenderAiff, 16, 44100, 1000, frames), error))
         << error;
@@ -344,7 +390,7 @@ TEST(RenderTest, RendersOfSeparateTracksWriteOneFilePerTrack)
     for (const auto& name : namesIn(out.path())) {
         const auto file = readBack(out / name);
         EXPECT_EQ(file.rate, 44100);
-        EXPECT_EQ(file.frames(), (frames - 1000) * 44100 / 48000) << name;
+        EXPECT_EQ(file.frames(), std::uint64_t(std::llround(double(frames - 1000) * 44100.0 / 48000.0))) << name;
     }
 }
 
@@ -404,7 +450,6 @@ TEST(RenderTest, CancelAndFailuresLeaveNoFileAndThePlaybackWorksAfterwards)
         {"destination is a folder", out / "folder.wav", kRenderMix, kRenderWav, 48000, 0, length, 2},
         {"rate below the range", out / "a.wav", kRenderMix, kRenderWav, 8000, 0, length, 4},
         {"rate above the range", out / "a.wav", kRenderMix, kRenderWav, 192000, 0, length, 4},
-        {"start at the end", out / "a.wav", kRenderMix, kRenderWav, 48000, length, length + 100, 1},
         {"stop before start", out / "a.wav", kRenderMix, kRenderWav, 48000, 5000, 4000, 1},
         {"no render type of this mixer", out / "a.wav", kRenderNothing, kRenderWav, 48000, 0, length, 1},
         {"no 32-bit AIFF writer", out / "a.aif", kRenderMix, kRenderAiff, 48000, 0, length, 1},

@@ -209,6 +209,10 @@ int16_t SExportControllerBase::ExportRange(SBitFlags /*flags*/, SRangeTime range
     }
     if (written.empty())
         written.push_back(file);
+    // A render that says it is done has written every file it names: a file
+    // that is not there is a failed write, never an export to report.
+    if (!std::all_of(written.begin(), written.end(), [](const SFileSpec& done) { return done.Exists(); }))
+        return kWriteErr;
     for (const SFileSpec& done : written)
         AddToExportedFilesList(done);
     return 0;
