@@ -2,12 +2,14 @@
 // focus, the switchable area, quitting; and the document view: its zoom, its
 // answers to other documents' messages, and its files (save, save as, revert,
 // reopen, the unsaved mark in the tab).
+#include "AudioTestFiles.h"
 #include "MainWindowTestSupport.h"
 #include "SAppPrefs.h"
 #include "SApplicationController.h"
 #include "SBackgroundUpdater.h"
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
+#include "SElementBase.h"
 #include "SExportController.h"
 #include "SExportSettings.h"
 #include "SFileChooser.h"
@@ -20,7 +22,10 @@
 #include "SMasterWindow.h"
 #include "SMessageDialog.h"
 #include "SModalDialog.h"
+#include "SProgressBoxNonUI.h"
 #include "SSeqTrack.h"
+#include "SSoundFile.h"
+#include "SSoundFileMgr.h"
 #include "SStorePreviewTimelineTabComponent.h"
 #include "STNRApplicationController.h"
 #include "STNRCommandController.h"
@@ -31,6 +36,8 @@
 #include "SVerticalStripContainer.h"
 #include "SWindowPanel.h"
 #include "TestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -665,6 +672,84 @@ TEST_F(DocumentViewOnScreen, TheExportBoxStartsInTheDocumentsTheLastExportsOrThe
     EXPECT_EQ(inProject.folder, project.getParentDirectory().getFullPathName());
     EXPECT_EQ(inProject.name, "Score.wav");
     EXPECT_TRUE(m_Messages.empty()) << m_Messages.front();
+}
+
+// A project whose sound file was deleted opens with one message that names the
+// file; the file put back plays once the project is opened again, in the same run.
+TEST_F(DocumentViewOnScreen, AMissingSoundFileIsNamedAndPlaysOnceBackAndReopened)
+{
+    SMasterWindow& window = Open();
+    SSoundFileMgr::Get()->SetMessageReporter(SMessageDialog::Get()); // as the program's start does
+    const std::filesystem::path wav = m_Dir / "voice.wav";
+    writeAudioFile(wav, makeSine(2 * 48000, 48000, 440.0, 0.5), "wav");
+    const std::string audio = ReadFileBytes(wav);
+    const juce::File song(juce::String((m_Dir / "Song.seq").string()));
+    {
+        SJuceTimelineView* view = window.NewDocument(nullptr);
+        ASSERT_NE(view, nullptr);
+        SSoundFile* file = nullptr;
+        ASSERT_EQ(SSoundFileMgr::Get()->OpenFile(nullptr, SFileSpec(SString(wav.string())), &file,
+                                                 SSoundFileMgr::kLayersOptional, SSoundFileFlags(1),
+                                                 SStretchSettings()),
+                  0);
+        SSeqTrackBaseVector tracks;
+        view->GetDocumentData().GetTracks(tracks, SSeqTrackBase::kUsageAudio);
+        ASSERT_FALSE(tracks.empty());
+        ASSERT_TRUE(view->GetProjectController().GetTNRCommandController()->InsertSoundFileOnTrack(
+            file, dynamic_cast<SSeqTrack*>(tracks.front().get()), STime(0.0)));
+        Deliver();
+        SFileChooser::SetResponder([&](const SFileChooserRequest&) { return juce::Array<juce::File>{song}; });
+        view->Save();
+        ASSERT_TRUE(song.existsAsFile());
+        ASSERT_TRUE(window.CloseDocument(0, true));
+    }
+    // The element's sound file, and the peak of what a render of the document's first two seconds holds.
+    const auto openedFile = [&](SJuceTimelineView& view) -> SSoundFile* {
+        SElementVector elements;
+        view.GetDocumentData().GetAllAudioElementsInProject(elements);
+        return elements.size() == 1 ? elements.front()->GetSourceFile() : nullptr;
+    };
+    const auto renderedPeak = [&](SJuceTimelineView& view) {
+        const juce::File out(juce::String((m_Dir / "check.wav").string()));
+        out.deleteFile();
+        SFileSpec target(SString(out.getFullPathName()));
+        SProgressBoxNonUI box(nullptr, true);
+        SExportSettings settings;
+        settings.SetProgressBox(&box);
+        EXPECT_EQ(view.GetProjectController().GetExportController()->ExportRange(
+                      SBitFlags(0), SRangeTime(STime(0.0), STime(2.0)), target, nullptr, settings),
+                  0);
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(out));
+        if (!reader)
+            return -1.0f;
+        juce::AudioBuffer<float> samples(int(reader->numChannels), int(reader->lengthInSamples));
+        reader->read(&samples, 0, int(reader->lengthInSamples), 0, true, true);
+        return samples.getMagnitude(0, samples.getNumSamples());
+    };
+
+    std::filesystem::remove(wav);
+    m_Messages.clear();
+    SJuceTimelineView* missing = window.OpenDocument(SFileSpec(SString(song.getFullPathName())));
+    ASSERT_NE(missing, nullptr) << "the open goes on without the file";
+    ASSERT_EQ(m_Messages.size(), 1u);
+    EXPECT_NE(m_Messages[0].find(wav.string()), std::string::npos) << m_Messages[0];
+    ASSERT_NE(openedFile(*missing), nullptr);
+    EXPECT_FALSE(openedFile(*missing)->IsFileOpen());
+    EXPECT_EQ(renderedPeak(*missing), 0.0f);
+
+    // Put back while the placeholder is still the program's file, the file plays in the project opened again.
+    WriteFileBytes(wav, audio);
+    ASSERT_TRUE(window.CloseDocument(0, true));
+    m_Messages.clear();
+    SJuceTimelineView* back = window.OpenDocument(SFileSpec(SString(song.getFullPathName())));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(m_Messages.empty());
+    ASSERT_NE(openedFile(*back), nullptr);
+    EXPECT_TRUE(openedFile(*back)->IsFileOpen());
+    // The file's tone (0.5) through the track's pan law, far above silence.
+    EXPECT_GT(renderedPeak(*back), 0.2f);
 }
 
 TEST_F(DocumentViewOnScreen, SaveSaveAsRevertAndReopenRoundTripWithTheStarFollowingTheSavedState)

@@ -10,6 +10,7 @@
 #include "SLocator.h"
 #include "SResult.h"
 #include "SRunModeInfo.h"
+#include "SSeqTrackEdit.h"
 
 #include <xercesc/dom/DOMNode.hpp>
 
@@ -219,9 +220,12 @@ TEST_F(SoundFileListTest, EntriesThatCannotBeOpenedBecomePlaceholdersOfTheirSave
     }
     EXPECT_EQ(Path(map[SString(u"7")]), (m_Home.path() / "projects" / "moved.wav").string());
     EXPECT_EQ(Path(map[SString(u"8")]), fifo.string()); // kept, so that saving again keeps it
-    EXPECT_EQ(m_Messages.keys, (std::vector<std::string>{"PR_MISSING_CUE|Gone|99", "PR_MISSING_CUE|Wordy|abc",
-                                                         "PR_MISSING_CUE|Crawl|1", "PR_MISSING_CUE|Racing|1",
-                                                         "PR_MISSING_CUE|Squeak|1", "PR_MISSING_CUE|Unknown cue|1"}));
+    // One message lists what is missing, in the list's order (an entry without a path names nothing).
+    EXPECT_EQ(m_Messages.keys,
+              std::vector<std::string>{"PR_MISSING_FILES|The cue \"Gone\" (99)\r\nThe cue \"Wordy\" (abc)\r\n"
+                                       "The cue \"Crawl\" (1)\r\nThe cue \"Racing\" (1)\r\nThe cue \"Squeak\" (1)\r\n"
+                                       "The cue \"Unknown cue\" (1)\r\n" +
+                                       fifo.string() + "\r\nhttp://127.0.0.1:9/x.wav\r\n/nowhere/lost.wav|"});
 
     // Saved again, a missing cue with a usable id stays a cue; what had no usable id becomes a plain entry.
     REVODatabase* read = m_pDocument.release();
@@ -250,6 +254,67 @@ TEST_F(SoundFileListTest, EntriesThatCannotBeOpenedBecomePlaceholdersOfTheirSave
     ASSERT_TRUE(Load(again, nullptr, &quiet));
     EXPECT_EQ(again.size(), map.size());
     EXPECT_TRUE(m_Messages.keys.empty());
+}
+
+// A registered file follows its file on disk when a project's list is read again (the bin, or another
+// document, keeps it registered meanwhile): gone, it is a placeholder told of by name; back, it opens.
+TEST_F(SoundFileListTest, ARegisteredFileFollowsItsFileOnDiskAtEachRead)
+{
+    const fs::path wav = m_Home.path() / "mine" / "voice.wav";
+    WriteTone(wav, 1.5);
+    Project("<FileList><File><URL>" + wav.string() +
+            "</URL><Filename>voice.wav</Filename><Length>1.5</Length></File>"
+            "</FileList>");
+    SSoundFileIndexMap first;
+    ASSERT_TRUE(Load(first));
+    SSoundFile* file = first[SString(u"1")];
+    ASSERT_TRUE(file && file->IsFileOpen());
+
+    struct Step {
+        bool there;
+        std::vector<std::string> messages;
+    };
+    const Step steps[] = {
+        {false, {"PR_MISSING_FILES|" + wav.string() + "|"}},
+        {true, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.there ? "back" : "gone");
+        if (step.there)
+            WriteTone(wav, 1.5);
+        else
+            fs::remove(wav);
+        m_Messages.keys.clear();
+        SSoundFileIndexMap map;
+        ASSERT_TRUE(Load(map));
+        ASSERT_EQ(map[SString(u"1")], file) << "the one registered file";
+        EXPECT_EQ(file->IsFileOpen(), step.there);
+        EXPECT_NEAR(file->GetFileLength().GetDoubleValue(), 1.5, 1e-3);
+        ASSERT_EQ(file->GetTrack()->GetNumElements(), 1u);
+        EXPECT_NEAR(file->GetTrack()->GetElement(0)->GetDuration().GetDoubleValue(), 1.5, 1e-3);
+        EXPECT_EQ(m_Messages.keys, step.messages);
+    }
+}
+
+// One missing cue alone is told of as a cue; a long list names its first entries and counts the rest.
+TEST_F(SoundFileListTest, OneMissingCueIsToldAsACueAndALongListIsCut)
+{
+    Project("<FileList><File><CueID>77</CueID><CueName>Gone</CueName><Length>3</Length></File></FileList>");
+    SSoundFileIndexMap map;
+    ASSERT_TRUE(Load(map));
+    EXPECT_EQ(m_Messages.keys, std::vector<std::string>{"PR_MISSING_CUE|Gone|77"});
+
+    std::string many;
+    for (int i = 1; i <= 15; ++i)
+        many += "<File><URL>/nowhere/" + std::to_string(i) + ".wav</URL><Length>1</Length></File>";
+    Project("<FileList>" + many + "</FileList>");
+    m_Messages.keys.clear();
+    ASSERT_TRUE(Load(map));
+    ASSERT_EQ(m_Messages.keys.size(), 1u);
+    const std::string& text = m_Messages.keys[0];
+    EXPECT_EQ(text.rfind("PR_MISSING_FILES|/nowhere/1.wav\r\n/nowhere/2.wav\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("/nowhere/12.wav\r\n... and 3 more|"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/nowhere/13.wav"), std::string::npos) << text;
 }
 
 TEST_F(SoundFileListTest, AnEmptyListReadsAsTrueAndAMissingOneAsFalse)

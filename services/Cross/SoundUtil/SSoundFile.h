@@ -71,6 +71,9 @@ public:
     const SFileSpec& GetFile() const { return m_File; }
     // For placeholders of missing files.
     void SetFileLength(const STime& length) { m_FileLength = length; }
+    // The file is gone: it is a placeholder of its length from now on (Open
+    // takes it up again).
+    void SetMissing() { m_bOpen = false; }
     const STime& GetFileLength() const { return m_FileLength; }
     // Length in frames at the file's own rate, as the probe found it.
     int64_t GetNumFrames() const { return m_NumFrames; }

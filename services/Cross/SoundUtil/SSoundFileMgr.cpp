@@ -322,6 +322,7 @@ short SSoundFileMgr::OpenFile(const SCueInfo* cue, const SFileSpec& file, SSound
     if (flags.IsExclusiveFileUsageFlag())
         CloseSoundFilesHavingFlag(flags);
     if (SSoundFile* open = GetSoundFile(file)) {
+        FollowFileOnDisk(*open);
         SetSoundFileUsage(*open, flags);
         if (out)
             *out = open;
@@ -336,6 +337,25 @@ short SSoundFileMgr::OpenFile(const SCueInfo* cue, const SFileSpec& file, SSound
     if (out)
         *out = made;
     return opened;
+}
+
+void SSoundFileMgr::FollowFileOnDisk(SSoundFile& sound)
+{
+    // A registered file outlives the document that opened it (the bin lists
+    // it, another document holds it): what it says must be what is on disk
+    // now. Once gone it is a placeholder; once back it opens again in place,
+    // so that every user of it gets it.
+    if (sound.IsLayerFile() || !HasPath(sound.GetFile()) || sound.GetFile().IsRemote())
+        return;
+    std::error_code ec;
+    const bool there = fs::is_regular_file(NativePath(sound.GetFile()), ec);
+    if (sound.IsFileOpen() && !there) {
+        sound.SetMissing();
+    } else if (!sound.IsFileOpen() && there && sound.Open(sound.GetFile()) == kNoErr) {
+        sound.SetIconNum(uint32_t(PositionOf(&sound) % kIconCycle) + 1);
+        if (!sound.HasBlocking())
+            sound.MakeElementsFromFile();
+    }
 }
 
 short SSoundFileMgr::OpenAsSoundFile(const SCueInfo* cue, const SFileSpec& file, SSoundFile** out,

@@ -126,6 +126,9 @@ public:
     // placeholder handed out).
     short OpenCue(long cueId, SSoundFile** out, eLayerMode layers, const SSoundFileFlags& flags,
                   const SStretchSettings& stretch, const SRunModeInfo* runMode = nullptr, SResult* result = nullptr);
+    // A file of the path that is registered already is handed out as it is
+    // on disk now: a placeholder while its file is gone, open again once it
+    // is back (for every user of it).
     short OpenFile(const SCueInfo* cue, const SFileSpec& file, SSoundFile** out, eLayerMode layers,
                    const SSoundFileFlags& flags, const SStretchSettings& stretch, const SRunModeInfo* runMode = nullptr,
                    SResult* result = nullptr);
@@ -171,7 +174,9 @@ public:
     bool SaveFilesToXML(REVOBase* xml, xercesc::DOMNode* parent, SSoundFileIndexMap& map, bool onlyUsed,
                         unsigned long version, const SSoundFileFlags& flags, const std::vector<SSoundFile*>& required);
     // Reads "FileList" under parent and opens every file it lists (missing
-    // ones as placeholders of their saved length). False without the list.
+    // ones as placeholders of their saved length), then tells the reporter in
+    // one message which could not be opened ("PR_MISSING_CUE" for one cue
+    // alone, else "PR_MISSING_FILES" with a list). False without the list.
     bool LoadFilesFromXML(REVOBase* xml, xercesc::DOMNode* parent, const SFileSpec& projectFile,
                           SSoundFileIndexMap& map, bool* pathsChanged, unsigned long version,
                           const SSoundFileFlags& flags, const SRunModeInfo* runMode = nullptr,
@@ -237,6 +242,18 @@ protected:
     bool CloseSoundFileAt(const SSoundFileFlags& flags, size_t index, bool askUser, bool force);
 
 private:
+    // An entry of a file list that could not be opened: a cue (its name and
+    // id as stored) or a file (its path).
+    struct MissingFile {
+        SString name;
+        SString cueId;
+        bool cue = false;
+    };
+    // The most entries one message lists; it ends with a count of the rest.
+    static constexpr size_t kMaxListedMissingFiles = 12;
+    void ReportMissingFiles(const std::vector<MissingFile>& missing) const;
+    // Brings a registered file's open state in line with its file on disk.
+    void FollowFileOnDisk(SSoundFile& sound);
     // A text of this file's string package, its first field filled.
     static SString GetText(const char* key, const SString& first = SString());
     // Shows a once-only preview message by the preview rule.

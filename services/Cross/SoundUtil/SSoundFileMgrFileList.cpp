@@ -14,6 +14,10 @@
 // (anything else becomes a placeholder of the saved length). A missing cue
 // keeps its id and name, so that saving the project again writes it as it was
 // (without a stretch that was out of range).
+//
+// What a read could not open (a cue missing from the library, a file that is
+// gone or unreadable) is told of in one message once the list is read, unless
+// the run mode suspends blocking messages; the open goes on with placeholders.
 #include "SSoundFileMgr.h"
 
 #include "REVOBase.h"
@@ -24,6 +28,8 @@
 #include "SLocator.h"
 #include "SMessageDialogBase.h"
 #include "SRunModeInfo.h"
+#include "SStringPak.h"
+#include "SText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,6 +226,8 @@ bool SSoundFileMgr::LoadFilesFromXML(REVOBase* xml, xercesc::DOMNode* parent, co
     std::vector<xercesc::DOMNode*> entries;
     xml->GetQueryResults(entries);
 
+    // What could not be opened, told of once the whole list is read.
+    std::vector<MissingFile> missing;
     long position = 0;
     for (xercesc::DOMNode* entry : entries) {
         ++position;
@@ -258,8 +266,8 @@ bool SSoundFileMgr::LoadFilesFromXML(REVOBase* xml, xercesc::DOMNode* parent, co
                 file->SetDisplayName(name);
             if (file && idValid && !file->IsFileOpen() && file->GetCueID() <= 0)
                 file->SetCueID(int32_t(cueId));
-            if (opened != kNoErr && !(runMode && runMode->GetSuspendBlockingUI()) && m_pReporter)
-                m_pReporter->ShowMessage("PR_MISSING_CUE", kErrTypeReport, name, xml->GetValueString(kCueID));
+            if (opened != kNoErr)
+                missing.push_back({name, xml->GetValueString(kCueID), true});
         } else {
             // An address or a relative name is no file of this machine: it stays a placeholder.
             SFileSpec path(xml->GetValueString(kURL));
@@ -270,9 +278,41 @@ bool SSoundFileMgr::LoadFilesFromXML(REVOBase* xml, xercesc::DOMNode* parent, co
                 if (moved && pathsChanged)
                     *pathsChanged = true;
             }
-            OpenFile(nullptr, path, &file, kLayersOptional, flags, SStretchSettings(), runMode, result);
+            if (OpenFile(nullptr, path, &file, kLayersOptional, flags, SStretchSettings(), runMode, result) != kNoErr ||
+                !file || !file->IsFileOpen()) {
+                const SString where = path.GetPath().IsEmpty() ? xml->GetValueString(kURL) : path.GetPath();
+                if (!where.IsEmpty())
+                    missing.push_back({where, SString(), false});
+            }
         }
         MapSoundFile(map, file, position, version);
     }
+    if (!missing.empty() && !(runMode && runMode->GetSuspendBlockingUI()) && m_pReporter)
+        ReportMissingFiles(missing);
     return true;
+}
+
+void SSoundFileMgr::ReportMissingFiles(const std::vector<MissingFile>& missing) const
+{
+    // One cue alone is told of as a cue; anything more goes into one list.
+    if (missing.size() == 1 && missing.front().cue) {
+        m_pReporter->ShowMessage("PR_MISSING_CUE", kErrTypeReport, missing.front().name, missing.front().cueId);
+        return;
+    }
+    SString list;
+    const size_t shown = std::min(missing.size(), kMaxListedMissingFiles);
+    for (size_t i = 0; i < shown; ++i) {
+        const MissingFile& entry = missing[i];
+        if (!list.IsEmpty())
+            list += SString(u"\r\n");
+        if (entry.cue) {
+            std::unique_ptr<SStringPak> strings = SText::Get()->GetStringPak("Cross\\SequenceMgr\\SSoundFileMgr");
+            list += strings ? strings->GetString("MISSING_CUE_LINE", entry.name, entry.cueId) : entry.name;
+        } else {
+            list += entry.name;
+        }
+    }
+    if (missing.size() > shown)
+        list += SString(u"\r\n") + GetText("MISSING_FILES_MORE", SString(int32_t(missing.size() - shown)));
+    m_pReporter->ShowMessage("PR_MISSING_FILES", kErrTypeReport, list);
 }
