@@ -117,6 +117,66 @@ TEST_F(MessageDialogTest, ErrorsShowTheCodesTextAndTheCallersTag)
     EXPECT_EQ(m_Shown[0].text, "Lost sync\n\nr1=3, r2=-1");
 }
 
+// Whether every row of an image is free of the text's ink from row `from` on.
+bool NoInkFrom(const juce::Image& image, int from)
+{
+    for (int y = std::max(from, 0); y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() > 0)
+                return false;
+    return true;
+}
+
+// Long messages show whole: the text, drawn in a box as tall as it could ever
+// need, draws nothing below the box's own text area, and what the box shows is
+// that drawing. The buttons lie below the text. A store failure shows its text,
+// not its code.
+TEST_F(MessageDialogTest, LongMessagesShowWholeAboveTheButtons)
+{
+    const SString storeText(u"Unable to access the internet. Please verify your connection is active and that "
+                            u"Tenorfield Pro is allowed to access the internet.");
+    std::string longText;
+    for (int i = 0; i < 12; ++i)
+        longText +=
+            "This line of a long report says a little more about what happened, line " + std::to_string(i + 1) + ". ";
+    struct Seen {
+        juce::String text;
+        bool whole = false;
+        bool buttonsBelow = false;
+    };
+    std::vector<Seen> seen;
+    SModalDialog::SetResponder([&seen](juce::Component& content, const juce::String&) {
+        auto& label = Child<juce::Label>(content, "message");
+        auto& ok = Child<juce::Button>(content, "ok");
+        Seen s;
+        s.text = label.getText();
+        const juce::Rectangle<int> placed = label.getBounds();
+        const juce::Image shown = label.createComponentSnapshot(label.getLocalBounds(), false);
+        label.setSize(placed.getWidth(), 2000);
+        const juce::Image tall = label.createComponentSnapshot(label.getLocalBounds(), false);
+        label.setBounds(placed);
+        bool same = true;
+        for (int y = 0; y < shown.getHeight() && same; ++y)
+            for (int x = 0; x < shown.getWidth() && same; ++x)
+                same = shown.getPixelAt(x, y) == tall.getPixelAt(x, y);
+        s.whole = same && NoInkFrom(tall, placed.getHeight()) && !NoInkFrom(shown, 0);
+        s.buttonsBelow = ok.getY() >= placed.getBottom() && ok.getBottom() <= content.getHeight();
+        seen.push_back(s);
+        return 1;
+    });
+    SMessageDialog* box = SMessageDialog::Get();
+    EXPECT_TRUE(box->ShowMessage("ERR_BROWSER_FAILURE", kErrTypeReport, storeText, SString(u"-2146697212")));
+    EXPECT_TRUE(box->ShowMessage(juce::String(longText), "OK", ""));
+    EXPECT_TRUE(box->ShowMessage(juce::String("Short."), "OK", ""));
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].text, "The store could not be reached. " + storeText.GetJuceString());
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.text.toStdString());
+        EXPECT_TRUE(s.whole);
+        EXPECT_TRUE(s.buttonsBelow);
+    }
+}
+
 TEST_F(MessageDialogTest, QuestionsOfferCancel)
 {
     SMessageDialog* box = SMessageDialog::Get();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -261,6 +262,46 @@ TEST_F(StoreWindowOnScreen, AMissingPageEndsTheRunWithTheUsersText)
     ASSERT_EQ(m_Messages.messages.size(), 1u);
     EXPECT_EQ(m_Messages.messages[0].rfind("ERR_BROWSER_FAILURE Unable to access the internet. Please verify", 0), 0u)
         << m_Messages.messages[0];
+}
+
+// While the store is silent the window says that it connects; a page that shows
+// nothing within the load time-out is stopped and reported as timed out (which
+// ends a run with the message that says so).
+TEST_F(StoreWindowOnScreen, ASilentStoreShowsThatItConnectsThenTimesOut)
+{
+    TF_REQUIRE_DISPLAY();
+    class Owner : public WStoreWindow::Owner {
+    public:
+        void StorePageLoaded(const std::string&, const WStoreWindow::Metas&, long failedStatus) override
+        {
+            statuses.push_back(failedStatus);
+            window->Close();
+        }
+        bool StoreKeepRunning() override
+        {
+            std::string text;
+            if (shown.empty() && window->RunScript("document.body ? document.body.innerText : ''", text, 2000))
+                shown = text;
+            return ++ticks < 240; // a minute at most
+        }
+        WStoreWindow* window = nullptr;
+        std::vector<long> statuses;
+        std::string shown;
+        int ticks = 0;
+    } owner;
+    m_Peer.Put("silent.html", Page(CartAnswer(0), {}));
+    m_Peer.Hold("silent.html");
+    WStoreWindow::SetLoadTimeout(2000);
+    WStoreWindow window(owner);
+    owner.window = &window;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(window.RunModal(StoreUrl("/silent.html")), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    WStoreWindow::SetLoadTimeout(0);
+    m_Peer.Release("silent.html");
+    EXPECT_EQ(owner.shown, "Connecting to the store...");
+    EXPECT_EQ(owner.statuses, std::vector<long>{SPurchaseBrowser::kNavigateTimedOut});
+    EXPECT_LT(seconds, 50.0) << "the window waited for the server instead of its time-out";
 }
 
 // Ends a displayed run once the condition holds (the run's loop then closes the window).

@@ -60,6 +60,13 @@ protected:
             // A message box: its text is kept, the answer is the test's.
             if (auto* message = dynamic_cast<juce::Label*>(content.findChildWithID("message")))
                 m_Boxes.push_back(message->getText().toStdString());
+            // What the update dialog behind it shows meanwhile.
+            if (m_pDialog != nullptr) {
+                auto* progress = dynamic_cast<juce::Label*>(m_pDialog->findChildWithID("progress"));
+                auto* bar = m_pDialog->findChildWithID("bar");
+                m_Behind.push_back((progress != nullptr ? progress->getText().toStdString() : "?") + "|" +
+                                   (bar != nullptr && bar->isVisible() ? "bar" : "no bar"));
+            }
             return m_BoxAnswer;
         });
     }
@@ -191,6 +198,7 @@ protected:
     int m_BoxAnswer = 1;
     int m_Dialogs = 0;
     std::vector<std::string> m_Boxes;
+    std::vector<std::string> m_Behind;
     std::vector<std::string> m_Shown;
     // The calls the download monitor made to its window, where a test puts a recording one.
     std::vector<std::string> m_Window;
@@ -765,6 +773,21 @@ TEST_F(UpdateDlgTest, TheCloseBoxIsIgnoredWhileTheListLoads)
     EXPECT_FALSE(endedByLoadClose);
     EXPECT_EQ(m_Shown, std::vector<std::string>{"Peer news"});
     EXPECT_TRUE(endedAfter);
+    EXPECT_EQ(dialog.GetUserChoice(), EChoiceLater);
+}
+
+// A list that cannot be fetched: the fetch's progress has ended before the
+// message says so (nothing behind it goes on saying that it downloads), and the
+// dialog closes.
+TEST_F(UpdateDlgTest, AListThatCannotBeFetchedEndsItsProgressBeforeItSaysSo)
+{
+    m_Peer.Remove("updatesystem5.zip");
+    SUpdateDlg dialog(nullptr);
+    EXPECT_FALSE(dialog.Show(nullptr));
+    EXPECT_TRUE(dialog.FailedToConnect());
+    EXPECT_EQ(m_Boxes, std::vector<std::string>{"The list of updates could not be fetched. Please check your internet "
+                                                "connection and try again."});
+    EXPECT_EQ(m_Behind, std::vector<std::string>{"|no bar"});
     EXPECT_EQ(dialog.GetUserChoice(), EChoiceLater);
 }
 

@@ -3,6 +3,8 @@
 #include "SImage.h"
 #include "SModalDialog.h"
 
+#include <cmath>
+
 std::unique_ptr<SMessageDialog> SMessageDialog::s_pInstance;
 
 SMessageDialog* SMessageDialog::Get()
@@ -29,7 +31,6 @@ SMessageDialog::SMessageDialog()
     m_Icon.setImage(SImage::GetImage(UI_Icon64x64));
     addAndMakeVisible(m_Icon);
 
-    m_Message.setMinimumHorizontalScale(0.9f);
     m_Message.setJustificationType(juce::Justification::topLeft);
     m_Message.setText("Message goes here", juce::dontSendNotification);
     addAndMakeVisible(m_Message);
@@ -49,19 +50,45 @@ SMessageDialog::SMessageDialog()
     m_Cancel.addListener(this);
     addAndMakeVisible(m_Cancel);
 
-    setSize(500, 145);
+    setSize(kBoxWidth, kBoxMinHeight);
 }
 
 SMessageDialog::~SMessageDialog() = default;
 
+// ---- The message's text --------------------------------------------------------
+
+int SMessageDialog::WrappedText::HeightFor(const juce::String& text, const juce::Font& font, int width)
+{
+    juce::AttributedString string(text);
+    string.setFont(font);
+    string.setWordWrap(juce::AttributedString::byWord);
+    juce::TextLayout layout;
+    layout.createLayout(string, float(width));
+    return int(std::ceil(layout.getHeight()));
+}
+
+void SMessageDialog::WrappedText::paint(juce::Graphics& g)
+{
+    juce::AttributedString string(getText());
+    string.setFont(getFont());
+    string.setColour(findColour(juce::Label::textColourId));
+    string.setWordWrap(juce::AttributedString::byWord);
+    string.setJustification(getJustificationType());
+    juce::TextLayout layout;
+    layout.createLayout(string, float(getWidth()));
+    layout.draw(g, getLocalBounds().toFloat());
+}
+
 void SMessageDialog::resized()
 {
+    // The text takes the lines it needs; what lies below it moves down with it.
+    const int below = m_MessageHeight - kMessageMinHeight;
     m_Icon.setBounds(20, 20, 64, 64);
-    m_Message.setBounds(105, 20, 375, 64);
-    m_DontShow.setBounds(20, 105, 16, 16);
-    m_DontShowCaption.setBounds(36, 105, 200, 14);
-    m_OK.setBounds(380, 100, 100, 25);
-    m_Cancel.setBounds(260, 100, 100, 25);
+    m_Message.setBounds(105, 20, kMessageWidth, m_MessageHeight);
+    m_DontShow.setBounds(20, 105 + below, 16, 16);
+    m_DontShowCaption.setBounds(36, 105 + below, 200, 14);
+    m_OK.setBounds(380, 100 + below, 100, 25);
+    m_Cancel.setBounds(260, 100 + below, 100, 25);
 }
 
 juce::String SMessageDialog::Compose(const char* key, const SString& a, const SString& b, const SString& suffix) const
@@ -105,7 +132,11 @@ bool SMessageDialog::ShowMessage(const juce::String& text, const juce::String& o
 void SMessageDialog::Apply(const Message& message)
 {
     // Line ends of the string database are CR LF; the label breaks lines at LF.
-    m_Message.setText(message.text.replace("\r\n", "\n"), juce::dontSendNotification);
+    const juce::String text = message.text.replace("\r\n", "\n");
+    m_Message.setText(text, juce::dontSendNotification);
+    m_MessageHeight = juce::jlimit(kMessageMinHeight, kMessageMaxHeight,
+                                   WrappedText::HeightFor(text, m_Message.getFont(), kMessageWidth));
+    setSize(kBoxWidth, kBoxMinHeight + m_MessageHeight - kMessageMinHeight);
     m_OK.setButtonText(message.okText);
     m_Cancel.setButtonText(message.cancelText);
     m_Cancel.setVisible(message.cancelText.isNotEmpty());

@@ -1,6 +1,7 @@
 // SMessageDialog: the one modal message box of the system, a process-wide
 // singleton reused for every message (each show sets all texts and
-// visibilities anew).
+// visibilities anew). The box grows downwards with its text, so that every
+// word of a message shows (up to a height that a screen holds).
 //
 // A message asked for while another is showing (from a timer or callback that
 // runs inside the first one's modal loop) is queued and shown after the first
@@ -59,6 +60,21 @@ private:
         bool once = false;
     };
 
+    // The message's text, wrapped at word bounds over as many lines as it
+    // needs; never shrunk or cut short with an ellipsis as a label's text is.
+    class WrappedText : public juce::Label {
+    public:
+        // The height in pixels that text needs at width.
+        static int HeightFor(const juce::String& text, const juce::Font& font, int width);
+        void paint(juce::Graphics& g) override;
+    };
+
+    static constexpr int kBoxWidth = 500;
+    static constexpr int kBoxMinHeight = 145;
+    static constexpr int kMessageWidth = 375;
+    static constexpr int kMessageMinHeight = 64;
+    static constexpr int kMessageMaxHeight = 600;
+
     SMessageDialog();
     // Shows the message now, or queues it while another one shows.
     bool Present(const Message& message);
@@ -67,7 +83,8 @@ private:
     juce::String Compose(const char* key, const SString& a, const SString& b, const SString& suffix) const;
 
     juce::ImageComponent m_Icon;
-    juce::Label m_Message;
+    WrappedText m_Message;
+    int m_MessageHeight = kMessageMinHeight;
     juce::DrawableButton m_DontShow{"Don't Show", juce::DrawableButton::ImageFitted};
     juce::Label m_DontShowCaption;
     juce::TextButton m_OK;

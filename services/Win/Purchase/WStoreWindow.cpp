@@ -8,6 +8,8 @@
 #include "SLocation.h"
 #include "SMessageDialogBase.h"
 #include "SPurchaseBrowser.h"
+#include "SStringPak.h"
+#include "SText.h"
 #include "WHTMLDlg.h"
 #include "WStoreCookieJar.h"
 #include "WStorePageLoader.h"
@@ -38,6 +40,42 @@ constexpr const char* kStoreWindowMetaScript =
 // The world the program's own scripts run in, apart from the page's.
 constexpr const char* kStoreWindowWorld = "tenorfield-store";
 constexpr int kStoreWindowCookieWaitMs = 5000;
+// How long the placeholder page may take to show (the web process starts for it)
+// before the store's page loads anyway.
+constexpr int kStoreWindowPlaceholderWaitMs = 10000;
+
+int& StoreWindowLoadTimeout()
+{
+    static int milliseconds = WStoreWindow::kLoadTimeoutMs;
+    return milliseconds;
+}
+
+// What the window shows while the store's first page is on its way: a page that
+// is not reported (it has no address of its own), in the string database's words.
+std::string StoreWindowPlaceholderPage()
+{
+    std::unique_ptr<SStringPak> strings = SText::Get()->GetStringPak("Win\\Purchase\\WStoreWindow");
+    const std::string text = strings ? strings->GetString("TEXT_STORE_CONNECTING").ToUTF8() : std::string();
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
+           "<body style=\"font-family:sans-serif;font-size:16px;margin:40px;color:#333\"><p id=\"connecting\">" +
+           escaped + "</p></body></html>";
+}
 
 bool StoreWindowIsBlank(const char* uri)
 {
@@ -127,6 +165,12 @@ struct WStoreWindow::Impl {
     unsigned reported = 0;
     long failedStatus = 0;
     bool committed = false;
+    // A top-level load under way, and when it started (milliseconds of JUCE's counter).
+    bool loading = false;
+    double loadStart = 0.0;
+    // The address the load under way asked for: what a failed load reports (the
+    // view goes back to the page it showed before).
+    std::string loadingUri;
     std::deque<Report> reports;
     std::set<std::string> trustedHosts;
 
@@ -177,10 +221,16 @@ struct WStoreWindow::Impl {
             ++impl->serial;
             impl->failedStatus = 0;
             impl->committed = false;
+            impl->loading = true;
+            impl->loadStart = juce::Time::getMillisecondCounterHiRes();
+            const char* asked = webkit_web_view_get_uri(view);
+            impl->loadingUri = asked != nullptr ? asked : "";
             return;
         }
         if (event == WEBKIT_LOAD_COMMITTED)
             impl->committed = true;
+        if (event == WEBKIT_LOAD_FINISHED)
+            impl->loading = false;
         if (event != WEBKIT_LOAD_FINISHED || impl->reported == impl->serial)
             return;
         // A load that neither showed a page nor failed was given up (a certificate
@@ -188,6 +238,8 @@ struct WStoreWindow::Impl {
         if (!impl->committed && impl->failedStatus == 0)
             return;
         const char* uri = webkit_web_view_get_uri(view);
+        if (impl->failedStatus != 0 && !impl->committed)
+            uri = impl->loadingUri.c_str();
         if (StoreWindowIsBlank(uri))
             return;
         impl->reported = impl->serial;
@@ -431,6 +483,9 @@ int WStoreWindow::RunModal(const std::string& url)
         return -1;
     }
     Impl& impl = *m_pImpl;
+    // Until the store answers, the window says what it waits for.
+    webkit_web_view_load_html(impl.view, StoreWindowPlaceholderPage().c_str(), nullptr);
+    PumpUntil([&impl] { return impl.serial > 0 && !impl.loading; }, kStoreWindowPlaceholderWaitMs);
     webkit_web_view_load_uri(impl.view, url.c_str());
 
     // The interface's windows take no input while the store shows.
@@ -440,6 +495,13 @@ int WStoreWindow::RunModal(const std::string& url)
     bool inTimer = false;
     while (!impl.closed && !impl.ended) {
         WHTMLDlg::PumpBothLoops(10);
+        // A page that shows nothing for that long has failed: the load stops, and its
+        // report says the connection timed out.
+        if (impl.loading && !impl.committed && impl.failedStatus == 0 &&
+            juce::Time::getMillisecondCounterHiRes() - impl.loadStart > StoreWindowLoadTimeout()) {
+            impl.failedStatus = SPurchaseBrowser::kNavigateTimedOut;
+            webkit_web_view_stop_loading(impl.view);
+        }
         while (!impl.reports.empty() && !impl.closed) {
             Impl::Report report = std::move(impl.reports.front());
             impl.reports.pop_front();
@@ -465,6 +527,11 @@ int WStoreWindow::RunModal(const std::string& url)
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     return shown ? 0 : -1;
+}
+
+void WStoreWindow::SetLoadTimeout(int milliseconds)
+{
+    StoreWindowLoadTimeout() = milliseconds > 0 ? milliseconds : kLoadTimeoutMs;
 }
 
 void WStoreWindow::Close()

@@ -11,7 +11,9 @@
 // a world of its own, so the page's scripts cannot stand in for the reading);
 // "about:blank" is not reported. A load that fails, and a page whose HTTP status is
 // 400 or more, is reported with its status (SPurchaseBrowser's navigation statuses
-// for failed transfers). Links, redirects and pages opening windows load in this
+// for failed transfers); a page that shows nothing within the load time-out is
+// stopped and reported as timed out. Until the first page shows, the window shows a
+// page of its own that says it connects to the store. Links, redirects and pages opening windows load in this
 // view; the page has no context menu.
 //
 // Cookies: the window's web context keeps its cookies in the store's cookie jar
@@ -42,6 +44,8 @@ public:
     static constexpr int kMinWidth = 500;
     static constexpr int kMinHeight = 600;
     static constexpr int kTimerMs = 250;
+    // How long a page may take before anything of it shows.
+    static constexpr int kLoadTimeoutMs = 30000;
 
     using Metas = std::vector<std::pair<std::string, std::string>>;
 
@@ -79,6 +83,9 @@ public:
     bool PumpUntil(const std::function<bool()>& condition, int timeoutMs);
     // Writes what the window shows to a PNG file.
     bool SaveSnapshot(const std::string& path) const;
+
+    // The load time-out (tests shorten it); 0 or less brings back kLoadTimeoutMs.
+    static void SetLoadTimeout(int milliseconds);
 
     // Called after each page report, with the reported address (an empty function: none).
     using PageHook = std::function<void(WStoreWindow&, const std::string& url)>;

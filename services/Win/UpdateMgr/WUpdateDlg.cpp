@@ -211,6 +211,14 @@ void WUpdateDlg::ShowBar(bool shown)
     m_Bar.setVisible(shown);
 }
 
+void WUpdateDlg::EndProgress()
+{
+    m_Progress.setText(juce::String(), juce::dontSendNotification);
+    m_Bytes.setVisible(false);
+    m_BarValue = 0.0;
+    ShowBar(false);
+}
+
 long WUpdateDlg::LoadUpdates()
 {
     m_ReadyText = Text("TEXT_READY_TO_INSTALL");
@@ -233,13 +241,14 @@ long WUpdateDlg::LoadUpdates()
         const char* key = fetched ? "MSGBOX_NO_UPDATES_AVAILABLE" : "MSGBOX_CHECK_FOR_UPDATES_FAILED";
         if (!fetched)
             m_bFailedToConnect = true;
+        // The fetch has ended: nothing behind the message says it still downloads.
+        EndProgress();
         m_Task.setText(Text(key), juce::dontSendNotification);
         Report(Text(key));
-        ShowBar(false);
         OnCancel();
         return 0;
     }
-    ShowBar(false);
+    EndProgress();
     if (m_Updates.empty() || updates.size() > m_Updates.size()) {
         m_Updates = std::move(updates);
         m_StatusTexts.clear();
@@ -358,8 +367,7 @@ void WUpdateDlg::OnOK()
         if (m_bCanceled)
             return;
 
-        m_Progress.setText(juce::String(), juce::dontSendNotification);
-        ShowBar(false);
+        EndProgress();
         {
             // The rebuild reports into a box of its own, and the dialog gets the
             // update manager's reports back when it is done.

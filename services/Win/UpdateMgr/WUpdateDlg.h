@@ -126,6 +126,8 @@ private:
     void EndDialog(int result);
     void NotifyUserChoice(EUpdateChoice choice);
     void ShowBar(bool shown);
+    // A step with a progress has ended: its message, bar and byte count go.
+    void EndProgress();
     void SetStatusText(int row, const juce::String& text);
     void Pump();
     // A message box with the application's name; true for Yes (or OK).
