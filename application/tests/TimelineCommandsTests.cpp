@@ -5,9 +5,11 @@
 #include "MainWindowTestSupport.h"
 #include "StarterWindowTestSupport.h"
 
+#include "SAudioItem.h"
 #include "SElementBase.h"
 #include "SGoToDlg.h"
 #include "SJuceTimelineView.h"
+#include "SJuceTimelineViewElements.h"
 #include "SProjectData.h"
 #include "SSeqTrack.h"
 #include "SSeqTrackEdit.h"
@@ -252,6 +254,62 @@ TEST_F(TimelineCommandsOnScreen, KeysTypedOnTheTimelineRunItsCommands)
     ASSERT_TRUE(tf::test::PumpUntil(
         [&] { return m_pView->GetProjectController().GetViewController().GetPlayTime() == STime(0.0); }, 5000))
         << m_pView->GetProjectController().GetViewController().GetPlayTime().GetDoubleValue();
+}
+
+// Right and Left step the playhead one frame wherever in the view the user
+// clicked last: on an empty part of the lanes (whose viewport, scrolling
+// sideways, would take the arrow keys for itself), on the ruler, in the track
+// headers' column.
+TEST_F(TimelineCommandsOnScreen, ArrowKeysStepOneFrameWhereverTheViewWasClicked)
+{
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    ASSERT_TRUE(GiveTheViewTheKeyboard(input));
+    STNRViewController& view = m_pView->GetProjectController().GetViewController();
+    juce::Viewport& lanes = m_pView->GetElementsViewport();
+    for (int i = 0; i < 12 && !lanes.getHorizontalScrollBar().isVisible(); ++i)
+        Perform(0x2200); // Zoom In
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return lanes.getHorizontalScrollBar().isVisible(); }, 5000))
+        << "the lanes do not scroll sideways";
+    const double frame = STNRCommandController::OneFrame().GetDoubleValue();
+
+    struct Spot {
+        const char* name;
+        juce::Component* target;
+        juce::Point<int> at;
+    };
+    // The lane of the document's empty audio track, at the left of what shows.
+    SJuceTimelineViewElements& host = m_pView->GetElementsHost();
+    const STimelineItem* lane = nullptr;
+    for (int32_t i = 0; i < host.GetView().GetNumItems() && lane == nullptr; ++i)
+        lane = dynamic_cast<const SAudioItem*>(host.GetView().GetItem(i));
+    ASSERT_NE(lane, nullptr);
+    juce::Component& rows = m_pView->GetHeaderHost();
+    const Spot spots[] = {
+        {"an empty part of the lanes", &host, {lanes.getViewPositionX() + 60, lane->GetTop() + lane->GetHeight() / 2}},
+        {"the ruler", &m_pView->GetRulerHost(), m_pView->GetRulerHost().getLocalBounds().getCentre()},
+        {"the headers' column", &rows, {rows.getWidth() / 2, rows.getHeight() - 10}},
+    };
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.name);
+        input.MoveTo(*spot.target, spot.at);
+        input.Button(true);
+        input.Button(false);
+        ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pView->hasKeyboardFocus(true); }, 5000));
+        SBroadcast::Get()->BroadcastAllWaiting();
+        view.SetPlayTime(STime(10.0), false);
+        SBroadcast::Get()->BroadcastAllWaiting();
+        input.KeySym(0xff53); // Right
+        EXPECT_TRUE(tf::test::PumpUntil(
+            [&] { return std::abs(view.GetPlayTime().GetDoubleValue() - (10.0 + frame)) < 1e-6; }, 5000))
+            << view.GetPlayTime().GetDoubleValue();
+        input.KeySym(0xff51); // Left
+        EXPECT_TRUE(
+            tf::test::PumpUntil([&] { return std::abs(view.GetPlayTime().GetDoubleValue() - 10.0) < 1e-6; }, 5000))
+            << view.GetPlayTime().GetDoubleValue();
+    }
 }
 
 } // namespace

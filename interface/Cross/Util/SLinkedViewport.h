@@ -2,6 +2,10 @@
 // vertical link (a viewport stacked above or below this one) follows its
 // horizontal scrolling, the horizontal link (one beside it) its vertical
 // scrolling. Links are not owned; null removes one. Interface thread only.
+//
+// It scrolls by the mouse and its scroll bars, never by keys: a key pressed in
+// what it shows goes on to the components that hold it (the arrow keys are the
+// timeline's commands, which a viewport would take to scroll itself).
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +19,7 @@ public:
     void SetHorizontalLink(juce::Viewport* viewport) { m_HorizontalLink = viewport; }
 
     void visibleAreaChanged(const juce::Rectangle<int>& newVisibleArea) override;
+    bool keyPressed(const juce::KeyPress&) override { return false; }
 
 private:
     // Safe pointers: a linked viewport may go before this one.
