@@ -111,7 +111,8 @@ endfunction()
 # deliverable's label.
 function(_tf_add_test_program target program)
   cmake_parse_arguments(ARG "" "KIND;SUBJECT;HEADLESS" "SOURCES;LINKS" ${ARGN})
-  add_executable(${program} ${ARG_SOURCES})
+  # Every test program ends a test that hangs, with its threads' stacks (testsupport/TestProgramWatch.cpp).
+  add_executable(${program} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/testsupport/TestProgramWatch.cpp)
   target_link_libraries(${program} PRIVATE ${ARG_SUBJECT} ${ARG_LINKS}
     GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_KIND STREQUAL "MODULE")

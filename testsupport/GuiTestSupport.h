@@ -3,6 +3,8 @@
 // build/screenshots/, and waiting on the message loop.
 #pragma once
 
+#include "TestSupport.h"
+#include "ThreadStacks.h"
 #include "XDisplaySupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -514,7 +516,7 @@ private:
 // hanging it.
 class ModalWatchdog : private juce::Timer {
 public:
-    explicit ModalWatchdog(int ms) { startTimer(ms); }
+    explicit ModalWatchdog(int ms = kHangLimitMs) { startTimer(ms); }
     ~ModalWatchdog() override { stopTimer(); }
     bool Fired() const { return m_bFired; }
 
@@ -528,6 +530,7 @@ private:
             if (modal != nullptr && modal->getWidth() > 0 && modal->getHeight() > 0)
                 if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
                     SaveModalShot(*modal, juce::String("watchdog_") + test->test_suite_name() + "_" + test->name());
+            PrintThreadStacks("a modal watchdog's time is up");
         }
         m_bFired = true;
         if (modal != nullptr)
@@ -537,9 +540,38 @@ private:
     bool m_bFired = false;
 };
 
-// Runs the message loop until the condition holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+// Runs the message loop until the condition holds or the time is up (false).
+// A wait for what a test expects keeps the default limit, which bounds a hang;
+// a shorter one only gives something a moment to happen that must not.
+//
+// The time is up for the wait itself too when code that the loop called runs
+// a loop of its own that does not end (a menu or a box opened inside a timer,
+// which holds the wait beneath it): a second after the limit, the stacks of
+// the program's threads are printed, so that the failure says who opened it,
+// and open menus and modal loops are ended, one every 50 ms, until the wait
+// has control again and gives up.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kHangLimitMs)
 {
+    class HeldWait : private juce::Timer {
+    public:
+        explicit HeldWait(int ms) { startTimer(ms + 1000); }
+        ~HeldWait() override { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            if (!m_bReported) {
+                m_bReported = true;
+                PrintThreadStacks("a wait is held beyond its limit by a loop that code it called runs");
+                startTimer(50);
+            }
+            juce::PopupMenu::dismissAllActiveMenus();
+            if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                modal->exitModalState(-1);
+        }
+        bool m_bReported = false;
+    };
+    const HeldWait held(timeoutMs);
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
     while (!done()) {
         if (juce::Time::getMillisecondCounter() > end)

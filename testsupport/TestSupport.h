@@ -14,6 +14,19 @@
 
 namespace tf::test {
 
+// How long a test waits for what it expects (a window, a dialog's script, a
+// worker's answer) before it fails. It bounds a hang; it never times the
+// product: a passing test is done with each wait long before, also on a loaded
+// two-core machine that busy loops share. Well under CTest's time-out of a
+// suite (900 s), so that a test that hangs fails in minutes with its own
+// message. Shorter limits belong only to waits that give something a moment
+// to happen that must not.
+inline constexpr int kHangLimitMs = 120000;
+// A test still running after this long is taken for hung: its program prints
+// the stacks of its threads and ends (testsupport/TestProgramWatch.cpp), long before
+// CTest's time-out would end it without them.
+inline constexpr int kTestHangLimitMs = 300000;
+
 // A fresh folder under the system's temporary folder, removed with its contents
 // when the object goes away.
 class ScopedTempDir {
@@ -83,8 +96,7 @@ private:
 class ScopedHome {
 public:
     ScopedHome()
-        : m_Home("HOME", m_Dir.path().string()),
-          m_Config("XDG_CONFIG_HOME", (m_Dir.path() / ".config").string()),
+        : m_Home("HOME", m_Dir.path().string()), m_Config("XDG_CONFIG_HOME", (m_Dir.path() / ".config").string()),
           m_Data("XDG_DATA_HOME", (m_Dir.path() / ".local/share").string()),
           m_Cache("XDG_CACHE_HOME", (m_Dir.path() / ".cache").string())
     {

@@ -39,7 +39,7 @@ TEST(AppQuitSignalTest, ASignalQuitsOnceOnTheMessageThreadAndTheHandlersGoWithTh
 
             std::raise(signal);
             std::raise(signal);
-            ASSERT_TRUE(PumpUntil([&] { return quits > 0; }, 10000));
+            ASSERT_TRUE(PumpUntil([&] { return quits > 0; }));
             EXPECT_TRUE(onMessageThread);
             EXPECT_EQ(quits, 1) << "two signals before the loop ran: one quit";
         }

@@ -386,7 +386,7 @@ TEST_F(BinPanelOnScreen, FileTableButtonsTitleMenusAndClosing)
         .Then([&] { return list.isMouseOver(true); }, [&] { input.ButtonOf(3, true); })
         .Then([&] { return list.isMouseButtonDown(true) || Table().GetNumSelectedRows() == 0; },
               [&] { input.ButtonOf(3, false); });
-    ASSERT_TRUE(PumpUntil(menuShown, 5000));
+    ASSERT_TRUE(PumpUntil(menuShown));
     EXPECT_EQ(Table().GetNumSelectedRows(), 0);
     juce::PopupMenu::dismissAllActiveMenus();
     PumpUntil([&] { return !menuShown(); });
@@ -424,12 +424,10 @@ TEST_F(BinPanelOnScreen, AddFileAndImportAudioAskThroughTheChooser)
     FakeInput input;
     UiScript script;
     script.Click(input, Table().GetAddButton());
-    const bool added = PumpUntil(
-        [&] {
-            SBroadcast::Get()->BroadcastAllWaiting();
-            return Table().GetNumFiles() == 1;
-        },
-        5000);
+    const bool added = PumpUntil([&] {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        return Table().GetNumFiles() == 1;
+    });
     EXPECT_TRUE(added);
     EXPECT_EQ(BinTabTitle(), "Bin (1)");
 
@@ -483,7 +481,7 @@ TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)
     // The sections view, with its own selection, and back.
     UiScript toSections;
     toSections.Click(input, Blocks().GetSectionsButton());
-    ASSERT_TRUE(PumpUntil([&] { return !Blocks().IsShowingBlocks(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !Blocks().IsShowingBlocks(); }));
     SSectionsGrid& sections = Blocks().GetSectionsGrid();
     ASSERT_EQ(sections.GetNumCells(), 3u);
     EXPECT_EQ(Blocks().GetFileLabel().getText(), "Bin Cue: 3 Sections");
@@ -542,10 +540,10 @@ TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)
                        input.MoveTo(cell, {40 + 10 * step, 25});
                    });
     press.Then([&] { return moves == 4; }, [&] { input.Button(false); });
-    ASSERT_TRUE(PumpUntil([&] { return press.Done(); }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return press.Done(); }));
     EXPECT_EQ(during, references + 2) << "one track of two blocks, made once";
-    ASSERT_TRUE(PumpUntil([&] { return !m_Window->isDragAndDropActive() && !Blocks().IsDragging(); }, 5000));
-    PumpUntil([&] { return file->RefCount() == references; }, 3000);
+    ASSERT_TRUE(PumpUntil([&] { return !m_Window->isDragAndDropActive() && !Blocks().IsDragging(); }));
+    PumpUntil([&] { return file->RefCount() == references; });
     EXPECT_EQ(file->RefCount(), references);
 
     // Dropped on the document's timeline, the two blocks go in; the dragged
@@ -565,7 +563,7 @@ TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)
         .Then([&] { return m_Window->isDragAndDropActive(); }, moveIn)
         .Then(mouseOverLanes, moveOn)
         .Then(mouseOverLanes, [&] { input.Button(false); });
-    const bool dropped = PumpUntil([&] { return drop.Done() && !m_Window->isDragAndDropActive(); }, 8000);
+    const bool dropped = PumpUntil([&] { return drop.Done() && !m_Window->isDragAndDropActive(); });
     input.Button(false);
     ASSERT_TRUE(dropped) << "drag " << m_Window->isDragAndDropActive() << " over " << mouseOverLanes() << " showing "
                          << lanes.isShowing();
@@ -574,7 +572,7 @@ TEST_F(BinPanelOnScreen, BlocksAndSectionsHeaderSelectionsAndInsert)
     // The undo steps keep copies of their own; without them only the
     // document's blocks are left holding the file.
     undo.ClearUndo();
-    PumpUntil([&] { return file->RefCount() == references + 2; }, 3000);
+    PumpUntil([&] { return file->RefCount() == references + 2; });
     EXPECT_EQ(file->RefCount(), references + 2) << "only the document's two blocks hold the file";
     input.AimNowhere();
 }
@@ -688,13 +686,11 @@ TEST_F(BinPanelOnScreen, CellColoursMarksAndWaveformsByPixels)
 
     // The waveform only once the summary is loaded; a block of no length none.
     EXPECT_FALSE(BinTestHasColour(none, STimelineColors::Entry(51)));
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            if (file->GetWaveData().GetLoadState() != SWaveDataSummary::kLoaded)
-                LoadWaveSummary(file->GetWaveData(), file->GetFile());
-            return file->GetWaveData().GetLoadState() == SWaveDataSummary::kLoaded;
-        },
-        5000));
+    ASSERT_TRUE(PumpUntil([&] {
+        if (file->GetWaveData().GetLoadState() != SWaveDataSummary::kLoaded)
+            LoadWaveSummary(file->GetWaveData(), file->GetFile());
+        return file->GetWaveData().GetLoadState() == SWaveDataSummary::kLoaded;
+    }));
     BinTestPaint(two, two, false, 0, 0, &image);
     EXPECT_TRUE(BinTestHasColour(image, STimelineColors::Entry(51)));
     SElementPtr zero = two->MakeCopy();
@@ -733,15 +729,13 @@ TEST_F(BinPanelOnScreen, ControlBarPlaysTheSelectedBlocksOnTheBinsOwnPlayer)
     FakeInput input;
     UiScript script;
     script.Click(input, bar.GetButton(SControlBar::kPlay));
-    ASSERT_TRUE(PumpUntil([&] { return Table().GetCommands()->IsPlaying(); }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return Table().GetCommands()->IsPlaying(); }));
     bool playing = false, canPlay = false;
     STime time;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            Table().GetTransportState(playing, canPlay, time);
-            return time > STime(4.0);
-        },
-        8000));
+    ASSERT_TRUE(PumpUntil([&] {
+        Table().GetTransportState(playing, canPlay, time);
+        return time > STime(4.0);
+    }));
     EXPECT_TRUE(canPlay);
     EXPECT_LT(time, STime(7.0)) << "from block 3, which starts at 4 s";
     EXPECT_EQ(document.GetTrack()->GetNumChildTracks(SSeqTrackBase::kUsageGroup | SSeqTrackBase::kUsageAudio, true),

@@ -228,32 +228,30 @@ TEST_F(ControlBarOnScreen, TimeReadOutDigitsShowWhole)
         const int scaledWidth = juce::roundToInt(float(STimeDisplayComponent::kDigitWidth) * float(display.getWidth()) /
                                                  float(STimeDisplayComponent::kWidth));
         std::string seen;
-        const bool whole = PumpUntil(
-            [&] {
-                seen.clear();
-                bool all = true;
-                for (int f = 0; f < STimeDisplayComponent::kFieldCount; ++f) {
-                    const auto place = STimeDisplayComponent::GetFieldBounds(STimeDisplayComponent::eField(f));
-                    // The units digit, 12 pixels right of the tens digit; its place and the rows below it.
-                    const int below = STimeDisplayComponent::kHeight - place.getY() - place.getHeight();
-                    const std::vector<int> rows =
-                        TimeDisplayLitRows(display, place.getX() + 12, place.getY(), place.getHeight() + below);
-                    const int h = place.getHeight();
-                    bool spills = false;
-                    for (int r = h + 1; r < int(rows.size()); ++r)
-                        spills = spills || rows[size_t(r)] > 0;
-                    const bool ok = rows.size() > size_t(h) && TimeDisplayHasBar(rows, 0, h / 4, scaledWidth) &&
-                                    TimeDisplayHasBar(rows, h * 3 / 8, h * 5 / 8, scaledWidth) &&
-                                    TimeDisplayHasBar(rows, h * 3 / 4, h, scaledWidth) && !spills;
-                    all = all && ok;
-                    seen += "field " + std::to_string(f) + ":";
-                    for (int n : rows)
-                        seen += " " + std::to_string(n);
-                    seen += "\n";
-                }
-                return all;
-            },
-            5000);
+        const bool whole = PumpUntil([&] {
+            seen.clear();
+            bool all = true;
+            for (int f = 0; f < STimeDisplayComponent::kFieldCount; ++f) {
+                const auto place = STimeDisplayComponent::GetFieldBounds(STimeDisplayComponent::eField(f));
+                // The units digit, 12 pixels right of the tens digit; its place and the rows below it.
+                const int below = STimeDisplayComponent::kHeight - place.getY() - place.getHeight();
+                const std::vector<int> rows =
+                    TimeDisplayLitRows(display, place.getX() + 12, place.getY(), place.getHeight() + below);
+                const int h = place.getHeight();
+                bool spills = false;
+                for (int r = h + 1; r < int(rows.size()); ++r)
+                    spills = spills || rows[size_t(r)] > 0;
+                const bool ok = rows.size() > size_t(h) && TimeDisplayHasBar(rows, 0, h / 4, scaledWidth) &&
+                                TimeDisplayHasBar(rows, h * 3 / 8, h * 5 / 8, scaledWidth) &&
+                                TimeDisplayHasBar(rows, h * 3 / 4, h, scaledWidth) && !spills;
+                all = all && ok;
+                seen += "field " + std::to_string(f) + ":";
+                for (int n : rows)
+                    seen += " " + std::to_string(n);
+                seen += "\n";
+            }
+            return all;
+        });
         EXPECT_TRUE(whole) << "window " << bounds.toString() << ", lit pixels per row of each units digit:\n" << seen;
     }
     bar.OnPlayerFocused(nullptr);
@@ -337,7 +335,7 @@ TEST_F(ControlBarOnScreen, ImportQuestionAnswersInTwoBits)
     };
     for (const Case& c : {Case{true, true, 3}, Case{false, true, 2}, Case{true, false, 1}, Case{false, false, 0}}) {
         FakeInput input;
-        ModalWatchdog watchdog(8000);
+        ModalWatchdog watchdog;
         UiScript script;
         const auto content = [] {
             auto* modal = juce::Component::getCurrentlyModalComponent();

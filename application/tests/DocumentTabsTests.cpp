@@ -105,7 +105,7 @@ protected:
     void Answer(const juce::String& text, const std::function<void()>& action)
     {
         FakeInput input;
-        ModalWatchdog watchdog(8000);
+        ModalWatchdog watchdog;
         UiScript script;
         script.ClickWhenShown(input, [text] { return QuestionButton(text); });
         action();
@@ -128,7 +128,7 @@ TEST_F(DocumentTabsOnScreen, ClosingTabsSelectsTheNewLastTabThenClipPreviewWitho
         FakeInput input;
         UiScript script;
         script.Click(input, window.GetPreviewTimelineTabs()->GetNewButton());
-        ASSERT_TRUE(PumpUntil([&] { return window.GetNumDocuments() == 3; }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return window.GetNumDocuments() == 3; }));
     }
     const auto untitled = [](int n) { return juce::String("Untitled ") + juce::String(n); };
     EXPECT_EQ(TabNames(), juce::StringArray("Clip Preview", untitled(first), untitled(first + 1), untitled(first + 2)));
@@ -144,7 +144,7 @@ TEST_F(DocumentTabsOnScreen, ClosingTabsSelectsTheNewLastTabThenClipPreviewWitho
         FakeInput input;
         UiScript script;
         script.Click(input, close->GetButton());
-        ASSERT_TRUE(PumpUntil([&] { return window.GetNumDocuments() == 2; }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return window.GetNumDocuments() == 2; }));
     }
     EXPECT_EQ(TabNames(), juce::StringArray("Clip Preview", untitled(first), untitled(first + 1)));
     EXPECT_EQ(Tabs().getCurrentTabIndex(), 2);
@@ -309,12 +309,12 @@ TEST_F(DocumentTabsOnScreen, TabSelectionMovesTheFocusOnlyInTheActiveWindow)
         // The person clicks into the document, then on the tabs.
         UiScript script;
         script.Click(input, *second);
-        ASSERT_TRUE(PumpUntil([&] { return script.Done() && frame->isActiveWindow(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return script.Done() && frame->isActiveWindow(); }));
     }
     auto clickTab = [&](int tab) {
         UiScript script;
         script.Click(input, *Tabs().getTabbedButtonBar().getTabButton(tab));
-        return PumpUntil([&] { return script.Done() && Tabs().getCurrentTabIndex() == tab; }, 5000);
+        return PumpUntil([&] { return script.Done() && Tabs().getCurrentTabIndex() == tab; });
     };
     ASSERT_TRUE(clickTab(0));
     EXPECT_EQ(window.GetFocusedPanelId(), SMasterWindow::kPanelStorePreview);
@@ -330,14 +330,12 @@ TEST_F(DocumentTabsOnScreen, TabSelectionMovesTheFocusOnlyInTheActiveWindow)
     other.setSize(200, 100);
     other.setWantsKeyboardFocus(true);
     TestWindow otherWindow(other, 50, 50, "DocumentTabs_Other");
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            input.Focus(otherWindow);
-            if (!other.hasKeyboardFocus(true))
-                other.grabKeyboardFocus();
-            return other.hasKeyboardFocus(true) && !frame->isActiveWindow();
-        },
-        5000));
+    ASSERT_TRUE(PumpUntil([&] {
+        input.Focus(otherWindow);
+        if (!other.hasKeyboardFocus(true))
+            other.grabKeyboardFocus();
+        return other.hasKeyboardFocus(true) && !frame->isActiveWindow();
+    }));
     journal.clear();
     window.SelectDocumentTab(1, false);
     Tabs().SelectTab(0);
@@ -520,7 +518,7 @@ SaveBoxSeen TypeIntoSaveBox(const std::function<juce::String()>& keys, const std
 {
     SaveBoxSeen seen;
     FakeInput input;
-    ModalWatchdog watchdog(15000);
+    ModalWatchdog watchdog;
     UiScript script;
     juce::Component::SafePointer<juce::TextEditor> name;
     // The box's window takes keys once it has been on the screen a moment (its focus comes through the server).

@@ -168,7 +168,7 @@ TEST_F(GoToDialogOnScreen, ReturnAcceptsUpToTheMaximumAndAMaximumOfZeroAcceptsAl
     TF_REQUIRE_DISPLAY();
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog(30000);
+    tf::test::ModalWatchdog watchdog;
     const STime twelveHours(43200.0);
     {
         SGoToDlg dialog;

@@ -287,7 +287,7 @@ TEST_F(InspectorCueTest, LicenseTabFallsBackToTheLibraryTextAndGeneralPage)
         tf::test::FakeOpener opener;
         store.GetLicenseDisplay().SetLink(SInspectorStoreComponent::SafeLicenseLink(SString(c.link)));
         button.triggerClick();
-        ASSERT_TRUE(tf::test::PumpUntil([&] { return !button.GetLastOpened().IsEmpty(); }, 5000));
+        ASSERT_TRUE(tf::test::PumpUntil([&] { return !button.GetLastOpened().IsEmpty(); }));
         EXPECT_EQ(button.GetLastOpened(), c.opened);
         EXPECT_TRUE(button.LastOpenSucceeded());
         EXPECT_EQ(opener.WaitForArguments(), std::vector<std::string>({c.opened.ToUTF8()}));

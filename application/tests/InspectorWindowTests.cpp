@@ -70,7 +70,7 @@ TEST_F(InspectorOnScreen, ClickedCueShowsItsPageAndATypedLengthRefitsIt)
     ASSERT_EQ(steps(), 1);
 
     SJuceTimelineViewElements& host = view->GetElementsHost();
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing() && inspector->isShowing(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing() && inspector->isShowing(); }));
     host.ZoomToRange(STime(0.0), STime(60.0));
     SBroadcast::Get()->BroadcastAllWaiting();
     STimelineViewElements& lanes = host.GetView();
@@ -106,13 +106,11 @@ TEST_F(InspectorOnScreen, ClickedCueShowsItsPageAndATypedLengthRefitsIt)
                 return editor != nullptr && editor->hasKeyboardFocus(true);
             },
             [&] { input.Keys(typed.c_str()); });
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] {
-            SBroadcast::Get()->BroadcastAllWaiting();
-            return script.Done() && steps() == 2;
-        },
-        15000))
-        << "shown page " << page.GetShownPage() << ", selected " << commands.HasSelectedElements();
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        return script.Done() && steps() == 2;
+    })) << "shown page "
+        << page.GetShownPage() << ", selected " << commands.HasSelectedElements();
     SBroadcast::Get()->BroadcastAllWaiting();
 
     SString label;

@@ -56,18 +56,16 @@ TEST_F(MainWindowDialogsOnScreen, CtrlSemicolonOpensThePreferencesOnGeneral)
 
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] {
-            input.Focus(window);
-            if (!window.hasKeyboardFocus(true))
-                window.grabKeyboardFocus();
-            return window.hasKeyboardFocus(true);
-        },
-        5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        input.Focus(window);
+        if (!window.hasKeyboardFocus(true))
+            window.grabKeyboardFocus();
+        return window.hasKeyboardFocus(true);
+    }));
     input.Ctrl(true);
     input.Keys(";");
     input.Ctrl(false);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return prefs->isShowing(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return prefs->isShowing(); }));
     juce::DialogWindow* dialog = prefs->GetWindow();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getName(), "Preferences");
@@ -80,7 +78,7 @@ TEST_F(MainWindowDialogsOnScreen, CtrlSemicolonOpensThePreferencesOnGeneral)
 
     dialog->exitModalState(0);
     dialog->setVisible(false);
-    EXPECT_TRUE(tf::test::PumpUntil([&] { return prefs->GetWindow() == nullptr; }, 5000));
+    EXPECT_TRUE(tf::test::PumpUntil([&] { return prefs->GetWindow() == nullptr; }));
 }
 
 TEST_F(MainWindowDialogsOnScreen, HelpAboutOpensTheAboutBoxAndAClickClosesIt)
@@ -112,8 +110,8 @@ TEST_F(MainWindowDialogsOnScreen, HelpAboutOpensTheAboutBoxAndAClickClosesIt)
     ASSERT_TRUE(input.IsOpen());
     tf::test::UiScript script;
     script.Click(input, *shown[0]);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done(); }, 5000));
-    EXPECT_TRUE(tf::test::PumpUntil([&] { return aboutBoxes().empty(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done(); }));
+    EXPECT_TRUE(tf::test::PumpUntil([&] { return aboutBoxes().empty(); }));
 }
 
 } // namespace

@@ -70,18 +70,15 @@ TEST_F(MainWindowOnScreen, AClosedBoxLeavesNoPictureOfItselfOnTheWindowBelow)
     // The window's own picture, once it is drawn (not one colour) and has not changed for a moment.
     std::vector<uint32_t> before = ScreenPixels(area);
     juce::uint32 sameSince = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            const std::vector<uint32_t> now = ScreenPixels(area);
-            const juce::uint32 at = juce::Time::getMillisecondCounter();
-            if (ScreenDifference(now, before) != 0.0)
-                sameSince = at;
-            before = now;
-            const bool drawn =
-                !now.empty() && std::any_of(now.begin(), now.end(), [&](uint32_t p) { return p != now[0]; });
-            return drawn && at - sameSince >= 500;
-        },
-        15000));
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<uint32_t> now = ScreenPixels(area);
+        const juce::uint32 at = juce::Time::getMillisecondCounter();
+        if (ScreenDifference(now, before) != 0.0)
+            sameSince = at;
+        before = now;
+        const bool drawn = !now.empty() && std::any_of(now.begin(), now.end(), [&](uint32_t p) { return p != now[0]; });
+        return drawn && at - sameSince >= 500;
+    }));
 
     struct BoxCase {
         const char* name;
@@ -120,16 +117,16 @@ TEST_F(MainWindowOnScreen, AClosedBoxLeavesNoPictureOfItselfOnTheWindowBelow)
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.name);
         c.open();
-        ASSERT_TRUE(PumpUntil([&] { return ScreenDifference(ScreenPixels(area), before) > 0.05; }, 10000))
+        ASSERT_TRUE(PumpUntil([&] { return ScreenDifference(ScreenPixels(area), before) > 0.05; }))
             << "the box never showed";
         c.close();
-        const bool repainted = PumpUntil([&] { return ScreenDifference(ScreenPixels(area), before) < 0.001; }, 3000);
+        const bool repainted = PumpUntil([&] { return ScreenDifference(ScreenPixels(area), before) < 0.001; });
         EXPECT_TRUE(repainted) << "the closed box's picture stayed: " << ScreenDifference(ScreenPixels(area), before);
         if (!repainted)
             SaveScreenPicture(area, juce::String("MainWindow_ClosedBoxPicture_") + c.name);
         // The next case starts from the window's own picture.
         window.repaint();
-        PumpUntil([&] { return ScreenDifference(ScreenPixels(area), before) < 0.001; }, 3000);
+        PumpUntil([&] { return ScreenDifference(ScreenPixels(area), before) < 0.001; });
     }
 }
 

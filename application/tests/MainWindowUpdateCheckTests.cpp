@@ -142,7 +142,7 @@ TEST_F(MainWindowUpdateCheckOnScreen, LaterEndsACheckWhileTheServerIsSilentAndTh
     SModalDialog::SetResponder({});
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog(90000);
+    tf::test::ModalWatchdog watchdog;
     using Clock = std::chrono::steady_clock;
     Clock::time_point released{};
     Clock::time_point answered{};

@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(commands.AddMarkerAt(STime(9.0), 0));
         commands.DeselectMarkers();
         Deliver();
-        ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pPanel->isShowing(); }, 5000));
+        ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pPanel->isShowing(); }));
         ASSERT_EQ(m_pPanel->GetMarkersTable().getNumRows(), 3);
     }
     STNRCommandController& Commands() { return *m_pView->GetProjectController().GetTNRCommandController(); }
@@ -86,7 +86,7 @@ protected:
                       holdShift(false);
                   });
         const bool done = tf::test::PumpUntil(
-            [&] { return script.Done() && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }, 10000);
+            [&] { return script.Done() && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); });
         holdShift(false);
         XCloseDisplay(keys);
         ASSERT_TRUE(done);
@@ -198,7 +198,7 @@ TEST_F(MarkersPanelOnScreen, SelectedRowsSetTheRangeAndTheTimelineSelectsItsRow)
     const int steps = Steps();
     m_pPanel->GetRemoveButton().triggerClick();
     Deliver();
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return table.getNumRows() == 2; }, 3000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return table.getNumRows() == 2; }));
     EXPECT_EQ(Steps(), steps + 1);
     EXPECT_EQ(Marker(0), second);
 
@@ -207,7 +207,7 @@ TEST_F(MarkersPanelOnScreen, SelectedRowsSetTheRangeAndTheTimelineSelectsItsRow)
     Deliver();
     commands.SelectMarkerExclusive(Marker(1), true);
     Deliver();
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return table.getSelectedRow() == 1; }, 3000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return table.getSelectedRow() == 1; }));
     EXPECT_EQ(table.getNumSelectedRows(), 1);
     EXPECT_NEAR(PlayTime(), Marker(1)->GetStart().GetDoubleValue(), 1e-6);
     commands.DeselectMarkers();

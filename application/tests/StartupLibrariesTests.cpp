@@ -102,19 +102,18 @@ TEST_F(StartupLibrariesOnScreen, ALongSearchShowsItsProgressAndItsCancelEndsIt)
         ASSERT_NE(search, nullptr);
         // The worker waits for the volumes: after a moment its progress shows.
         ASSERT_TRUE(PumpUntil(
-            [&] { return search->GetProgress() != nullptr && search->GetProgress()->GetJuceBox().GetWindow(); },
-            10000));
+            [&] { return search->GetProgress() != nullptr && search->GetProgress()->GetJuceBox().GetWindow(); }));
         if (cancel) {
             juce::Button& button = search->GetProgress()->GetJuceBox().GetCancelButton();
             FakeInput input;
-            ASSERT_TRUE(PumpUntil([&] { return input.CanReach(button); }, 10000));
+            ASSERT_TRUE(PumpUntil([&] { return input.CanReach(button); }));
             input.MoveTo(button);
             input.Button(true);
             input.Button(false);
-            EXPECT_TRUE(PumpUntil([&] { return search->GetProgress() == nullptr; }, 10000));
+            EXPECT_TRUE(PumpUntil([&] { return search->GetProgress() == nullptr; }));
         }
         volumes->Release();
-        ASSERT_TRUE(PumpUntil([] { return SStartupLibraryDetection::GetRunning() == nullptr; }, 20000));
+        ASSERT_TRUE(PumpUntil([] { return SStartupLibraryDetection::GetRunning() == nullptr; }));
         // Cancelled, the search never came to the disc; left alone, it asked about its library.
         EXPECT_EQ(questions.size(), cancel ? 0u : 1u) << ::testing::PrintToString(questions);
         SLibraryInfo library;

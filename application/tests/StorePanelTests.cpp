@@ -270,13 +270,13 @@ TEST_F(TempestoStorePanelOnScreen, TypingSearchesOnceASecondAfterTheLastKeyAndRe
     EXPECT_EQ(panel.GetResults().size(), 12u);
     EXPECT_TRUE(panel.GetPrevSearchButton().isEnabled() || panel.GetTempesto().IsPreviousSearchAvailable());
     const auto typed = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE(PumpUntil([&] { return panel.GetResults().size() == 1; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetResults().size() == 1; }));
     EXPECT_GE(juce::Time::getMillisecondCounter() - typed, 900u);
     EXPECT_EQ(RowNames(panel), std::vector<std::string>{"Storm Front"});
     EXPECT_EQ(panel.GetCountLabel().getText(), "1 item.");
 
     input.Keys("zz");
-    ASSERT_TRUE(PumpUntil([&] { return panel.GetResults().empty(); }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetResults().empty(); }));
     EXPECT_EQ(panel.GetCountLabel().getText(), "0 items.");
 }
 

@@ -172,7 +172,7 @@ TEST_F(TempestoStorePreviewOnScreen, ATypedLengthRefitsThePreviewAndSpacePlaysAn
     int before = states.Delivered();
     input.Keys(" ");
     ASSERT_TRUE(PumpUntil([&] { return Tempesto().IsPlaying() && states.Delivered() > before; }));
-    ASSERT_TRUE(PumpUntil([&] { return Tempesto().GetPlayTime().GetDoubleValue() > 0.2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Tempesto().GetPlayTime().GetDoubleValue() > 0.2; }));
     bool playing = false, playable = false;
     STime at;
     panel.GetTransportState(playing, playable, at);
@@ -372,9 +372,9 @@ TEST_F(TempestoStorePreviewOnScreen, VariationsByEndingPreviousAndJukebox)
     const double shown = Tempesto().GetLength().GetDoubleValue();
     Tempesto().LocatePlayPos(float(std::max(0.0, 1.0 - 1.5 / shown)));
     panel.Play(false);
-    ASSERT_TRUE(PumpUntil([&] { return panel.GetTable().getSelectedRow() == row; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetTable().getSelectedRow() == row; }));
     EXPECT_EQ(panel.GetShownCue().GetName().ToUTF8(), "Lantern Walk");
-    EXPECT_TRUE(PumpUntil([&] { return Tempesto().IsPlaying(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return Tempesto().IsPlaying(); }));
     panel.Stop();
     panel.RunSettingsItem(SStoreComponent::kSettingsJukebox);
     EXPECT_FALSE(Tempesto().IsJukeboxMode());
@@ -476,13 +476,13 @@ TEST_F(TempestoStorePreviewOnScreen, ClipPreviewRulerDoubleClickPlaysThroughTheP
     panel.GetTransportState(playing, canPlay, at);
     EXPECT_TRUE(playing);
     EXPECT_TRUE(Tempesto().IsPlaying());
-    EXPECT_TRUE(PumpUntil([&] { return sound->IsPlaying(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return sound->IsPlaying(); }));
 
     panel.TogglePlay(false);
     panel.GetTransportState(playing, canPlay, at);
     EXPECT_FALSE(playing);
     EXPECT_FALSE(Tempesto().IsPlaying());
-    EXPECT_TRUE(PumpUntil([&] { return !sound->IsPlaying(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !sound->IsPlaying(); }));
     STimelineColors::Free();
 }
 
@@ -499,10 +499,10 @@ TEST_F(TempestoStorePreviewOnScreen, AdvancedMenuGoesBeforeItsItemsForm)
         return 0;
     });
     panel.ShowAdvancedMenu();
-    ASSERT_TRUE(PumpUntil(PopupMenuShowing, 5000));
+    ASSERT_TRUE(PumpUntil(PopupMenuShowing));
     // "Delete All Tempos" asks its question in a form.
     panel.AdvancedMenuChosen(1000 + STempestoController::kMenuDeleteAllTempos);
-    ASSERT_TRUE(PumpUntil([&] { return forms == 1; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return forms == 1; }));
     EXPECT_FALSE(menuUnderForm);
     EXPECT_FALSE(PopupMenuShowing());
 }
@@ -669,13 +669,11 @@ TEST_F(TempestoClipPreviewTest, MarksAndNameByWidthAndTheWaveformSwitch)
     loader->SetFileSource([] { return SSoundFileMgr::Get()->GetSoundFileVector(); });
     ASSERT_TRUE(loader->StartThread());
     loader->AddSoundFilesToLoadingQueue();
-    const bool loaded = PumpUntil(
-        [&] {
-            SBroadcast::Get()->BroadcastAllWaiting();
-            loader->OnPeriodicalAction();
-            return file->GetWaveDataOrQueueFile().GetLoadState() == SWaveDataSummary::kLoaded;
-        },
-        20000);
+    const bool loaded = PumpUntil([&] {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        loader->OnPeriodicalAction();
+        return file->GetWaveDataOrQueueFile().GetLoadState() == SWaveDataSummary::kLoaded;
+    });
     SWaveLoadingQueue::Destroy();
     ASSERT_TRUE(loaded);
     const int top = Lane().GetTop();

@@ -80,12 +80,10 @@ protected:
     }
     bool DeliverUntil(const std::function<bool()>& done)
     {
-        return PumpUntil(
-            [&] {
-                SBroadcast::Get()->BroadcastAllWaiting();
-                return done();
-            },
-            10000);
+        return PumpUntil([&] {
+            SBroadcast::Get()->BroadcastAllWaiting();
+            return done();
+        });
     }
     // The row's stored mark, which the table shows and CanBuySelected reads.
     static bool RowInCart(const SStoreComponent& panel, long cueId)

@@ -48,7 +48,7 @@ protected:
     std::u16string Reply(const SExtMusicGenRequest& request)
     {
         auto exchange = StartStudioExchange(*m_Pipe, request);
-        PumpUntil([&] { return exchange.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 10000);
+        PumpUntil([&] { return exchange.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
         const StudioExchange result = exchange.get();
         EXPECT_TRUE(result.ok);
         return result.reply;
@@ -121,7 +121,7 @@ TEST_F(StudioSendOnScreen, ADocumentWithUnsavedChangesIsClosedAfterItsSendOnlyAs
     // The send, while a person answers the save question with the button of that text.
     const auto sendAnswering = [&](const juce::String& answer) {
         FakeInput input;
-        ModalWatchdog watchdog(15000);
+        ModalWatchdog watchdog;
         UiScript script;
         script.ClickWhenShown(input, [&]() -> juce::Component* {
             auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());

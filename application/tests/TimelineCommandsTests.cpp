@@ -62,15 +62,12 @@ protected:
     // Once the view shows, the window and the view take the keyboard.
     bool GiveTheViewTheKeyboard(tf::test::FakeInput& input)
     {
-        return tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000) &&
-               tf::test::PumpUntil(
-                   [&] {
-                       input.Focus(*m_Window);
-                       if (!m_pView->hasKeyboardFocus(true))
-                           m_pView->grabKeyboardFocus();
-                       return m_pView->hasKeyboardFocus(true);
-                   },
-                   5000);
+        return tf::test::PumpUntil([&] { return m_pView->isShowing(); }) && tf::test::PumpUntil([&] {
+                   input.Focus(*m_Window);
+                   if (!m_pView->hasKeyboardFocus(true))
+                       m_pView->grabKeyboardFocus();
+                   return m_pView->hasKeyboardFocus(true);
+               });
     }
 
     SJuceTimelineView* m_pView = nullptr;
@@ -217,13 +214,13 @@ TEST_F(TimelineCommandsOnScreen, KeysTypedOnTheTimelineRunItsCommands)
     input.Ctrl(true);
     input.Keys("t");
     input.Ctrl(false);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return NumAudioTracks() == tracks + 1; }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return NumAudioTracks() == tracks + 1; }));
     deliver();
     EXPECT_EQ(Steps(), 1);
     input.Ctrl(true);
     input.Keys("z");
     input.Ctrl(false);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return NumAudioTracks() == tracks; }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return NumAudioTracks() == tracks; }));
     deliver();
 
     // A marker at 5 s (selected): Shift+{ nudges it one second back, ] one frame on.
@@ -233,27 +230,27 @@ TEST_F(TimelineCommandsOnScreen, KeysTypedOnTheTimelineRunItsCommands)
     ASSERT_TRUE(marker);
     ASSERT_TRUE(commands.HasSelectedMarkers());
     input.Keys("{");
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return std::abs(marker->GetStart().GetDoubleValue() - 4.0) < 1e-6; }, 5000))
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return std::abs(marker->GetStart().GetDoubleValue() - 4.0) < 1e-6; }))
         << marker->GetStart().GetDoubleValue();
     input.Keys("]");
     const double frame = STNRCommandController::OneFrame().GetDoubleValue();
-    ASSERT_TRUE(
-        tf::test::PumpUntil([&] { return std::abs(marker->GetStart().GetDoubleValue() - (4.0 + frame)) < 1e-6; }, 5000))
-        << marker->GetStart().GetDoubleValue();
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        return std::abs(marker->GetStart().GetDoubleValue() - (4.0 + frame)) < 1e-6;
+    })) << marker->GetStart().GetDoubleValue();
 
     // Home and Return go to the start; End to the end.
     m_pView->GetProjectController().GetViewController().SetPlayTime(STime(7.0), false);
     deliver();
     input.KeySym(0xff50); // Home
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] { return m_pView->GetProjectController().GetViewController().GetPlayTime() == STime(0.0); }, 5000))
-        << m_pView->GetProjectController().GetViewController().GetPlayTime().GetDoubleValue();
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        return m_pView->GetProjectController().GetViewController().GetPlayTime() == STime(0.0);
+    })) << m_pView->GetProjectController().GetViewController().GetPlayTime().GetDoubleValue();
     m_pView->GetProjectController().GetViewController().SetPlayTime(STime(7.0), false);
     deliver();
     input.Keys("\n");
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] { return m_pView->GetProjectController().GetViewController().GetPlayTime() == STime(0.0); }, 5000))
-        << m_pView->GetProjectController().GetViewController().GetPlayTime().GetDoubleValue();
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        return m_pView->GetProjectController().GetViewController().GetPlayTime() == STime(0.0);
+    })) << m_pView->GetProjectController().GetViewController().GetPlayTime().GetDoubleValue();
 }
 
 // Right and Left step the playhead one frame wherever in the view the user
@@ -337,7 +334,7 @@ TEST_F(TimelineCommandsOnScreen, GoToTimeBringsThePlayheadIntoView)
     ASSERT_FALSE(shows(target)) << "5:00 lies beyond the first screen";
 
     // The dialog opens modally from the key; the script types into it.
-    tf::test::ModalWatchdog watchdog(30000);
+    tf::test::ModalWatchdog watchdog;
     tf::test::UiScript script;
     script
         .ClickWhenShown(
@@ -353,11 +350,11 @@ TEST_F(TimelineCommandsOnScreen, GoToTimeBringsThePlayheadIntoView)
     input.Ctrl(true);
     input.Keys("g");
     input.Ctrl(false);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && view.GetPlayTime() == target; }, 15000))
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && view.GetPlayTime() == target; }))
         << view.GetPlayTime().GetDoubleValue();
     SBroadcast::Get()->BroadcastAllWaiting();
     EXPECT_FALSE(Commands().IsPlaying());
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return shows(target); }, 5000))
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return shows(target); }))
         << "view " << port.getViewArea().getX() << ".." << port.getViewArea().getRight() << ", playhead at "
         << elements->TimeToPos(target);
 }
@@ -372,38 +369,30 @@ TEST_F(TimelineCommandsOnScreen, TransportPreviousAndNextAreTheSnapCommands)
     SSnapMgr& snaps = m_pView->GetProjectController().GetSnapMgr();
     // The play position comes back from the engine.
     const auto reaches = [&](double seconds) {
-        return tf::test::PumpUntil(
-            [&] {
-                SBroadcast::Get()->BroadcastAllWaiting();
-                return view.GetPlayTime() == STime(seconds);
-            },
-            5000);
+        return tf::test::PumpUntil([&] {
+            SBroadcast::Get()->BroadcastAllWaiting();
+            return view.GetPlayTime() == STime(seconds);
+        });
     };
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pView->isShowing(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pView->isShowing(); }));
     // The engine takes a position once its device runs: the start position
     // is set until it holds.
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] {
-            Commands().PlayheadLocateAbsolute(STime(90.0), false, false);
-            SBroadcast::Get()->BroadcastAllWaiting();
-            return view.GetPlayTime() == STime(90.0);
-        },
-        10000))
-        << view.GetPlayTime().GetDoubleValue();
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        Commands().PlayheadLocateAbsolute(STime(90.0), false, false);
+        SBroadcast::Get()->BroadcastAllWaiting();
+        return view.GetPlayTime() == STime(90.0);
+    })) << view.GetPlayTime().GetDoubleValue();
     ASSERT_EQ(snaps.FindFirstSnapRight(STime(90.1), kSnapGlobalAndGeneral, 0), nullptr);
     m_pView->GoToNext();
     EXPECT_TRUE(reaches(100.0)) << view.GetPlayTime().GetDoubleValue();
 
     // A marker at 20 s: Previous goes there, again to the start; Next back to it.
     ASSERT_TRUE(Commands().AddMarkerAt(STime(20.0), 0));
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] {
-            SBroadcast::Get()->BroadcastAllWaiting();
-            const SSnapItem* left = snaps.FindFirstSnapLeft(STime(99.9), kSnapGlobalAndGeneral, 0);
-            return left != nullptr && left->m_Time == STime(20.0);
-        },
-        5000))
-        << "the marker's snap point is published";
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        const SSnapItem* left = snaps.FindFirstSnapLeft(STime(99.9), kSnapGlobalAndGeneral, 0);
+        return left != nullptr && left->m_Time == STime(20.0);
+    })) << "the marker's snap point is published";
     // Adding the marker took the playhead along.
     ASSERT_TRUE(Commands().PlayheadLocateAbsolute(STime(100.0), false, false));
     ASSERT_TRUE(reaches(100.0)) << view.GetPlayTime().GetDoubleValue();

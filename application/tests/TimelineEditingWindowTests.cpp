@@ -72,7 +72,7 @@ TEST_F(TimelineEditingOnScreen, MarkerMoodAndVolumePointEditedAndTheInspectorSho
 
     SJuceTimelineViewElements& host = view->GetElementsHost();
     SJuceTimelineViewElementsTitle& rulerHost = view->GetRulerHost();
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing() && inspector->isShowing(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing() && inspector->isShowing(); }));
     host.ZoomToRange(STime(0.0), STime(60.0));
     deliver();
     STimelineViewElements& lanes = host.GetView();
@@ -99,7 +99,7 @@ TEST_F(TimelineEditingOnScreen, MarkerMoodAndVolumePointEditedAndTheInspectorSho
               [&] { input.MoveTo(rulerHost, marker + juce::Point<int>(10, 0)); })
         .Then([&] { return !markers->GetGhosts().empty(); }, [&] { input.MoveTo(rulerHost, markerTarget); })
         .Then([&] { return rulerHost.getMouseXYRelative() == markerTarget; }, [&] { input.Button(false); });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return drag.Done() && steps() == expected + 1; }, 15000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return drag.Done() && steps() == expected + 1; }));
     deliver();
     ++expected;
     const SElementPtr moved =
@@ -119,7 +119,7 @@ TEST_F(TimelineEditingOnScreen, MarkerMoodAndVolumePointEditedAndTheInspectorSho
               [&] { input.MoveTo(host, edge + juce::Point<int>(8, 0)); })
         .Then([&] { return !(group->GetGestureTime() < STime(0.0)); }, [&] { input.MoveTo(host, edgeTarget); })
         .Then([&] { return host.getMouseXYRelative() == edgeTarget; }, [&] { input.Button(false); });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return extend.Done() && steps() == expected + 1; }, 15000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return extend.Done() && steps() == expected + 1; }));
     deliver();
     ++expected;
     SString label;
@@ -142,7 +142,7 @@ TEST_F(TimelineEditingOnScreen, MarkerMoodAndVolumePointEditedAndTheInspectorSho
                   input.Button(true);
                   input.Button(false);
               });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return points2.Done() && volume->GetParams().size() == points + 1; }, 15000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return points2.Done() && volume->GetParams().size() == points + 1; }));
     deliver();
     EXPECT_EQ(steps(), expected + 1);
     ++expected;
@@ -159,7 +159,7 @@ TEST_F(TimelineEditingOnScreen, MarkerMoodAndVolumePointEditedAndTheInspectorSho
         .Then([&] { return host.getMouseXYRelative() == grab; }, [&] { input.Button(true); })
         .Then([&] { return group->GetHeldVolumePoint() == added; }, [&] { input.MoveTo(host, lower); })
         .Then([&] { return group->GetDraggedPointValue() != -1.0f; }, [&] { input.Button(false); });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return dragPoint.Done() && steps() == expected + 1; }, 15000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return dragPoint.Done() && steps() == expected + 1; }));
     deliver();
     ++expected;
     doc.GetUndoController().GetUndoLabel(label);
@@ -173,14 +173,12 @@ TEST_F(TimelineEditingOnScreen, MarkerMoodAndVolumePointEditedAndTheInspectorSho
     click.Then([&] { return input.CanReach(port); }, [&] { input.MoveTo(host, moodPoint); })
         .Then([&] { return host.getMouseXYRelative() == moodPoint; }, [&] { input.Button(true); })
         .Then([&] { return host.isMouseButtonDown(true); }, [&] { input.Button(false); });
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] {
-            deliver();
-            return click.Done() && page.GetShownPage() == SInspectorTimelineComponent::kMoodPage &&
-                   page.GetMoodPage().isShowing();
-        },
-        15000))
-        << "shown page " << page.GetShownPage();
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        deliver();
+        return click.Done() && page.GetShownPage() == SInspectorTimelineComponent::kMoodPage &&
+               page.GetMoodPage().isShowing();
+    })) << "shown page "
+        << page.GetShownPage();
     const boost::shared_ptr<SMixParam> clicked = group->FindMoodAt(SPoint(moodPoint.x, moodPoint.y));
     ASSERT_TRUE(clicked);
     EXPECT_TRUE(clicked->IsSelected());
@@ -197,14 +195,11 @@ TEST_F(TimelineEditingOnScreen, MarkerMoodAndVolumePointEditedAndTheInspectorSho
     SHitFileInfo boom;
     ASSERT_TRUE(SSoundFileMgr::Get()->GetHitFileInfo(SString(u"Booms"), SString(u"Boom"), boom));
     ASSERT_TRUE(commands.AddHit(boom, STime(40.0), nullptr, 1.0f));
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] {
-            deliver();
-            return page.GetShownPage() == SInspectorTimelineComponent::kHitFilePage &&
-                   page.GetHitFilePage().isShowing();
-        },
-        15000))
-        << "shown page " << page.GetShownPage();
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        deliver();
+        return page.GetShownPage() == SInspectorTimelineComponent::kHitFilePage && page.GetHitFilePage().isShowing();
+    })) << "shown page "
+        << page.GetShownPage();
     EXPECT_EQ(page.GetHitFilePage().GetFolderChoice().getText(), "Booms");
     EXPECT_EQ(page.GetHitFilePage().GetFileList().getSelectedRow(), 0);
 }

@@ -186,7 +186,7 @@ TEST_F(TimelineEditorOnScreen, RowsShowTheProjectAndAHeaderDragReordersUntilUndo
     }
 
     m_pWindow = std::make_unique<tf::test::TestWindow>(*m_pPanes, 30, 30, "timeline_editor_rows");
-    ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100), 5000));
+    ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100)));
     const juce::Image lanes = m_pPanes->m_Lanes.createComponentSnapshot(m_pPanes->m_Lanes.getLocalBounds());
 
     // The audio row: the waveform over the noise, the volume line absent left
@@ -241,7 +241,7 @@ TEST_F(TimelineEditorOnScreen, RowsShowTheProjectAndAHeaderDragReordersUntilUndo
         .Then([&] { return m_Headers.GetDraggedHeader() == dragged; }, [&] { input.MoveTo(host, drop); })
         .Then([&] { return host.getMouseXYRelative() == drop && !m_Headers.GetInsertLine().IsEmpty(); },
               [&] { input.Button(false); });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && host.m_Ups == ups + 1; }, 10000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && host.m_Ups == ups + 1; }));
     SBroadcast::Get()->BroadcastAllWaiting();
     const std::vector<SString> moved{SString(u"Group"), SString(u"Cue"), SString(u"Audio")};
     EXPECT_EQ(TrackNames(), moved);

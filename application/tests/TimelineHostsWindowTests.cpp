@@ -117,7 +117,7 @@ protected:
                           input.Ctrl(false);
                   })
             .Then([&host] { return !host.isMouseButtonDown(); });
-        return tf::test::PumpUntil([&] { return script.Done(); }, 8000);
+        return tf::test::PumpUntil([&] { return script.Done(); });
     }
 
     TimelineHostsRecorder* m_pRecorder = nullptr;
@@ -144,8 +144,7 @@ TEST_F(TimelineHostsOnScreen, QuickRightClickReachesTheViewBeforeTheMenu)
                     input.ButtonOf(3, true);
                     input.ButtonOf(3, false);
                 });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !m_pOwner->menus.empty(); }, 8000))
-        << m_pRecorder->Kinds();
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !m_pOwner->menus.empty(); })) << m_pRecorder->Kinds();
     EXPECT_EQ(seenAtMenu, "Rr");
     ASSERT_EQ(m_pOwner->menus.size(), 1u);
     EXPECT_EQ(m_pOwner->menus[0].menu, 7); // nothing selected
@@ -163,7 +162,7 @@ TEST_F(TimelineHostsOnScreen, CtrlLeftIsAPlainPressOnTheElementsAndTheRulerAndAC
 
     // Elements: a left press and release that carry the Ctrl bits, and no menu.
     ASSERT_TRUE(ClickAt(input, m_pOwner->elements, OverRow(0), 1, true));
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pRecorder->Kinds() == "Ll"; }, 3000)) << m_pRecorder->Kinds();
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pRecorder->Kinds() == "Ll"; })) << m_pRecorder->Kinds();
     for (const auto& e : m_pRecorder->events) {
         EXPECT_TRUE(e.flags.IsBitSet(SJuceTimelineViewBase::kKeyFlagCtrl));
         EXPECT_TRUE(e.flags.IsBitSet(SJuceTimelineViewBase::kKeyFlagLeftButton));
@@ -189,7 +188,7 @@ TEST_F(TimelineHostsOnScreen, CtrlLeftIsAPlainPressOnTheElementsAndTheRulerAndAC
     tf::test::PumpUntil([] { return false; }, 150);
     EXPECT_EQ(m_pOwner->menus.size(), 2u);
     ASSERT_TRUE(ClickAt(input, ruler, onLane, 3, false));
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pOwner->menus.size() == 3; }, 3000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return m_pOwner->menus.size() == 3; }));
     ASSERT_TRUE(ClickAt(input, ruler, {x, ruler.GetView().GetRulerItem()->GetTop() + 5}, 3, false));
     tf::test::PumpUntil([] { return false; }, 150);
 
@@ -229,13 +228,10 @@ TEST_F(TimelineHostsOnScreen, CtrlDoubleClickOnTheMarkerLaneAddsAMarkerAndAsksNo
                     input.ButtonOf(1, false);
                     input.Ctrl(false);
                 });
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] {
-            SBroadcast::Get()->BroadcastAllWaiting();
-            return script.Done() && markers->GetElements().size() == before + 1;
-        },
-        8000))
-        << markers->GetElements().size();
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        SBroadcast::Get()->BroadcastAllWaiting();
+        return script.Done() && markers->GetElements().size() == before + 1;
+    })) << markers->GetElements().size();
     // No menu comes after it.
     tf::test::PumpUntil([] { return false; }, 150);
     EXPECT_TRUE(m_pOwner->menus.empty());
@@ -271,7 +267,7 @@ TEST_F(TimelineHostsOnScreen, KeysInTheRulerPaneScrollTheLinkedPanes)
             input.KeySym(0xff54); // Down
             input.KeySym(0xff54);
         });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && elements.GetScrollPosition().y == 44; }, 8000))
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && elements.GetScrollPosition().y == 44; }))
         << elements.GetScrollPosition().y;
     EXPECT_EQ(m_pOwner->headers.GetScrollPosition().y, 44);
     EXPECT_EQ(ruler.GetScrollPosition().y, 0);
@@ -295,7 +291,7 @@ TEST_F(TimelineHostsOnScreen, DragNearTheBottomBorderScrollsTheLinkedPanes)
         .Then([&elements] { return elements.isMouseButtonDown(); },
               [&input, &elements, border] { input.MoveTo(elements, border); })
         .Then([&elements] { return elements.GetScrollPosition().y > 0; }, [&input] { input.Button(false); });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !elements.isMouseButtonDown(); }, 8000))
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !elements.isMouseButtonDown(); }))
         << elements.GetScrollPosition().y;
     EXPECT_EQ(m_pOwner->headers.GetScrollPosition().y, elements.GetScrollPosition().y);
     EXPECT_EQ(m_pOwner->ruler.GetScrollPosition().y, 0);

@@ -166,7 +166,7 @@ TEST_F(TimelineMainRoadOnScreen, ACueDroppedExtendedPlayedExportedAndUndone)
     m_pSource->setBounds(0, 0, 80, 40);
     m_pSource->toFront(false);
     SJuceTimelineViewElements& host = m_pView->GetElementsHost();
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing() && m_pSource->isShowing(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing() && m_pSource->isShowing(); }));
     host.ZoomToRange(STime(0.0), STime(60.0));
     Deliver();
 
@@ -192,7 +192,7 @@ TEST_F(TimelineMainRoadOnScreen, ACueDroppedExtendedPlayedExportedAndUndone)
         .Then([&] { return Lanes().IsDropPreviewShown(); }, [&] { input.MoveTo(host, drop); })
         .Then([&] { return host.getMouseXYRelative() == drop && Lanes().IsDropPreviewShown(); },
               [&] { input.Button(false); });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && MainTracks().size() == tracksBefore + 1; }, 15000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && MainTracks().size() == tracksBefore + 1; }));
     Deliver();
     SSeqElementVantrel* dropped = TheCue();
     ASSERT_NE(dropped, nullptr);
@@ -227,7 +227,7 @@ TEST_F(TimelineMainRoadOnScreen, ACueDroppedExtendedPlayedExportedAndUndone)
         .Then([&] { return row->IsExtendingRight(); }, [&] { input.MoveTo(host, edge + juce::Point<int>(8, 0)); })
         .Then([&] { return !(row->GetGestureTime() < STime(0.0)); }, [&] { input.MoveTo(host, target); })
         .Then([&] { return host.getMouseXYRelative() == target; }, [&] { input.Button(false); });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return extend.Done() && Steps() == 2; }, 15000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return extend.Done() && Steps() == 2; }));
     Deliver();
     SString label;
     Doc().GetUndoController().GetUndoLabel(label);
@@ -270,7 +270,7 @@ TEST_F(TimelineMainRoadOnScreen, ACueDroppedExtendedPlayedExportedAndUndone)
         commands.StartPlaying(false);
         ASSERT_GT(capture.ConnectToPlayedOutput(), 0);
         capture.Record(true);
-        ASSERT_TRUE(tf::test::PumpUntil([&] { return capture.Recorded() >= size_t(48000 * 3); }, 15000));
+        ASSERT_TRUE(tf::test::PumpUntil([&] { return capture.Recorded() >= size_t(48000 * 3); }));
         capture.Record(false);
         commands.StopPlaying();
         const auto& left = capture.Channel(0);
@@ -344,7 +344,7 @@ TEST_F(TimelineMainRoadOnScreen, AStoreCuePreviewedAtALengthInsertedAndExported)
     ASSERT_EQ(store->GetTempesto().GetCueInfo().GetID(), cue.GetID());
     STimeEdit& length = store->GetLengthEdit();
     input.Aim(length);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return length.isShowing() && input.CanReach(length); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return length.isShowing() && input.CanReach(length); }));
     ASSERT_TRUE(tf::test::PumpUntil([&] { return input.Focus(length); }));
     input.MoveTo(length);
     input.Button(true);
@@ -369,7 +369,7 @@ TEST_F(TimelineMainRoadOnScreen, AStoreCuePreviewedAtALengthInsertedAndExported)
     const STime insertAt = store->GetInsertTime();
     tf::test::UiScript script;
     script.Click(input, insert);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && MainTracks().size() == tracksBefore + 1; }, 10000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && MainTracks().size() == tracksBefore + 1; }));
     Deliver();
     SSeqElementVantrel* inserted = TheCue();
     ASSERT_NE(inserted, nullptr);

@@ -76,7 +76,7 @@ protected:
     void Show(const char* shot)
     {
         m_pWindow = std::make_unique<tf::test::TestWindow>(*m_pPanes, 30, 30, shot);
-        ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100), 5000));
+        ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100)));
     }
     STimelineLabelItem* Header(int32_t row) const { return dynamic_cast<STimelineLabelItem*>(m_Headers.GetItem(row)); }
     juce::Image Snapshot(juce::Component& c) const { return c.createComponentSnapshot(c.getLocalBounds()); }
@@ -129,7 +129,7 @@ TEST_F(TimelineRowsOnScreen, ExpandButtonShowsTheLayersBeneathTheGroup)
 
     tf::test::UiScript script;
     script.Click(input, *expand);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && group->AreLayersShown(); }, 10000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && group->AreLayersShown(); }));
     Arrange();
 
     // The three layer rows stand directly beneath the group, each beside its lane.
@@ -147,7 +147,7 @@ TEST_F(TimelineRowsOnScreen, ExpandButtonShowsTheLayersBeneathTheGroup)
     EXPECT_EQ(Header(4)->GetTrack(), m_Tracks[1]);
     EXPECT_TRUE(tf::test::TrackViewExtras(*m_Tracks[0])->ShowSubItems());
     // The button now shows its other picture.
-    ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100), 5000));
+    ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100)));
     EXPECT_NE(Snapshot(*expand).getPixelAt(9, 9), closed.getPixelAt(9, 9));
 }
 
@@ -168,7 +168,7 @@ TEST_F(TimelineRowsOnScreen, MuteClickIsOneUndoStepAndDraggingTheEdgeResizesTheR
     ASSERT_NE(mute, nullptr);
     tf::test::UiScript script;
     script.Click(input, *mute);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !m_Tracks[1]->IsEnabled(); }, 10000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !m_Tracks[1]->IsEnabled(); }));
     SBroadcast::Get()->BroadcastAllWaiting();
     EXPECT_EQ(undo.GetStackSize(SUndoManager::kUndoStack), steps + 1);
     EXPECT_TRUE(audio->GetEnableButton().GetState());
@@ -183,7 +183,7 @@ TEST_F(TimelineRowsOnScreen, MuteClickIsOneUndoStepAndDraggingTheEdgeResizesTheR
         .Then([&] { return host.isMouseOver() && host.getMouseXYRelative() == from; }, [&] { input.Button(true); })
         .Then([&] { return host.isMouseButtonDown(); }, [&] { input.MoveTo(host, to); })
         .Then([&] { return host.getMouseXYRelative() == to; }, [&] { input.Button(false); });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && host.m_Ups == ups + 1; }, 10000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && host.m_Ups == ups + 1; }));
     Arrange();
     EXPECT_EQ(audio->GetHeight(), 85);
     EXPECT_EQ(audio->GetElementItem()->GetHeight(), 85);
@@ -233,13 +233,13 @@ TEST_F(TimelineRowsOnScreen, ACollapsedGroupsLayersLeaveNoButtonsBehind)
     // A person clicks there: the visible track mutes, the hidden layer does not.
     tf::test::UiScript script;
     script.ClickAt(input, host, where);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !m_Tracks[1]->IsEnabled(); }, 10000))
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !m_Tracks[1]->IsEnabled(); }))
         << "layer enabled " << hidden->IsEnabled();
     EXPECT_TRUE(hidden->IsEnabled());
 
     // Expanded again, the layer's buttons show in its row.
     group->ShowLayers(true);
     Arrange();
-    ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100), 5000));
+    ASSERT_TRUE(tf::test::PumpUntil(tf::test::Settled(*m_pPanes, 100)));
     EXPECT_TRUE(layerMute->isShowing());
 }

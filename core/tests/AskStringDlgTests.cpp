@@ -82,7 +82,7 @@ TEST_F(AskStringDlgOnScreen, RealWindowTypedIntoAndConfirmedByReturn)
     TF_REQUIRE_DISPLAY();
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog(20000);
+    tf::test::ModalWatchdog watchdog;
     SJuceAskStringDlg dlg;
     dlg.SetTitle("Rename Marker");
     dlg.SetMessage("New name of the marker:");

@@ -279,7 +279,7 @@ TEST_F(MessageDialogOnScreen, RealWindowTickedAndConfirmedByClicks)
     SModalDialog::SetResponder({});
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog(20000);
+    tf::test::ModalWatchdog watchdog;
     SMessageDialog* box = SMessageDialog::Get();
     auto child = [box](const char* id) { return box->findChildWithID(id); };
     auto* tick = dynamic_cast<juce::Button*>(child("dontShow"));

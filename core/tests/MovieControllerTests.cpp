@@ -118,13 +118,13 @@ TEST_F(MovieControllerTest, TheListenerHearsWhatTheControllerDoes)
     // A movie that plays to its end stops by itself and tells so.
     listener.heard.clear();
     controller.Play(STime(3.95), STime(0.0));
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return listener.heard.size() == 4; }, 3000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return listener.heard.size() == 4; }));
     EXPECT_FALSE(controller.IsPlaying());
     EXPECT_EQ(listener.heard, (std::vector<std::string>{"locate 40", "play 40", "stop", "finish"}));
 
     // Play (a, b) plays only the selection [a, b).
     controller.Play(STime(1.0), STime(1.2));
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return !controller.IsPlaying(); }, 3000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return !controller.IsPlaying(); }));
     EXPECT_NEAR(controller.GetTime().GetDoubleValue(), 1.2, 1e-3);
     SRangeTime selection;
     controller.GetSelection(selection);
@@ -358,13 +358,13 @@ TEST_F(MovieControllerOnScreen, PlayStopLocateFollowAndOneAtATime)
     follower.SetSlaveOffset(STime(1.0));
     leader.SetNotify(&follower);
 
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return Shows(leader, "red") && Shows(follower, "red"); }, 5000))
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return Shows(leader, "red") && Shows(follower, "red"); }))
         << "first pictures";
 
     // Locate: the leader at 1.2 s shows green, the follower at 2.2 s blue.
     leader.SetTime(STime(1.2));
     EXPECT_NEAR(follower.GetTime().GetDoubleValue(), 2.2, 1e-3);
-    const bool located = tf::test::PumpUntil([&] { return Shows(leader, "green") && Shows(follower, "blue"); }, 5000);
+    const bool located = tf::test::PumpUntil([&] { return Shows(leader, "green") && Shows(follower, "blue"); });
     if (!located)
         shoot("movie_controller_locate");
     EXPECT_TRUE(located);
@@ -374,9 +374,9 @@ TEST_F(MovieControllerOnScreen, PlayStopLocateFollowAndOneAtATime)
     leader.SetTime(STime(1.8));
     tf::test::UiScript script;
     script.Click(input, *Child(leader, "play"));
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && leader.IsPlaying(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && leader.IsPlaying(); }));
     EXPECT_TRUE(follower.IsPlaying());
-    const bool moved = tf::test::PumpUntil([&] { return Shows(leader, "blue") && Shows(follower, "white"); }, 5000);
+    const bool moved = tf::test::PumpUntil([&] { return Shows(leader, "blue") && Shows(follower, "white"); });
     if (!moved)
         shoot("movie_controller_play");
     EXPECT_TRUE(moved);
@@ -384,7 +384,7 @@ TEST_F(MovieControllerOnScreen, PlayStopLocateFollowAndOneAtATime)
     // Stop with a click on the same button: both stop, a second apart.
     tf::test::UiScript stop;
     stop.Click(input, *Child(leader, "play"));
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return stop.Done() && !leader.IsPlaying(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return stop.Done() && !leader.IsPlaying(); }));
     EXPECT_FALSE(follower.IsPlaying());
     const double stoppedAt = leader.GetTime().GetDoubleValue();
     EXPECT_GE(stoppedAt, 2.0);
@@ -394,7 +394,7 @@ TEST_F(MovieControllerOnScreen, PlayStopLocateFollowAndOneAtATime)
 
     // Locate back: the picture follows.
     leader.SetTime(STime(0.5));
-    const bool back = tf::test::PumpUntil([&] { return Shows(leader, "red") && Shows(follower, "green"); }, 5000);
+    const bool back = tf::test::PumpUntil([&] { return Shows(leader, "red") && Shows(follower, "green"); });
     if (!back)
         shoot("movie_controller_locate_back");
     EXPECT_TRUE(back);
@@ -412,7 +412,7 @@ TEST_F(MovieControllerOnScreen, PlayStopLocateFollowAndOneAtATime)
     ASSERT_TRUE(first->IsPlaying());
     tf::test::UiScript other;
     other.Click(input, *Child(*second, "play"));
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return other.Done() && second->IsPlaying(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return other.Done() && second->IsPlaying(); }));
     EXPECT_FALSE(first->IsPlaying());
     second->Stop();
     shoot("movie_controllers");

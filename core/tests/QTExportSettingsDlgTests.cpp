@@ -94,7 +94,7 @@ TEST_F(QTExportSettingsDlgOnScreen, RealWindowConfirmedByAClick)
     TF_REQUIRE_DISPLAY();
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog(20000);
+    tf::test::ModalWatchdog watchdog;
     SQTExportComponent exporter(MakeFourCharCode("WAVE"));
     ASSERT_EQ(exporter.SetQuality(3), 0);
     SQTExportSettingsDlg dialog(*exporter.GetInstance());

@@ -197,7 +197,7 @@ TEST(AudioSettingsDialogOnScreen, OffersJackAndAlsaAndTheDeviceAndBufferSizeChos
                 SaveScreenshot(*dialog, "AudioSettingsDialog");
             input.Keys("\x1b");
         });
-    ModalWatchdog watchdog(60000);
+    ModalWatchdog watchdog;
     CDeviceManager::ShowConfigureDialog();
     EXPECT_FALSE(watchdog.Fired()) << "the dialog did not close by Escape";
     EXPECT_TRUE(script.Done());
@@ -228,7 +228,7 @@ TEST(AudioSettingsDialogOnScreen, OffersJackAndAlsaAndTheDeviceAndBufferSizeChos
     ASSERT_TRUE(mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
     EXPECT_TRUE(device->isPlaying());
     // The null device takes samples without pacing: the whole session plays at once.
-    EXPECT_TRUE(pumpUntil([&] { return mixer->getPlayState() == CMixer::kStop; }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return mixer->getPlayState() == CMixer::kStop; }));
     EXPECT_GT(mixer->getStartPosition(), std::int64_t(ThreeTracks::kFrames));
     mixer.reset();
     CDeviceManager::Destroy();

@@ -431,7 +431,7 @@ TEST(MixerSessionTest, APlayingDeviceThatFallsSilentIsOpenedAgainAndALostOneEnds
         ASSERT_TRUE(rig.mixer->setSession(&s.session, error)) << error;
         rig.mixer->setLoopPlayback(true);
         ASSERT_TRUE(rig.mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
-        ASSERT_TRUE(pumpUntil([&] { return device->callbacks() > 0; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return device->callbacks() > 0; }));
         const int opens = device->opens();
         if (c.silentOpens >= 0)
             device->fallSilent(c.silentOpens);
@@ -439,12 +439,12 @@ TEST(MixerSessionTest, APlayingDeviceThatFallsSilentIsOpenedAgainAndALostOneEnds
             device->close();
         const long callbacks = device->callbacks();
         if (c.playsOn) {
-            EXPECT_TRUE(pumpUntil([&] { return device->callbacks() > callbacks + 10; }, 10000));
+            EXPECT_TRUE(pumpUntil([&] { return device->callbacks() > callbacks + 10; }));
             EXPECT_EQ(device->opens(), opens + 1);
             EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPlay);
             EXPECT_EQ(rig.mixer->deviceError(), 0);
         } else {
-            EXPECT_TRUE(pumpUntil([&] { return rig.mixer->getPlayState() == CMixer::kStop; }, 10000));
+            EXPECT_TRUE(pumpUntil([&] { return rig.mixer->getPlayState() == CMixer::kStop; }));
             EXPECT_EQ(rig.mixer->deviceError(), CEngineError::kDeviceLost);
             EXPECT_EQ(device->opens(), opens + (c.silentOpens > 0 ? 3 : 0));
             EXPECT_FALSE(device->isPlaying());

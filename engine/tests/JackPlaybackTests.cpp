@@ -67,7 +67,7 @@ TEST(JackPlaybackTest, SixteenTracksPlayTenSecondsWithoutUnderrun)
     mixer->setStartPosition(0, true);
     ASSERT_TRUE(mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
     EXPECT_EQ(mixer->getPlayState(), CMixer::kPlay);
-    ASSERT_TRUE(pumpUntil([&] { return mixer->getPlayState() == CMixer::kStop; }, 120000));
+    ASSERT_TRUE(pumpUntil([&] { return mixer->getPlayState() == CMixer::kStop; }));
     EXPECT_GT(mixer->getStartPosition(), std::int64_t(frames));
     EXPECT_EQ(mixer->underrunCount(), 0);
     const int playXruns = device->getXRunCount() - xrunsBefore;
@@ -114,7 +114,7 @@ TEST(JackPlaybackTest, ASessionReadThroughTheMixerAudioBuffersPlaysItsOfflineMix
         capture.Record(true);
         mixer->setStartPosition(0, true);
         ASSERT_TRUE(mixer->setPlayState(CMixer::kPlay, false, true, &error)) << error;
-        ASSERT_TRUE(pumpUntil([&] { return mixer->getPlayState() == CMixer::kStop; }, 60000));
+        ASSERT_TRUE(pumpUntil([&] { return mixer->getPlayState() == CMixer::kStop; }));
         capture.Record(false);
         EXPECT_EQ(mixer->underrunCount(), 0) << "the played output has gaps";
     };
@@ -133,7 +133,7 @@ TEST(JackPlaybackTest, ASessionReadThroughTheMixerAudioBuffersPlaysItsOfflineMix
     info.setStartPosition(0);
     info.setStopPosition(played);
     ASSERT_TRUE(mixer->renderAudio(info, error)) << error;
-    ASSERT_TRUE(pumpUntil([&] { return !mixer->isRendering(); }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return !mixer->isRendering(); }));
     ASSERT_TRUE(mixer->renderResult(error)) << error;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(
@@ -203,21 +203,20 @@ TEST(JackPlaybackTest, TheMixerReopensTheDeviceOnTheChosenPairWhateverIsConnecte
         return names;
     };
     const auto bothFed = [&] { return sources(1).size() == 1 && sources(2).size() == 1; };
-    EXPECT_TRUE(pumpUntil(bothFed, 30000)) << "the device's first open feeds both playback ports";
+    EXPECT_TRUE(pumpUntil(bothFed)) << "the device's first open feeds both playback ports";
 
     // The second output unplugged: the device, and with it the manager's set-up, reports one output.
     const std::vector<std::string> second = sources(2);
     ASSERT_EQ(second.size(), 1u);
     ASSERT_EQ(jack_disconnect(patch, second.front().c_str(), "system:playback_2"), 0);
     auto& manager = CDeviceManager::audioDeviceManager();
-    ASSERT_TRUE(
-        pumpUntil([&] { return manager.getAudioDeviceSetup().outputChannels.countNumberOfSetBits() == 1; }, 30000));
+    ASSERT_TRUE(pumpUntil([&] { return manager.getAudioDeviceSetup().outputChannels.countNumberOfSetBits() == 1; }));
 
     // Setting a session opens the device again, on both outputs of the chosen pair.
     int error = 0;
     ASSERT_TRUE(mixer->setSession(&s.session, error)) << error;
-    EXPECT_TRUE(pumpUntil(bothFed, 30000))
-        << "playback_1 fed by " << sources(1).size() << " ports, playback_2 by " << sources(2).size();
+    EXPECT_TRUE(pumpUntil(bothFed)) << "playback_1 fed by " << sources(1).size() << " ports, playback_2 by "
+                                    << sources(2).size();
     // The device learns which of its ports are connected from JACK's
     // notifications, handled on the message thread after the server made
     // the connections: it reports both outputs once those have come.
@@ -225,7 +224,7 @@ TEST(JackPlaybackTest, TheMixerReopensTheDeviceOnTheChosenPairWhateverIsConnecte
         auto* device = manager.getCurrentAudioDevice();
         return device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 0;
     };
-    EXPECT_TRUE(pumpUntil([&] { return activeOutputs() == 2; }, 30000)) << activeOutputs() << " outputs active";
+    EXPECT_TRUE(pumpUntil([&] { return activeOutputs() == 2; })) << activeOutputs() << " outputs active";
     mixer.reset();
     CDeviceManager::Destroy();
 }

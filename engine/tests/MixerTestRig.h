@@ -7,12 +7,13 @@
 #include "CSoundEngineUtil.h"
 #include "RecordingDevice.h"
 #include "SessionReference.h"
+#include "TestSupport.h"
 
 #include <juce_events/juce_events.h>
 
 namespace tf::test {
 
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = kHangLimitMs)
 {
     const auto until = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
     while (!done()) {

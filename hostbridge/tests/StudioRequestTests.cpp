@@ -74,7 +74,7 @@ protected:
         SAppInfo::Get()->SetAppState(m_SavedState);
     }
     // One request, the message loop running until its exchange has ended.
-    StudioExchange Send(const SExtMusicGenRequest& request, int timeoutMs = 10000)
+    StudioExchange Send(const SExtMusicGenRequest& request, int timeoutMs = tf::test::kHangLimitMs)
     {
         auto exchange = StartStudioExchange(*m_Pipe, request, SExtMusicGenWire::ExpectsReply(request.actionType));
         PumpUntil([&] { return exchange.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
@@ -208,7 +208,7 @@ TEST_F(StudioRequestTest, AConnectDuringTheSplashScreenIsAnsweredAfterIt)
     EXPECT_EQ(exchange.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     splash = false;
     EXPECT_TRUE(
-        PumpUntil([&] { return exchange.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 5000));
+        PumpUntil([&] { return exchange.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(exchange.get().reply, u"OK");
 }
 
@@ -260,7 +260,7 @@ protected:
     std::u16string RenderToEnd(const SExtMusicGenRequest& request)
     {
         EXPECT_EQ(Reply(request), u"OK");
-        PumpUntil([] { return !WAvidStudioPluginController::IsRendering(); }, 60000);
+        PumpUntil([] { return !WAvidStudioPluginController::IsRendering(); });
         return Reply(WithId(kActionGetRenderStatus, request.threadId));
     }
     static double WavSeconds(const std::string& path)
@@ -352,8 +352,7 @@ TEST_F(StudioRenderTest, RendersFollowTheirProjectsAndTheHostsFlags)
     EXPECT_EQ(Reply(WithId(kActionRelease, 24)), u"OK");
     // The record that waited renders once the render before it is released, with no further request.
     EXPECT_TRUE(PumpUntil(
-        [&] { return !WAvidStudioPluginController::IsRendering() && std::filesystem::exists(Host("queued.wav")); },
-        60000));
+        [&] { return !WAvidStudioPluginController::IsRendering() && std::filesystem::exists(Host("queued.wav")); }));
     EXPECT_EQ(SPluginManager::Get()->GetRenderQueueSize(), 0u);
     EXPECT_EQ(Reply(WithId(kActionGetRenderStatus, 25)), u"OK|100.00");
 
@@ -383,13 +382,12 @@ TEST_F(StudioRenderTest, AUIRendersFlagIsItsOwnWhateverRequestCameAfterIt)
     SPluginManager::Get()->SetIsUI(true);
     SPluginManager::Get()->SetRenderVector(4.0, 31, SString::FromUTF8(Host("ui.wav")), SString(fits));
     EXPECT_EQ(Reply(Render(32, Host("after.wav"), fits, 4.0)), u"OK");
-    EXPECT_TRUE(PumpUntil([] { return SPluginManager::Get()->GetRenderQueueSize() == 1u; }, 10000));
+    EXPECT_TRUE(PumpUntil([] { return SPluginManager::Get()->GetRenderQueueSize() == 1u; }));
     EXPECT_TRUE(WAvidStudioPluginController::IsRendering());
     EXPECT_FALSE(std::filesystem::exists(Host("ui.wav")));
     EXPECT_EQ(Reply(WithId(kActionRelease, 31)), u"OK");
     EXPECT_TRUE(PumpUntil(
-        [&] { return !WAvidStudioPluginController::IsRendering() && std::filesystem::exists(Host("after.wav")); },
-        60000));
+        [&] { return !WAvidStudioPluginController::IsRendering() && std::filesystem::exists(Host("after.wav")); }));
     EXPECT_NEAR(WavSeconds(Host("after.wav")), 4.0, 0.01);
     EXPECT_FALSE(std::filesystem::exists(Host("ui.wav")));
     EXPECT_EQ(Reply(WithId(kActionRelease, 32)), u"OK");

@@ -104,7 +104,7 @@ TEST_F(LegacyControlsOnScreen, SliderJumpsToThePressedPointInOneStep)
     ASSERT_TRUE(input.IsOpen());
     tf::test::UiScript script;
     script.ClickAt(input, slider, point);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && parent.m_Notes.size() >= 3; }, 10000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && parent.m_Notes.size() >= 3; }));
     EXPECT_EQ(slider.GetPos(), 73);
     // One move: thumb-track, then thumb-position and end-track at the release, all at 73.
     ASSERT_EQ(parent.m_Notes.size(), 3u);
@@ -120,7 +120,7 @@ TEST_F(LegacyControlsOnScreen, SliderJumpsToThePressedPointInOneStep)
     parent.m_Notes.clear();
     tf::test::UiScript again;
     again.ClickAt(input, slider, point);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return again.Done() && !parent.m_Notes.empty(); }, 10000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return again.Done() && !parent.m_Notes.empty(); }));
     tf::test::PumpUntil([] { return false; }, 50);
     ASSERT_EQ(parent.m_Notes.size(), 1u);
     EXPECT_EQ(parent.m_Notes[0].code, WSliderCtrl::kEndTrack);
@@ -152,9 +152,9 @@ TEST_F(LegacyControlsOnScreen, SliderInAListCellChangesItsRowAndNotifiesOnce)
     tf::test::UiScript script;
     const juce::Point<int> at(juce::roundToInt(middle->getPositionOfValue(7.0)), middle->getHeight() / 2);
     script.ClickAt(input, *middle, at);
-    ASSERT_TRUE(tf::test::PumpUntil(
-        [&] { return script.Done() && !owner.m_Notes.empty() && owner.m_Notes.back().code == WSliderCtrl::kEndTrack; },
-        10000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        return script.Done() && !owner.m_Notes.empty() && owner.m_Notes.back().code == WSliderCtrl::kEndTrack;
+    }));
     int pos = -1;
     ASSERT_TRUE(list.GetSliderPos(1, &pos));
     EXPECT_EQ(pos, 7);
@@ -201,7 +201,7 @@ TEST_F(LegacyControlsOnScreen, SlidersFollowTheirRowsWhenTheListScrolls)
     EXPECT_EQ(list.GetIndividualColumnWidth(260, 0), 0);
 
     list.GetTable().scrollToEnsureRowIsOnscreen(19);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return list.GetSlider(19)->isVisible(); }, 2000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return list.GetSlider(19)->isVisible(); }));
     EXPECT_FALSE(list.GetSlider(0)->isVisible());
     EXPECT_EQ(list.GetSlider(19)->getBounds(), list.GetSubItemRect(19, 1));
 }
@@ -243,7 +243,7 @@ TEST_F(LegacyControlsOnScreen, TimelineWindowShowsItsViewAndScrolls)
     ASSERT_TRUE(input.IsOpen());
     tf::test::UiScript script;
     script.ClickAt(input, timeline, {30, 20});
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !item->m_Presses.empty(); }, 10000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !item->m_Presses.empty(); }));
     EXPECT_EQ(item->m_Presses.front(), SPoint(1550, 20));
     EXPECT_TRUE(item->m_Flags.IsBitSet(7));
     EXPECT_FALSE(item->m_Flags.IsBitSet(8));

@@ -150,17 +150,17 @@ TEST_F(LegacyVideoOnScreen, MediaPlayerWindowOpensSeeksPlaysAndFollowsItsGroup)
     EXPECT_FALSE(video.IsFirstSeek());
     EXPECT_NEAR(video.GetMediaTime().GetDoubleValue(), 1.5, 0.05);
     const auto picture = control->GetPictureArea();
-    EXPECT_TRUE(tf::test::PumpUntil(
-        [&] { return LegacyVideoDominant(LegacyVideoCentreColour(*control, picture)) == 'b'; }, 5000));
+    EXPECT_TRUE(
+        tf::test::PumpUntil([&] { return LegacyVideoDominant(LegacyVideoCentreColour(*control, picture)) == 'b'; }));
 
     // A seek that is not immediate waits for the window's timer.
     video.SetMediaTime(STime(2.5), false);
     EXPECT_NEAR(video.GetPendingSeek().GetDoubleValue(), 2.5, 1e-9);
     EXPECT_NEAR(video.GetMediaTime().GetDoubleValue(), 1.5, 0.05);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return video.GetPendingSeek() < STime(0.0); }, 2000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return video.GetPendingSeek() < STime(0.0); }));
     EXPECT_NEAR(video.GetMediaTime().GetDoubleValue(), 2.5, 0.05);
-    EXPECT_TRUE(tf::test::PumpUntil(
-        [&] { return LegacyVideoDominant(LegacyVideoCentreColour(*control, picture)) == 'g'; }, 5000));
+    EXPECT_TRUE(
+        tf::test::PumpUntil([&] { return LegacyVideoDominant(LegacyVideoCentreColour(*control, picture)) == 'g'; }));
 
     // A seek past the end stops at the end.
     video.SetMediaTime(STime(7.0), true);
@@ -171,7 +171,7 @@ TEST_F(LegacyVideoOnScreen, MediaPlayerWindowOpensSeeksPlaysAndFollowsItsGroup)
     EXPECT_NEAR(video.GetMediaTime().GetDoubleValue(), 0.5, 0.05);
     ASSERT_TRUE(group.Play());
     EXPECT_TRUE(video.IsMediaPlaying());
-    EXPECT_TRUE(tf::test::PumpUntil([&] { return video.GetMediaTime() > STime(0.8); }, 5000));
+    EXPECT_TRUE(tf::test::PumpUntil([&] { return video.GetMediaTime() > STime(0.8); }));
     ASSERT_TRUE(group.Stop());
     EXPECT_FALSE(video.IsMediaPlaying());
     EXPECT_FALSE(group.IsPlaying());
@@ -181,7 +181,7 @@ TEST_F(LegacyVideoOnScreen, MediaPlayerWindowOpensSeeksPlaysAndFollowsItsGroup)
     ASSERT_TRUE(input.IsOpen());
     tf::test::UiScript script;
     script.Click(input, control->GetPlayButton());
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && group.IsPlaying(); }, 10000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && group.IsPlaying(); }));
     EXPECT_TRUE(video.IsMediaPlaying());
     group.Stop();
     EXPECT_FALSE(video.IsMediaPlaying());
@@ -228,7 +228,7 @@ TEST_F(LegacyVideoOnScreen, MediaPlayerWindowSeekWhileOpeningAndMissingFile)
     EXPECT_NEAR(video.GetMediaTime().GetDoubleValue(), 2.4, 0.05);
     const auto picture = video.DxController()->GetPictureArea();
     EXPECT_TRUE(tf::test::PumpUntil(
-        [&] { return LegacyVideoDominant(LegacyVideoCentreColour(*video.DxController(), picture)) == 'g'; }, 5000));
+        [&] { return LegacyVideoDominant(LegacyVideoCentreColour(*video.DxController(), picture)) == 'g'; }));
 }
 
 TEST_F(LegacyVideoOnScreen, MovieControllerWindowFollowsItsGroupAndReportsItsBar)
@@ -257,12 +257,12 @@ TEST_F(LegacyVideoOnScreen, MovieControllerWindowFollowsItsGroupAndReportsItsBar
     group.SetTime(STime(2.5), true);
     EXPECT_NEAR(video.GetMediaTime().GetDoubleValue(), 1.5, 0.02);
     const juce::Rectangle<int> movieArea(0, 0, 200, 163);
-    EXPECT_TRUE(tf::test::PumpUntil(
-        [&] { return LegacyVideoDominant(LegacyVideoCentreColour(video, movieArea)) == 'b'; }, 5000));
+    EXPECT_TRUE(
+        tf::test::PumpUntil([&] { return LegacyVideoDominant(LegacyVideoCentreColour(video, movieArea)) == 'b'; }));
 
     ASSERT_TRUE(group.Play());
     EXPECT_TRUE(video.IsMediaPlaying());
-    EXPECT_TRUE(tf::test::PumpUntil([&] { return video.GetMediaTime() > STime(1.7); }, 5000));
+    EXPECT_TRUE(tf::test::PumpUntil([&] { return video.GetMediaTime() > STime(1.7); }));
     ASSERT_TRUE(group.Stop());
     EXPECT_FALSE(video.IsMediaPlaying());
 
@@ -306,7 +306,7 @@ TEST_F(LegacyVideoOnScreen, MoviePlayerNodePlaysStopsAndLocatesWithItsTree)
 
     ASSERT_TRUE(group.Play());
     EXPECT_TRUE(player.IsPlaying());
-    EXPECT_TRUE(tf::test::PumpUntil([&] { return player.GetTime() > STime(1.2); }, 5000));
+    EXPECT_TRUE(tf::test::PumpUntil([&] { return player.GetTime() > STime(1.2); }));
     ASSERT_TRUE(group.Stop());
     EXPECT_FALSE(player.IsPlaying());
     const STime stopped = player.GetTime();

@@ -29,7 +29,7 @@ using tf::test::UiScript;
 
 // A click on the target, returning once JUCE has seen the button go up again
 // (so that what the click does has been done).
-bool PrefsDialogClick(FakeInput& input, juce::Component& target, int ms = 10000)
+bool PrefsDialogClick(FakeInput& input, juce::Component& target, int ms = tf::test::kHangLimitMs)
 {
     UiScript script;
     script.Click(input, target);
@@ -99,7 +99,7 @@ protected:
     bool ShowAndWait()
     {
         m_pDialog->Show();
-        return PumpUntil([this] { return m_pDialog->isShowing(); }, 5000);
+        return PumpUntil([this] { return m_pDialog->isShowing(); });
     }
     bool ClickTab(FakeInput& input, const juce::String& name) { return PrefsDialogClick(input, Tab(name)); }
 
@@ -186,7 +186,7 @@ TEST_F(PrefsDialogOnScreen, ClosingHidesTheCurrentPageAndReopeningShowsItAgain)
     ASSERT_NE(window, nullptr);
     ASSERT_NE(window->getCloseButton(), nullptr);
     ASSERT_TRUE(PrefsDialogClick(input, *window->getCloseButton()));
-    ASSERT_TRUE(PumpUntil([this] { return m_pDialog->GetWindow() == nullptr; }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return m_pDialog->GetWindow() == nullptr; }));
     EXPECT_FALSE(m_pDialog->isShowing());
     EXPECT_FALSE(SUserPrefs::Get()->GetOKToUseInternet()) << "closing undid a change";
 
@@ -224,7 +224,7 @@ TEST_F(PrefsDialogOnScreen, ClosingTellsTheFoldersPageToActOnItsChange)
     SLibraryMgr* manager = SLibraryMgr::Get();
     manager->StopLibMgrThread();
     ASSERT_TRUE(PrefsDialogClick(input, *m_pDialog->GetWindow()->getCloseButton()));
-    ASSERT_TRUE(PumpUntil([this] { return m_pDialog->GetWindow() == nullptr; }, 5000));
+    ASSERT_TRUE(PumpUntil([this] { return m_pDialog->GetWindow() == nullptr; }));
     EXPECT_FALSE(folders.AreLocationsChanged());
     EXPECT_TRUE(manager->IsLibMgrThreadRunning());
 }
@@ -349,8 +349,8 @@ TEST_F(PrefsInternetOnScreen, CheckNowWithAVerifiedListShowsTheNewDate)
     page.PanelDisplayed();
     FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    ASSERT_TRUE(PrefsDialogClick(input, page.GetCheckNowButton(), 20000));
-    ASSERT_TRUE(PumpUntil([&] { return !m_UpdateDialogs.empty(); }, 10000));
+    ASSERT_TRUE(PrefsDialogClick(input, page.GetCheckNowButton()));
+    ASSERT_TRUE(PumpUntil([&] { return !m_UpdateDialogs.empty(); }));
     SLocation::SetHostNames(saved);
     EXPECT_EQ(m_UpdateDialogs, std::vector<std::string>{"Library Updates"});
     EXPECT_EQ(peer.RequestsFor("/updatesystem5.zip"), 1);
@@ -421,7 +421,7 @@ protected:
             email->setText("ann@example.com");
             password->setText("s3cret");
             ok->triggerClick();
-            PumpUntil([] { return SAccountMgr::Get()->IsLoggedIn(); }, 10000);
+            PumpUntil([] { return SAccountMgr::Get()->IsLoggedIn(); });
             return 1;
         });
     }
@@ -445,13 +445,11 @@ TEST_F(PrefsStoreOnScreen, LogInThroughTheStoreAndOutFollowingTheBroadcast)
     FakeInput input;
     ASSERT_TRUE(input.IsOpen());
     AnswerLoginWindow();
-    ASSERT_TRUE(PrefsDialogClick(input, page.GetLoginButton(), 20000));
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            Deliver();
-            return page.GetLoginButton().getButtonText() == "Log Out";
-        },
-        10000));
+    ASSERT_TRUE(PrefsDialogClick(input, page.GetLoginButton()));
+    ASSERT_TRUE(PumpUntil([&] {
+        Deliver();
+        return page.GetLoginButton().getButtonText() == "Log Out";
+    }));
     EXPECT_EQ(m_Windows, std::vector<std::string>{"Login"});
     EXPECT_TRUE(SAccountMgr::Get()->IsLoggedIn());
     EXPECT_TRUE(page.GetLoginStateLabel().getText().contains("ann@example.com")) << page.GetLoginStateLabel().getText();

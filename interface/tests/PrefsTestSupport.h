@@ -108,7 +108,7 @@ protected:
         return m_Home.path() / ".config" / "Orvalon Software" / "Tenorfield6.1" / "values.txt";
     }
     // Runs the script's steps on the message loop until they are done (or the time is up).
-    static bool Run(UiScript& script, int ms = 10000)
+    static bool Run(UiScript& script, int ms = tf::test::kHangLimitMs)
     {
         return PumpUntil([&] { return script.Done(); }, ms);
     }

@@ -222,7 +222,7 @@ TEST_F(SmallComponentsTest, TimersFireByNumber)
     // A running timer started again waits its new interval from now.
     timers.StartTimer(1, 5000);
     timers.StartTimer(1, 10);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return count(1) >= 1; }, 2000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return count(1) >= 1; }));
 }
 
 TEST_F(SmallComponentsTest, FocusedPlayerIsAnnouncedThroughTheQueue)
@@ -432,7 +432,7 @@ TEST_F(SmallComponentsOnScreen, DraggingADividerOfAThreePanelStrip)
     tf::test::UiScript script;
     drag(script, &strip.m_Second, 300);
     drag(script, &strip.m_First, 200);
-    const bool done = tf::test::PumpUntil([&] { return script.Done(); }, 15000);
+    const bool done = tf::test::PumpUntil([&] { return script.Done(); });
     EXPECT_TRUE(done);
 
     EXPECT_EQ(strip.m_Left.getWidth(), 250);

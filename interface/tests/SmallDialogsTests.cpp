@@ -170,7 +170,7 @@ TEST_F(SmallDialogsOnScreen, TickingAndClosingTheVideoTips)
     TF_REQUIRE_DISPLAY();
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog(30000);
+    tf::test::ModalWatchdog watchdog;
 
     // Ticked, then closed with the window's close button.
     m_ShotName = "video_tips_dialog";
@@ -210,7 +210,7 @@ TEST_F(SmallDialogsOnScreen, TypingANameIntoTheRenameDialog)
     TF_REQUIRE_DISPLAY();
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog(20000);
+    tf::test::ModalWatchdog watchdog;
 
     SRenameTrackDialog dlg;
     dlg.SetTrackName("");

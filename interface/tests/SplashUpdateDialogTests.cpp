@@ -63,7 +63,7 @@ TEST_F(SplashScreenOnScreen, DismissingForgetsTheSplashOnceAndDeletesItLater)
     ASSERT_TRUE(input.IsOpen());
     UiScript script;
     script.Click(input, *splash);
-    ASSERT_TRUE(PumpUntil([&] { return script.Done(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return script.Done(); }));
     PumpUntil([] { return false; }, 200);
     EXPECT_EQ(SplashesOnScreen(), 1);
 
@@ -71,7 +71,7 @@ TEST_F(SplashScreenOnScreen, DismissingForgetsTheSplashOnceAndDeletesItLater)
     EXPECT_FALSE(SSplashComponent::IsShowing()) << "forgotten at once";
     // A second dismissal finds nothing to do.
     SSplashComponent::DismissSplashScreen(0);
-    EXPECT_TRUE(PumpUntil([] { return SplashesOnScreen() == 0; }, 5000));
+    EXPECT_TRUE(PumpUntil([] { return SplashesOnScreen() == 0; }));
 
     // A splash deleted while still recorded (at shutdown) is forgotten with it.
     SSplashComponent::ShowSplashScreen();
@@ -103,8 +103,8 @@ TEST_F(SplashScreenOnScreen, HelpAboutBoxClosesAtAClickAndIsNotRecorded)
     ASSERT_TRUE(input.IsOpen());
     UiScript script;
     script.Click(input, *about);
-    ASSERT_TRUE(PumpUntil([&] { return script.Done(); }, 5000));
-    EXPECT_TRUE(PumpUntil([] { return SplashesOnScreen() == 0; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return script.Done(); }));
+    EXPECT_TRUE(PumpUntil([] { return SplashesOnScreen() == 0; }));
 }
 
 // The scrolling view alone, driven tick by tick as its timer drives it.
@@ -186,7 +186,7 @@ TEST_F(UpdateDialogOnScreen, SampleRowsShowTheirNumbersImagesAndDetails)
     EXPECT_EQ(window->getConstrainer()->getMaximumHeight(), 5000);
     juce::TableListBox& table = m_pDialog->GetTable();
     ASSERT_EQ(table.getNumRows(), 5);
-    ASSERT_TRUE(PumpUntil([&] { return table.isShowing(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return table.isShowing(); }));
 
     // Row 4: picture 38 in its type column, 42 and 43 in the others.
     table.updateContent();
@@ -209,8 +209,8 @@ TEST_F(UpdateDialogOnScreen, SampleRowsShowTheirNumbersImagesAndDetails)
     const juce::Rectangle<int> cell = table.getCellPosition(2, 3, true);
     UiScript script;
     script.ClickAt(input, table, cell.getCentre());
-    ASSERT_TRUE(PumpUntil([&] { return script.Done(); }, 5000));
-    EXPECT_TRUE(PumpUntil([&] { return table.getSelectedRow() == 3; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return script.Done(); }));
+    EXPECT_TRUE(PumpUntil([&] { return table.getSelectedRow() == 3; }));
     EXPECT_EQ(m_pDialog->GetDetails().getText(), "Detail text for row 3");
 }
 
@@ -223,7 +223,7 @@ TEST_F(UpdateDialogOnScreen, TheProgressBarRunsOnlyWhileTheDialogIsOnScreen)
     m_pDialog->ShowAsync();
     juce::DialogWindow* window = m_pDialog->GetWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return bar.isShowing(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return bar.isShowing(); }));
 
     m_pDialog->ShowProgressBar(false);
     EXPECT_FALSE(bar.isVisible()) << "hidden when asked";
@@ -235,7 +235,7 @@ TEST_F(UpdateDialogOnScreen, TheProgressBarRunsOnlyWhileTheDialogIsOnScreen)
     m_pDialog->ShowProgressBar(true);
     EXPECT_FALSE(bar.isVisible()) << "asked while the window is closed";
     m_pDialog->ShowAsync();
-    EXPECT_TRUE(PumpUntil([&] { return bar.isShowing(); }, 5000)) << "the window again";
+    EXPECT_TRUE(PumpUntil([&] { return bar.isShowing(); })) << "the window again";
 }
 
 TEST_F(UpdateDialogOnScreen, BothButtonsEndTheDialogWithOne)
@@ -251,8 +251,8 @@ TEST_F(UpdateDialogOnScreen, BothButtonsEndTheDialogWithOne)
         window->enterModalState(false, juce::ModalCallbackFunction::create([&result](int r) { result = r; }));
         UiScript script;
         script.Click(input, *button);
-        ASSERT_TRUE(PumpUntil([&] { return script.Done(); }, 5000));
-        EXPECT_TRUE(PumpUntil([&] { return result != -1; }, 2000));
+        ASSERT_TRUE(PumpUntil([&] { return script.Done(); }));
+        EXPECT_TRUE(PumpUntil([&] { return result != -1; }));
         EXPECT_EQ(result, 1);
     }
 

@@ -233,7 +233,7 @@ TEST_F(TempestoDragOnScreen, APayloadDraggedWhileTheModeLoadsItsNextCueDropsWhol
 
     FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    ModalWatchdog watchdog(20000);
+    ModalWatchdog watchdog;
     UiScript script;
     bool rebuilt = false;
     script.Click(input, window.source); // brings the window's events in
@@ -247,7 +247,7 @@ TEST_F(TempestoDragOnScreen, APayloadDraggedWhileTheModeLoadsItsNextCueDropsWhol
                   input.MoveTo(window.target);
               })
         .Then([&] { return window.target.entered; }, [&] { input.Button(false); });
-    const bool done = PumpUntil([&] { return window.target.drops > 0 && script.Done(); }, 15000);
+    const bool done = PumpUntil([&] { return window.target.drops > 0 && script.Done(); });
     if (!done || HasFailure())
         SaveScreenshot(window, "TempestoDragOnScreen");
     ASSERT_TRUE(done) << "no drop";

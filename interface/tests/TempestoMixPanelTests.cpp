@@ -105,7 +105,7 @@ TEST_F(TempestoMixPanelOnScreen, PanelFitsTheLayersAndASliderSetsTheMix)
     ASSERT_TRUE(input.IsOpen());
     UiScript script;
     script.Click(input, *third);
-    const bool clicked = PumpUntil([&] { return script.Done(); }, 10000);
+    const bool clicked = PumpUntil([&] { return script.Done(); });
     const juce::File shot = SaveScreenshot(*panel, "TempestoMixPanel");
     ASSERT_TRUE(clicked) << "picture: " << shot.getFullPathName();
     EXPECT_NEAR(third->getValue(), 71.0, 3.0);

@@ -245,7 +245,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI m_Juce;
     SSoundStretchDlg m_Dialog{nullptr};
     FakeInput m_Input;
-    ModalWatchdog m_Watchdog{20000};
+    ModalWatchdog m_Watchdog;
     UiScript m_Script;
 };
 

@@ -209,7 +209,7 @@ protected:
         m_pController->OnPeriodicalAction();
     }
     // Ticks every 20 ms (running the message loop between) until done holds.
-    bool TickUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+    bool TickUntil(const std::function<bool()>& done, int timeoutMs = tf::test::kHangLimitMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
         while (!done()) {

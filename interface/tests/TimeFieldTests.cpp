@@ -285,7 +285,7 @@ TEST_F(TimeFieldOnScreen, TypingIntoTheFieldsOfAWindow)
         .Click(input, label)
         .Then([&] { return label.isBeingEdited(); }, [&] { input.Keys("1:30:00\n"); })
         .Then([&] { return !labelListener.m_Edits.empty(); });
-    const bool done = tf::test::PumpUntil([&] { return script.Done(); }, 20000);
+    const bool done = tf::test::PumpUntil([&] { return script.Done(); });
     EXPECT_TRUE(done);
 
     ASSERT_EQ(editListener.m_Heard.size(), 2u);

@@ -365,7 +365,7 @@ TEST_F(TimelineButtonsOnScreen, ClickingButtonsOfAnItemAndTheCursorOverThem)
                   // It remembered nothing: the arrow.
                   cursorChecks.push_back(soloButton.getMouseCursor() == juce::MouseCursor::NormalCursor);
               });
-    const bool done = tf::test::PumpUntil([&] { return script.Done(); }, 15000);
+    const bool done = tf::test::PumpUntil([&] { return script.Done(); });
     EXPECT_TRUE(done);
 
     // One click, one notice with the button's type; the solo button toggled

@@ -83,7 +83,7 @@ TEST_F(TimelineWindowOnScreen, ClickOnSharedRowAndScrollIntoView)
     tf::test::UiScript script;
     // (The viewport is the target: the host's centre lies outside what shows.)
     script.ClickAt(input, viewport, {120, 19});
-    const bool clicked = tf::test::PumpUntil([&] { return script.Done() && host.m_Ups == 1; }, 10000);
+    const bool clicked = tf::test::PumpUntil([&] { return script.Done() && host.m_Ups == 1; });
     EXPECT_TRUE(clicked);
     EXPECT_EQ(host.m_Downs, 1);
 

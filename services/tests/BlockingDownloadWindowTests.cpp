@@ -43,7 +43,7 @@ TEST(BlockingDownloadOnScreen, ASilentServerLeavesTheBoxAnsweringAndItsCancelEnd
 
     FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    ModalWatchdog watchdog(90000);
+    ModalWatchdog watchdog;
     using Clock = std::chrono::steady_clock;
     Clock::time_point released{};
     Clock::time_point answered{};

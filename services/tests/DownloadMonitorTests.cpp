@@ -327,7 +327,7 @@ TEST(DownloadDialogOnScreen, TrueOnlyThroughResume)
         SCOPED_TRACE(c.name);
         tf::test::FakeInput input;
         ASSERT_TRUE(input.IsOpen());
-        tf::test::ModalWatchdog watchdog(20000);
+        tf::test::ModalWatchdog watchdog;
         tf::test::UiScript script;
         if (c.button != nullptr) {
             script.Click(input, *c.button);
@@ -363,7 +363,7 @@ TEST(DownloadDialogOnScreen, PlainWindowClosesThroughItsButtons)
         SCOPED_TRACE(id);
         tf::test::FakeInput input;
         ASSERT_TRUE(input.IsOpen());
-        tf::test::ModalWatchdog watchdog(20000);
+        tf::test::ModalWatchdog watchdog;
         tf::test::UiScript script;
         juce::Image picture;
         script.ClickWhenShown(input, [&]() -> juce::Component* {

@@ -176,27 +176,25 @@ TEST_F(EngineVideoOnScreen, TheVideoPlaysAndStopsWithTheMixer)
     ASSERT_TRUE(engine.SetVideo(Spec(m_Long)));
     // While stopped, locating the transport moves the picture.
     engine.SetTime(STime(3.0), true);
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(double(Player().getPosition()) / kVideoRate - 3.0) < 0.3; }, 5000))
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(double(Player().getPosition()) / kVideoRate - 3.0) < 0.3; }))
         << double(Player().getPosition()) / kVideoRate;
     EXPECT_NE(Player().getState(), CVideoPlayer::kPlay);
 
     const auto videoPlays = [&] { return Player().getState() == CVideoPlayer::kPlay; };
     ASSERT_TRUE(engine.Play());
-    EXPECT_TRUE(PumpUntil(videoPlays, 5000));
+    EXPECT_TRUE(PumpUntil(videoPlays));
     // The picture runs with the sound from where play began. A loaded machine
     // may start the device a while after the picture: the sync thread leaves
     // the first two seconds alone and then brings the picture to the sound.
-    ASSERT_TRUE(PumpUntil([&] { return engine.GetTime() > STime(4.0); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetTime() > STime(4.0); }));
     EXPECT_GT(double(Player().getPosition()) / kVideoRate, 3.0);
     double mixer = 0, video = 0;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            mixer = double(engine.mixer().getPosition()) / kVideoRate;
-            video = double(Player().getPosition()) / kVideoRate;
-            return std::abs(video - mixer) < 0.5;
-        },
-        8000))
-        << "video " << video << " s, sound " << mixer << " s";
+    EXPECT_TRUE(PumpUntil([&] {
+        mixer = double(engine.mixer().getPosition()) / kVideoRate;
+        video = double(Player().getPosition()) / kVideoRate;
+        return std::abs(video - mixer) < 0.5;
+    })) << "video "
+        << video << " s, sound " << mixer << " s";
 
     // Hiding the window while playing closes the video and plays on.
     engine.SetVideoWindowVisible(false);
@@ -205,11 +203,11 @@ TEST_F(EngineVideoOnScreen, TheVideoPlaysAndStopsWithTheMixer)
     engine.SetVideoWindowVisible(true);
     ASSERT_TRUE(Player().isOpen());
     EXPECT_TRUE(engine.IsPlaying());
-    EXPECT_TRUE(PumpUntil(videoPlays, 5000));
+    EXPECT_TRUE(PumpUntil(videoPlays));
 
     // The player leaves play a moment after the stop, on libVLC's threads.
     EXPECT_TRUE(engine.Stop());
-    EXPECT_TRUE(PumpUntil([&] { return !videoPlays(); }, 5000)) << "the video plays on after the stop";
+    EXPECT_TRUE(PumpUntil([&] { return !videoPlays(); })) << "the video plays on after the stop";
 }
 
 } // namespace

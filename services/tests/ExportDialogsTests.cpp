@@ -100,7 +100,7 @@ struct EscapeWatch : juce::KeyListener {
 // one before has shown its effect.
 class Person {
 public:
-    Person() : m_Watchdog(20000) { EXPECT_TRUE(m_Input.IsOpen()); }
+    Person() { EXPECT_TRUE(m_Input.IsOpen()); }
 
     Person& Look(std::function<void()> look, const char* picture = nullptr)
     {
@@ -625,7 +625,7 @@ TEST_F(ExportDialogRenderOnScreen, CancelInTheProgressWindowStopsTheRender)
     settings.SetEmbedProject(false);
 
     FakeInput input;
-    ModalWatchdog watchdog(60000);
+    ModalWatchdog watchdog;
     UiScript script;
     // A click on the progress window's Cancel; the box takes a press that is still held as a cancel, so the
     // render may end before the release.

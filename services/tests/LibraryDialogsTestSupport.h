@@ -41,7 +41,7 @@ inline bool DialogAnswer(const std::function<bool()>& show, const std::vector<ju
 {
     FakeInput input;
     EXPECT_TRUE(input.IsOpen());
-    ModalWatchdog watchdog(20000);
+    ModalWatchdog watchdog;
     UiScript script;
     juce::uint32 since = 0;
     juce::File shot;

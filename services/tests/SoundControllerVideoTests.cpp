@@ -105,7 +105,7 @@ protected:
     }
     bool VideoAt(double seconds)
     {
-        return PumpUntil([&] { return Player().isOpen() && std::abs(VideoSeconds() - seconds) < 0.2; }, 5000);
+        return PumpUntil([&] { return Player().isOpen() && std::abs(VideoSeconds() - seconds) < 0.2; });
     }
 
     juce::ScopedJuceInitialiser_GUI m_Juce;
@@ -176,13 +176,13 @@ TEST_F(SoundControllerVideoOnScreen, AnUndoWhilePlayingPlaysOnWithTheVideoInStep
     ASSERT_TRUE(sound.SetVideoFile(SFileSpec(SString::FromUTF8(m_Video.string()))));
 
     ASSERT_TRUE(sound.Play(false));
-    ASSERT_TRUE(PumpUntil([&] { return sound.GetTime() > STime(1.0); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return sound.GetTime() > STime(1.0); }));
     UndoOrRedo([&] { AddElement(7.0, 1.0); });
     EXPECT_EQ(Regions(), 2u);
     // Playing again from where the undo began, the picture with the sound.
     EXPECT_TRUE(sound.IsPlaying());
-    EXPECT_TRUE(PumpUntil([&] { return Player().getState() == CVideoPlayer::kPlay; }, 5000));
-    ASSERT_TRUE(PumpUntil([&] { return sound.GetTime() > STime(2.5); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return Player().getState() == CVideoPlayer::kPlay; }));
+    ASSERT_TRUE(PumpUntil([&] { return sound.GetTime() > STime(2.5); }));
     const double music = double(engine.mixer().getPosition()) / kSoundControllerVideoRate;
     EXPECT_NEAR(VideoSeconds(), music, 0.5);
     EXPECT_TRUE(sound.Stop());

@@ -42,7 +42,7 @@ TEST(SoundEngineSettingsOnScreen, EveryDocumentsEngineIsRebuiltOnTheSetUpChosen)
 
         FakeInput input;
         ASSERT_TRUE(input.IsOpen());
-        ModalWatchdog watchdog(30000);
+        ModalWatchdog watchdog;
         UiScript script;
         // The person picks ALSA's default device with 1024-frame buffers (the
         // dialog applies a choice to the shared device manager as it is made)...

@@ -556,7 +556,7 @@ TEST(MixerPlaybackTest, AnExportOnlyMixerLeavesThePlayingDeviceAlone)
     EXPECT_TRUE(device->isPlaying());
     EXPECT_EQ(rig.mixer->getPlayState(), CMixer::kPlay);
     const auto position = rig.mixer->getPosition();
-    EXPECT_TRUE(pumpUntil([&] { return rig.mixer->getPosition() >= position + 4800; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return rig.mixer->getPosition() >= position + 4800; }));
 }
 
 namespace {

@@ -42,7 +42,7 @@ protected:
         SLocation::Destroy();
     }
     // Runs the message loop until condition holds (or the time is out).
-    static bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+    static bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = tf::test::kHangLimitMs)
     {
         for (int waited = 0; waited < timeoutMs; waited += 10) {
             if (condition())
