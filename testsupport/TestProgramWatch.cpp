@@ -1,8 +1,12 @@
-// Linked into every test program: a test that runs for longer than
-// kTestHangLimitMs is taken for hung: the program prints the stacks of its
-// threads and ends with an abort, so that CTest reports the test as failed,
-// with where it waited, minutes before the suite's own time-out would end it
-// without saying so.
+// Linked into every test program, it watches for two faults that would
+// otherwise pass unseen or hang:
+//  - A test that runs for longer than kTestHangLimitMs is taken for hung: the
+//    program prints the stacks of its threads and ends with an abort, so that
+//    CTest reports the test as failed, with where it waited, minutes before
+//    the suite's own time-out would end it without saying so.
+//  - A box that waits for its answer inside a timer's callback ends the
+//    program with the stack where it opened (TF_MODAL_LOOP_CHECK, read by
+//    SModalDialog; programs that the tests start inherit it).
 #include "TestSupport.h"
 #include "ThreadStacks.h"
 
@@ -15,6 +19,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -83,6 +89,7 @@ private:
 
 // GoogleTest owns its listeners and deletes them when the program ends.
 const bool s_TestProgramWatched = [] {
+    ::setenv("TF_MODAL_LOOP_CHECK", "abort", 0);
     ::testing::UnitTest::GetInstance()->listeners().Append(new HangWatch);
     return true;
 }();

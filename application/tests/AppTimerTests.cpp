@@ -9,6 +9,7 @@
 #include "SLogMessage.h"
 #include "SMediaController.h"
 #include "SMessageListener.h"
+#include "SModalDialog.h"
 #include "SSoundEngineBase.h"
 #include "STNRApplicationController.h"
 #include "SText.h"
@@ -32,10 +33,14 @@ namespace {
 class Recorder : public SMessageListener, public SLogListener {
 public:
     std::vector<std::string> seen;
+    // How many messages reached the listener inside a timer's callback, where a box that a listener opens must
+    // not wait.
+    int insideTimer = 0;
 
     bool OnMessage(int32_t message, SMessageId*, void*, void*) override
     {
         seen.push_back(std::to_string(message));
+        insideTimer += SModalDialog::IsInsideTimerCallback() ? 1 : 0;
         return true;
     }
     void OnLogMessage(const SLogMessage& message) override { seen.push_back("log:" + message.GetMessage().ToUTF8()); }
@@ -178,6 +183,8 @@ TEST_F(AppTimerTest, TheTimerTicksOnTheMessageThread)
     EXPECT_EQ(recorder.Count("13"), 1);
     EXPECT_EQ(recorder.Count("12"), 1);
     EXPECT_LT(recorder.Position("13"), recorder.Position("12"));
+    // The ticks' work ran from messages of its own, not inside the timer.
+    EXPECT_EQ(recorder.insideTimer, 0);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "SBroadcast.h"
 #include "SControlBar.h"
 #include "SExportSettings.h"
+#include "SFileChooser.h"
 #include "SFocusable.h"
 #include "SJuceProjectSettingsDlg.h"
 #include "SJuceTimelineView.h"
@@ -388,6 +389,34 @@ TEST_F(MainWindowCommandsOnScreen, MenuBarOpensItsMenusAndKeysReachTheWindow)
     EXPECT_EQ(keys[0], juce::KeyPress('a', juce::ModifierKeys::shiftModifier, 0));
 }
 
+// A command that a key asks for runs from a message of its own: Ctrl+O's file box waits for the user outside the
+// key's handling.
+TEST_F(MainWindowCommandsOnScreen, AKeysCommandOpensItsBoxOutsideTheKeysHandling)
+{
+    SMasterWindow& window = Open();
+    int asked = 0;
+    bool insideKey = false;
+    SFileChooser::SetResponder([&](const SFileChooserRequest&) {
+        ++asked;
+        insideKey = insideKey || SModalDialog::IsInsideInputCallback();
+        return juce::Array<juce::File>();
+    });
+    FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    ASSERT_TRUE(
+        PumpUntil([&] { return input.Focus(window) && window.getPeer() != nullptr && window.getPeer()->isFocused(); }));
+    input.Ctrl(true);
+    input.Keys("o");
+    input.Ctrl(false);
+    EXPECT_TRUE(PumpUntil([&] { return asked > 0; }));
+    // The window has seen Ctrl go up: JUCE keeps the keys held for the whole program, and the next test's clicks
+    // would be Ctrl-clicks.
+    EXPECT_TRUE(PumpUntil([] { return !juce::ModifierKeys::getCurrentModifiers().isCtrlDown(); }));
+    SFileChooser::SetResponder({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(insideKey);
+}
+
 TEST_F(MainWindowCommandsOnScreen, ExportFromTheMenuWritesTheSoundtrack)
 {
     SMasterWindow& window = Open();
@@ -503,10 +532,10 @@ TEST_F(MainWindowCommandsOnScreen, StatusBarFollowsCartAndLogin)
     store->GetTempesto().StartPlaying();
     ASSERT_TRUE(store->GetTempesto().IsPlaying());
     bar->GetWelcomeLink().triggerClick();
-    ASSERT_TRUE(PumpUntil(PopupMenuShowing, 5000));
+    ASSERT_TRUE(PumpUntil(PopupMenuShowing));
     EXPECT_TRUE(store->GetTempesto().IsPlaying());
     EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
-    ASSERT_TRUE(PumpUntil([] { return !PopupMenuShowing(); }, 5000));
+    ASSERT_TRUE(PumpUntil([] { return !PopupMenuShowing(); }));
     bar->OnLoginMenuItem(0);
     EXPECT_TRUE(SAccountMgr::Get()->IsLoggedIn());
     EXPECT_TRUE(store->GetTempesto().IsPlaying());
@@ -604,7 +633,7 @@ TEST_F(MainWindowCommandsOnScreen, SettingsDialogEndsWithReturnAsOkAndCancelAsZe
                 cancel->triggerClick();
             }
         });
-        ModalWatchdog watchdog(8000);
+        ModalWatchdog watchdog;
         EXPECT_EQ(dialog.RunModal(nullptr), ok);
         EXPECT_FALSE(watchdog.Fired());
         if (ok) {
@@ -623,7 +652,7 @@ TEST_F(MainWindowCommandsOnScreen, ExitStopsAtTheFirstDocumentThatStaysOpen)
     ASSERT_NE(window.NewDocument(nullptr), nullptr);
 
     FakeInput input;
-    ModalWatchdog watchdog(8000);
+    ModalWatchdog watchdog;
     UiScript script;
     script.ClickWhenShown(input, []() -> juce::Component* {
         auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
@@ -701,7 +730,7 @@ TEST_F(MainWindowCommandsOnScreen, StoreMenuCartItemAndStatusBarCartButtonShowTh
     input.MoveTo(cart);
     input.Button(true);
     input.Button(false);
-    EXPECT_TRUE(PumpUntil([&] { return pages.size() == 2; }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return pages.size() == 2; }));
     input.AimNowhere();
     for (const std::string& page : pages)
         EXPECT_NE(page.find("/store/tnr/cart/"), std::string::npos) << page;

@@ -333,7 +333,7 @@ TEST_F(TimelineMenusOnScreen, RightClickOnTheMarkerLaneAddsAMarkerThere)
         SApplicationController::Get()->OnAutoSnap();
     SJuceTimelineViewElements& host = m_pView->GetElementsHost();
     SJuceTimelineViewElementsTitle& ruler = m_pView->GetRulerHost();
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing() && ruler.isShowing(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing() && ruler.isShowing(); }));
     host.ZoomToRange(STime(0.0), STime(60.0));
     Deliver();
     SElementsMarkersItem* lane = ruler.GetView().GetMarkersItem();
@@ -342,10 +342,13 @@ TEST_F(TimelineMenusOnScreen, RightClickOnTheMarkerLaneAddsAMarkerThere)
     const int steps = Steps();
     input.Aim(ruler);
     tf::test::UiScript script;
-    RightClick(script, input, ruler, at)
-        .Then(tf::test::PopupMenuShowing, [&] { input.KeySym(0xff54); }) // Down: the first entry
-        .Then([] { return true; }, [&] { input.Keys("\n"); });
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && Steps() == steps + 1; }, 15000));
+    RightClick(script, input, ruler, at);
+    // The menu waits for its entry while the test's own loop goes on: it runs no loop of its own inside the
+    // pane's timer, which would hold everything beneath that timer until the menu closed.
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && tf::test::PopupMenuShowing(); }));
+    input.KeySym(0xff54); // Down: the first entry
+    input.Keys("\n");
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return Steps() == steps + 1; }));
     Deliver();
     auto* markers = dynamic_cast<SSeqTrackEdit*>(m_pView->GetDocumentData().GetMasterMarkerTrack().get());
     ASSERT_NE(markers, nullptr);
@@ -369,7 +372,7 @@ TEST_F(TimelineMenusOnScreen, RightClickOnAnEmptyPartOfATracksLaneOpensItsMenu)
     Commands().SelectAllElements(false);
     Deliver();
     SJuceTimelineViewElements& host = m_pView->GetElementsHost();
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing(); }, 5000));
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing(); }));
     host.ZoomToRange(STime(0.0), STime(60.0));
     Deliver();
     // Every track lane of the view at 45 s, and whether it is an audio track's.
@@ -396,9 +399,9 @@ TEST_F(TimelineMenusOnScreen, RightClickOnAnEmptyPartOfATracksLaneOpensItsMenu)
                   })
             .Then([] { return true; }, [&] { input.Keys(audio ? "\n" : "\x1b"); });
         const int expected = steps + (audio ? 1 : 0);
-        EXPECT_TRUE(tf::test::PumpUntil(
-            [&] { return script.Done() && !tf::test::PopupMenuShowing() && Steps() == expected; }, 15000))
-            << (shown ? "the menu's entry did not act as it should" : "no menu");
+        EXPECT_TRUE(tf::test::PumpUntil([&] {
+            return script.Done() && !tf::test::PopupMenuShowing() && Steps() == expected;
+        })) << (shown ? "the menu's entry did not act as it should" : "no menu");
         Deliver();
     }
 }

@@ -6,6 +6,7 @@
 #include "ExternalVideoWindow.h"
 #include "ImportVideoAudioComponent.h"
 #include "MainWindowTestSupport.h"
+#include "MenuTestSupport.h"
 #include "SControlBar.h"
 #include "SElementsRulerItem.h"
 #include "SFileChooser.h"
@@ -162,7 +163,7 @@ protected:
     void Answer(const juce::String& text, const std::function<void()>& action)
     {
         FakeInput input;
-        ModalWatchdog watchdog(15000);
+        ModalWatchdog watchdog;
         UiScript script;
         script.ClickWhenShown(input, [text]() -> juce::Component* {
             auto* box = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
@@ -199,7 +200,7 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
     SMessageDialogBase::SetDontShow(kTellAutoImportVideoAudio, false);
     {
         FakeInput input;
-        ModalWatchdog watchdog(15000);
+        ModalWatchdog watchdog;
         UiScript script;
         script.ClickWhenShown(input, []() -> juce::Component* {
             auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
@@ -266,6 +267,28 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
     EXPECT_FALSE(Project().GetRefVideo().IsValid());
     EXPECT_EQ(MarkersNamed("Video Start"), 0);
     EXPECT_TRUE(Doc().GetTNRCommandController()->GetVideoAudioTracks().empty());
+}
+
+// The panel's menu opens from its button's click and waits for an entry without holding that click, and the test's
+// loop beneath it, until it closes; the panel says it shows meanwhile. Escape closes it with nothing done.
+TEST_F(VideoPanelOnScreen, TheMenuWaitsForAnEntryWithoutHoldingItsButtonsClick)
+{
+    SMasterWindow& window = Open();
+    m_pView = window.NewDocument(nullptr);
+    ASSERT_NE(m_pView, nullptr);
+    Deliver();
+    window.GetControlBar()->ShowVideo();
+    SVideoComponent& panel = *window.GetVideoPanel();
+    ASSERT_TRUE(PumpUntil([&] { return panel.GetMenuButton().isShowing(); }));
+    FakeInput input;
+    UiScript script;
+    script.Click(input, panel.GetMenuButton());
+    ASSERT_TRUE(PumpUntil([&] { return script.Done() && PopupMenuShowing(); }));
+    EXPECT_TRUE(panel.IsMenuShowing());
+    ASSERT_TRUE(PumpUntil([&] { return input.Focus(window); }));
+    input.Keys("\x1b");
+    ASSERT_TRUE(PumpUntil([&] { return !PopupMenuShowing() && !panel.IsMenuShowing(); }));
+    EXPECT_FALSE(Project().GetRefVideo().IsValid());
 }
 
 TEST_F(VideoPanelOnScreen, EditToolsAndTransportFollowTheDocumentUntilItCloses)
@@ -684,13 +707,13 @@ TEST_F(VideoPanelOnScreen, MinimisingHidesThePlayerAndRestoringShowsItLater)
     ASSERT_TRUE(PumpUntil([&] { return panel.isShowing() && player->isVisible(); }));
 
     window.setMinimised(true);
-    ASSERT_TRUE(PumpUntil([&] { return window.isMinimised(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return window.isMinimised(); }));
     EXPECT_TRUE(PumpUntil([&] { return !player->isVisible(); }));
     const auto asked = juce::Time::getMillisecondCounter();
     window.setMinimised(false);
-    ASSERT_TRUE(PumpUntil([&] { return !window.isMinimised(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return !window.isMinimised(); }));
     EXPECT_FALSE(player->isVisible());
-    ASSERT_TRUE(PumpUntil([&] { return player->isVisible(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return player->isVisible(); }));
     EXPECT_GE(juce::Time::getMillisecondCounter() - asked, uint32_t(SVideoComponent::kReshowDelayMs));
 }
 

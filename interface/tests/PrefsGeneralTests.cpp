@@ -175,7 +175,7 @@ TEST_F(PrefsGeneralOnScreen, StartupBoxesStoreChangesOnlyAndTellTheControlBar)
     }));
 }
 
-TEST_F(PrefsGeneralOnScreen, DisabledDevicesAreShownAndKeptOnCancel)
+TEST_F(PrefsGeneralOnScreen, DisabledDevicesAreShownKeptOnCancelAndLoadedAgainOnOK)
 {
     MakeLibrary(4, 1, {});
     SLibraryMgr* manager = SLibraryMgr::Get();
@@ -185,7 +185,7 @@ TEST_F(PrefsGeneralOnScreen, DisabledDevicesAreShownAndKeptOnCancel)
 
     FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    ModalWatchdog watchdog(30000);
+    ModalWatchdog watchdog;
     // Finds the open box and its button of the text; keeps the box's message.
     juce::String shown;
     const auto boxButton = [&shown](const juce::String& text) {
@@ -201,28 +201,40 @@ TEST_F(PrefsGeneralOnScreen, DisabledDevicesAreShownAndKeptOnCancel)
         };
     };
 
+    // The button's click opens the box, which waits for the user while the test's own loop goes on (no loop of
+    // its own inside the click); then the box's button is clicked.
+    const auto clickAndAnswer = [&](const juce::String& answer) {
+        UiScript click;
+        click.Click(input, page.GetShowBlacklistButton());
+        EXPECT_TRUE(PumpUntil([&] { return click.Done() && boxButton(answer)() != nullptr; }));
+        UiScript reply;
+        reply.ClickWhenShown(input, boxButton(answer));
+        EXPECT_TRUE(
+            PumpUntil([&] { return reply.Done() && juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    };
+    std::vector<SString> names;
+
     // None disabled: an information box with one button.
-    UiScript script;
-    script.Click(input, page.GetShowBlacklistButton());
-    script.ClickWhenShown(input, boxButton("OK"));
-    ASSERT_TRUE(PumpUntil([&] { return script.Done(); }, 20000));
+    clickAndAnswer("OK");
     EXPECT_TRUE(shown.endsWith(". No playback devices have been disabled.")) << shown;
 
     // Two disabled, Cancel: both stay.
     ASSERT_TRUE(manager->AddBlacklistDriver(SString(u"ALSA: USB Audio")));
     ASSERT_TRUE(manager->AddBlacklistDriver(SString(u"JACK: system")));
-    UiScript cancel;
-    cancel.Click(input, page.GetShowBlacklistButton());
-    cancel.ClickWhenShown(input, boxButton("Cancel"));
-    ASSERT_TRUE(PumpUntil([&] { return cancel.Done(); }, 20000));
+    clickAndAnswer("Cancel");
     EXPECT_TRUE(shown.contains(". Tenorfield Pro will attempt to load the following playback devices during "
                                "startup:\n\n"))
         << shown;
     EXPECT_TRUE(shown.contains("ALSA: USB Audio\n"));
     EXPECT_TRUE(shown.contains("JACK: system\n"));
-    std::vector<SString> names;
     ASSERT_TRUE(manager->QueryBlacklistDrivers(names));
     EXPECT_EQ(names.size(), 2u);
+
+    // OK: none stays disabled.
+    clickAndAnswer("OK");
+    // The box's answer acts once its window has gone; the query is false when it finds none.
+    EXPECT_TRUE(PumpUntil([&] { return !manager->QueryBlacklistDrivers(names); }));
+    EXPECT_TRUE(names.empty());
     EXPECT_FALSE(watchdog.Fired());
 }
 

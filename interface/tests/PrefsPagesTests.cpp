@@ -1,6 +1,7 @@
 // The preference pages of the albums, folders, export, network and plug-in
 // hosts, each in a dialog window on the test display, driven by clicks and
 // keys through the X server.
+#include "../../services/tests/LibraryDatabaseTestSupport.h"
 #include "PrefsTestSupport.h"
 #include "SPrefsAlbums.h"
 #include "SPrefsAlbumsProperties.h"
@@ -139,11 +140,9 @@ TEST_F(PrefsPagesOnScreen, AlbumsSinglesOpenThePropertiesOfTheSinglesLibrary)
 
     FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    ModalWatchdog watchdog(20000);
+    ModalWatchdog watchdog;
     juce::String title, heading;
-    UiScript script;
-    script.Click(input, page.GetSinglesButton());
-    script.ClickWhenShown(input, [&]() -> juce::Component* {
+    const auto done = [&]() -> juce::Component* {
         auto* modal = juce::Component::getCurrentlyModalComponent();
         auto* window = dynamic_cast<juce::DialogWindow*>(modal);
         auto* properties = window ? dynamic_cast<SPrefsAlbumsProperties*>(window->getContentComponent()) : nullptr;
@@ -152,13 +151,58 @@ TEST_F(PrefsPagesOnScreen, AlbumsSinglesOpenThePropertiesOfTheSinglesLibrary)
         title = window->getName();
         heading = properties->GetHeading().getText();
         return &properties->GetDoneButton();
-    });
-    ASSERT_TRUE(Run(script, 20000));
+    };
+    // The click opens the window, which waits for Done while the test's own loop goes on: no loop of its own
+    // inside the click.
+    UiScript click;
+    click.Click(input, page.GetSinglesButton());
+    ASSERT_TRUE(PumpUntil([&] { return click.Done() && done() != nullptr; }));
+    UiScript script;
+    script.ClickWhenShown(input, done);
+    ASSERT_TRUE(Run(script));
+    ASSERT_TRUE(PumpUntil([&] { return done() == nullptr; }));
     EXPECT_FALSE(watchdog.Fired());
     const juce::String singles = page.GetSinglesLibrary().GetName().GetJuceString();
     EXPECT_EQ(singles, "Purchased Online");
     EXPECT_EQ(heading, singles);
     EXPECT_EQ(title, singles + " Properties");
+}
+
+// A folder handed to the page before it shows is examined once the page shows: the library found there is asked
+// about from a message of its own, not inside the page's timer, where its box would hold that timer until closed.
+TEST_F(PrefsPagesOnScreen, AlbumsAskAboutTheLibraryOfAFolderHandedInOutsideTheirTimer)
+{
+    InstallStarterLibraryForTest(m_Common);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::filesystem::path disc = m_Home.path() / "NEWLIB_DISC";
+    std::filesystem::create_directories(disc / "Library Enablers");
+    {
+        tf::test::LibraryFile catalogue(disc / "Library Enablers" / "NewLib.ovdb", "NewLibSig", "2021-03-04");
+        catalogue.AddLib(50, "New Library", "NEWLIB_DISC", "NewLib");
+        catalogue.AddCue(5001, "Harbour Lights");
+        catalogue.Link(5001, 50);
+        catalogue.AddMinimumRows(5001);
+    }
+    auto volumes = std::make_shared<FakeVolumes>();
+    volumes->Add(disc, "NEWLIB_DISC");
+    SLibraryMgr::Get()->SetVolumeList(volumes);
+    int asked = 0;
+    int insideTimer = 0;
+    AnswerDialogs([&](juce::Component&, const juce::String&) {
+        ++asked;
+        insideTimer += SModalDialog::IsInsideTimerCallback() ? 1 : 0;
+        return 0; // declined
+    });
+
+    SPrefsAlbums page;
+    PrefsDialogHost host(page, "PrefsAlbumsAddPath");
+    page.SetLibraryAddPath(SString::FromUTF8(disc.string() + "/"));
+    page.PanelDisplayed();
+    ASSERT_TRUE(PumpUntil([&] { return asked > 0; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(insideTimer, 0);
+    SLibraryInfo library;
+    EXPECT_TRUE(!SLibraryMgr::Get()->GetLibraryFromID(50, library) || !library.IsOwned());
 }
 
 // ---------------------------------------------------------------------------------------------------------

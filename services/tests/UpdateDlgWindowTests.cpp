@@ -40,41 +40,50 @@ juce::Component* UpdateDlgWindowChild(const char* id, const char* text = nullptr
     return found;
 }
 
+// Stores a run's list of local updates of the files named, each holding "file <name>"; the sha256 of each is that
+// of other bytes when damaged.
+void UpdateDlgWindowStoreList(tf::test::UpdateTestHome& home, std::initializer_list<const char*> names, bool damaged)
+{
+    const fs::path drop = home.path() / "Drop";
+    fs::create_directories(drop);
+    std::vector<std::string> records;
+    for (const char* name : names) {
+        const std::string bytes = std::string("file ") + name + "\n";
+        tf::test::WriteFileBytes(drop / name, bytes);
+        records.push_back(
+            std::string("<Update name=\"") + name + "\"><File location=\"News\" mode=\"Install\" type=\"BIN\">" + name +
+            "</File><Source local=\"True\" sha256=\"" + tf::test::Sha256Hex(damaged ? bytes + "damaged" : bytes) +
+            "\">" + name + "</Source><LocalPath>" + drop.string() + "/</LocalPath></Update>");
+    }
+    const std::string list = tf::test::UpdateList(records);
+    REVOCryptoBase store;
+    ASSERT_TRUE(
+        store.ImportXMLString(reinterpret_cast<const uint8_t*>(list.data()), static_cast<uint32_t>(list.size())));
+    const SFileSpec storeFile(
+        SString::FromUTF8((home.FolderPath(kFolderUpdatePacks) / "Master Updates.kxml").string()));
+    ASSERT_TRUE(store.Save(&storeFile, false));
+}
+
 TEST(UpdateDlgOnScreen, UpdateInstallsAndCloseEndsTheRun)
 {
     TF_REQUIRE_DISPLAY();
     juce::ScopedJuceInitialiser_GUI juce;
     tf::test::UpdateTestHome home;
-    const fs::path drop = home.path() / "Drop";
-    fs::create_directories(drop);
-    std::vector<std::string> records;
-    for (const char* name : {"a.txt", "b.txt"}) {
-        const std::string bytes = std::string("file ") + name + "\n";
-        tf::test::WriteFileBytes(drop / name, bytes);
-        records.push_back(std::string("<Update name=\"") + name +
-                          "\"><File location=\"News\" mode=\"Install\" type=\"BIN\">" + name +
-                          "</File><Source local=\"True\" sha256=\"" + tf::test::Sha256Hex(bytes) + "\">" + name +
-                          "</Source><LocalPath>" + drop.string() + "/</LocalPath></Update>");
-    }
-    const std::string list = tf::test::UpdateList(records);
-    REVOCryptoBase store;
-    ASSERT_TRUE(store.ImportXMLString(reinterpret_cast<const uint8_t*>(list.data()), static_cast<uint32_t>(list.size())));
-    const SFileSpec storeFile(SString::FromUTF8((home.FolderPath(kFolderUpdatePacks) / "Master Updates.kxml").string()));
-    ASSERT_TRUE(store.Save(&storeFile, false));
+    UpdateDlgWindowStoreList(home, {"a.txt", "b.txt"}, false);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
     tf::test::FakeInput input;
     ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog(30000);
+    tf::test::ModalWatchdog watchdog;
     tf::test::UiScript script;
     juce::Image picture;
-    script.ClickWhenShown(input, [] { return UpdateDlgWindowChild("ok", "Update"); })
-        .ClickWhenShown(input, [&picture] {
-            juce::Component* close = UpdateDlgWindowChild("cancel", "Close");
-            if (close != nullptr && picture.isNull())
-                picture = close->getTopLevelComponent()->createComponentSnapshot(
-                    close->getTopLevelComponent()->getLocalBounds());
-            return close;
-        });
+    script.ClickWhenShown(input, [] { return UpdateDlgWindowChild("ok", "Update"); }).ClickWhenShown(input, [&picture] {
+        juce::Component* close = UpdateDlgWindowChild("cancel", "Close");
+        if (close != nullptr && picture.isNull())
+            picture =
+                close->getTopLevelComponent()->createComponentSnapshot(close->getTopLevelComponent()->getLocalBounds());
+        return close;
+    });
     SUpdateDlg dialog(nullptr);
     dialog.SetCheckInternet(false);
     const bool result = dialog.Show(nullptr);
@@ -91,6 +100,43 @@ TEST(UpdateDlgOnScreen, UpdateInstallsAndCloseEndsTheRun)
         if (auto stream = file.createOutputStream())
             juce::PNGImageFormat().writeImageToStream(picture, *stream);
     }
+    SMessageDialog::Destroy();
+}
+
+// Asked to start at once, the window's first load installs at once; an update that fails is reported in a message
+// box that waits for its OK. The load runs from a message of its own, not inside the window's timer: a box that
+// waited there would hold that timer.
+TEST(UpdateDlgOnScreen, AnUpdateStartedAtOnceThatFailsIsReportedInABoxThatWaitsForItsOK)
+{
+    TF_REQUIRE_DISPLAY();
+    juce::ScopedJuceInitialiser_GUI juce;
+    tf::test::UpdateTestHome home;
+    UpdateDlgWindowStoreList(home, {"a.txt"}, true);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    tf::test::ModalWatchdog watchdog;
+    tf::test::UiScript script;
+    bool reported = false;
+    script
+        .ClickWhenShown(input,
+                        [&reported] {
+                            juce::Component* ok = SMessageDialog::Get()->isShowing()
+                                                      ? SMessageDialog::Get()->findChildWithID("ok")
+                                                      : nullptr;
+                            reported = reported || ok != nullptr;
+                            return ok;
+                        })
+        .ClickWhenShown(input, [] { return UpdateDlgWindowChild("cancel", "Close"); });
+    SUpdateDlg dialog(nullptr);
+    dialog.SetCheckInternet(false);
+    dialog.SetStartImmediately(true);
+    dialog.Show(nullptr);
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(script.Done()) << script.Stopped();
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_FALSE(fs::exists(home.FolderPath(kFolderNews) / "a.txt"));
     SMessageDialog::Destroy();
 }
 

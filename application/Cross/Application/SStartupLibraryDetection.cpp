@@ -7,13 +7,16 @@
 std::unique_ptr<SStartupLibraryDetection> SStartupLibraryDetection::s_pRunning;
 
 SStartupLibraryDetection::SStartupLibraryDetection()
-    : m_Detection(*SLibraryMgr::Get(), [](std::function<void()> call) {
-          juce::MessageManager::callAsync([call = std::move(call)]() mutable {
-              if (s_pRunning)
-                  s_pRunning->Run(std::move(call));
-          });
-      })
+    : m_Detection(*SLibraryMgr::Get(), [](std::function<void()> call) { Post(std::move(call)); })
 {
+}
+
+void SStartupLibraryDetection::Post(std::function<void()> call)
+{
+    juce::MessageManager::callAsync([call = std::move(call)]() mutable {
+        if (s_pRunning)
+            s_pRunning->Run(std::move(call));
+    });
 }
 
 SStartupLibraryDetection::~SStartupLibraryDetection()
@@ -65,12 +68,14 @@ void SStartupLibraryDetection::timerCallback()
 {
     if (!IsWindowReady())
         return;
-    while (!m_Waiting.empty()) {
-        std::function<void()> call = std::move(m_Waiting.front());
-        m_Waiting.pop_front();
-        Run(std::move(call));
-        if (s_pRunning.get() != this)
-            return;
+    // The calls that waited ask their questions from messages of their own, in order: a question's box waits
+    // for the user, which it must not do inside this timer.
+    if (!m_Waiting.empty()) {
+        while (!m_Waiting.empty()) {
+            Post(std::move(m_Waiting.front()));
+            m_Waiting.pop_front();
+        }
+        return;
     }
     if (m_pProgress && m_pProgress->UserHasCanceled()) {
         SLogFile::Get()->Log("Library detection cancelled");

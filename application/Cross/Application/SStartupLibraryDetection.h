@@ -37,6 +37,8 @@ private:
     static bool IsWindowReady();
     // A call of the search's worker: now, or once the main window is ready.
     void Run(std::function<void()> call);
+    // Runs the call from a message of its own, with the search that runs then.
+    static void Post(std::function<void()> call);
     void timerCallback() override;
     void OnDone(const SLibraryDetection::SOutcome& outcome);
     void HideProgress();

@@ -161,9 +161,10 @@ public:
     static constexpr int32_t kMoodMenuBase = 30000;
     static constexpr int32_t kVariationMenuBase = 40000;
     static constexpr int32_t kMenuIdsEnd = 50000;
-    // Shows the menu of the kind modally at the mouse and performs the
-    // chosen entry. The point is not used: the entries that act at the
-    // right-click point ask the pane where it was pressed.
+    // Opens the menu of the kind at the mouse and returns at once; the
+    // chosen entry is performed when the menu has closed. The point is not
+    // used: the entries that act at the right-click point ask the pane
+    // where it was pressed.
     void ShowContextMenu(int32_t kind, const SPoint& point);
     // The menu of the kind as ShowContextMenu shows it; empty for any other kind.
     juce::PopupMenu BuildContextMenu(int32_t kind);

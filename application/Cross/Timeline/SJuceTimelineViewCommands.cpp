@@ -290,6 +290,8 @@ bool SJuceTimelineView::perform(const InvocationInfo& invocation)
     const juce::CommandID id = invocation.commandID;
     if (ViewCommandFind(id) == nullptr)
         return false;
+    if (m_pMasterWindow != nullptr && SMasterWindow::PostIfFromKey(m_pMasterWindow->GetCommandManager(), invocation))
+        return true;
     STNRCommandController* commands = Commands();
     if (commands == nullptr)
         return true;

@@ -116,8 +116,14 @@ void SJuceTimelineView::ShowContextMenu(int32_t kind, const SPoint&)
     juce::PopupMenu menu = BuildContextMenu(kind);
     if (menu.getNumItems() == 0)
         return;
-    const int result = menu.showMenu(juce::PopupMenu::Options());
-    PerformContextMenuItem(result);
+    // The panes ask from their timers and mouse handlers: the menu must not run a loop of its own there, which
+    // would hold that timer (and whatever waits on it) until the menu closes. The chosen entry is performed
+    // once the menu has closed, from a message of its own.
+    juce::Component::SafePointer<SJuceTimelineView> self(this);
+    menu.showMenuAsync(juce::PopupMenu::Options(), [self](int result) {
+        if (self != nullptr)
+            self->PerformContextMenuItem(result);
+    });
 }
 
 juce::PopupMenu SJuceTimelineView::BuildContextMenu(int32_t kind)

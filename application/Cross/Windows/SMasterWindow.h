@@ -231,6 +231,12 @@ public:
     // nothing happens; false for any other id.
     bool perform(const InvocationInfo& info) override;
     static bool IsMainWindowCommand(juce::CommandID id);
+    // A command that a key asks for is performed from a message of its own
+    // (through the manager, as a direct invocation), not inside the key's
+    // callback, where a box that the command opens would wait for the user.
+    // True when the invocation came from a key and was posted so: the caller
+    // performs nothing now.
+    static bool PostIfFromKey(juce::ApplicationCommandManager& commands, const InvocationInfo& info);
 
     // Report...: the store's music search while the store is focused, else
     // the current document's cue sheet under its tab title.

@@ -339,11 +339,25 @@ void SMasterWindow::getCommandInfo(juce::CommandID id, juce::ApplicationCommandI
     }
 }
 
+bool SMasterWindow::PostIfFromKey(juce::ApplicationCommandManager& commands, const InvocationInfo& info)
+{
+    if (info.invocationMethod != InvocationInfo::fromKeyPress)
+        return false;
+    InvocationInfo later(info);
+    later.invocationMethod = InvocationInfo::direct;
+    // The component may be gone by the time the message comes.
+    later.originatingComponent = nullptr;
+    commands.invoke(later, true);
+    return true;
+}
+
 bool SMasterWindow::perform(const InvocationInfo& invocation)
 {
     const juce::CommandID id = invocation.commandID;
     if (!IsMainWindowCommand(id))
         return false;
+    if (PostIfFromKey(m_CommandManager, invocation))
+        return true;
     SJuceTimelineView* view = GetCurrentTimelineView();
     STNRCommandController* commands = MasterCommandController(view);
     SApplicationController* application = SApplicationController::Get();

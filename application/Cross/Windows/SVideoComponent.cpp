@@ -98,10 +98,15 @@ juce::PopupMenu SVideoComponent::BuildVideoMenu() const
 void SVideoComponent::ShowVideoMenu()
 {
     m_bMenuShowing = true;
-    juce::PopupMenu menu = BuildVideoMenu();
-    const int result = menu.showMenu(juce::PopupMenu::Options().withTargetComponent(&m_MenuButton));
-    m_bMenuShowing = false;
-    PerformMenuItem(result);
+    // Opened from the button's click: the menu runs no loop of its own inside the click, and the chosen entry
+    // (whose boxes wait for the user) is performed once the menu has closed.
+    juce::Component::SafePointer<SVideoComponent> self(this);
+    BuildVideoMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&m_MenuButton), [self](int result) {
+        if (self == nullptr)
+            return;
+        self->m_bMenuShowing = false;
+        self->PerformMenuItem(result);
+    });
 }
 
 void SVideoComponent::PerformMenuItem(int item)

@@ -45,6 +45,8 @@ public:
     explicit SVideoComponent(juce::Component* mainWindow);
     ~SVideoComponent() override;
 
+    // Opens the video menu under its button and returns; the chosen entry is
+    // performed when the menu has closed.
     void ShowVideoMenu();
     // Builds the video menu for the current document (no document: only
     // "Add Video..." enabled).

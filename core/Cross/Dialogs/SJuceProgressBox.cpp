@@ -175,7 +175,7 @@ bool SJuceProgressBox::ShowTest()
 {
     SProgressBoxBase* owner = m_pOwner;
     Begin(owner, true);
-    const int result = m_Window->runModalLoop();
+    const int result = SModalDialog::RunModalLoop(*m_Window);
     // Finish or a cancel closed the window already; any other end closes it now.
     CloseWindow(result);
     return result > 0;

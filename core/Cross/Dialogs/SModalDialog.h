@@ -45,6 +45,23 @@ public:
     static void FillOptions(juce::DialogWindow::LaunchOptions& options, juce::Component& content,
                             const juce::String& title, juce::Component* centreAround);
 
+    // Called where a box starts to wait for its answer (Run, RunModalLoop,
+    // the file chooser), answered by a responder or not. A box that waits
+    // inside a timer's callback holds that timer, and every loop beneath it,
+    // until it closes: the code that opens one from a timer posts a message
+    // first. A box found waiting there is written to the log with the stack;
+    // where the environment sets TF_MODAL_LOOP_CHECK to "abort" (the test
+    // programs do), the program also prints it and ends, so that a test that
+    // reaches such a box fails where it opened. what names the box.
+    static void CheckWaitPlace(const char* what);
+    // Whether the calling code runs inside the callback of a JUCE timer.
+    static bool IsInsideTimerCallback();
+    // Whether it runs inside a window's handling of a key, mouse or drop
+    // event, where a box should not wait either: the code posts a message first.
+    static bool IsInsideInputCallback();
+
 private:
     static Responder& TheResponder();
+    // RunModalLoop's loop, once its place is checked.
+    static int WaitUntilClosed(juce::Component& window);
 };

@@ -1,6 +1,7 @@
 #include "SFileChooser.h"
 
 #include "SColorScheme.h"
+#include "SModalDialog.h"
 #include "SText.h"
 
 #include <functional>
@@ -259,6 +260,7 @@ juce::Array<juce::File> FileChooserProgramBox(const SFileChooserRequest& request
 
 juce::Array<juce::File> SFileChooser::Browse(const SFileChooserRequest& request)
 {
+    SModalDialog::CheckWaitPlace("a file chooser");
     if (auto& responder = TheResponder())
         return responder(request);
 

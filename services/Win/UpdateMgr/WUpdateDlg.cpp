@@ -168,7 +168,7 @@ int WUpdateDlg::RunModal(juce::Component* parent)
     m_pWindow->setVisible(true);
     m_pWindow->enterModalState(true, nullptr, false);
     startTimer(kLoadDelayMs);
-    const int result = m_pWindow->runModalLoop();
+    const int result = SModalDialog::RunModalLoop(*m_pWindow);
     stopTimer();
     m_pWindow->clearContentComponent();
     m_pWindow.reset();
@@ -186,7 +186,14 @@ void WUpdateDlg::EndDialog(int result)
 
 void WUpdateDlg::timerCallback()
 {
-    OnTimer();
+    // The first load pumps the loop, may install at once and ask questions whose boxes wait for the user: it runs
+    // from a message of its own, not inside this timer.
+    stopTimer();
+    juce::Component::SafePointer<WUpdateDlg> self(this);
+    juce::MessageManager::callAsync([self] {
+        if (self != nullptr && !self->m_bEnded)
+            self->OnTimer();
+    });
 }
 
 void WUpdateDlg::Pump()

@@ -222,19 +222,26 @@ void SPrefsAlbums::OnListSingles()
 void SPrefsAlbums::ShowProperties(const SLibraryInfo& library)
 {
     const juce::String title = m_pStrings->GetString("TITLE_PROPERTIES", library.GetName()).GetJuceString();
-    SPrefsAlbumsProperties properties;
-    properties.SetLibrary(library);
-    properties.ShowModal(this, title);
+    auto properties = std::make_unique<SPrefsAlbumsProperties>();
+    properties->SetLibrary(library);
+    SPrefsAlbumsProperties::Open(std::move(properties), this, title);
 }
 
 void SPrefsAlbums::timerCallback()
 {
     stopTimer();
-    SLibraryMgr* manager = SLibraryMgr::Get();
-    const SFileSpec path(m_PathToAdd, true);
-    if (const auto volume = manager->GetVolumeList().VolumeOf(path))
-        manager->DetectAndAddLibrary(*volume, SLibraryDlgPrompts::InstallPrompts(this), nullptr);
-    m_PathToAdd = SString();
+    // The library's questions are boxes that wait for the user: they are asked from a message of their own, not
+    // inside this timer.
+    juce::Component::SafePointer<SPrefsAlbums> self(this);
+    juce::MessageManager::callAsync([self] {
+        if (self == nullptr)
+            return;
+        SLibraryMgr* manager = SLibraryMgr::Get();
+        const SFileSpec path(self->m_PathToAdd, true);
+        self->m_PathToAdd = SString();
+        if (const auto volume = manager->GetVolumeList().VolumeOf(path))
+            manager->DetectAndAddLibrary(*volume, SLibraryDlgPrompts::InstallPrompts(self.getComponent()), nullptr);
+    });
 }
 
 bool SPrefsAlbums::OnLibrariesChanged(const SBitFlags&)

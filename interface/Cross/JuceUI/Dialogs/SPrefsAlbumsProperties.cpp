@@ -83,17 +83,18 @@ void SPrefsAlbumsProperties::SetLibrary(const SLibraryInfo& library)
     LoadSelections();
 }
 
-void SPrefsAlbumsProperties::ShowModal(juce::Component* centreAround, const juce::String& title)
+void SPrefsAlbumsProperties::Open(std::unique_ptr<SPrefsAlbumsProperties> properties, juce::Component* centreAround,
+                                  const juce::String& title)
 {
     juce::DialogWindow::LaunchOptions options;
-    options.content.setNonOwned(this);
+    options.content.setOwned(properties.release());
     options.dialogTitle = title;
     options.dialogBackgroundColour = kBackgroundColor;
     options.componentToCentreAround = centreAround;
     options.escapeKeyTriggersCloseButton = false;
     options.useNativeTitleBar = false;
     options.resizable = false;
-    options.runModal();
+    options.launchAsync();
 }
 
 void SPrefsAlbumsProperties::LoadSelections()

@@ -2,8 +2,8 @@
 // name, description and cues ("selections") with an icon each and whether the
 // cue is on the local drive. Selected cues are copied from their disc or
 // source folder to the drive, or their local files removed, by the library
-// manager. The Albums page opens it modally on its stack and destroys it when
-// it closes.
+// manager. The Albums page opens it modally, without a loop of its own (it
+// opens from a click): the window owns it and destroys it when it closes.
 //
 // The list is reloaded on every library-changed, disc and cart message while
 // the window exists, and after each copy or removal it started. Rows keep the
@@ -32,9 +32,11 @@ public:
 
     // Copies the record and shows its name, description and cues.
     void SetLibrary(const SLibraryInfo& library);
-    // Runs the window modally, centred around the component, until "Done" or
-    // the close button ends it.
-    void ShowModal(juce::Component* centreAround, const juce::String& title);
+    // Opens the properties in a modal window, centred around the component,
+    // and returns; "Done" or the close button ends the window, which then
+    // deletes them.
+    static void Open(std::unique_ptr<SPrefsAlbumsProperties> properties, juce::Component* centreAround,
+                     const juce::String& title);
 
     int getNumRows() override;
     void paintRowBackground(juce::Graphics& g, int row, int width, int height, bool selected) override;

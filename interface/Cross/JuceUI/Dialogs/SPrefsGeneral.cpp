@@ -353,14 +353,19 @@ void SPrefsGeneral::OnClearBlacklistedDriversClicked()
     SLibraryMgr* library = SLibraryMgr::Get();
     library->QueryBlacklistDrivers(names);
     const juce::String title = SAppInfo::Get()->GetName().GetJuceString();
+    // The boxes open from the button's click: they wait for the user without a loop of their own there, and OK
+    // acts once the box has closed.
     if (names.empty()) {
-        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::InfoIcon, title,
-                                          "No playback devices have been disabled.", {}, this);
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, title,
+                                               "No playback devices have been disabled.", {}, this);
         return;
     }
     juce::String text = "Tenorfield Pro will attempt to load the following playback devices during startup:\n\n";
     for (const SString& name : names)
         text << name.GetJuceString() << "\n";
-    if (juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, title, text, {}, {}, this))
-        library->RemoveAllBlacklistDrivers();
+    juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, title, text, {}, {}, this,
+                                       juce::ModalCallbackFunction::create([](int ok) {
+                                           if (ok != 0)
+                                               SLibraryMgr::Get()->RemoveAllBlacklistDrivers();
+                                       }));
 }
