@@ -142,12 +142,14 @@ TEST_F(PrefsPagesOnScreen, AlbumsSinglesOpenThePropertiesOfTheSinglesLibrary)
     ASSERT_TRUE(input.IsOpen());
     ModalWatchdog watchdog;
     juce::String title, heading;
+    juce::Component::SafePointer<juce::Component> shown;
     const auto done = [&]() -> juce::Component* {
         auto* modal = juce::Component::getCurrentlyModalComponent();
         auto* window = dynamic_cast<juce::DialogWindow*>(modal);
         auto* properties = window ? dynamic_cast<SPrefsAlbumsProperties*>(window->getContentComponent()) : nullptr;
         if (properties == nullptr)
             return nullptr;
+        shown = window;
         title = window->getName();
         heading = properties->GetHeading().getText();
         return &properties->GetDoneButton();
@@ -160,7 +162,9 @@ TEST_F(PrefsPagesOnScreen, AlbumsSinglesOpenThePropertiesOfTheSinglesLibrary)
     UiScript script;
     script.ClickWhenShown(input, done);
     ASSERT_TRUE(Run(script));
-    ASSERT_TRUE(PumpUntil([&] { return done() == nullptr; }));
+    // The window is deleted by a message of its own after it closes: the page and the libraries it shows stay until
+    // it has gone.
+    ASSERT_TRUE(PumpUntil([&] { return done() == nullptr && shown == nullptr; }));
     EXPECT_FALSE(watchdog.Fired());
     const juce::String singles = page.GetSinglesLibrary().GetName().GetJuceString();
     EXPECT_EQ(singles, "Purchased Online");
