@@ -118,7 +118,9 @@ IconPixels SettledStart(const fs::path& home, const juce::String& name, juce::Fi
         if (!screen.isValid())
             return false;
         now = CountIconPixels(screen);
-        const bool settled = now.ready == last.ready && now.missing == last.missing && now.ready + now.missing > 0;
+        // The cues' green icons show only in the results table: the splash, whose bars have the amber of a missing
+        // file, can stay alike for a second on a busy machine, but it is no settled screen.
+        const bool settled = now.ready == last.ready && now.missing == last.missing && now.ready > 0;
         last = now;
         if (!settled)
             std::this_thread::sleep_for(std::chrono::seconds(1)); // the interval between two pictures
