@@ -37,10 +37,11 @@ const char* WaitPlaceFunctionAt(void* code)
     return info.dli_sname;
 }
 
-// Whether a function whose exported name starts with one of the prefixes (a
-// list ending in null) is on the calling thread's stack. A return address
-// points past its call, so the byte before it lies in the calling function.
-bool WaitPlaceStackHolds(const char* const* prefixes)
+// The innermost frame of the calling thread's stack in a function whose
+// exported name starts with one of the prefixes (a list ending in null), or -1.
+// A return address points past its call, so the byte before it lies in the
+// calling function.
+int WaitPlaceFrameOf(const char* const* prefixes)
 {
     void* frames[kWaitPlaceMaxFrames];
     const int count = backtrace(frames, kWaitPlaceMaxFrames);
@@ -50,10 +51,21 @@ bool WaitPlaceStackHolds(const char* const* prefixes)
             continue;
         for (const char* const* prefix = prefixes; *prefix != nullptr; ++prefix)
             if (std::strncmp(name, *prefix, std::strlen(*prefix)) == 0)
-                return true;
+                return i;
     }
-    return false;
+    return -1;
 }
+
+// JUCE calls every timer from the timer thread's own message, whose code
+// (TimerThread::callTimers and the message's callback) lies in
+// juce::Timer::TimerThread.
+const char* const kTimerThread[] = {"_ZN4juce5Timer11TimerThread", nullptr};
+
+// A window's peer hands on every key, mouse and drop event of the window system.
+const char* const kPeerInput[] = {
+    "_ZN4juce13ComponentPeer14handleKeyPress",   "_ZN4juce13ComponentPeer17handleKeyUpOrDown",
+    "_ZN4juce13ComponentPeer16handleMouseEvent", "_ZN4juce13ComponentPeer16handleMouseWheel",
+    "_ZN4juce13ComponentPeer14handleDragDrop",   nullptr};
 
 bool WaitPlaceAborts()
 {
@@ -149,26 +161,22 @@ int SModalDialog::WaitUntilClosed(juce::Component& window)
 
 bool SModalDialog::IsInsideTimerCallback()
 {
-    // JUCE calls every timer from the timer thread's own message, whose code
-    // (TimerThread::callTimers and the message's callback) lies in
-    // juce::Timer::TimerThread.
-    static const char* const kTimerThread[] = {"_ZN4juce5Timer11TimerThread", nullptr};
-    return WaitPlaceStackHolds(kTimerThread);
+    return WaitPlaceFrameOf(kTimerThread) >= 0;
 }
 
 bool SModalDialog::IsInsideInputCallback()
 {
-    // A window's peer hands on every key, mouse and drop event of the window system.
-    static const char* const kPeerInput[] = {
-        "_ZN4juce13ComponentPeer14handleKeyPress",   "_ZN4juce13ComponentPeer17handleKeyUpOrDown",
-        "_ZN4juce13ComponentPeer16handleMouseEvent", "_ZN4juce13ComponentPeer16handleMouseWheel",
-        "_ZN4juce13ComponentPeer14handleDragDrop",   nullptr};
-    return WaitPlaceStackHolds(kPeerInput);
+    return WaitPlaceFrameOf(kPeerInput) >= 0;
 }
 
 void SModalDialog::CheckWaitPlace(const char* what)
 {
-    if (!IsInsideTimerCallback())
+    // A key or click that a window's frame timer hands on late (the X events
+    // caught up on a frame) is answered as it would be from its own dispatch:
+    // a box it opens is the input's, not the timer's.
+    const int timer = WaitPlaceFrameOf(kTimerThread);
+    const int input = WaitPlaceFrameOf(kPeerInput);
+    if (timer < 0 || (input >= 0 && input < timer))
         return;
     void* frames[kWaitPlaceMaxFrames];
     const int count = backtrace(frames, kWaitPlaceMaxFrames);
