@@ -1,6 +1,7 @@
 // The video panel with a document playing on JACK: adding a video sets the project's range and markers, a video
 // that fails to open keeps the previous one, its sound imported onto one locked track that a second import
 // replaces (asking about an existing file), the playhead back where it was, and removal.
+#include "AudioTestFiles.h"
 #include "CDeviceManager.h"
 #include "CVideoExport.h"
 #include "ExternalVideoWindow.h"
@@ -24,6 +25,7 @@
 #include "SSoundFileMgr.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
+#include "SText.h"
 #include "STimeDisplayComponent.h"
 #include "STimelineViewElementsTitle.h"
 #include "SVideoComponent.h"
@@ -111,6 +113,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         CVideoExport::RegisterWithEngine();
+        ASSERT_TRUE(SText::Get()->OpenApplicationStringDatabase(kLanguageEnglish, SString(u"TenorfieldPro")));
         SLocation::Get()->SetFolder(kFolderDocuments, SFileSpec(SString((m_Dir.path() / "Documents/").string()), true));
         SModalDialog::SetResponder([this](juce::Component& content, const juce::String&) {
             if (auto* text = dynamic_cast<juce::Label*>(content.findChildWithID("message")))
@@ -225,7 +228,9 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
     Choose(broken);
     SMessageDialogBase::SetDontShow(kTellAutoImportVideoAudio, true);
     panel.ChooseAndSetVideo();
-    EXPECT_EQ(m_Messages, std::vector<std::string>{"Failed to open video."});
+    EXPECT_EQ(m_Messages,
+              std::vector<std::string>{"\"broken.avi\" cannot be used as the video: it is not a video file, or it is "
+                                       "damaged."});
     EXPECT_EQ(Project().GetRefVideo().GetPath().ToUTF8(), m_Video);
     EXPECT_EQ(sound.GetVideoFile().GetPath().ToUTF8(), m_Video);
     EXPECT_TRUE(Doc().GetTNRCommandController()->GetVideoAudioTracks().empty());
@@ -289,6 +294,49 @@ TEST_F(VideoPanelOnScreen, TheMenuWaitsForAnEntryWithoutHoldingItsButtonsClick)
     input.Keys("\x1b");
     ASSERT_TRUE(PumpUntil([&] { return !PopupMenuShowing() && !panel.IsMenuShowing(); }));
     EXPECT_FALSE(Project().GetRefVideo().IsValid());
+}
+
+// A file that is no video is refused at once, by its name and with the
+// reason, before its sound is asked about (the question would stay open
+// here: nobody answers it); the project keeps no video.
+TEST_F(VideoPanelOnScreen, ANonVideoIsRefusedByNameBeforeItsSoundIsAskedAbout)
+{
+    SMasterWindow& window = Open();
+    m_pView = window.NewDocument(nullptr);
+    ASSERT_NE(m_pView, nullptr);
+    Deliver();
+    SVideoComponent& panel = *window.GetVideoPanel();
+    ASSERT_EQ(panel.GetCurrentDocument(), &Doc());
+    const std::filesystem::path noise = m_Dir.path() / "noise.mp4";
+    std::string bytes(64 * 1024, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 2654435761u) >> 13);
+    WriteFileBytes(noise, bytes);
+    const std::filesystem::path text = m_Dir.path() / "notes.mov";
+    std::ofstream(text) << "These are my notes, not a movie.\n";
+    const std::filesystem::path sound = m_Dir.path() / "voice.mp4";
+    writeAudioFile(sound, makeSine(48000, 48000, 440.0, 0.3), "wav");
+    struct Case {
+        std::filesystem::path file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {noise, "\"noise.mp4\" cannot be used as the video: it is not a video file, or it is damaged."},
+        {text, "\"notes.mov\" cannot be used as the video: it is not a video file, or it is damaged."},
+        {sound, "\"voice.mp4\" cannot be used as the video: it holds no picture (it may be a sound file)."},
+    };
+    SMessageDialogBase::SetDontShow(kTellAutoImportVideoAudio, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        m_Messages.clear();
+        Choose(c.file.string());
+        ModalWatchdog watchdog(15000);
+        panel.ChooseAndSetVideo();
+        EXPECT_FALSE(watchdog.Fired()) << "the sound of a file that is no video was asked about";
+        EXPECT_EQ(m_Messages, std::vector<std::string>{c.message});
+        EXPECT_FALSE(Project().GetRefVideo().IsValid());
+        EXPECT_EQ(MarkersNamed("Video Start"), 0);
+    }
 }
 
 TEST_F(VideoPanelOnScreen, EditToolsAndTransportFollowTheDocumentUntilItCloses)

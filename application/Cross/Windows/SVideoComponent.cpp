@@ -14,7 +14,9 @@
 #include "SMessageDialogBase.h"
 #include "SProjectData.h"
 #include "SSoundController.h"
+#include "SStringPak.h"
 #include "STNRProjectController.h"
+#include "SText.h"
 
 SVideoComponent::SVideoComponent(juce::Component* mainWindow)
     : STransportInterface(ePlayerPanelVideo), juce::ComponentMovementWatcher(mainWindow),
@@ -157,6 +159,11 @@ void SVideoComponent::ChooseAndSetVideo()
     const SFileSpec file = chooser.ChooseMovieFile(nullptr);
     if (!file.Exists())
         return;
+    // What is no video is refused before its sound is asked about.
+    if (const SVideoFileCheck::Result check = SVideoFileCheck::Check(file); check != SVideoFileCheck::kVideo) {
+        ReportUnusableVideo(file, check);
+        return;
+    }
 
     bool import = SMessageDialogBase::IsDontShowSet(kTellAutoImportVideoAudio);
     if (!import) {
@@ -244,7 +251,8 @@ bool SVideoComponent::LoadVideoFile(const SFileSpec& file)
         sound->setVideoVisorAlwaysOnTop(m_bPoppedOut);
         return true;
     }
-    SMessageDialog::Get()->ShowMessage(juce::String("Failed to open video."), juce::String("OK"), juce::String());
+    SMessageDialog::Get()->ShowMessage(VideoText("ERR_VIDEO_NOT_OPENED", file.GetFileName()), VideoText("BUTTON_OK"),
+                                       juce::String());
     // The project keeps its video; the player goes back to it.
     const SFileSpec previous = project->GetRefVideo();
     if (previous.IsValid() && !(previous.GetPath() == file.GetPath()) && sound->SetVideoFile(previous)) {
@@ -255,6 +263,33 @@ bool SVideoComponent::LoadVideoFile(const SFileSpec& file)
         m_VideoRange = SRangeTime(STime(-1.0), STime(0.0));
     }
     return false;
+}
+
+juce::String SVideoComponent::VideoText(const char* key, const SString& first, const SString& second)
+{
+    std::unique_ptr<SStringPak> strings = SText::Get()->GetStringPak("Cross\\Windows\\SVideoComponent");
+    return strings ? strings->GetJuceString(key, first, second) : juce::String(key);
+}
+
+void SVideoComponent::ReportUnusableVideo(const SFileSpec& file, SVideoFileCheck::Result check)
+{
+    const char* reason = "VIDEO_REASON_NOT_MEDIA";
+    switch (check) {
+    case SVideoFileCheck::kMissing:
+        reason = "VIDEO_REASON_MISSING";
+        break;
+    case SVideoFileCheck::kNoPicture:
+        reason = "VIDEO_REASON_NO_PICTURE";
+        break;
+    case SVideoFileCheck::kNoDecoder:
+        reason = "VIDEO_REASON_NO_DECODER";
+        break;
+    default:
+        break;
+    }
+    SMessageDialog::Get()->ShowMessage(
+        VideoText("ERR_VIDEO_NOT_USABLE", file.GetFileName(), SString(VideoText(reason))), VideoText("BUTTON_OK"),
+        juce::String());
 }
 
 // ---- Layout and visibility ---------------------------------------------------------

@@ -11,7 +11,9 @@
 //
 // The reference video of a project changes only once the new video opened:
 // a video that fails to open leaves the project, and the player, with the
-// previous one.
+// previous one. A chosen file is checked first (SVideoFileCheck): what holds
+// no picture that can be shown is refused, with its name and the reason,
+// before anything is asked about its sound.
 //
 // The current document follows the project controllers' messages and is
 // only used while the main window still holds that document. Not owned
@@ -21,7 +23,9 @@
 #include "SFocusable.h"
 #include "SProjectMessageListener.h"
 #include "SRangeTime.h"
+#include "SString.h"
 #include "STransportInterface.h"
+#include "SVideoFileCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,6 +58,7 @@ public:
     void PerformMenuItem(int item);
     // Stops playback, shows the video tips, then ChooseAndSetVideo.
     void AddVideo();
+    // Lets the user choose a video; checks it, asks about its sound, opens it.
     void ChooseAndSetVideo();
     // Takes the video and its sound track out of the current document.
     void RemoveVideo();
@@ -119,6 +124,10 @@ private:
     SSoundController* CurrentSound() const;
     SJuceTimelineView* CurrentView() const;
     void StopCurrentView();
+    // A text of the panel's string package, its fields filled.
+    static juce::String VideoText(const char* key, const SString& first = SString(), const SString& second = SString());
+    // Tells the user why the file cannot be the video, naming it.
+    static void ReportUnusableVideo(const SFileSpec& file, SVideoFileCheck::Result check);
 
     STNRProjectController* m_pDocument = nullptr;
     SRangeTime m_VideoRange{STime(-1.0), STime(0.0)};
