@@ -75,9 +75,9 @@ protected:
         tf::test::TestVideo aac = sounding;
         aac.audioCodec = "aac";
         s_MuxerMade = tf::test::MakeTestVideo(In("video.avi").string(), silent) &&
-                 tf::test::MakeTestVideo(In("video.mov").string(), sounding) &&
-                 tf::test::MakeTestVideo(In("video.mp4").string(), aac) && MakeSine(In("short.wav"), 1.5, 44100) &&
-                 MakeSine(In("long.wav"), 3.0, 44100);
+                      tf::test::MakeTestVideo(In("video.mov").string(), sounding) &&
+                      tf::test::MakeTestVideo(In("video.mp4").string(), aac) && MakeSine(In("short.wav"), 1.5, 44100) &&
+                      MakeSine(In("long.wav"), 3.0, 44100);
     }
     static void TearDownTestSuite() { s_MuxerDir.reset(); }
     static fs::path In(const std::string& name) { return s_MuxerDir->path() / name; }
@@ -106,13 +106,13 @@ protected:
     {
         return movietest::Probe(file, m_Probe.path() / "probe.txt");
     }
-    // The sound of a movie decoded by ffmpeg to 16-bit stereo at 44,100 Hz.
-    std::vector<int16_t> DecodedSound(const fs::path& movie) const
+    // The sound of a movie decoded by ffmpeg to 16-bit stereo at the rate.
+    std::vector<int16_t> DecodedSound(const fs::path& movie, int rate = 44100) const
     {
         const fs::path raw = m_Probe.path() / "sound.raw";
         std::vector<int16_t> samples;
-        if (!movietest::Ffmpeg(
-                {"-i", movie.string(), "-map", "0:a", "-f", "s16le", "-ac", "2", "-ar", "44100", raw.string()}))
+        if (!movietest::Ffmpeg({"-i", movie.string(), "-map", "0:a", "-f", "s16le", "-ac", "2", "-ar",
+                                std::to_string(rate), raw.string()}))
             return samples;
         std::ifstream in(raw, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -167,7 +167,10 @@ TEST_F(VideoMux, JoinsTheSoundtrackWithThePicture)
         const std::vector<int16_t> decoded = DecodedSound(movie);
         ASSERT_GT(decoded.size(), 2u * 44100);
         const double seconds = double(decoded.size() / 2) / 44100.0;
-        EXPECT_LE(seconds, picture->duration + 1e-3) << "the sound is not longer than the picture";
+        // Not longer than the picture; a decoder that plays a coded track's last frame whole goes on for the rest of
+        // that frame.
+        EXPECT_LE(seconds, picture->duration + (c.encoded ? 1024.0 / 44100.0 : 0.0) + 1e-3)
+            << "the sound is longer than the picture";
         if (std::string(c.soundtrack) == "short.wav") {
             // No missing tail: all of the 1.5 s, at most a padded chunk and a codec frame more.
             EXPECT_GE(seconds, 1.5 - 1e-3);
@@ -185,6 +188,54 @@ TEST_F(VideoMux, JoinsTheSoundtrackWithThePicture)
         } else {
             EXPECT_GT(Rms(decoded, 0, 220), 0.8 * full);
         }
+        fs::remove(movie);
+    }
+}
+
+// A 20 s movie's soundtrack lasts as long as the picture: the packet that crosses the picture's end is kept and
+// cut there (the join used to stop before it, and counted an encoder's priming as sound, which lost the last 11 to
+// 43 ms). Plain samples end with the picture; a coded track ends there for the container, and a decoder that plays
+// its last frame whole adds at most that frame's padding. A longer soundtrack ends with the picture.
+TEST_F(VideoMux, TheSoundtrackLastsAsLongAsThePicture)
+{
+    const double picture = 20.0;
+    const int rate = 48000;
+    tf::test::TestVideo silent;
+    silent.sampleRate = 0;
+    silent.seconds = picture;
+    ASSERT_TRUE(MakeSine(Out("sound20.wav"), picture, rate));
+    ASSERT_TRUE(MakeSine(Out("sound23.wav"), 23.0, rate));
+    const struct {
+        const char* video;
+        const char* soundtrack;
+    } cases[] = {{"video20.mp4", "sound20.wav"},
+                 {"video20.mov", "sound20.wav"},
+                 {"video20.avi", "sound20.wav"},
+                 {"video20.mp4", "sound23.wav"},
+                 {"video20.avi", "sound23.wav"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.video) + " + " + c.soundtrack);
+        if (!fs::exists(Out(c.video))) {
+            ASSERT_TRUE(tf::test::MakeTestVideo(Out(c.video).string(), silent));
+        }
+        const fs::path movie = Out(std::string("movie") + fs::path(c.video).extension().string());
+        ASSERT_TRUE(SSoundtrackVideoMux::Join(juce::File(Out(c.soundtrack).string()), juce::File(Out(c.video).string()),
+                                              juce::File(movie.string())));
+        const bool encoded = !SSoundtrackVideoMux::TakesPCM(juce::File(Out(c.video).string()));
+        const std::vector<ProbedStream> streams = Probe(movie);
+        const ProbedStream* shown = MuxerFind(streams, "video");
+        const ProbedStream* heard = MuxerFind(streams, "audio");
+        ASSERT_TRUE(shown && heard);
+        EXPECT_NEAR(shown->duration, picture, 1e-3);
+        if (encoded)
+            EXPECT_NEAR(heard->duration, picture, 1e-3) << "the container's length of the soundtrack";
+        const std::vector<int16_t> decoded = DecodedSound(movie, rate);
+        const double seconds = double(decoded.size() / 2) / rate;
+        EXPECT_GE(seconds, picture - 1e-3) << "the soundtrack's end is missing";
+        EXPECT_LE(seconds, picture + (encoded ? 1024.0 / rate : 0.0) + 1e-3);
+        // The sine sounds up to the picture's last 10 ms.
+        const size_t end = size_t(picture * rate);
+        EXPECT_GT(Rms(decoded, end - rate / 100, end), 1000.0);
         fs::remove(movie);
     }
 }

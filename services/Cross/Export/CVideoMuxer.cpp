@@ -1,5 +1,6 @@
 #include "CVideoMuxer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -142,13 +143,40 @@ int CVideoMuxer::CopyAudioPacket()
     const int read = ReadPacket(*m_AudioInput, m_AudioStream);
     if (read != kStreamPacket)
         return read == kOtherStream ? kPacketCopied : kAudioDone;
-    const AVRational base = m_AudioInput->streams[m_AudioStream]->time_base;
-    m_AudioTimeCopied += double(int64_t(m_Packet->duration) * base.num) / double(base.den);
-    if (m_AudioTimeCopied >= m_VideoDuration) {
+    const AVStream& input = *m_AudioInput->streams[m_AudioStream];
+    const AVRational base = input.time_base;
+    const auto seconds = [base](int64_t ticks) { return double(ticks * base.num) / double(base.den); };
+    // Where the packet plays: its presentation time (an encoder's priming plays before 0), else where the sound
+    // copied so far ends.
+    const double start = m_Packet->pts != AV_NOPTS_VALUE ? seconds(m_Packet->pts) : m_AudioTimeCopied;
+    m_AudioTimeCopied = start + seconds(m_Packet->duration);
+    // Every packet that starts before the picture's end is kept, or the soundtrack's last moments go missing; the
+    // one that crosses that end is cut there.
+    if (start >= m_VideoDuration) {
         av_packet_unref(m_Packet.get());
         return kAudioReachedVideoEnd;
     }
+    if (m_AudioTimeCopied > m_VideoDuration)
+        EndPacketAt(m_VideoDuration - start, input);
     return WritePacket(*m_Packet, m_AudioStream, *m_AudioInput, 1) < 0 ? kAudioDone : kPacketCopied;
+}
+
+void CVideoMuxer::EndPacketAt(double length, const AVStream& input)
+{
+    const AVRational base = input.time_base;
+    const int64_t ticks = std::max<int64_t>(1, std::llround(length * base.den / base.num));
+    const AVCodecParameters& codec = *input.codecpar;
+    // Plain samples are cut where the picture ends; a coded packet keeps its data, and its shorter duration ends
+    // the track there for the container.
+    const int bits = av_get_bits_per_sample(codec.codec_id);
+    if (bits > 0 && codec.sample_rate > 0 && codec.block_align * 8 == bits * codec.ch_layout.nb_channels) {
+        const int64_t frames = std::max<int64_t>(1, std::llround(length * codec.sample_rate));
+        const int64_t bytes = frames * codec.block_align;
+        if (bytes < m_Packet->size)
+            av_shrink_packet(m_Packet.get(), int(bytes));
+    }
+    if (ticks < m_Packet->duration)
+        m_Packet->duration = ticks;
 }
 
 bool CVideoMuxer::CopyAll()

@@ -53,7 +53,9 @@ public:
     // kVideoDone at the end of the video (or after a failure), else kPacketCopied.
     int CopyVideoPacket();
     // kAudioDone at the end of the audio (or after a failure),
-    // kAudioReachedVideoEnd, else kPacketCopied.
+    // kAudioReachedVideoEnd for the first packet that starts at or after the
+    // picture's end (the one that crosses it is cut there), else
+    // kPacketCopied.
     int CopyAudioPacket();
     // Copies every picture packet, then the sound; false when a read or a
     // write failed.
@@ -67,7 +69,7 @@ public:
     // temporary not made, a write, the rename); 0 when none failed since Open.
     int WriteErrno() const { return m_WriteErrno; }
 
-    // Seconds of sound copied so far.
+    // Where the sound copied so far ends, in seconds.
     double AudioTimeCopied() const { return m_AudioTimeCopied; }
     double VideoDuration() const { return m_VideoDuration; }
 
@@ -80,6 +82,9 @@ private:
     // end, after a failure or before the header.
     int ReadPacket(AVFormatContext& input, int stream);
     int WritePacket(AVPacket& packet, int inputStream, const AVFormatContext& input, int outputStream);
+    // Shortens m_Packet, of the sound input's stream, to the first length
+    // seconds.
+    void EndPacketAt(double length, const AVStream& input);
 
     const AVOutputFormat* m_OutputFormat = nullptr;
     ffmpeg::FormatPtr m_VideoInput;
