@@ -17,6 +17,7 @@
 //   close                                    request 11
 //   release:ID                               request 21
 //   duration:SECONDS                         request 22 (no reply)
+// SECONDS may be "inf", "-inf" or "nan" as well.
 //   sleep:MS                                 waits
 //   ui:0|1                                   the UI byte of the requests that follow
 // --program-alive: the first request waits for the program as long as its
@@ -35,6 +36,7 @@
 #include "SString.h"
 #include "WRuntimeFolder.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -97,9 +99,14 @@ std::u16string StudioPeerText(const std::string& text)
     return SString::FromUTF8(text).Str();
 }
 
+// A number of a step as written, "inf", "-inf" and "nan" too (a host may send
+// any double); 0 when the text holds none.
 double StudioPeerNumber(const std::string& text)
 {
-    return SExtMusicGenWire::ParseNumber(SString::FromUTF8(text).Str());
+    double value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        return 0;
+    return value;
 }
 
 struct StudioPeer {

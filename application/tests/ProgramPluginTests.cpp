@@ -3,8 +3,11 @@
 // request, opens the host's project in a document tab, hands the music sent
 // from its menu to the host, and ends the connection when it ends; and
 // started for the Studio host ("/Plugin") beside studio_pipe_peer: it opens
-// the host's project and renders it into the host's folder.
+// the host's project and renders it into the host's folder. A host's time or
+// length that no project can hold is refused, whichever host sends it, and
+// the program goes on serving.
 #include "AudioTestFiles.h"
+#include "MovieTestSupport.h"
 #include "PluginHostPeer.h"
 #include "ProgramTestSupport.h"
 #include "REVODatabase.h"
@@ -28,9 +31,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -348,6 +356,140 @@ TEST_F(ProgramPluginOnScreen, TheMenusSendHandsTheRenderedMusicToTheHost)
     EXPECT_EQ(PluginHostPeer::Field(record, "frames"), std::to_string(reader->lengthInSamples));
     EXPECT_NEAR(double(reader->lengthInSamples) / reader->sampleRate, 10.9, 0.001);
     EXPECT_EQ(peer.NextLine("message"), "message \"TNR: Close Premiere dialog\" 32 0 0 0 0 0");
+    EXPECT_EQ(program.Terminate(), 0);
+}
+
+} // namespace
+} // namespace tf::test
+
+namespace tf::test {
+namespace {
+
+// The 256 legacy bytes of a Premiere or After Effects request that asks for a
+// cue at a length: the header, a length spec, and a tag that ends the specs.
+void WriteLegacyLengthRequest(const std::filesystem::path& file, float seconds)
+{
+    std::string bytes(256, '\0');
+    size_t at = 18;
+    const auto put = [&](const void* value, size_t size) {
+        std::memcpy(bytes.data() + at, value, size);
+        at += size;
+    };
+    const uint32_t lengthTag = 2;
+    const uint16_t value16 = 0;
+    const uint32_t value32 = 0;
+    put(&lengthTag, 4);
+    put(&value16, 2);
+    put(&seconds, 4);
+    put(&value32, 4);
+    WriteFileBytes(file, bytes);
+}
+
+// The float a plug-in writes for a length in seconds: beyond the float's range, an infinity.
+float LegacySeconds(const std::string& text)
+{
+    const double seconds = std::stod(text);
+    if (std::isfinite(seconds) && std::fabs(seconds) > double(std::numeric_limits<float>::max()))
+        return seconds > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return float(seconds);
+}
+
+// A later plug-in's request reaching the running program, as the host plug-ins post it.
+bool PostPluginRequest(int pluginType)
+{
+    return movietest::Run(
+        {std::string(TF_BINARY_DIR) + "bin/instance_peer", "message", "0", std::to_string(pluginType)});
+}
+
+TEST_F(ProgramPluginOnScreen, HostTimesNoProjectCanHoldAreRefusedAndTheProgramGoesOnServing)
+{
+    RunningProgram program(m_Home.path(), {}, {});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(
+        WaitForProgram(program, [this] { return ProgramLogHas(m_Home.path(), "TNR parsing command line done"); }));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", ProgramRuntimeFolder(m_Home.path()).string());
+    const size_t viewsBefore = ProgramDocumentViews(m_Home.path());
+    const std::vector<std::string> times = {"1e9", "1e300", "inf", "-inf", "nan"};
+    const auto legacy = m_Home.path() / "legacy.bin";
+
+    // Each host's request with the time: the host's plug-in type (the request's
+    // parameter) and its init record.
+    struct HostCase {
+        const char* what;
+        int pluginType;
+        std::function<std::vector<std::string>(const std::string&)> record;
+    };
+    const std::vector<HostCase> hosts = {
+        {"Vegas length", 7,
+         [](const std::string& t) {
+             return std::vector<std::string>{"--kind", "1", "--host", "4", "--length", t, "--fps", "25"};
+         }},
+        {"Vegas marker", 7,
+         [](const std::string& t) {
+             return std::vector<std::string>{"--kind", "1",        "--host", "4",        "--length",
+                                             "30",     "--marker", "2:Cut",  "--marker", t + ":Far"};
+         }},
+        {"Premiere Pro legacy length", 3,
+         [&legacy](const std::string& t) {
+             WriteLegacyLengthRequest(legacy, LegacySeconds(t));
+             return std::vector<std::string>{"--host", "2", "--type", "3", "--legacy", legacy.string()};
+         }},
+        {"Premiere Elements legacy length", 4,
+         [&legacy](const std::string& t) {
+             WriteLegacyLengthRequest(legacy, LegacySeconds(t));
+             return std::vector<std::string>{"--host", "1", "--type", "3", "--legacy", legacy.string()};
+         }},
+        {"After Effects legacy length", 5,
+         [&legacy](const std::string& t) {
+             WriteLegacyLengthRequest(legacy, LegacySeconds(t));
+             return std::vector<std::string>{"--host", "3", "--type", "3", "--legacy", legacy.string()};
+         }},
+    };
+    for (const HostCase& host : hosts) {
+        for (const std::string& t : times) {
+            SCOPED_TRACE(std::string(host.what) + " " + t);
+            PluginHostPeer peer(host.record(t));
+            ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+            ASSERT_TRUE(PostPluginRequest(host.pluginType));
+            // The program asks for the host's request, then refuses it: the connection ends.
+            ASSERT_FALSE(peer.NextLine("record type=1", 60000).empty());
+            EXPECT_EQ(peer.NextLine("disconnected", 30000), "disconnected");
+            ASSERT_TRUE(program.StillRunning());
+        }
+    }
+    EXPECT_EQ(ProgramDocumentViews(m_Home.path()), viewsBefore) << "a refused request opened a document";
+
+    // The Studio host's durations: the open and the render are answered with
+    // the error code, and so is the refused render's progress.
+    std::vector<std::string> steps = {"--program-alive", "connect"};
+    std::vector<std::string> expected = {"reply 1 \"OK\""};
+    const std::string target = (m_Home.path() / "refused.wav").string();
+    for (const std::string& t : times) {
+        for (const std::string& step : {"duration:" + t, "open:" + t + ":Default",
+                                        "render:41:" + t + ":" + target + ":Default", std::string("status:41")})
+            steps.push_back(step);
+        for (const char* line : {"sent 22", "reply 3 \"4\"", "reply 2 \"4\"", "reply 12 \"4\""})
+            expected.push_back(line);
+    }
+    steps.push_back("close");
+    expected.push_back("reply 11 \"OK\"");
+    StudioPipePeer studio(steps);
+    ASSERT_TRUE(studio.Ready()) << studio.ReadyLine();
+    std::vector<std::string> replies;
+    for (std::string line = studio.ReadLine(60000); !line.empty(); line = studio.ReadLine(60000))
+        if (line.rfind("status ", 0) != 0)
+            replies.push_back(line);
+    EXPECT_EQ(replies, expected);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    ASSERT_TRUE(program.StillRunning());
+
+    // A request within range is still served: its markers open in a document of their own.
+    PluginHostPeer good({"--kind", "1", "--host", "4", "--length", "30", "--marker", "2:Cut", "--marker", "43200:End"});
+    ASSERT_TRUE(good.Ready()) << good.ReadyLine();
+    ASSERT_TRUE(PostPluginRequest(7));
+    ASSERT_FALSE(good.NextLine("record type=1", 60000).empty());
+    EXPECT_TRUE(WaitForProgram(
+        program, [&] { return ProgramDocumentViews(m_Home.path()) == viewsBefore + 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(program.Terminate(), 0);
 }
 

@@ -2,7 +2,8 @@
 // the frame-rate codes, the init record with the host project's markers,
 // length and folder, a new document that takes the markers, a host that is
 // not Vegas, and the host's file duplicated beside itself on every open;
-// and a host file that is not a regular file, from Vegas or Premiere.
+// a host file that is not a regular file, from Vegas or Premiere; and a
+// host's time or length that no project can hold, from Vegas or Premiere.
 #include "FileAccessSupport.h"
 #include "PipeTestSupport.h"
 #include "PluginManagerTestSupport.h"
@@ -11,6 +12,7 @@
 #include "SBroadcast.h"
 #include "SElementBase.h"
 #include "SLocation.h"
+#include "SPipeMessage.h"
 #include "SProjectController.h"
 #include "SProjectData.h"
 #include "SSeqTrackEdit.h"
@@ -19,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +80,21 @@ protected:
         return found;
     }
 
+    // The host with that init record is asked for it, and the connection ends
+    // at once: no controller, no plug-in, the host's pipe let go.
+    static void ExpectRefusedSilently(const std::vector<std::string>& record, ePluginControllerType type)
+    {
+        PluginHostPeer peer(record);
+        ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+        SPluginManager* manager = SPluginManager::Get();
+        manager->CreateCommunication(type);
+        EXPECT_EQ(manager->GetSonyVegasPluginController(), nullptr);
+        EXPECT_EQ(manager->GetAdobePluginController(), nullptr);
+        EXPECT_EQ(manager->GetControllerType(), kPluginControllerNone);
+        EXPECT_EQ(manager->GetPluginType(), kPlugInNone);
+        EXPECT_EQ(peer.NextLine("disconnected"), "disconnected");
+    }
+
     VegasTestApplication* m_pApplication = nullptr;
 };
 
@@ -123,19 +143,68 @@ TEST_F(VegasPluginTest, NewMusicTakesTheHostsMarkersLengthAndFolder)
     EXPECT_EQ(manager->GetSonyVegasPluginController(), nullptr);
 }
 
-TEST_F(VegasPluginTest, ALengthNoProjectCanHaveIsTakenAsNone)
+TEST_F(VegasPluginTest, ATimeNoProjectCanHoldRefusesTheRequestSilently)
 {
-    for (const char* length : {"1e300", "-1e300", "43200.5"}) {
-        SCOPED_TRACE(length);
-        PluginHostPeer peer({"--kind", "1", "--host", "4", "--length", length, "--fps", "25"});
-        ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
-        SPluginManager* manager = SPluginManager::Get();
-        manager->CreateCommunication(kPluginControllerVegas);
-        ASSERT_NE(manager->GetSonyVegasPluginController(), nullptr);
-        EXPECT_EQ(manager->GetSonyVegasPluginController()->GetProjectLength().GetDoubleValue(), 0.0);
-        EXPECT_EQ(manager->GetSonyVegasPluginController()->GetFrameRateCode(), 25);
-        manager->CloseConnection(manager->GetControllerType());
+    // A host's length, or any one marker's time, beyond the longest project.
+    const std::vector<std::vector<std::string>> records = {
+        {"--length", "43200.5"},
+        {"--length", "-1e300"},
+        {"--length", "nan"},
+        {"--length", "30", "--marker", "2:Cut", "--marker", "1e9:Far"},
+        {"--length", "30", "--marker", "-inf:Far"},
+        {"--length", "30", "--marker", "nan:Far"},
+    };
+    for (const std::vector<std::string>& times : records) {
+        SCOPED_TRACE(::testing::PrintToString(times));
+        std::vector<std::string> arguments = {"--kind", "1", "--host", "4", "--fps", "25"};
+        arguments.insert(arguments.end(), times.begin(), times.end());
+        ExpectRefusedSilently(arguments, kPluginControllerVegas);
     }
+    EXPECT_TRUE(m_Boxes.empty());
+    EXPECT_TRUE(m_pApplication->documents.empty());
+
+    // At the longest project's length, and markers there, the request stands.
+    PluginHostPeer peer(
+        {"--kind", "1", "--host", "4", "--length", "43200", "--marker", "43200:End", "--marker", "-43200:Start"});
+    ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+    SPluginManager* manager = SPluginManager::Get();
+    manager->CreateCommunication(kPluginControllerVegas);
+    ASSERT_NE(manager->GetSonyVegasPluginController(), nullptr);
+    EXPECT_EQ(manager->GetSonyVegasPluginController()->GetProjectLength().GetDoubleValue(), 43200.0);
+    EXPECT_EQ(manager->GetSonyVegasPluginController()->GetMarkerCount(), 2);
+}
+
+// A Premiere or After Effects request for a cue at a length: a length no
+// project can hold refuses the request before anything shows.
+TEST_F(VegasPluginTest, ALegacyLengthNoProjectCanHoldRefusesTheAdobeRequestSilently)
+{
+    const auto legacyFile = m_Home.path() / "legacy.bin";
+    const auto writeLegacy = [&](float seconds) {
+        std::string bytes(SPipeMessage::kLegacySize, '\0');
+        const uint32_t tag = 2;
+        std::memcpy(bytes.data() + 18, &tag, 4);
+        std::memcpy(bytes.data() + 24, &seconds, 4);
+        WriteFileBytes(legacyFile, bytes);
+    };
+    // Premiere Elements, Premiere Pro and After Effects in turn.
+    const std::vector<std::pair<const char*, float>> cases = {{"1", 43210.0f},
+                                                              {"2", std::numeric_limits<float>::infinity()},
+                                                              {"3", -std::numeric_limits<float>::infinity()},
+                                                              {"1", std::numeric_limits<float>::quiet_NaN()}};
+    for (const auto& [host, seconds] : cases) {
+        SCOPED_TRACE(std::string("host ") + host + " " + std::to_string(seconds));
+        writeLegacy(seconds);
+        ExpectRefusedSilently({"--host", host, "--type", "3", "--legacy", legacyFile.string()}, kPluginControllerAdobe);
+    }
+    EXPECT_TRUE(m_Boxes.empty());
+
+    // Within the range the request stands.
+    writeLegacy(95.5f);
+    PluginHostPeer peer({"--host", "3", "--type", "3", "--legacy", legacyFile.string()});
+    ASSERT_TRUE(peer.Ready()) << peer.ReadyLine();
+    SPluginManager::Get()->CreateCommunication(kPluginControllerAdobe);
+    ASSERT_NE(SPluginManager::Get()->GetAdobePluginController(), nullptr);
+    EXPECT_EQ(SPluginManager::Get()->GetAdobePluginController()->GetProjectType(), kPremProjLegacy);
 }
 
 TEST_F(VegasPluginTest, NoMarkersOpenNoDocument)

@@ -21,6 +21,15 @@ std::string AdobeLegacyField(const std::string& text, size_t fieldBytes)
     return text.substr(0, fieldBytes - 1);
 }
 
+// Whether a legacy request's wanted length, when it has one, lies within what
+// a project can hold (a NaN or an infinity does not).
+bool AdobeLegacyLengthInRange(const SPipeMessage& record)
+{
+    SPipeLegacyData legacy;
+    SPipeLegacyData::Read(record.GetLegacyData(), SPipeMessage::kLegacySize, legacy);
+    return !legacy.length.present || SProjectData::IsTimeInRange(double(legacy.length.seconds));
+}
+
 } // namespace
 
 SAdobePluginController::SAdobePluginController()
@@ -76,6 +85,10 @@ bool SAdobePluginController::GetInitInfo()
     default:
         return false;
     }
+    // A request with a length no project can hold is refused as a whole,
+    // before anything of it is taken.
+    if (m_ProjectType == kPremProjLegacy && !AdobeLegacyLengthInRange(answer))
+        return false;
     SPluginManager::Get()->SetPluginType(pluginType);
     SPluginManager::NotifyTempesto();
 
@@ -103,6 +116,8 @@ bool SAdobePluginController::OpenProjectLegacy()
     SPipeLegacyData legacy;
     if (m_Pipe.Get() != nullptr) {
         const SPipeMessage received = m_Pipe.Get()->GetReceivedMsg();
+        if (!AdobeLegacyLengthInRange(received))
+            return false;
         // A request that does not read whole is not acted on in part.
         SPipeLegacyData::Read(received.GetLegacyData(), SPipeMessage::kLegacySize, legacy);
     }
@@ -126,9 +141,7 @@ bool SAdobePluginController::OpenProjectLegacy()
     std::from_chars(digits.data(), digits.data() + digits.size(), cue);
     request.m_CueID = cue;
     request.m_Start = STime(0.0);
-    // A length no project can have is taken as none.
-    const double seconds = double(m_Legacy.length.seconds);
-    request.m_Length = STime(SProjectData::IsTimeInRange(seconds) ? std::trunc(seconds) : 0.0);
+    request.m_Length = STime(std::trunc(double(m_Legacy.length.seconds)));
     tempesto->ShowInTempesto(request);
     return true;
 }

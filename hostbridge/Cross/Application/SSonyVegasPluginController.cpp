@@ -17,6 +17,25 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace {
+
+// Whether the host project's length and every marker's time lie within what
+// a project can hold (a NaN or an infinity does not).
+bool VegasRequestTimesInRange(const SPipeMessageTwo& answer)
+{
+    if (!SProjectData::IsTimeInRange(answer.GetLength()))
+        return false;
+    for (int32_t i = 0; i < answer.GetMarkerCount(); ++i) {
+        double time = 0;
+        answer.GetMarker(i, time);
+        if (!SProjectData::IsTimeInRange(time))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 SSonyVegasPluginController::SSonyVegasPluginController()
 {
     m_CloseMessage = kCloseMessageName;
@@ -51,6 +70,10 @@ bool SSonyVegasPluginController::GetInitInfo()
     m_ProjectType = answer.GetType() == eMsgOpenFile ? kVegasProjOpenFile : kVegasProjNew;
     if (answer.GetHost() != eHostVegas)
         return false;
+    // A request with a length or a marker no project can hold is refused as a
+    // whole, before anything of it is taken.
+    if (!VegasRequestTimesInRange(answer))
+        return false;
     SPluginManager::Get()->SetPluginType(kPlugInVegas);
     SPluginManager::NotifyTempesto();
 
@@ -72,9 +95,7 @@ bool SSonyVegasPluginController::GetInitInfo()
         const char16_t* text = answer.GetMarker(int32_t(i), marker.time);
         PipeText::Copy(marker.name, SPipeMessageTwo::kMarkerNameUnits, text);
     }
-    // A length no project can have is taken as none.
-    const double length = answer.GetLength();
-    m_ProjectLength = STime(SProjectData::IsTimeInRange(length) ? length : 0.0);
+    m_ProjectLength = STime(answer.GetLength());
     m_FrameRateCode = FrameRateCode(answer.GetFrameRate(), m_FrameRateCode);
     return true;
 }
