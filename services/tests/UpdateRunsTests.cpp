@@ -331,29 +331,37 @@ TEST_F(UpdateRunsTest, PacksFoundAtStartUpWaitForTheUpdateButton)
     EXPECT_EQ(ReadFileBytes(News() / "left.txt"), "left\n");
 }
 
-// A checkout of two items whose first package fails its signature check: the
-// second item still installs and is reported "completed" (the first is not), the
-// failed download is tried once per run, not once per pass, and after a few runs
-// it is given up, said to the user, and the store goes.
-TEST_F(UpdateRunsTest, AFailedPurchaseNeitherHoldsBackTheNextOneNorIsTriedWithoutEnd)
+// A checkout of three items: the first one's package fails its signature check,
+// the store cannot build the second, the third installs. Each item is tried once,
+// in its own run, and each failure is told once, as its own, while the third
+// installs and is reported "completed" (the others are not). The failed items stay
+// for the next starts, which try each once a start, and after a few tries give it
+// up, say so, and let the store go.
+TEST_F(UpdateRunsTest, EachPurchaseOfACheckoutIsTriedOnceAndItsFailureToldOnceAsItsOwn)
 {
     const auto pack = [this](const std::string& name, const std::string& bytes) {
         return tf::test::ZipArchiveBytes(m_Home.path(),
                                          {{"updatesystem.xml", UpdateList({PackRecord(name, bytes)})}, {name, bytes}});
     };
     const std::string one = pack("bought-one.txt", "one\n");
-    const std::string two = pack("bought-two.txt", "two\n");
+    const std::string three = pack("bought-three.txt", "three\n");
     m_Peer.Put("dl/one.ovup", one);
-    m_Peer.Put("dl/one.ovup.sig", SignatureOf(two)); // a signature of other bytes
-    m_Peer.Put("dl/two.ovup", two);
-    m_Peer.Put("dl/two.ovup.sig", SignatureOf(two));
-    int answer = 0;
-    for (const std::string tag : {"one", "two"})
-        PutPage("item",
-                tf::test::StorePageHtml({{"ov-resp", R"({"req":"ovdl","status":"success"})"},
-                                         {"ov-ovdl", R"({"dlstatus":{"status":"built","url":")" +
-                                                         StoreUrl("/dl/" + tag + ".ovup") + R"("}})"}}),
-                ++answer);
+    m_Peer.Put("dl/one.ovup.sig", SignatureOf(three)); // a signature of other bytes
+    m_Peer.Put("dl/three.ovup", three);
+    m_Peer.Put("dl/three.ovup.sig", SignatureOf(three));
+    const auto built = [this](const std::string& tag) {
+        return tf::test::StorePageHtml(
+            {{"ov-resp", R"({"req":"ovdl","status":"success"})"},
+             {"ov-ovdl", R"({"dlstatus":{"status":"built","url":")" + StoreUrl("/dl/" + tag + ".ovup") + R"("}})"}});
+    };
+    // The build pages, in the order the items are built: the first and the third
+    // are built, every other build (the second item's, also when it is tried
+    // again) fails.
+    PutPage("item", built("one"), 1);
+    PutPage("item",
+            tf::test::StorePageHtml({{"ov-resp", R"({"req":"ovdl","status":"success"})"},
+                                     {"ov-ovdl", R"({"dlstatus":{"status":"failed","content":"no stock two"}})"}}));
+    PutPage("item", built("three"), 3);
     PutPage("completedInstall",
             tf::test::StorePageHtml({{"ov-resp", R"({"req":"completedInstall","status":"success"})"}}));
     const auto requests = [this](const std::string& part) {
@@ -364,30 +372,46 @@ TEST_F(UpdateRunsTest, AFailedPurchaseNeitherHoldsBackTheNextOneNorIsTriedWithou
     // Each run installs at once and, having failed, is closed by the user.
     m_Action = Action::Later;
 
-    SJSONParser links((R"([{"name":"One","url":")" + StoreUrl("/store/tnr/item/one") +
-                       R"(","cueid":11},{"name":"Two","url":")" + StoreUrl("/store/tnr/item/two") + R"(","cueid":12}])")
+    SJSONParser links((R"([{"name":"One","url":")" + StoreUrl("/store/tnr/item/one") + R"(","cueid":11},)" +
+                       R"({"name":"Two","url":")" + StoreUrl("/store/tnr/item/two") + R"(","cueid":12},)" +
+                       R"({"name":"Three","url":")" + StoreUrl("/store/tnr/item/three") + R"(","cueid":13}])")
                           .c_str());
     SAccountMgr::Get()->SavePurchasedLinks(links);
     SAccountMgr::Get()->GetNewPurchases();
-    EXPECT_EQ(m_Dialogs, 2);
-    EXPECT_EQ(ReadFileBytes(News() / "bought-two.txt"), "two\n");
+    EXPECT_EQ(m_Dialogs, 3);
+    EXPECT_EQ(ReadFileBytes(News() / "bought-three.txt"), "three\n");
     EXPECT_FALSE(fs::exists(News() / "bought-one.txt"));
-    EXPECT_EQ(requests("/completedInstall/two/"), 1);
+    EXPECT_EQ(requests("/completedInstall/three/"), 1);
     EXPECT_EQ(requests("/completedInstall/one/"), 0);
-    // Built once each; the refused package fetched once in each of the two runs.
+    EXPECT_EQ(requests("/completedInstall/two/"), 0);
+    // Each built once, the refused package fetched once.
     EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/item/one"), 1);
     EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/item/two"), 1);
-    EXPECT_EQ(m_Peer.RequestsFor("/dl/one.ovup.sig"), 2);
+    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/item/three"), 1);
+    EXPECT_EQ(m_Peer.RequestsFor("/dl/one.ovup.sig"), 1);
+    // Each failure told once, in its own run: the first item's, then the second's.
+    ASSERT_EQ(m_Boxes.size(), 2u) << ::testing::PrintToString(m_Boxes);
+    EXPECT_NE(m_Boxes[0].find("one.ovup does not carry a valid signature"), std::string::npos) << m_Boxes[0];
+    EXPECT_NE(m_Boxes[1].find("no stock two"), std::string::npos) << m_Boxes[1];
+    EXPECT_TRUE(m_Messages.messages.empty());
     EXPECT_TRUE(fs::exists(Store()));
 
-    // The next start tries it a third time, the one after gives it up.
+    // The next start tries each failed item once more, the one after a third time, and the one after that gives
+    // both up, telling the user of each.
+    m_Boxes.clear();
+    EXPECT_TRUE(Mgr()->StartupUpdateCheck(true, nullptr));
+    EXPECT_EQ(m_Peer.RequestsFor("/dl/one.ovup.sig"), 2);
+    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/item/two"), 2);
     EXPECT_TRUE(Mgr()->StartupUpdateCheck(true, nullptr));
     EXPECT_EQ(m_Peer.RequestsFor("/dl/one.ovup.sig"), 3);
+    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/item/two"), 3);
     EXPECT_TRUE(m_Messages.messages.empty());
     EXPECT_TRUE(Mgr()->StartupUpdateCheck(true, nullptr));
     EXPECT_EQ(m_Peer.RequestsFor("/dl/one.ovup.sig"), 3);
-    ASSERT_EQ(m_Messages.messages.size(), 1u);
-    EXPECT_EQ(m_Messages.messages[0].rfind("UPDMGR_UPDATE_GIVEN_UP ", 0), 0u) << m_Messages.messages[0];
+    EXPECT_EQ(m_Peer.RequestsFor("/store/tnr/item/two"), 3);
+    ASSERT_EQ(m_Messages.messages.size(), 2u) << ::testing::PrintToString(m_Messages.messages);
+    for (const std::string& message : m_Messages.messages)
+        EXPECT_EQ(message.rfind("UPDMGR_UPDATE_GIVEN_UP ", 0), 0u) << message;
     EXPECT_FALSE(fs::exists(Store()));
     EXPECT_EQ(requests("/completedInstall/"), 1);
 }

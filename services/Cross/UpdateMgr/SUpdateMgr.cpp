@@ -131,9 +131,14 @@ void SUpdateMgr::DeleteMasterUpdatesFile()
 
 void SUpdateMgr::DeleteArchiveWorkItems()
 {
-    const SFileSpec packs = SLocation::Get()->GetFolder(kFolderUpdatePacks);
     std::vector<SUpdateInfo> records;
     ReadXMLUpdates(records);
+    DeleteWorkItemsOf(records);
+}
+
+void SUpdateMgr::DeleteWorkItemsOf(const std::vector<SUpdateInfo>& records)
+{
+    const SFileSpec packs = SLocation::Get()->GetFolder(kFolderUpdatePacks);
     std::vector<SFileSpec> doomed;
     const auto consider = [&](const SFileSpec& item) {
         if (!item.IsValid() || !item.Exists())
@@ -156,11 +161,36 @@ void SUpdateMgr::DeleteArchiveWorkItems()
 
 void SUpdateMgr::CleanupUpdates(bool all)
 {
-    if (all) {
+    if (all && !DropRunItemRecords()) {
         DeleteArchiveWorkItems();
         DeleteMasterUpdatesFile();
     }
     Close();
+}
+
+bool SUpdateMgr::DropRunItemRecords()
+{
+    if (m_RunItemLink.IsEmpty() || !IsDatabaseOpen() || !IsLocalStoreOpen())
+        return false;
+    std::vector<SUpdateInfo> records;
+    ReadXMLUpdates(records);
+    std::vector<SUpdateInfo> own;
+    for (const SUpdateInfo& record : records)
+        if (record.GetItemLink() == m_RunItemLink)
+            own.push_back(record);
+    if (own.size() == records.size())
+        return false;
+    DeleteWorkItemsOf(own);
+    for (SUpdateInfo& record : own)
+        record.Delete();
+    Query(SString(u"/Updates/ItemInfo/notify"));
+    std::vector<xercesc::DOMNode*> entries;
+    GetQueryResults(entries);
+    for (xercesc::DOMNode* entry : entries)
+        if (GetValueString(entry) == m_RunItemLink)
+            Delete(entry);
+    SaveStore();
+    return true;
 }
 
 // ---- Texts of a run -------------------------------------------------------------------

@@ -138,7 +138,9 @@ public:
     // Deletes the "CleanupPath" folders and "CleanupFile" files of the open
     // document's records, those inside the update-packs folder only.
     void DeleteArchiveWorkItems();
-    // With all: the work items and the local store are deleted; always closes.
+    // With all: the work items and the local store are deleted; always closes. In
+    // a purchase's run, while the store holds records of other work, only the
+    // purchase's own records and work items go.
     void CleanupUpdates(bool all);
 
     // ---- Texts of a run
@@ -397,6 +399,12 @@ private:
     void SaveStore();
     // Broadcasts that a shell operation shows (or no longer shows) its own window.
     static void AnnounceModelessBox(bool shown);
+    // The work items of the records (see DeleteArchiveWorkItems).
+    void DeleteWorkItemsOf(const std::vector<SUpdateInfo>& records);
+    // In a purchase's run: when the local store holds records of other work,
+    // deletes the purchase's own records, their work items and its item record
+    // entry, saves the store and returns true; false (nothing done) otherwise.
+    bool DropRunItemRecords();
     // A record that failed in an earlier run: tried again (status 0, true), or, in
     // the local store after kMaxUpdateTries failures, given up (Discarded) and told.
     bool RetryOrGiveUp(SUpdateInfo& record, bool local);
@@ -438,6 +446,9 @@ private:
     bool m_bUpdateFailed = false;
     // The store link of the purchased item whose records are being written.
     SString m_ItemLink;
+    // The store link of the purchase whose run this is (OpenUpdateURL): the run
+    // reads, tries and clears that purchase's records of the local store alone.
+    SString m_RunItemLink;
     // The last DownloadFile was refused for the file's signature.
     bool m_bDownloadUnsigned = false;
     bool m_bBackgroundStartRequested = false;

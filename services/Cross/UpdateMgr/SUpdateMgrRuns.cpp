@@ -7,7 +7,8 @@
 // records to what is there, so the Failed records, the deferred moves and the
 // purchase's item record of an earlier run are tried again at the next start (a
 // record that failed kMaxUpdateTries times is given up). A purchase's records carry
-// the item's link, so that each purchase is judged, and told, on its own.
+// the item's link, so that each purchase is judged, and told, on its own: a
+// purchase's run works on its own records alone.
 // The store goes only when a run ended with nothing left to do (the dialog's
 // clean-up). The pending purchases are shown from a list of their own.
 //
@@ -427,7 +428,13 @@ bool SUpdateMgr::OpenUpdateURL(const SString& link, bool build, juce::Component*
     SPurchaseItemInfo item;
     if (SAccountMgr::Get()->GetItemInfo(item))
         AddDownloadInfo(item);
-    return RunUpdateLoop(true, parent);
+    // The run is this purchase's alone: what the store holds of other purchases (a
+    // failed item of the same checkout among them) waits for the next start, so
+    // that each item is tried once a run and its failure told in its own run.
+    m_RunItemLink = link;
+    const bool result = RunUpdateLoop(true, parent);
+    m_RunItemLink = SString();
+    return result;
 }
 
 // ---- Purchases waiting -----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "SLocation.h"
 #include "SLogFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -128,6 +129,7 @@ bool SUpdateMgr::GetUpdatesFrom(std::vector<SUpdateInfo>& updates, const SFileSp
     if (!local)
         SetLocalStoreOpen(false);
     bool result = false;
+    bool othersKept = false;
     const SFileSpec store = GetStoreFile();
     if (store.IsValid()) {
         bool openedHere = false;
@@ -135,6 +137,14 @@ bool SUpdateMgr::GetUpdatesFrom(std::vector<SUpdateInfo>& updates, const SFileSp
             openedHere = Open(&store);
         SetLocalStoreOpen(local);
         if (ReadXMLUpdates(updates) > 0) {
+            // A purchase's run sees its own records only; the others stay as they are.
+            if (local && !m_RunItemLink.IsEmpty()) {
+                const auto others = std::remove_if(updates.begin(), updates.end(), [this](const SUpdateInfo& record) {
+                    return record.GetItemLink() != m_RunItemLink;
+                });
+                othersKept = others != updates.end();
+                updates.erase(others, updates.end());
+            }
             ReportMasterFileVersion(store);
             if (openedHere) {
                 // Work that failed in an earlier run is tried again, a few times; a
@@ -152,7 +162,7 @@ bool SUpdateMgr::GetUpdatesFrom(std::vector<SUpdateInfo>& updates, const SFileSp
     }
     if (updates.empty()) {
         // A local store with nothing left to do goes.
-        if (IsLocalStoreOpen()) {
+        if (IsLocalStoreOpen() && !othersKept) {
             DeleteArchiveWorkItems();
             DeleteMasterUpdatesFile();
         }
