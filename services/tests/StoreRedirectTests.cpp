@@ -1,5 +1,7 @@
 // Redirects of the store's pages against the HTTPS peer: a login form, and the
-// password in it, goes on only to https on the store's own host.
+// password in it, goes on only to https on the store's own host; and a page
+// address that is not https is never loaded.
+#include "SPurchaseBrowser.h"
 #include "StoreTestSupport.h"
 #include "WStorePageLoader.h"
 
@@ -76,6 +78,40 @@ TEST_F(StoreRedirectTest, ALoginRedirectedToPlainHttpOrAnotherHostIsRefusedWithN
     ASSERT_TRUE(Load(loader, StoreUrl("/store/tnr/moved"), m_Form));
     EXPECT_FALSE(loader.TransferFailed());
     EXPECT_EQ(RequestsOf("/store/tnr/cart"), std::vector<std::string>{"GET /store/tnr/cart 200"});
+}
+
+TEST_F(StoreRedirectTest, APageAddressThatIsNotHttpsIsRefusedWithNothingSentAndTheLoadFails)
+{
+    PutAccount("ann@example.com", "s3cret pass", "Ann");
+    const std::string port = std::to_string(m_Peer.Port());
+    // The peer answers plain http on its port as well.
+    for (const std::string& address :
+         {"http://127.0.0.1:" + port + "/store/tnr/login", "HTTP://127.0.0.1:" + port + "/store/tnr/login",
+          "ftp://127.0.0.1:" + port + "/store/tnr/login", std::string("file:///etc/hostname"),
+          std::string("/store/tnr/login")}) {
+        SCOPED_TRACE(address);
+        WStorePageLoader loader;
+        EXPECT_FALSE(loader.Start(SString::FromUTF8(address), m_Form));
+        EXPECT_FALSE(loader.IsLoading());
+        EXPECT_FALSE(loader.GetErrorText().IsEmpty());
+    }
+    EXPECT_EQ(RequestsOf("/store/tnr/login"), std::vector<std::string>{});
+
+    // A store page handed an http address (a build link of a package description):
+    // the run fails as a page that could not load, and the user is told.
+    SPurchaseBrowser browser;
+    EXPECT_EQ(browser.PrepareDownload(SString::FromUTF8("http://127.0.0.1:" + port + "/store/tnr/item/one"), nullptr)
+                  .GetCode(),
+              SPurchaseBrowserBase::kResultConnectionProblem);
+    EXPECT_EQ(RequestsOf("/store/tnr/item/one"), std::vector<std::string>{});
+    ASSERT_EQ(m_Messages.messages.size(), 1u) << ::testing::PrintToString(m_Messages.messages);
+    EXPECT_EQ(m_Messages.messages[0].rfind("ERR_BROWSER_FAILURE ", 0), 0u) << m_Messages.messages[0];
+
+    // The store's own https page loads.
+    WStorePageLoader loader;
+    ASSERT_TRUE(Load(loader, StoreUrl("/store/tnr/login"), m_Form));
+    EXPECT_FALSE(loader.TransferFailed()) << loader.GetErrorText().ToUTF8();
+    EXPECT_EQ(RequestsOf("/store/tnr/login"), std::vector<std::string>{"POST /store/tnr/login 200"});
 }
 
 } // namespace

@@ -70,8 +70,8 @@ bool WStorePageLoader::Start(const SString& url, const std::string& formBody)
     std::string scheme;
     std::string host;
     long port = 0;
-    if (!SHttpTransfer::IsSupportedURL(url) || !SplitURL(url.ToUTF8(), scheme, host, port)) {
-        m_ErrorText = u"The address is not a web address.";
+    if (!SHttpTransfer::IsSecureURL(url) || !SplitURL(url.ToUTF8(), scheme, host, port)) {
+        m_ErrorText = u"The address is not a secure web address.";
         return false;
     }
     m_pEasy = curl_easy_init();

@@ -38,7 +38,8 @@ public:
     WStorePageLoader& operator=(const WStorePageLoader&) = delete;
 
     // Begins loading the address (a POST when the body is not empty), dropping a load
-    // under way. False when the address is not http or https or the library fails.
+    // under way. False, with nothing sent, when the address is not https (every
+    // store page is; the program has no pages of its own), and when the library fails.
     bool Start(const SString& url, const std::string& formBody);
     // Moves the load on, waiting at most waitMs for the network while nothing
     // happens. True once the load is done.
