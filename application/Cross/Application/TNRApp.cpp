@@ -248,19 +248,10 @@ bool TNRApp::Start()
     if (SLibraryMgr::Get()->InstallOrRenewStarterLibrary(SStarterLibrary::Folder(), &result))
         SLog::Get()->Log("Starter library installed");
 
-    // Updates: the work an earlier run left (and packs left in the update-packs
-    // folder, which wait for the user), then the weekly check, whose list is
-    // fetched on a worker: the start goes on at once, and a list with updates
-    // opens the update dialog later.
-    SUpdateMgr* updates = SUpdateMgr::Get();
-    updates->SetMessageReporter(SMessageDialog::Get());
+    SUpdateMgr::Get()->SetMessageReporter(SMessageDialog::Get());
     // The sound-file manager tells the user what it cannot open or close.
     SSoundFileMgr::Get()->SetMessageReporter(SMessageDialog::Get());
-    TNRAppLog("TNR process pending updates");
-    updates->StartupUpdateCheck(true, nullptr);
-    m_PendingSequence = updates->GetPendingSequence();
-    TNRAppLog("TNR process db updates");
-    updates->PerformUpdateIfRequired(nullptr);
+    m_PendingSequence = ProcessStartupUpdates(m_RunMode);
     // The splash's text needs the system's fonts: the font files are read once (some tens of milliseconds)
     // before it shows, not while it is on the screen.
     juce::Font::findAllTypefaceNames();
@@ -288,6 +279,23 @@ bool TNRApp::Start()
     });
     m_StartSteps.Run();
     return true;
+}
+
+SFileSpec TNRApp::ProcessStartupUpdates(const SRunModeInfo& runMode)
+{
+    TNRAppLog("TNR process pending updates");
+    if (runMode.GetSuspendBlockingUI())
+        return SFileSpec();
+    // The work an earlier run left (and packs left in the update-packs folder)
+    // is listed for the user, whose Update installs it; then the weekly check,
+    // whose list is fetched on a worker: the start goes on at once, and a list
+    // with updates opens the update dialog later.
+    SUpdateMgr* updates = SUpdateMgr::Get();
+    updates->StartupUpdateCheck(false, nullptr);
+    const SFileSpec pending = updates->GetPendingSequence();
+    TNRAppLog("TNR process db updates");
+    updates->PerformUpdateIfRequired(nullptr);
+    return pending;
 }
 
 void TNRApp::AddMainWindowPart()

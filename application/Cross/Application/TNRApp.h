@@ -90,6 +90,13 @@ public:
     // "Tenorfield Pro" with the whole number of the version ("Tenorfield Pro 6").
     static juce::String ApplicationTitle();
 
+    // The start's update step: unless the run mode suspends blocking windows, the
+    // work an earlier run left in the local update store is shown in the update
+    // dialog, where it waits for the user's Update, and then the weekly check
+    // begins. The project an update brought to be opened after the start (empty
+    // for none).
+    static SFileSpec ProcessStartupUpdates(const SRunModeInfo& runMode);
+
 private:
     // Returns false at a failure exit, after ending the message loop. Its steps once the splash shows run
     // later, as messages of their own (m_StartSteps).
