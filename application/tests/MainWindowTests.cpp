@@ -14,6 +14,9 @@
 #include "SStoreComponent.h"
 #include "STNRApplicationController.h"
 #include "SText.h"
+#include "STimelineImage.h"
+#include "STrackGroup.h"
+#include "STrackItem.h"
 #include "SUserPrefs.h"
 #include "SVerticalStripContainer.h"
 #include "SWindowPanel.h"
@@ -476,6 +479,36 @@ TEST_F(MainWindowOnScreen, InitGivesTheStorePanelTheKeyboard)
         << (juce::Component::getCurrentlyFocusedComponent() != nullptr
                 ? juce::Component::getCurrentlyFocusedComponent()->getName().toStdString()
                 : std::string("nothing"));
+}
+
+// The window's end releases the drawings of the images that all timeline items share (framework components,
+// which must not outlive the framework); the items of a later window load them again.
+TEST_F(MainWindowOnScreen, ItsEndReleasesTheTimelineItemsSharedDrawings)
+{
+    const auto drawings = [] {
+        std::vector<bool> held;
+        for (int mark = 0; mark < STrackItem::kMarkCount; ++mark) {
+            const STimelineImage* image = STrackItem::GetMarkImage(STrackItem::eMarkImage(mark));
+            held.push_back(image != nullptr && image->GetDrawable() != nullptr);
+        }
+        held.push_back(STrackGroup::GetMoodIcon() != nullptr && STrackGroup::GetMoodIcon()->GetDrawable() != nullptr);
+        return held;
+    };
+    const std::vector<bool> all(STrackItem::kMarkCount + 1, true);
+    Open();
+    {
+        STrackGroup group;
+    }
+    EXPECT_EQ(drawings(), all);
+
+    Close();
+    EXPECT_EQ(drawings(), std::vector<bool>(all.size(), false));
+
+    Open();
+    {
+        STrackGroup group;
+    }
+    EXPECT_EQ(drawings(), all);
 }
 
 } // namespace

@@ -40,6 +40,19 @@ STrackGroup::STrackGroup()
     SetTopDataOffset(16);
     if (!TrackGroupMoodIcon())
         TrackGroupMoodIcon() = std::make_unique<STimelineImage>("MoodIcon");
+    else if (TrackGroupMoodIcon()->IsEmpty())
+        TrackGroupMoodIcon()->SetImage("MoodIcon");
+}
+
+const STimelineImage* STrackGroup::GetMoodIcon()
+{
+    return TrackGroupMoodIcon().get();
+}
+
+void STrackGroup::PurgeMoodIcon()
+{
+    if (TrackGroupMoodIcon())
+        TrackGroupMoodIcon()->StaticPurge();
 }
 
 bool STrackGroup::IsSplitMode() const

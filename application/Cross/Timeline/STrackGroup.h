@@ -29,6 +29,12 @@ public:
     // The first group item made loads the mood icon that all share.
     STrackGroup();
 
+    // The mood icon all group items share; null before the first group item.
+    static const STimelineImage* GetMoodIcon();
+    // Releases the drawing of the shared mood icon (the main window's end); the
+    // next group item loads it again.
+    static void PurgeMoodIcon();
+
     void SetHeight(int32_t height) override;
     // Group tracks take drags as audio tracks do.
     bool OnDragOver(const SPoint& point, uint32_t dragFlags) override;

@@ -44,13 +44,23 @@ STrackItem::STrackItem()
 
 void STrackItem::LoadMarkImages()
 {
+    static const char* const s_TrackItemMarkNames[kMarkCount] = {"BlockStartMark", "BlockEndMark", "BlockLoopMark",
+                                                                 "BlockVantrelMark"};
     auto& marks = STrackItemMarkImages();
-    if (!marks[kMarkStart]) {
-        static const char* const s_TrackItemMarkNames[kMarkCount] = {"BlockStartMark", "BlockEndMark", "BlockLoopMark",
-                                                                     "BlockVantrelMark"};
-        for (int32_t i = 0; i < kMarkCount; ++i)
-            marks[size_t(i)] = std::make_unique<STimelineImage>(s_TrackItemMarkNames[i]);
+    for (int32_t i = 0; i < kMarkCount; ++i) {
+        std::unique_ptr<STimelineImage>& mark = marks[size_t(i)];
+        if (!mark)
+            mark = std::make_unique<STimelineImage>(s_TrackItemMarkNames[i]);
+        else if (mark->IsEmpty())
+            mark->SetImage(s_TrackItemMarkNames[i]);
     }
+}
+
+void STrackItem::PurgeMarkImages()
+{
+    for (std::unique_ptr<STimelineImage>& mark : STrackItemMarkImages())
+        if (mark)
+            mark->StaticPurge();
 }
 
 STrackItem::~STrackItem() = default;

@@ -233,8 +233,11 @@ public:
 
     // One of the shared mark images; null before the first track item.
     static const STimelineImage* GetMarkImage(eMarkImage which);
-    // Loads the four mark pictures, once for all lanes that draw them.
+    // Loads the four mark pictures, once for all lanes that draw them (again
+    // after they were purged).
     static void LoadMarkImages();
+    // Releases the drawings of the shared mark images (the main window's end).
+    static void PurgeMarkImages();
 
 protected:
     // The track of the header, as an edit track; null without one.

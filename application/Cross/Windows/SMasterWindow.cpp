@@ -19,6 +19,8 @@
 #include "SStoreBinTabComponent.h"
 #include "SStorePreviewTimelineTabComponent.h"
 #include "STNRApplicationController.h"
+#include "STrackGroup.h"
+#include "STrackItem.h"
 #include "SUpdateDialog.h"
 #include "SUserPrefs.h"
 #include "SVUMeterComponent.h"
@@ -138,6 +140,10 @@ bool SMasterWindow::CreateNextPart()
 
 SMasterWindow::~SMasterWindow()
 {
+    // The timeline items' shared images let go of their drawings (components of
+    // the framework, which must not outlive it).
+    STrackItem::PurgeMarkImages();
+    STrackGroup::PurgeMoodIcon();
     if (STNRApplicationController* controller = STNRApplicationController::GetTNR())
         if (controller->GetMainWindow() == this)
             controller->SetMainWindow(nullptr, nullptr);

@@ -30,6 +30,8 @@ public:
     bool SetImage(const char* name) override;
     void Draw(const SDraw& d, const SRect& r) const override;
     void StaticPurge();
+    // Neither a drawing nor a bitmap: never loaded, or purged where it had only a drawing.
+    bool IsEmpty() const { return m_pDrawable == nullptr && !m_Bitmap.isValid(); }
 
     const juce::Drawable* GetDrawable() const { return m_pDrawable.get(); }
     const juce::Image& GetBitmap() const { return m_Bitmap; }
