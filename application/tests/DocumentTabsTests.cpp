@@ -9,6 +9,7 @@
 #include "SBackgroundUpdater.h"
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
+#include "SControlBar.h"
 #include "SElementBase.h"
 #include "SExportController.h"
 #include "SExportSettings.h"
@@ -23,6 +24,7 @@
 #include "SMessageDialog.h"
 #include "SModalDialog.h"
 #include "SProgressBoxNonUI.h"
+#include "SProjectMessageListener.h"
 #include "SSeqTrack.h"
 #include "SSoundFile.h"
 #include "SSoundFileMgr.h"
@@ -160,6 +162,45 @@ TEST_F(DocumentTabsOnScreen, ClosingTabsSelectsTheNewLastTabThenClipPreviewWitho
     EXPECT_EQ(window.GetCurrentDocumentIndex(), -1);
     EXPECT_EQ(SApplicationController::Get()->GetActiveProject(), nullptr);
     EXPECT_EQ(window.GetCommandManager().getFirstCommandTarget(0), &window);
+}
+
+// What the transport bar shows while the closed-document message is heard.
+class DocTabsClosedListener : public SProjectMessageListener {
+public:
+    std::vector<std::string> heard;
+
+protected:
+    bool OnDocumentClosed(SProjectController*) override
+    {
+        SControlBar* bar = SControlBar::GetInstance();
+        heard.push_back(bar == nullptr                                   ? "no bar"
+                        : bar->GetFocusedPlayer() != nullptr             ? "a player"
+                        : bar->GetButton(SControlBar::kPlay).isEnabled() ? "play on"
+                                                                         : "no player, play off");
+        return true;
+    }
+};
+
+// A document's view that closes lets go of the transport bar first: those who
+// hear of the close find no player there, and the transport off.
+TEST_F(DocumentTabsOnScreen, AClosingDocumentLeavesTheTransportBeforeItsCloseIsHeard)
+{
+    SMasterWindow& window = Open();
+    SJuceTimelineView* view = window.NewDocument(nullptr);
+    ASSERT_NE(view, nullptr);
+    SControlBar* bar = SControlBar::GetInstance();
+    ASSERT_NE(bar, nullptr);
+    // The view plays through the transport (once what the window's set-up announced is delivered).
+    Deliver();
+    view->PlayerFocused();
+    Deliver();
+    ASSERT_EQ(bar->GetFocusedPlayer(), static_cast<STransportInterface*>(view));
+    ASSERT_TRUE(bar->GetButton(SControlBar::kPlay).isEnabled());
+
+    DocTabsClosedListener listener;
+    ASSERT_TRUE(window.CloseDocument(0, true));
+    EXPECT_EQ(listener.heard, std::vector<std::string>{"no player, play off"});
+    EXPECT_EQ(bar->GetFocusedPlayer(), nullptr);
 }
 
 TEST_F(DocumentTabsOnScreen, AFailedOpenAddsNoTabAndKeepsTheDocumentNumber)

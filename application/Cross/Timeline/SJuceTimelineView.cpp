@@ -4,6 +4,7 @@
 #include "SBroadcast.h"
 #include "SBroadcastMessage.h"
 #include "SCommandController.h"
+#include "SControlBar.h"
 #include "SImage.h"
 #include "SInspectorComponent.h"
 #include "SMasterWindow.h"
@@ -104,6 +105,11 @@ SJuceTimelineView::~SJuceTimelineView()
         application->SetActiveProject(nullptr);
     if (SBroadcast::IsInstance())
         DeleteFocusedMessage();
+    // The transport bar lets go of this player before anyone hears of the
+    // closed document, and before the project and its engine go.
+    if (!SMasterWindow::IsShuttingDown())
+        if (SControlBar* bar = SControlBar::GetInstance())
+            bar->OnPanelDeleted(this);
     // The main window forgets this panel's focus on the closed-document
     // message, which goes out at once.
     if (SBroadcast::IsInstance())
