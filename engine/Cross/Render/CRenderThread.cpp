@@ -407,6 +407,10 @@ bool CRenderThread::writeChunk(const float* const* channels, int frames)
 void CRenderThread::run()
 {
     juce::ScopedNoDenormals noDenormals;
+    // A video render begins, as every video work does, with FFmpeg's codecs and
+    // containers; their check is made once a process.
+    if (m_Info.renderType() == kRenderVideoAudio)
+        RegisterAllCodecs();
     const bool converting = m_Ratio != 1.0;
     const int ringFrames = int(m_Rings[0]->capacity());
     const int chunk = converting ? kConvertChunk : ringFrames;
@@ -462,8 +466,6 @@ void CRenderThread::finishVideo()
     juce::File muxInput = sound;
     if (ok && m_Info.mixAudioFromVideoFile() != 0) {
         setMessage("Extracting audio from video file...");
-        // FFmpeg's codecs and containers are checked before the video's sound is read.
-        RegisterAllCodecs();
         int error = 0;
         // A video without sound has nothing to mix in.
         if (CVideoAudioExtraction::extractAudioFromVideoFile(WidePath(juce::File(m_Info.videoSource())),
