@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -42,6 +45,19 @@ public:
 private:
     static std::string Round(const STime& t) { return std::to_string(int(t.GetDoubleValue() * 10 + 0.5)); }
 };
+
+// Waits for done without turning the message loop (so that no timer of the
+// component runs meanwhile); false when the time passed first.
+bool ControllerWaitWithoutLoop(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // A focus that counts how often it was saved and put back.
 class CountingFocus : public SFocus {
@@ -145,6 +161,84 @@ TEST_F(MovieControllerTest, TheListenerHearsWhatTheControllerDoes)
     EXPECT_EQ(focus.saved, 2);
     EXPECT_EQ(focus.restored, (std::vector<long>{1, 2}));
     controller.SetFocus(nullptr);
+}
+
+// The Linux form of the window's messages: X's events of the movie's window,
+// as the event records the component is offered.
+TEST(MovieControllerEventsTest, WindowMessagesBecomeEventRecords)
+{
+    using E = EventRecord;
+    struct Case {
+        int type;
+        unsigned detail;
+        unsigned state;
+        short what;
+        long message;
+        int modifiers;
+    };
+    const Case cases[] = {
+        {4, 1, 0x1, E::mouseDown, 0, E::shiftKey},                                // ButtonPress with Shift
+        {5, 1, 0x104, E::mouseUp, 0, E::btnState | E::controlKey},                // ButtonRelease with Control
+        {2, 38, 0x8, E::keyDown, 38 << 8, E::btnState | E::optionKey},            // KeyPress with Alt
+        {3, 38, 0x42, E::keyUp, 38 << 8, E::btnState | E::cmdKey | E::alphaLock}, // KeyRelease with Super, Lock
+        {12, 0, 0, E::updateEvt, 0, E::btnState},                                 // Expose
+        {9, 0, 0, E::activateEvt, 0, E::btnState | E::activeFlag},                // FocusIn
+        {10, 0, 0, E::activateEvt, 0, E::btnState},                               // FocusOut
+        {6, 0, 0x100, E::nullEvent, 0, 0},                                        // MotionNotify with a button held
+        {28, 0, 0, E::nullEvent, 0, E::btnState},                                 // PropertyNotify
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SMovieController::WindowMessage message;
+        message.type = c.type;
+        message.detail = c.detail;
+        message.state = c.state;
+        message.time = 2000;
+        message.x = 30;
+        message.y = 40;
+        const EventRecord event = SMovieController::WinEventToMacEvent(message);
+        EXPECT_EQ(event.what, c.what);
+        EXPECT_EQ(event.message, c.message);
+        EXPECT_EQ(event.modifiers, c.modifiers);
+        EXPECT_EQ(event.when, 120u); // ticks of 1/60 s
+        EXPECT_EQ(event.whereX, 30);
+        EXPECT_EQ(event.whereY, 40);
+    }
+}
+
+// A message of the window that is no press, release, exposure or focus change
+// gives the component its turn: a movie that played past its end stops then.
+TEST_F(MovieControllerTest, TheWindowsOtherMessagesGiveTheComponentItsTurn)
+{
+    juce::Component port;
+    port.setSize(200, 200);
+    SMovieController controller;
+    ASSERT_TRUE(controller.CreateController(&port));
+    EXPECT_FALSE(controller.WatchEventsWin(6, 0, 0)) << "no movie yet";
+    ASSERT_EQ(controller.Open(ControllerSpec(Movie()), true), 0);
+    RecordingListener listener;
+    controller.SetNotify(&listener);
+
+    // Played to its end, with no turn of the message loop: the movie has stopped running, and nobody knows yet.
+    controller.Play(STime(3.95), STime(0.0));
+    ASSERT_TRUE(ControllerWaitWithoutLoop([&] { return !controller.IsPlaying(); }, tf::test::kHangLimitMs));
+    EXPECT_EQ(controller.GetRate(), 0x10000);
+    EXPECT_FALSE(controller.WatchEventsWin(4, 1, 0)) << "a press is the bar's own";
+    EXPECT_FALSE(controller.WatchEventsWin(nullptr));
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"locate 40", "play 40"}));
+
+    SMovieController::WindowMessage motion;
+    motion.type = 6;
+    EXPECT_TRUE(controller.WatchEventsWin(&motion));
+    EXPECT_EQ(controller.GetRate(), 0);
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"locate 40", "play 40", "stop", "finish"}));
+
+    // The form that stamps the message itself.
+    controller.Play(STime(3.95), STime(0.0));
+    ASSERT_TRUE(ControllerWaitWithoutLoop([&] { return !controller.IsPlaying(); }, tf::test::kHangLimitMs));
+    EXPECT_TRUE(controller.WatchEventsWin(6, 0, 0));
+    EXPECT_EQ(controller.GetRate(), 0);
+    controller.SetNotify(nullptr);
 }
 
 TEST_F(MovieControllerTest, TheBarIsPlacedAndItsPartsShown)

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -284,6 +285,44 @@ TEST_F(LegacyVideoOnScreen, MovieControllerWindowFollowsItsGroupAndReportsItsBar
     EXPECT_TRUE(video.ClearMovie());
     EXPECT_FALSE(video.HasMovie());
     EXPECT_EQ(video.GetMediaLength(), STime(0.0));
+}
+
+namespace {
+
+// A mouse move over the window, as JUCE hands it to the window.
+juce::MouseEvent LegacyVideoMouseMove(juce::Component& window)
+{
+    const juce::Point<float> at(20.0f, 20.0f);
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &window, &window, now, at, now, 0, false);
+}
+
+} // namespace
+
+// The window's mouse messages reach its controller first: a move gives the
+// controller its turn, in which a movie that played past its end stops.
+TEST_F(LegacyVideoOnScreen, MovieControllerWindowShowsItsMouseMessagesToItsController)
+{
+    LegacyVideoParent parent;
+    tf::test::TestWindow window(parent, 30, 30, "legacy_movie_window_messages");
+    ASSERT_TRUE(SQuickTime::Initialize_QuickTime(false, 0, false));
+    WQTMovieWnd video(false);
+    ASSERT_EQ(video.Create(SRect(0, 0, 200, 180), &parent), 0);
+    ASSERT_TRUE(video.SetMovie(SFileSpec(SString(s_Movie.c_str()))));
+
+    // Played past its end with no turn of the message loop: the movie has stopped running, its rate not yet.
+    video.GetController()->Play(STime(2.95), STime(0.0));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (video.IsMediaPlaying() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(video.IsMediaPlaying());
+    EXPECT_EQ(video.GetRate(), 1);
+
+    video.mouseMove(LegacyVideoMouseMove(video));
+    EXPECT_EQ(video.GetRate(), 0);
 }
 
 TEST_F(LegacyVideoOnScreen, MoviePlayerNodePlaysStopsAndLocatesWithItsTree)

@@ -345,6 +345,91 @@ bool SMovieController::WatchEvents(const EventRecord* event)
     return m_Component && GetMovie() && m_Component->IsPlayerEvent(event);
 }
 
+EventRecord SMovieController::WinEventToMacEvent(const WindowMessage& message)
+{
+    // X's event types and masks.
+    enum : int { kKeyPress = 2, kKeyRelease = 3, kButtonPress = 4, kButtonRelease = 5, kFocusIn = 9 };
+    enum : int { kFocusOut = 10, kExpose = 12 };
+    enum : unsigned { kShiftMask = 1, kLockMask = 2, kControlMask = 4, kMod1Mask = 8, kMod4Mask = 0x40 };
+    enum : unsigned { kButtonMasks = 0x1F00 };
+
+    EventRecord event;
+    switch (message.type) {
+    case kButtonPress:
+        event.what = EventRecord::mouseDown;
+        break;
+    case kButtonRelease:
+        event.what = EventRecord::mouseUp;
+        break;
+    case kKeyPress:
+        event.what = EventRecord::keyDown;
+        event.message = long(message.detail & 0xFF) << 8; // the key code, no character
+        break;
+    case kKeyRelease:
+        event.what = EventRecord::keyUp;
+        event.message = long(message.detail & 0xFF) << 8;
+        break;
+    case kExpose:
+        event.what = EventRecord::updateEvt;
+        break;
+    case kFocusIn:
+    case kFocusOut:
+        event.what = EventRecord::activateEvt;
+        break;
+    default:
+        event.what = EventRecord::nullEvent;
+        break;
+    }
+    event.when = uint32_t(uint64_t(message.time) * 60 / 1000);
+    event.whereX = message.x;
+    event.whereY = message.y;
+    int modifiers = 0;
+    if (message.type == kFocusIn)
+        modifiers |= EventRecord::activeFlag;
+    // The button as the event leaves it: a press holds it down, a release lets it
+    // go; other messages take X's button masks.
+    const bool buttonDown =
+        message.type == kButtonPress || (message.type != kButtonRelease && (message.state & kButtonMasks) != 0);
+    if (!buttonDown)
+        modifiers |= EventRecord::btnState;
+    if ((message.state & kShiftMask) != 0)
+        modifiers |= EventRecord::shiftKey;
+    if ((message.state & kLockMask) != 0)
+        modifiers |= EventRecord::alphaLock;
+    if ((message.state & kControlMask) != 0)
+        modifiers |= EventRecord::controlKey;
+    if ((message.state & kMod1Mask) != 0)
+        modifiers |= EventRecord::optionKey;
+    if ((message.state & kMod4Mask) != 0)
+        modifiers |= EventRecord::cmdKey;
+    event.modifiers = short(modifiers);
+    return event;
+}
+
+bool SMovieController::WatchEventsWin(int type, unsigned detail, unsigned state)
+{
+    // One record for every call, as the system's message loop keeps one.
+    static EventRecord s_WindowEvent;
+    WindowMessage message;
+    message.type = type;
+    message.detail = detail;
+    message.state = state;
+    message.time = juce::Time::getMillisecondCounter();
+    const juce::Point<float> pointer = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    message.x = juce::roundToInt(pointer.x);
+    message.y = juce::roundToInt(pointer.y);
+    s_WindowEvent = WinEventToMacEvent(message);
+    return WatchEvents(&s_WindowEvent);
+}
+
+bool SMovieController::WatchEventsWin(const WindowMessage* message)
+{
+    if (message == nullptr)
+        return false;
+    const EventRecord event = WinEventToMacEvent(*message);
+    return WatchEvents(&event);
+}
+
 bool SMovieController::Actions(short action, void* params)
 {
     const auto value = long(reinterpret_cast<intptr_t>(params));

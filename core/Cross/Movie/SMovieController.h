@@ -9,13 +9,17 @@
 // listener itself: in follow mode (slave on) it repeats another controller's
 // play, stop and locate shifted by its slave offset.
 //
-// A controller owns its component; a copy shares the component (and the
-// movie, without owning it), which goes with the last of them. The component
-// made by CreateController gives its actions to this controller's Actions
-// through a filter of the controller's own; the engine (SMovieEngine) puts
-// its filter in that place for the controllers it makes. Calls that act on
-// the component run within the focus given (SetFocus), if any. UI thread
-// only.
+// A controller owns its component and is never copied; SetQTMovieController
+// lets several controllers share one component, which goes with the last of
+// them. The component made by CreateController gives its actions to this
+// controller's Actions through a filter of the controller's own; the engine
+// (SMovieEngine) puts its filter in that place for the controllers it makes.
+// Calls that act on the component run within the focus given (SetFocus), if
+// any.
+//
+// The movie's window shows the controller its messages (WatchEventsWin): the
+// X server's events of the window, in X's numbers, turned into event records.
+// UI thread only.
 #pragma once
 
 #include "SFocus.h"
@@ -111,6 +115,31 @@ public:
     void SetVolume(short volume);
     // Offers an event to the component (a null event: its turn).
     bool WatchEvents(const EventRecord* event);
+
+    // A message of the movie's window: an X event's type (KeyPress 2,
+    // KeyRelease 3, ButtonPress 4, ButtonRelease 5, FocusIn 9, FocusOut 10,
+    // Expose 12, ...), its detail (the button or key code) and state (X's
+    // modifier and button masks), its time in milliseconds and the pointer's
+    // place on the screen.
+    struct WindowMessage {
+        int type = 0;
+        unsigned detail = 0;
+        unsigned state = 0;
+        uint32_t time = 0;
+        int x = 0;
+        int y = 0;
+    };
+    // The event record of a window message: a button or key pressed or
+    // released, the window exposed (update) or its focus gained or lost
+    // (activate); any other message is a null event, the component's turn.
+    static EventRecord WinEventToMacEvent(const WindowMessage& message);
+    // Offers a message of the window to the component, stamped with the
+    // current time and the pointer's place, through one event record that
+    // all calls share (so not re-entrant); whether the component took it.
+    bool WatchEventsWin(int type, unsigned detail, unsigned state);
+    // The same for a message that carries its own time and place, through an
+    // event record of its own.
+    bool WatchEventsWin(const WindowMessage* message);
 
     // The filter's call for every action of the component: tells the listener
     // (and prepares playing before a play). Always false: the component goes

@@ -36,7 +36,21 @@ struct TimeRecord {
 };
 
 // An event offered to the component: a null event (kind 0) gives it its turn.
+// The time is in ticks (60 a second), the place in screen pixels.
 struct EventRecord {
+    // Kinds.
+    enum : short { nullEvent = 0, mouseDown = 1, mouseUp = 2, keyDown = 3, keyUp = 4, updateEvt = 6, activateEvt = 8 };
+    // Modifier bits.
+    enum : short {
+        activeFlag = 0x1,
+        btnState = 0x80, // set while no mouse button is down
+        cmdKey = 0x100,
+        shiftKey = 0x200,
+        alphaLock = 0x400,
+        optionKey = 0x800,
+        controlKey = 0x1000
+    };
+
     short what = 0;
     long message = 0;
     uint32_t when = 0;

@@ -172,6 +172,56 @@ void WQTMovieWnd::SetMediaTime(const STime& t, bool)
         repaint();
 }
 
+namespace {
+
+// X's event types of the mouse messages the window shows its controller.
+enum : int { kQTMovieButtonPress = 4, kQTMovieButtonRelease = 5, kQTMovieMotionNotify = 6 };
+
+} // namespace
+
+void WQTMovieWnd::ShowToController(int type, const juce::MouseEvent& e)
+{
+    if (!m_Controller)
+        return;
+    const juce::ModifierKeys& mods = e.mods;
+    // X's button numbers and its modifier and button masks.
+    const unsigned button = mods.isLeftButtonDown()     ? 1u
+                            : mods.isMiddleButtonDown() ? 2u
+                            : mods.isRightButtonDown()  ? 3u
+                                                        : 0u;
+    unsigned state = 0;
+    state |= mods.isShiftDown() ? 0x1u : 0u;
+    state |= mods.isCtrlDown() ? 0x4u : 0u;
+    state |= mods.isAltDown() ? 0x8u : 0u;
+    state |= mods.isLeftButtonDown() ? 0x100u : 0u;
+    state |= mods.isMiddleButtonDown() ? 0x200u : 0u;
+    state |= mods.isRightButtonDown() ? 0x400u : 0u;
+    m_Controller->WatchEventsWin(type, type == kQTMovieMotionNotify ? 0u : button, state);
+}
+
+void WQTMovieWnd::mouseDown(const juce::MouseEvent& e)
+{
+    // A right-button press is the parent's (WVideoWnd); every other message is the controller's first.
+    if (!e.mods.isRightButtonDown())
+        ShowToController(kQTMovieButtonPress, e);
+    WVideoWnd::mouseDown(e);
+}
+
+void WQTMovieWnd::mouseUp(const juce::MouseEvent& e)
+{
+    ShowToController(kQTMovieButtonRelease, e);
+}
+
+void WQTMovieWnd::mouseMove(const juce::MouseEvent& e)
+{
+    ShowToController(kQTMovieMotionNotify, e);
+}
+
+void WQTMovieWnd::mouseDrag(const juce::MouseEvent& e)
+{
+    ShowToController(kQTMovieMotionNotify, e);
+}
+
 bool WQTMovieWnd::ActionFilter(SMovieControllerComponent*, short action, void* params, long refCon)
 {
     auto* window = reinterpret_cast<WQTMovieWnd*>(intptr_t(refCon));

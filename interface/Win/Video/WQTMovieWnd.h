@@ -8,7 +8,9 @@
 //
 // Create fails (-1) while the movie engine is not started. The movie opened
 // by SetMovie is owned by the window. The parent hears of a right-button
-// press (WVideoWnd::ParentListener, 516). Message thread only.
+// press (WVideoWnd::ParentListener, 516); the window's other mouse messages
+// are shown to the controller first (SMovieController::WatchEventsWin).
+// Message thread only.
 #pragma once
 
 #include "SMovieController.h"
@@ -50,10 +52,17 @@ public:
 
     SMovieController* GetController() const { return m_Controller.get(); }
 
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+
 private:
     static bool ActionFilter(SMovieControllerComponent* component, short action, void* params, long refCon);
     void FilterAction(short action, void* params);
     void DisplayMovie();
+    // Shows the controller a mouse message of the window in X's terms.
+    void ShowToController(int type, const juce::MouseEvent& e);
 
     std::unique_ptr<SMovieController> m_Controller;
     bool m_bDetached = false;
