@@ -20,6 +20,12 @@ pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis vorbisenc vorbisfile)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample libswscale)
+# FFmpeg with the owning pointers over its objects (wrappers/): header-only,
+# so that libraries that link none of ours (the engine) share them too.
+add_library(tf_ffmpeg INTERFACE)
+target_include_directories(tf_ffmpeg INTERFACE ${CMAKE_SOURCE_DIR}/wrappers)
+target_link_libraries(tf_ffmpeg INTERFACE PkgConfig::FFMPEG)
+add_library(tf::ffmpeg ALIAS tf_ffmpeg)
 pkg_check_modules(LIBVLC REQUIRED IMPORTED_TARGET libvlc)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(JUCE_SYSTEM_DEPS REQUIRED IMPORTED_TARGET

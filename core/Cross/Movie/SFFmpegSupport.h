@@ -1,48 +1,22 @@
-// Owning pointers for FFmpeg's objects, the one way the movie engine
-// opens a media file for reading, and the one way it writes one through a
-// descriptor or into memory. Shared by the movie engine and the export's
-// video unit.
+// The one way the movie engine writes a media file through a descriptor or
+// into memory, and opens a stream's decoder, over FFmpeg's owning pointers.
+// Shared by the movie engine and the export's video unit.
 #pragma once
 
+#include "FFmpegPointers.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/dict.h>
-#include <libswresample/swresample.h>
 }
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace ffmpeg {
-
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct SwrFreer {
-    void operator()(SwrContext* c) const { swr_free(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using SwrPtr = std::unique_ptr<SwrContext, SwrFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
 // An output context (its I/O is not closed with it) and a custom I/O context
 // with its buffer.
@@ -59,34 +33,6 @@ struct IoCloser {
 };
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
 using IoPtr = std::unique_ptr<AVIOContext, IoCloser>;
-
-// Opens a media file with its stream information; null when no reader
-// accepts it (failure 1) or its streams cannot be read (failure 2). A file
-// is read from itself only: playlists and other indirect formats in a file
-// never make the reader fetch from the network.
-inline FormatPtr OpenFormat(const std::string& path, int& failure)
-{
-    AVFormatContext* context = nullptr;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&context, path.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    failure = 1;
-    if (opened < 0)
-        return nullptr;
-    FormatPtr format(context);
-    failure = 2;
-    if (avformat_find_stream_info(context, nullptr) < 0)
-        return nullptr;
-    failure = 0;
-    return format;
-}
-
-inline FormatPtr OpenFormat(const std::string& path)
-{
-    int failure = 0;
-    return OpenFormat(path, failure);
-}
 
 // Where an output context writes: a descriptor (written at its current
 // offset, seeked for the headers the muxers complete at the end), or memory,

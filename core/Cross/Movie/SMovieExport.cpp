@@ -8,7 +8,6 @@
 
 extern "C" {
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -24,11 +23,6 @@ namespace {
 
 constexpr AVRational kExportTicks{1, int(SMovieMedia::kTimeScale)};
 constexpr long kBlockFrames = 4096;
-
-struct SwsFreer {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
-};
-using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 
 struct Target {
     const char* muxer;

@@ -2,10 +2,6 @@
 
 #include "SFFmpegSupport.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 
 namespace {
@@ -13,10 +9,6 @@ namespace {
 constexpr AVRational kFrameReaderTicks{1, 44100};
 // A picture this far ahead of the last one is reached by decoding on, not by seeking.
 constexpr int64_t kFrameReaderDecodeOnTicks = 44100;
-
-struct FrameReaderSwsFreer {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
-};
 
 } // namespace
 
@@ -31,7 +23,7 @@ struct SMovieFrameReader::Decoder {
     int64_t shownTick = -1;
     int64_t nextTick = -1;
     bool ended = false;
-    std::unique_ptr<SwsContext, FrameReaderSwsFreer> sws;
+    ffmpeg::SwsPtr sws;
 
     bool Open(const Question& q)
     {

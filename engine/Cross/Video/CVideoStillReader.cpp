@@ -1,10 +1,9 @@
 #include "CVideoStillReader.h"
 
+#include "FFmpegPointers.h"
+
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -19,22 +18,6 @@ constexpr double kStillSlackSeconds = 1e-6;
 // decoding on (frame steps, short locates); farther, by seeking.
 constexpr double kStillDecodeOnSeconds = 2.0;
 
-struct StillInputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct StillCodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct StillFrameCloser {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct StillPacketCloser {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct StillScalerCloser {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
 } // namespace
 
 // The open file, on the reader's thread: its video stream, the decoder, the
@@ -44,17 +27,10 @@ class CVideoStillReader::Decoder {
 public:
     bool open(const std::string& path, Facts& facts)
     {
-        AVFormatContext* context = nullptr;
-        AVDictionary* options = nullptr;
-        // The file itself only: a playlist in it never makes the reader fetch anything.
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        const int opened = avformat_open_input(&context, path.c_str(), nullptr, &options);
-        av_dict_free(&options);
-        if (opened < 0)
+        m_Input = ffmpeg::OpenFormat(path);
+        if (!m_Input)
             return false;
-        m_Input.reset(context);
-        if (avformat_find_stream_info(context, nullptr) < 0)
-            return false;
+        AVFormatContext* context = m_Input.get();
         const AVCodec* codec = nullptr;
         m_Stream = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
         if (m_Stream < 0 || codec == nullptr)
@@ -159,12 +135,12 @@ private:
         }
     }
 
-    std::unique_ptr<AVFormatContext, StillInputCloser> m_Input;
-    std::unique_ptr<AVCodecContext, StillCodecCloser> m_Codec;
-    std::unique_ptr<AVPacket, StillPacketCloser> m_Packet{av_packet_alloc()};
-    std::unique_ptr<AVFrame, StillFrameCloser> m_Held{av_frame_alloc()};
-    std::unique_ptr<AVFrame, StillFrameCloser> m_Ahead{av_frame_alloc()};
-    std::unique_ptr<SwsContext, StillScalerCloser> m_Scaler;
+    ffmpeg::FormatPtr m_Input;
+    ffmpeg::CodecPtr m_Codec;
+    ffmpeg::PacketPtr m_Packet{av_packet_alloc()};
+    ffmpeg::FramePtr m_Held{av_frame_alloc()};
+    ffmpeg::FramePtr m_Ahead{av_frame_alloc()};
+    ffmpeg::SwsPtr m_Scaler;
     int m_Stream = -1;
     AVRational m_TimeBase{1, 1};
     int64_t m_Start = 0;
