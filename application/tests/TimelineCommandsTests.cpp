@@ -70,6 +70,15 @@ protected:
                });
     }
 
+    // Opens the document and gives its view the keyboard, through input.
+    void OpenWithTheKeyboard(tf::test::FakeInput& input)
+    {
+        ASSERT_TRUE(input.IsOpen());
+        m_pView = OpenDocumentWithInspector();
+        ASSERT_NE(m_pView, nullptr);
+        ASSERT_TRUE(GiveTheViewTheKeyboard(input));
+    }
+
     SJuceTimelineView* m_pView = nullptr;
 };
 
@@ -202,11 +211,8 @@ TEST_F(TimelineCommandsOnScreen, TicksAndStatesFollowTheDocument)
 TEST_F(TimelineCommandsOnScreen, KeysTypedOnTheTimelineRunItsCommands)
 {
     tf::test::FakeInput input;
-    ASSERT_TRUE(input.IsOpen());
-    m_pView = OpenDocumentWithInspector();
-    ASSERT_NE(m_pView, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheKeyboard(input));
     STNRCommandController& commands = Commands();
-    ASSERT_TRUE(GiveTheViewTheKeyboard(input));
     const auto deliver = [] { SBroadcast::Get()->BroadcastAllWaiting(); };
 
     // Ctrl+T adds a track; Ctrl+Z takes it back.
@@ -260,10 +266,7 @@ TEST_F(TimelineCommandsOnScreen, KeysTypedOnTheTimelineRunItsCommands)
 TEST_F(TimelineCommandsOnScreen, ArrowKeysStepOneFrameWhereverTheViewWasClicked)
 {
     tf::test::FakeInput input;
-    ASSERT_TRUE(input.IsOpen());
-    m_pView = OpenDocumentWithInspector();
-    ASSERT_NE(m_pView, nullptr);
-    ASSERT_TRUE(GiveTheViewTheKeyboard(input));
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheKeyboard(input));
     STNRViewController& view = m_pView->GetProjectController().GetViewController();
     juce::Viewport& lanes = m_pView->GetElementsViewport();
     for (int i = 0; i < 12 && !lanes.getHorizontalScrollBar().isVisible(); ++i)
@@ -318,10 +321,7 @@ namespace {
 TEST_F(TimelineCommandsOnScreen, GoToTimeBringsThePlayheadIntoView)
 {
     tf::test::FakeInput input;
-    ASSERT_TRUE(input.IsOpen());
-    m_pView = OpenDocumentWithInspector();
-    ASSERT_NE(m_pView, nullptr);
-    ASSERT_TRUE(GiveTheViewTheKeyboard(input));
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheKeyboard(input));
     STNRViewController& view = m_pView->GetProjectController().GetViewController();
     STimelineViewElements* elements = view.GetElementsView();
     ASSERT_NE(elements, nullptr);

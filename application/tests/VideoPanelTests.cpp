@@ -424,6 +424,13 @@ protected:
             return nullptr;
         return player;
     }
+    // The same for a test that works the window through input.
+    void OpenWithVideo(const FakeInput& input, VlcComponent*& player)
+    {
+        ASSERT_TRUE(input.IsOpen());
+        player = OpenWithVideo();
+        ASSERT_NE(player, nullptr);
+    }
     // Waits until the screen over the player shows the frame at the
     // playhead, and the control bar's read-out the playhead's time.
     bool ShowsThePlayhead(SSoundController& sound, VlcComponent& player)
@@ -548,9 +555,8 @@ TEST_F(VideoPictureOnScreen, ThePanelShowsTheFrameAtThePlayheadThroughPopOutAndE
 TEST_F(VideoPictureOnScreen, EveryLocateShowsThePlayheadsFrameAndTheReadOutItsTime)
 {
     FakeInput input;
-    ASSERT_TRUE(input.IsOpen());
-    VlcComponent* player = OpenWithVideo();
-    ASSERT_NE(player, nullptr);
+    VlcComponent* player = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWithVideo(input, player));
     SMasterWindow& window = *m_Window;
     SControlBar& bar = *window.GetControlBar();
     SSoundController& sound = *Doc().GetSoundController();
@@ -646,9 +652,8 @@ TEST_F(VideoPictureOnScreen, EveryLocateShowsThePlayheadsFrameAndTheReadOutItsTi
 TEST_F(VideoPictureOnScreen, BoxesShowOverTheVideoAndTakeTheirClicks)
 {
     FakeInput input;
-    ASSERT_TRUE(input.IsOpen());
-    VlcComponent* player = OpenWithVideo();
-    ASSERT_NE(player, nullptr);
+    VlcComponent* player = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWithVideo(input, player));
     SMasterWindow& window = *m_Window;
     ASSERT_TRUE(PumpUntil([&] { return VideoPanelFrame(*player) >= 0; }, 60000));
     // The boxes for real.

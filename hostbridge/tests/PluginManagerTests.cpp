@@ -19,6 +19,7 @@
 #include "SString.h"
 #include "TestSupport.h"
 #include "WDesktop.h"
+#include "WindowManagerSupport.h"
 #include "XDisplaySupport.h"
 
 #include <juce_events/juce_events.h>
@@ -218,17 +219,8 @@ protected:
         PluginManagerFixture::SetUp();
         ASSERT_TRUE(m_Desktop.IsOpen());
         ASSERT_FALSE(m_Desktop.HasWindowManager()) << "another window manager runs on the test display";
-        const auto config = m_Home.path() / "rc.xml";
-        WriteFileBytes(config, "<?xml version=\"1.0\"?>\n"
-                               "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
-                               "  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>\n"
-                               "  <desktops><number>1</number></desktops>\n"
-                               "  <keyboard></keyboard><mouse></mouse>\n"
-                               "</openbox_config>\n");
-        m_pWindowManager = std::make_unique<TestProcess>(
-            std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config.string()}, false);
-        ASSERT_TRUE(m_pWindowManager->Started());
-        ASSERT_TRUE(WDesktop::WaitUntil([&] { return m_Desktop.HasWindowManager(); }, 10000, 20));
+        m_pWindowManager = std::make_unique<ScopedWindowManager>(m_Home.path());
+        ASSERT_TRUE(m_pWindowManager->Running());
         // openbox takes in windows once it has shown one.
         bool managing = false;
         for (int attempt = 0; attempt < 10 && !managing; ++attempt) {
@@ -275,7 +267,7 @@ protected:
 
     DisplayTurn m_Turn;
     WDesktop m_Desktop;
-    std::unique_ptr<TestProcess> m_pWindowManager;
+    std::unique_ptr<ScopedWindowManager> m_pWindowManager;
 };
 
 TEST_F(PluginManagerOnScreen, TheHostsDialogIsClosedByItsMessageOrAsked)
