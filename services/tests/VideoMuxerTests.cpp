@@ -227,8 +227,9 @@ TEST_F(VideoMux, TheSoundtrackLastsAsLongAsThePicture)
         const ProbedStream* heard = MuxerFind(streams, "audio");
         ASSERT_TRUE(shown && heard);
         EXPECT_NEAR(shown->duration, picture, 1e-3);
-        if (encoded)
+        if (encoded) {
             EXPECT_NEAR(heard->duration, picture, 1e-3) << "the container's length of the soundtrack";
+        }
         const std::vector<int16_t> decoded = DecodedSound(movie, rate);
         const double seconds = double(decoded.size() / 2) / rate;
         EXPECT_GE(seconds, picture - 1e-3) << "the soundtrack's end is missing";
