@@ -312,6 +312,50 @@ TEST_F(TimelineCommandsOnScreen, ArrowKeysStepOneFrameWhereverTheViewWasClicked)
     }
 }
 
+// Ctrl+C and Ctrl+V: the copied block is pasted starting at the playhead (a 6 s block with the playhead at 46 s
+// lies at 46-52 s), as one step, and the playhead then stands at the pasted block's end.
+TEST_F(TimelineCommandsOnScreen, APastedBlockStartsAtThePlayheadWhichThenGoesToItsEnd)
+{
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    ASSERT_TRUE(GiveTheViewTheKeyboard(input));
+    STNRCommandController& commands = Commands();
+    STNRViewController& view = m_pView->GetProjectController().GetViewController();
+    const auto deliver = [] { SBroadcast::Get()->BroadcastAllWaiting(); };
+    ASSERT_TRUE(commands.AddPlaceholder());
+    deliver();
+    ASSERT_EQ(commands.SelectedElementsNow().size(), 1u);
+    const SElementPtr block = commands.SelectedElementsNow().front();
+    ASSERT_TRUE(commands.SetElementLength(block, STime(6.0)));
+    commands.SelectElementExclusive(block, true);
+    deliver();
+    auto* track = dynamic_cast<SSeqTrackEdit*>(block->GetTrack());
+    ASSERT_NE(track, nullptr);
+    const double from = block->GetStart().GetDoubleValue();
+    ASSERT_LT(from + 6.0, 46.0);
+
+    input.Ctrl(true);
+    input.Keys("c");
+    input.Ctrl(false);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return commands.CanPaste(); }));
+    view.SetPlayTime(STime(46.0), false);
+    deliver();
+    const int steps = Steps();
+    input.Ctrl(true);
+    input.Keys("v");
+    input.Ctrl(false);
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return track->GetElements().size() == 2; }));
+    deliver();
+    const SElementPtr pasted = track->GetElements().back();
+    EXPECT_NEAR(pasted->GetStart().GetDoubleValue(), 46.0, 1e-6);
+    EXPECT_NEAR(pasted->GetEnd().GetDoubleValue(), 52.0, 1e-6);
+    EXPECT_NEAR(track->GetElements().front()->GetStart().GetDoubleValue(), from, 1e-6) << "the copied block stays";
+    EXPECT_NEAR(view.GetPlayTime().GetDoubleValue(), 52.0, 1e-6);
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
 } // namespace
 
 namespace {

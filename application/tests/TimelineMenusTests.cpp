@@ -12,15 +12,19 @@
 #include "SMixParam.h"
 #include "SMixTrack.h"
 #include "SModalDialog.h"
+#include "SParamTrack.h"
 #include "SProjectData.h"
 #include "SSeqElementVantrel.h"
+#include "SSeqTrack.h"
 #include "SSeqTrackEdit.h"
 #include "SStretchSettings.h"
 #include "STNRCommandController.h"
 #include "STNRProjectController.h"
 #include "STNRViewController.h"
+#include "STimelineLabelItem.h"
 #include "STimelineViewElements.h"
 #include "STimelineViewElementsTitle.h"
+#include "STrackItem.h"
 
 #include <gtest/gtest.h>
 
@@ -404,6 +408,87 @@ TEST_F(TimelineMenusOnScreen, RightClickOnAnEmptyPartOfATracksLaneOpensItsMenu)
         })) << (shown ? "the menu's entry did not act as it should" : "no menu");
         Deliver();
     }
+}
+
+// "Remove Volume Point" is offered enabled only while a volume point is selected: a right click on an empty part of
+// a lane, away from the selected point, lets the point go and offers Add Volume Point instead; with the cue and a
+// volume point selected, the entry is enabled and removes that point as one step.
+TEST_F(TimelineMenusOnScreen, RemoveVolumePointIsEnabledOnlyWithASelectedPoint)
+{
+    tf::test::FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    m_pView = OpenDocumentWithInspector();
+    ASSERT_NE(m_pView, nullptr);
+    SSeqElementVantrel* cue = PlaceCue();
+    ASSERT_NE(cue, nullptr);
+    ASSERT_TRUE(Commands().AddTrack());
+    Deliver();
+    SSeqTrack* empty = nullptr;
+    SSeqTrackBaseVector audio;
+    m_pView->GetDocumentData().GetTracks(audio, SSeqTrackBase::kUsageAudio);
+    for (const SSeqTrackBasePtr& track : audio)
+        if (auto* seq = dynamic_cast<SSeqTrack*>(track.get()); seq != nullptr && seq->GetElements().empty())
+            empty = seq;
+    ASSERT_NE(empty, nullptr);
+    Commands().SelectAllElements(false);
+    Commands().DeselectSelectedTracks();
+    empty->SetSelected(true);
+    m_pView->GetProjectController().GetViewController().SetPlayTime(STime(45.0), false);
+    Deliver();
+    ASSERT_TRUE(Commands().AddVolumePointAtPlayhead());
+    Deliver();
+    SParamTrack* volume = empty->GetVolumeTrack();
+    ASSERT_NE(volume, nullptr);
+    const uint32_t points = volume->GetNumParams();
+    ASSERT_GE(points, 1u);
+    const SParamPtr point = volume->GetParam(points - 1);
+    Commands().SelectParamOnly(point, true);
+    Deliver();
+    ASSERT_TRUE(m_pView->GetDocumentData().HasSelectedVolumes());
+
+    // A real right click on the empty lane at 20 s, where no point lies.
+    SJuceTimelineViewElements& host = m_pView->GetElementsHost();
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return host.isShowing(); }));
+    host.ZoomToRange(STime(0.0), STime(60.0));
+    Deliver();
+    STimelineViewElements& lanes = host.GetView();
+    const STimelineItem* lane = nullptr;
+    for (int32_t i = 0; i < lanes.GetNumItems() && lane == nullptr; ++i)
+        if (auto* item = dynamic_cast<const STrackItem*>(lanes.GetItem(i)); item != nullptr && item->IsShown())
+            if (item->GetHeader() != nullptr && item->GetHeader()->GetTrack().get() == empty)
+                lane = item;
+    ASSERT_NE(lane, nullptr);
+    const juce::Point<int> at(lanes.TimeToPos(STime(20.0)), lane->GetMiddle());
+    input.Aim(host);
+    tf::test::UiScript script;
+    std::string shown;
+    RightClick(script, input, host, at).Then(tf::test::PopupMenuShowing, [&] {
+        shown = Layout(m_pView->BuildContextMenu(lanes.GetMenuKindAt(SPoint(at.x, at.y))));
+        input.Keys("\x1b");
+    });
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && !tf::test::PopupMenuShowing(); }));
+    Deliver();
+    EXPECT_EQ(shown, "!18 Paste|-|12 Add Volume Point|13 Clear Volume Points|-|Insert Open File>|!Insert Hit File>");
+    EXPECT_FALSE(m_pView->GetDocumentData().HasSelectedVolumes());
+    EXPECT_EQ(volume->GetNumParams(), points) << "the point stays";
+
+    // The cue and the point selected (a press on a point keeps the selected cue): the entry is enabled and
+    // removes the point as one step.
+    auto* cueTrack = dynamic_cast<SSeqTrackEdit*>(cue->GetTrack());
+    ASSERT_NE(cueTrack, nullptr);
+    Commands().SelectElementExclusive(cueTrack->GetElements().front(), true);
+    volume->SetOnlyParamSelected(point);
+    Deliver();
+    ASSERT_EQ(m_pView->GetDocumentData().GetNumSelectedElements(), 1u);
+    ASSERT_TRUE(m_pView->GetDocumentData().HasSelectedVolumes());
+    EXPECT_EQ(Layout(m_pView->BuildContextMenu(8)),
+              "!18 Paste|-|11 Remove Volume Point|13 Clear Volume Points|-|Insert Open File>|!Insert Hit File>");
+    const int steps = Steps();
+    m_pView->PerformContextMenuItem(11);
+    Deliver();
+    EXPECT_EQ(volume->GetNumParams(), points - 1);
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_FALSE(Find(m_pView->BuildContextMenu(8), "Remove Volume Point")->isEnabled) << "none left selected";
 }
 
 } // namespace
