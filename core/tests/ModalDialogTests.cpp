@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,17 @@ public:
 
 private:
     std::function<void()> m_Probe;
+};
+
+// A window whose click opens a box, answered or not.
+class ModalDialogClickTarget : public juce::Component {
+public:
+    void mouseDown(const juce::MouseEvent&) override
+    {
+        juce::Component content;
+        answered = SModalDialog::Run(content, "Question", nullptr) == 1;
+    }
+    bool answered = false;
 };
 
 bool PumpModalDialogUntil(const std::function<bool()>& done)
@@ -82,6 +94,32 @@ TEST(ModalDialogDeathTest, ABoxThatWaitsInsideATimersCallbackEndsATestProgram)
         SModalDialog::SetResponder({});
     };
     EXPECT_DEATH(boxFromTimer(), "a dialog box waits for its answer inside a timer.s callback:(.|\n)*TimerThread");
+
+    // A click that a timer hands on to a window, as late input caught up on a
+    // window's frame would be, holds that timer as well: its box ends the program too.
+    if (std::getenv("DISPLAY") != nullptr) {
+        const auto boxFromClickInTimer = [] {
+            const juce::ScopedJuceInitialiser_GUI juce;
+            SModalDialog::SetResponder([](juce::Component&, const juce::String&) { return 1; });
+            ModalDialogClickTarget window;
+            window.setBounds(20, 20, 120, 80);
+            window.addToDesktop(0);
+            window.setVisible(true);
+            ModalDialogProbeTimer timer([&] {
+                juce::ComponentPeer* peer = window.getPeer();
+                const juce::Point<float> at = window.getLocalBounds().getCentre().toFloat();
+                for (const juce::ModifierKeys buttons :
+                     {juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys()})
+                    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, buttons,
+                                           juce::MouseInputSource::defaultPressure,
+                                           juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+            });
+            PumpModalDialogUntil([&] { return window.answered; });
+            SModalDialog::SetResponder({});
+        };
+        EXPECT_DEATH(boxFromClickInTimer(),
+                     "a dialog box waits for its answer inside a timer.s callback:(.|\n)*TimerThread");
+    }
 
     // From a posted message the same box is answered and the program goes on.
     const juce::ScopedJuceInitialiser_GUI juce;

@@ -5,14 +5,40 @@
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
-SWindowEventCatchUp::SWindowEventCatchUp(juce::Component& window) : m_Frames(&window, [] { DispatchQueuedEvents(); }) {}
+namespace {
+
+::Display* CatchUpDisplay()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    return system != nullptr ? system->getDisplay() : nullptr;
+}
+
+} // namespace
+
+SWindowEventCatchUp::SWindowEventCatchUp(juce::Component& window)
+    : m_Frames(&window, [this] {
+          if (HasQueuedEvents())
+              triggerAsyncUpdate();
+      })
+{
+}
+
+void SWindowEventCatchUp::handleAsyncUpdate()
+{
+    DispatchQueuedEvents();
+}
+
+bool SWindowEventCatchUp::HasQueuedEvents()
+{
+    ::Display* display = CatchUpDisplay();
+    return display != nullptr && XQLength(display) > 0;
+}
 
 bool SWindowEventCatchUp::DispatchQueuedEvents()
 {
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    ::Display* display = system != nullptr ? system->getDisplay() : nullptr;
-    if (display == nullptr || XQLength(display) <= 0)
+    if (!HasQueuedEvents())
         return false;
+    ::Display* display = CatchUpDisplay();
     // The loop's own handler of the connection reads the whole queue.
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
     return true;

@@ -171,12 +171,7 @@ bool SModalDialog::IsInsideInputCallback()
 
 void SModalDialog::CheckWaitPlace(const char* what)
 {
-    // A key or click that a window's frame timer hands on late (the X events
-    // caught up on a frame) is answered as it would be from its own dispatch:
-    // a box it opens is the input's, not the timer's.
-    const int timer = WaitPlaceFrameOf(kTimerThread);
-    const int input = WaitPlaceFrameOf(kPeerInput);
-    if (timer < 0 || (input >= 0 && input < timer))
+    if (!IsInsideTimerCallback())
         return;
     void* frames[kWaitPlaceMaxFrames];
     const int count = backtrace(frames, kWaitPlaceMaxFrames);
