@@ -61,7 +61,8 @@ TEST(WindowEventCatchUpOnScreen, AClickCaughtUpOnAFrameOpensItsBoxOutsideTheFram
     ASSERT_TRUE(window.insideTimer.has_value()) << "the click was not handed on";
     EXPECT_FALSE(*window.insideTimer) << "the click's box waits inside the frame timer's callback";
     EXPECT_EQ(window.answer, 1);
-    EXPECT_FALSE(SWindowEventCatchUp::HasQueuedEvents());
+    // Whatever the window read meanwhile is handed on too.
+    EXPECT_TRUE(tf::test::PumpUntil([] { return !SWindowEventCatchUp::HasQueuedEvents(); }));
 }
 
 } // namespace
