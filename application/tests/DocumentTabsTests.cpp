@@ -436,6 +436,17 @@ TEST_F(DocumentTabsOnScreen, TheSwitchableFrameShowsEachPanelWithItsTitleAndNumb
 
 class DocumentViewOnScreen : public DocumentTabsOnScreen {
 protected:
+    // The save boxes here are the program's own (the desktop's is tested with the file boxes).
+    void SetUp() override
+    {
+        DocumentTabsOnScreen::SetUp();
+        SFileChooser::SetDesktopBoxAllowed(false);
+    }
+    void TearDown() override
+    {
+        SFileChooser::SetDesktopBoxAllowed(true);
+        DocumentTabsOnScreen::TearDown();
+    }
     static void Pinch(SJuceTimelineView& view, float scale)
     {
         juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
@@ -515,7 +526,7 @@ TEST_F(DocumentViewOnScreen, ZoomFromSliderAndPinchAndOnlyFromItsOwnMessages)
 // The program's own file box (the tests' desktop has no native one), found while it is shown: its name box.
 juce::TextEditor* FileBoxNameEditor()
 {
-    auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+    auto* box = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
     if (box == nullptr)
         return nullptr;
     std::function<juce::TextEditor*(juce::Component&)> find = [&](juce::Component& parent) -> juce::TextEditor* {
@@ -587,7 +598,7 @@ SaveBoxSeen TypeIntoSaveBox(const std::function<juce::String()>& keys, const std
             return name->hasKeyboardFocus(true);
         },
         [&] {
-            auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Component::getCurrentlyModalComponent());
+            auto* box = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
             seen.title = box != nullptr ? box->getName() : juce::String();
             seen.name = name->getText();
             for (auto* parent = name->getParentComponent(); parent != nullptr; parent = parent->getParentComponent())

@@ -176,8 +176,9 @@ TEST_F(GoToDialogOnScreen, ReturnAcceptsUpToTheMaximumAndAMaximumOfZeroAcceptsAl
         dialog.SetTime(STime(5.0));
         dialog.SetMaximum(twelveHours);
         tf::test::UiScript script;
+        // The field holds the keyboard with its time selected: typing replaces it, without a click (a click
+        // would put the caret into the full field).
         script.Then([&] { return dialog.isShowing(); }, [&] { Snap(dialog); })
-            .Click(input, dialog.GetTimeField())
             .Type(input, dialog.GetTimeField(), "12:00:00:01\n")
             .ClickWhenShown(input,
                             [] {
@@ -185,7 +186,6 @@ TEST_F(GoToDialogOnScreen, ReturnAcceptsUpToTheMaximumAndAMaximumOfZeroAcceptsAl
                                 return box->IsShowing() ? box->findChildWithID("ok") : nullptr;
                             })
             .Then([&] { return !SMessageDialog::Get()->IsShowing() && dialog.isShowing(); })
-            .Click(input, dialog.GetTimeField())
             .Type(input, dialog.GetTimeField(), "12:00:00:00\n");
         EXPECT_TRUE(dialog.DoModal()) << "Return is OK";
         EXPECT_TRUE(script.Done()) << script.Stopped();
@@ -196,9 +196,7 @@ TEST_F(GoToDialogOnScreen, ReturnAcceptsUpToTheMaximumAndAMaximumOfZeroAcceptsAl
         SGoToDlg dialog;
         dialog.SetMaximum(STime(0.0));
         tf::test::UiScript script;
-        script.Click(input, dialog.GetTimeField())
-            .Type(input, dialog.GetTimeField(), "20:00:00:00")
-            .Click(input, dialog.GetOKButton());
+        script.Type(input, dialog.GetTimeField(), "20:00:00:00").Click(input, dialog.GetOKButton());
         EXPECT_TRUE(dialog.DoModal());
         EXPECT_TRUE(script.Done()) << script.Stopped();
         EXPECT_NEAR(dialog.GetTime().GetDoubleValue(), 72000.0, 1e-6);

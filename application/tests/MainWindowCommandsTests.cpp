@@ -417,6 +417,69 @@ TEST_F(MainWindowCommandsOnScreen, AKeysCommandOpensItsBoxOutsideTheKeysHandling
     EXPECT_FALSE(insideKey);
 }
 
+// The centre of a title of the menu bar, in the bar's coordinates (titles are laid out one after the other).
+juce::Point<int> MenuTitleCentre(juce::MenuBarComponent& bar, int index)
+{
+    const juce::StringArray names = bar.getModel()->getMenuBarNames();
+    int x = 0;
+    for (int i = 0; i < index; ++i)
+        x += bar.getLookAndFeel().getMenuBarItemWidth(bar, i, names[i]);
+    return {x + bar.getLookAndFeel().getMenuBarItemWidth(bar, index, names[index]) / 2, bar.getHeight() / 2};
+}
+
+// The text of the first item of the popup menu on the screen (empty while none shows).
+juce::String OpenMenuFirstItem()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i) {
+        juce::Component* menu = desktop.getComponent(i);
+        if (menu == nullptr || menu->getName() != "menu" || !menu->isShowing())
+            continue;
+        for (juce::Component* item : menu->getChildren())
+            if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && handler->getTitle().isNotEmpty())
+                return handler->getTitle();
+    }
+    return {};
+}
+
+// The menu bar answers a person's mouse: a click on a title opens its menu also right after Escape closed one,
+// and the pointer moved to another title while a menu is open opens that title's menu.
+TEST_F(MainWindowCommandsOnScreen, MenuTitlesAnswerEveryClickAndHover)
+{
+    SMasterWindow& window = Open();
+    juce::MenuBarComponent& bar = window.GetContainer()->GetMenuBar();
+    ASSERT_TRUE(PumpUntil([&] { return bar.isShowing(); }));
+    FakeInput input;
+    ASSERT_TRUE(input.IsOpen());
+    // The window has the keyboard, as a person's window has when they use it.
+    ASSERT_TRUE(PumpUntil([&] {
+        input.Focus(window);
+        return window.getPeer() != nullptr && window.getPeer()->isFocused();
+    }));
+    ModalWatchdog watchdog;
+    UiScript script;
+    const auto opened = [](const char* first) { return [first] { return OpenMenuFirstItem() == first; }; };
+    const auto closed = [] { return !PopupMenuShowing(); };
+    // Moves the pointer along the bar to a title in small steps, as a hand moves it.
+    const auto hover = [&](int from, int to) {
+        const juce::Point<int> a = MenuTitleCentre(bar, from), b = MenuTitleCentre(bar, to);
+        for (int step = 1; step <= 8; ++step)
+            script.Then([] { return true; }, [&input, &bar, a, b, step] { input.MoveTo(bar, a + (b - a) * step / 8); });
+    };
+    script.ClickAt(input, bar, MenuTitleCentre(bar, 0))
+        .Then(opened("New"))
+        .Then([] { return true; }, [&input] { input.Keys("\x1b"); })
+        .Then(closed)
+        .ClickAt(input, bar, MenuTitleCentre(bar, 1))
+        .Then(opened("Undo"));
+    hover(1, 2);
+    script.Then(opened("Zoom In"));
+    hover(2, 0);
+    script.Then(opened("New")).Then([] { return true; }, [&input] { input.Keys("\x1b"); }).Then(closed);
+    EXPECT_TRUE(PumpUntil([&] { return script.Done(); })) << script.Stopped();
+    EXPECT_FALSE(watchdog.Fired());
+}
+
 TEST_F(MainWindowCommandsOnScreen, ExportFromTheMenuWritesTheSoundtrack)
 {
     SMasterWindow& window = Open();

@@ -175,7 +175,8 @@ TEST_P(ProgramExitOnScreen, ExitWithAnUnsavedDocumentEndsTheProgramOnceAnswered)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ProgramExitOnScreen, ::testing::Values(ProgramQuitAnswer::kNo),
+INSTANTIATE_TEST_SUITE_P(Answers, ProgramExitOnScreen,
+                         ::testing::Values(ProgramQuitAnswer::kNo, ProgramQuitAnswer::kYes),
                          [](const ::testing::TestParamInfo<ProgramQuitAnswer>& info) {
                              return info.param == ProgramQuitAnswer::kNo ? "No" : "Yes";
                          });

@@ -360,8 +360,10 @@ TEST_F(TimelineCommandsOnScreen, APastedBlockStartsAtThePlayheadWhichThenGoesToI
 
 namespace {
 
-// Ctrl+G, a time typed into the go-to dialog and Return: the playhead goes
-// there and the timeline scrolls so that it shows, with playback stopped.
+// Ctrl+G, a time typed at once and Return, as a person types them: the
+// dialog takes every key typed after Ctrl+G, the playhead goes there and the
+// timeline scrolls so that it shows, with playback stopped. Escape leaves the
+// dialog up; Cancel closes it with the playhead where it was.
 TEST_F(TimelineCommandsOnScreen, GoToTimeBringsThePlayheadIntoView)
 {
     tf::test::FakeInput input;
@@ -377,30 +379,61 @@ TEST_F(TimelineCommandsOnScreen, GoToTimeBringsThePlayheadIntoView)
     const STime target(300.0);
     ASSERT_FALSE(shows(target)) << "5:00 lies beyond the first screen";
 
-    // The dialog opens modally from the key; the script types into it.
+    // Ctrl+G and the time typed straight after it, faster than the box can come up.
     tf::test::ModalWatchdog watchdog;
-    tf::test::UiScript script;
-    script
-        .ClickWhenShown(
-            input,
-            []() -> juce::Component* {
-                auto* dialog = dynamic_cast<SGoToDlg*>(juce::Component::getCurrentlyModalComponent());
-                if (dialog == nullptr)
-                    if (auto* window = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent()))
-                        dialog = dynamic_cast<SGoToDlg*>(window->getContentComponent());
-                return dialog != nullptr ? &dialog->GetTimeField() : nullptr;
-            })
-        .Then([] { return true; }, [&input] { input.Keys("00:05:00:00\n"); });
+    input.Aim(*m_Window);
     input.Ctrl(true);
     input.Keys("g");
     input.Ctrl(false);
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return script.Done() && view.GetPlayTime() == target; }))
-        << view.GetPlayTime().GetDoubleValue();
+    input.Keys("00:05:00:00\n");
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        return view.GetPlayTime() == target && juce::Component::getCurrentlyModalComponent() == nullptr;
+    })) << view.GetPlayTime().GetDoubleValue();
     SBroadcast::Get()->BroadcastAllWaiting();
     EXPECT_FALSE(Commands().IsPlaying());
     ASSERT_TRUE(tf::test::PumpUntil([&] { return shows(target); }))
         << "view " << port.getViewArea().getX() << ".." << port.getViewArea().getRight() << ", playhead at "
         << elements->TimeToPos(target);
+
+    // The dialog seen before any key comes: its field holds the keyboard with all of its text selected. A time
+    // typed and Escape leave the dialog up (Escape does not close it); Cancel, clicked after the Escape, closes it
+    // with the playhead where it was.
+    ASSERT_TRUE(GiveTheViewTheKeyboard(input));
+    SBroadcast::Get()->BroadcastAllWaiting();
+    const STime before = view.GetPlayTime();
+    bool selected = false;
+    bool cancelClicked = false;
+    juce::Component::SafePointer<juce::Button> cancel;
+    const auto dialogShown = []() -> SGoToDlg* {
+        auto* window = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+        return window != nullptr ? dynamic_cast<SGoToDlg*>(window->getContentComponent()) : nullptr;
+    };
+    tf::test::UiScript script;
+    script
+        .Then(
+            [&] {
+                SGoToDlg* dialog = dialogShown();
+                if (dialog == nullptr || !dialog->GetTimeField().hasKeyboardFocus(false))
+                    return false;
+                const juce::TextEditor& field = dialog->GetTimeField();
+                selected = field.getText().isNotEmpty() && field.getHighlightedText() == field.getText();
+                cancel = &dialog->GetCancelButton();
+                cancel->onClick = [&cancelClicked] { cancelClicked = true; };
+                return true;
+            },
+            [&input] { input.Keys("00:07:00:00\x1b"); })
+        .ClickWhenShown(input, [&]() -> juce::Component* { return cancel.getComponent(); });
+    input.Ctrl(true);
+    input.Keys("g");
+    input.Ctrl(false);
+    ASSERT_TRUE(tf::test::PumpUntil([&] {
+        return script.Done() && juce::Component::getCurrentlyModalComponent() == nullptr;
+    })) << script.Stopped();
+    EXPECT_TRUE(selected) << "the field's time was not selected";
+    EXPECT_TRUE(cancelClicked) << "the dialog was gone before its Cancel button was clicked";
+    SBroadcast::Get()->BroadcastAllWaiting();
+    EXPECT_EQ(view.GetPlayTime(), before);
+    EXPECT_FALSE(watchdog.Fired());
 }
 
 // The transport's Previous and Next are the playhead's snap commands:

@@ -35,6 +35,7 @@ protected:
 
     juce::File File(const char* name) const { return juce::File(m_Dir.str()).getChildFile(name); }
 
+    tf::test::ScopedHome m_Home; // the documents folder the boxes open in is this home's
     juce::ScopedJuceInitialiser_GUI m_Juce;
     tf::test::ScopedTempDir m_Dir;
     std::vector<SFileChooserRequest> m_Asked;
@@ -46,10 +47,10 @@ const SString kNone;
 TEST_F(FileChooserTest, EveryOperationAsksWithItsFilter)
 {
     using Kind = SFileChooserRequest::eKind;
-    const char* const audioToOpen = "*.kds;*.wav;*.aif;*.aiff;*.mp3;*.au;*.ovdl;*.ovup;*";
-    const char* const movies = "*.avi;*.mov;*.dv;*.mpeg;*.mpg;*.mp4;*.mkv;*.wmv;*.asf;*.vfw;*.flv;*.3gp;*";
+    const char* const audio = "*.kds;*.wav;*.aif;*.aiff;*.mp3;*.au";
     const char* const videos = "*.avi;*.mov;*.dv;*.mpeg;*.mpg;*.mp4;*.mkv;*.wmv;*.asf;*.vfw;*.flv;*.3gp";
     std::vector<SFileSpec> files;
+    // What the box lists at first (its first file type) and its title: the caller's, else the operation's own.
     struct Case {
         const char* operation;
         std::function<void(SFileChooser&)> call;
@@ -60,40 +61,42 @@ TEST_F(FileChooserTest, EveryOperationAsksWithItsFilter)
         {"ChooseFolder",
          [](SFileChooser& c) { c.ChooseFolder(nullptr, SString(u"Library folder"), SFileSpec(), true, true); },
          Kind::kChooseFolder, "*", "Library folder"},
-        {"ChooseFile", [](SFileChooser& c) { c.ChooseFile(nullptr, kNone); }, Kind::kOpenFile, "*", ""},
+        {"ChooseFile", [](SFileChooser& c) { c.ChooseFile(nullptr, kNone); }, Kind::kOpenFile, "*", "Open File"},
         {"ChooseTNRProject", [](SFileChooser& c) { c.ChooseTNRProject(nullptr); }, Kind::kOpenFile,
-         "*.seq;*.wav;*.aif;*.aiff", ""},
-        {"ChooseMovieFile", [](SFileChooser& c) { c.ChooseMovieFile(nullptr); }, Kind::kOpenFile, videos, "Open"},
-        {"ChooseAudioFile", [](SFileChooser& c) { c.ChooseAudioFile(nullptr, kNone); }, Kind::kOpenFile, audioToOpen,
-         ""},
+         "*.seq;*.wav;*.aif;*.aiff", "Open Project"},
+        {"ChooseMovieFile", [](SFileChooser& c) { c.ChooseMovieFile(nullptr); }, Kind::kOpenFile, videos,
+         "Choose Video"},
+        {"ChooseAudioFile", [](SFileChooser& c) { c.ChooseAudioFile(nullptr, kNone); }, Kind::kOpenFile, audio,
+         "Import Audio"},
         {"ChooseMultipleAudioFiles",
          [&files](SFileChooser& c) { c.ChooseMultipleAudioFiles(nullptr, files, SString(u"Add Audio")); },
-         Kind::kOpenFiles, audioToOpen, "Add Audio"},
+         Kind::kOpenFiles, audio, "Add Audio"},
         {"ChooseUpdatePacks", [&files](SFileChooser& c) { c.ChooseUpdatePacks(nullptr, files); }, Kind::kOpenFiles,
-         "*.ovdl;*.ovup", ""},
+         "*.ovdl;*.ovup", "Install Library Updates"},
         {"ChooseEnablerFile", [](SFileChooser& c) { c.ChooseEnablerFile(nullptr); }, Kind::kOpenFile,
          "*.ovdb;*.kdi;*.kdx;*.ovdl", "Add Orvalon Library"},
-        {"ChooseTextFile", [](SFileChooser& c) { c.ChooseTextFile(nullptr); }, Kind::kOpenFile, "*.txt", ""},
+        {"ChooseTextFile", [](SFileChooser& c) { c.ChooseTextFile(nullptr); }, Kind::kOpenFile, "*.txt",
+         "Open Text File"},
         {"DesignateFile", [](SFileChooser& c) { c.DesignateFile(nullptr, SString(u"/tmp/Mix.WAV"), 0, kNone); },
-         Kind::kSaveFile, "*.wav", ""},
+         Kind::kSaveFile, "*.wav", "Save As"},
         {"DesignateFile empty", [](SFileChooser& c) { c.DesignateFile(nullptr, kNone, 0, SString(u"Save")); },
          Kind::kSaveFile, "*", "Save"},
         {"DesignateMovieFile",
          [](SFileChooser& c) { c.DesignateMovieFile(nullptr, SString(u"Cut.mov"), SString(u"Movie")); },
-         Kind::kSaveFile, movies, "Movie"},
+         Kind::kSaveFile, videos, "Movie"},
         {"DesignateAudioFile", [](SFileChooser& c) { c.DesignateAudioFile(nullptr, SString(u"Audio")); },
-         Kind::kSaveFile, "*.wav;*.aif;*.aiff", "Audio"},
+         Kind::kSaveFile, "*.wav", "Audio"},
         {"DesignateTNRProject", [](SFileChooser& c) { c.DesignateTNRProject(nullptr, SString(u"Promo"), kNone); },
-         Kind::kSaveFile, "*.seq;*", ""},
+         Kind::kSaveFile, "*.seq", "Save Project"},
         {"DesignateBlockingFile",
          [](SFileChooser& c) { c.DesignateBlockingFile(nullptr, SString(u"/tmp/Lib.pwx"), kNone); }, Kind::kSaveFile,
-         "*.kds;*.wav;*.aif;*.aiff;*.mp3;*.au;*", ""},
+         "*.kds", "Save Block File"},
         {"DesignateWaveFile", [](SFileChooser& c) { c.DesignateWaveFile(nullptr, SString(u"/tmp/a.wav"), kNone); },
-         Kind::kSaveFile, "*.wav", ""},
+         Kind::kSaveFile, "*.wav", "Save WAV File"},
         {"DesignateAIFFFile", [](SFileChooser& c) { c.DesignateAIFFFile(nullptr, SString(u"/tmp/a.aif"), kNone); },
-         Kind::kSaveFile, "*.aif;*.aiff", ""},
+         Kind::kSaveFile, "*.aif;*.aiff", "Save AIFF File"},
         {"DesignateXMLFile", [](SFileChooser& c) { c.DesignateXMLFile(nullptr, SString(u"/tmp/a.xml"), kNone); },
-         Kind::kSaveFile, "*.xml", ""},
+         Kind::kSaveFile, "*.xml", "Save XML File"},
     };
     for (const auto& c : cases) {
         m_Asked.clear();
@@ -104,7 +107,27 @@ TEST_F(FileChooserTest, EveryOperationAsksWithItsFilter)
         EXPECT_EQ(m_Asked[0].wildcard, c.wildcard) << c.operation;
         EXPECT_EQ(m_Asked[0].title, c.title) << c.operation;
         EXPECT_EQ(m_Asked[0].warnAboutOverwriting, c.kind == Kind::kSaveFile) << c.operation;
+        // Every file box offers all files too, as its last type; a folder box lists folders alone.
+        if (c.kind == Kind::kChooseFolder) {
+            EXPECT_TRUE(m_Asked[0].types.empty());
+        } else {
+            ASSERT_FALSE(m_Asked[0].types.empty()) << c.operation;
+            EXPECT_EQ(m_Asked[0].types.back().patterns, juce::StringArray("*")) << c.operation;
+        }
     }
+
+    // The types of a list, as the box offers them: trimmed, "*.*" as "*", "All Files" added where none lists all.
+    const auto movies =
+        SFileChooser::TypeChoices(SString(u"Video Files (*.mov)  \t\t |*.mov;*.mp4|All Files (*.*)|*.*||"));
+    ASSERT_EQ(movies.size(), 2u);
+    EXPECT_EQ(movies[0].description, "Video Files (*.mov)");
+    EXPECT_EQ(movies[0].patterns, juce::StringArray("*.mov", "*.mp4"));
+    EXPECT_EQ(movies[1].patterns, juce::StringArray("*"));
+    const auto projects = SFileChooser::TypeChoices(SString(u"Tenorfield Project Files (*.seq) | *.seq; ||"));
+    ASSERT_EQ(projects.size(), 2u);
+    EXPECT_EQ(projects[0].patterns, juce::StringArray("*.seq"));
+    EXPECT_EQ(projects[1].description, "All Files (*.*)");
+    EXPECT_TRUE(SFileChooser::TypeChoices(SString()).empty());
 
     // The lists themselves, as the pairs of descriptions and patterns.
     m_Asked.clear();
@@ -137,7 +160,10 @@ TEST_F(FileChooserTest, RememberedLocations)
     EXPECT_TRUE(files.empty());
     EXPECT_FALSE(chooser.ChooseAudioFile(nullptr, kNone).IsValid());
     EXPECT_EQ(SFileChooser::getDefaultAudioPathFile(), juce::File());
-    EXPECT_EQ(m_Asked.back().start, juce::File());
+    // Before any choice a box opens in the user's documents folder, made when missing.
+    const juce::File documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    EXPECT_EQ(m_Asked.back().start, documents);
+    EXPECT_TRUE(documents.isDirectory());
 
     const juce::File sub = File("cues");
     ChooseFiles({File("a.wav"), File("b.wav"), sub.getChildFile("c.wav")});

@@ -156,8 +156,8 @@ public:
         m_Script.Then(std::move(ready), std::move(look));
         return *this;
     }
-    // Escape into the dialog window, once the window has the keyboard; the watch hears it arrive.
-    Person& PressEscape(EscapeWatch& watch)
+    // Keys into the dialog window, once the window has the keyboard; the watch hears an Escape arrive.
+    Person& Press(EscapeWatch& watch, const char* keys)
     {
         m_Script.Then(
             [this, &watch] {
@@ -172,7 +172,7 @@ public:
                 window->addKeyListener(&watch);
                 return true;
             },
-            [this] { m_Input.Keys("\x1b"); });
+            [this, keys] { m_Input.Keys(keys); });
         return *this;
     }
     Person& Close()
@@ -388,7 +388,30 @@ TEST_F(ExportDialogsOnScreen, ExportDialogFallsBackToTheSoundtrackForChoicesThat
     }
 }
 
-TEST_F(ExportDialogsOnScreen, EscapeDoesNothingAndTheCloseBoxCancels)
+// A combo box opens on every click, not the first alone: the same boxes chosen from again and again.
+TEST_F(ExportDialogsOnScreen, EveryClickOpensAComboBox)
+{
+    ASSERT_NE(OneElement(false), nullptr);
+    SExportSettings settings;
+    settings.SetQuality(kExportQuality44k);
+    settings.SetFileType(kExportFileWAV);
+    Person person;
+    for (int round = 0; round < 2; ++round)
+        person.Choose("quality", "DV (48 kHz)")
+            .Until([&] { return settings.GetQuality() == kExportQuality48k; })
+            .Choose("fileType", "AIFF")
+            .Until([&] { return settings.GetFileType() == kExportFileAIFF; })
+            .Choose("quality", "Audio CD (44.1 kHz)")
+            .Until([&] { return settings.GetQuality() == kExportQuality44k; })
+            .Choose("fileType", "WAVE")
+            .Until([&] { return settings.GetFileType() == kExportFileWAV; });
+    person.Click("cancel");
+    EXPECT_EQ(m_pExport->ShowExportDialog(settings, true), kExportBoxCancelled);
+    person.ExpectDone();
+}
+
+// Escape does nothing and the close box cancels; Return exports (the Export button holds the keyboard).
+TEST_F(ExportDialogsOnScreen, EscapeDoesNothingTheCloseBoxCancelsAndReturnExports)
 {
     ASSERT_NE(OneElement(true), nullptr);
     struct Dialog {
@@ -406,13 +429,20 @@ TEST_F(ExportDialogsOnScreen, EscapeDoesNothingAndTheCloseBoxCancels)
         SCOPED_TRACE(dialog.name);
         SExportSettings settings;
         {
-            // Escape reaches the window and leaves it open: Export still answers.
             EscapeWatch watch;
             Person person;
+            // Escape reaches the window and leaves it open: Export still answers.
             person.Click(dialog.caption)
-                .PressEscape(watch)
+                .Press(watch, "\x1b")
                 .Until([&] { return watch.seen; }, [] { EXPECT_NE(OpenDialog(), nullptr); })
                 .Click("export");
+            EXPECT_EQ(dialog.show(*m_pExport, settings), kExportBoxExport);
+            person.ExpectDone();
+        }
+        {
+            EscapeWatch watch;
+            Person person;
+            person.Click(dialog.caption).Press(watch, "\n");
             EXPECT_EQ(dialog.show(*m_pExport, settings), kExportBoxExport);
             person.ExpectDone();
         }

@@ -15,6 +15,8 @@ ImportVideoAudioComponent::ImportVideoAudioComponent()
     addAndMakeVisible(m_Question);
 
     m_Yes.setButtonText(juce::translate("Yes"));
+    // Return answers Yes; Escape closes the question as its close button does.
+    m_Yes.addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
     m_Yes.addListener(this);
     addAndMakeVisible(m_Yes);
     m_No.setButtonText(juce::translate("No"));

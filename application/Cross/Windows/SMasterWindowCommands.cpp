@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 
 namespace {
 
@@ -339,15 +340,89 @@ void SMasterWindow::getCommandInfo(juce::CommandID id, juce::ApplicationCommandI
     }
 }
 
+namespace {
+
+// Takes the keys typed between a key's command and the moment that the
+// command runs from its own message: it holds the keyboard focus meanwhile,
+// in the window that had it (the mouse goes on as ever). The keys go on once
+// the command has begun, so that a box it opens gets the keys typed right
+// after the command's key (a time typed straight after Ctrl+G), and the
+// component that had the keyboard gets them back otherwise.
+class SKeyCommandHold : public juce::Component {
+public:
+    SKeyCommandHold() { setWantsKeyboardFocus(true); }
+
+    // Takes the keyboard from the component that has it, if any.
+    void Take()
+    {
+        juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+        juce::Component* window = focused != nullptr ? focused->getTopLevelComponent() : nullptr;
+        if (window == nullptr || !window->isShowing())
+            return;
+        m_Previous = focused;
+        window->addChildComponent(this);
+        setBounds(0, 0, 1, 1);
+        setVisible(true);
+        grabKeyboardFocus();
+    }
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        m_Keys.add(key);
+        return true;
+    }
+
+    // Gives the keyboard back; the keys taken go on from a message that comes after the command's.
+    void Release()
+    {
+        const bool focused = hasKeyboardFocus(false);
+        if (auto* parent = getParentComponent())
+            parent->removeChildComponent(this);
+        if (focused && m_Previous != nullptr && m_Previous->isShowing())
+            m_Previous->grabKeyboardFocus();
+        if (m_Keys.isEmpty())
+            return;
+        juce::MessageManager::callAsync([keys = m_Keys] {
+            for (const juce::KeyPress& key : keys)
+                if (juce::ComponentPeer* peer = TargetPeer())
+                    peer->handleKeyPress(key);
+        });
+    }
+
+private:
+    // The window that a key typed now would reach: the box that is up, else the one with the keyboard.
+    static juce::ComponentPeer* TargetPeer()
+    {
+        if (juce::Component* modal = juce::Component::getCurrentlyModalComponent())
+            if (juce::ComponentPeer* peer = modal->getPeer())
+                return peer;
+        if (juce::Component* focused = juce::Component::getCurrentlyFocusedComponent())
+            if (juce::ComponentPeer* peer = focused->getPeer())
+                return peer;
+        auto& desktop = juce::Desktop::getInstance();
+        return desktop.getNumComponents() > 0 ? desktop.getComponent(0)->getPeer() : nullptr;
+    }
+
+    juce::WeakReference<juce::Component> m_Previous;
+    juce::Array<juce::KeyPress> m_Keys;
+};
+
+} // namespace
+
 bool SMasterWindow::PostIfFromKey(juce::ApplicationCommandManager& commands, const InvocationInfo& info)
 {
     if (info.invocationMethod != InvocationInfo::fromKeyPress)
         return false;
+    // Messages come in the order posted: the hold ends right before the command runs.
+    auto hold = std::make_shared<SKeyCommandHold>();
+    juce::MessageManager::callAsync([hold] { hold->Release(); });
     InvocationInfo later(info);
     later.invocationMethod = InvocationInfo::direct;
     // The component may be gone by the time the message comes.
     later.originatingComponent = nullptr;
+    // The command's target is found now, from the component with the keyboard, before the hold takes it.
     commands.invoke(later, true);
+    hold->Take();
     return true;
 }
 
@@ -477,11 +552,21 @@ bool SMasterWindow::perform(const InvocationInfo& invocation)
     case 0x2504:
         if (SControlBar* bar = GetControlBar()) {
             switch (id) {
-            case 0x2500: bar->PlayFromStart(); break;
-            case 0x2501: bar->PlayStop(); break;
-            case 0x2502: bar->Stop(); break;
-            case 0x2503: bar->SkipBack(); break;
-            default: bar->SkipForward(); break;
+            case 0x2500:
+                bar->PlayFromStart();
+                break;
+            case 0x2501:
+                bar->PlayStop();
+                break;
+            case 0x2502:
+                bar->Stop();
+                break;
+            case 0x2503:
+                bar->SkipBack();
+                break;
+            default:
+                bar->SkipForward();
+                break;
             }
         }
         break;

@@ -172,7 +172,7 @@ bool SMessageDialog::ShowNow(const Message& message)
     auto& desktop = juce::Desktop::getInstance();
     juce::Component* topmost =
         desktop.getNumComponents() > 0 ? desktop.getComponent(desktop.getNumComponents() - 1) : nullptr;
-    const int result = SModalDialog::Run(*this, "Message", topmost);
+    const int result = SModalDialog::Run(*this, "Message", topmost, &m_OK);
     m_bShowing = false;
 
     if (message.once && m_DontShow.getToggleState())

@@ -78,6 +78,12 @@ bool WaitPlaceAborts()
 
 } // namespace
 
+// JUCE's own test whether a window of the program stays on top of the others
+// (its dialog windows then do too); declared here as JUCE's sources declare it.
+namespace juce {
+bool juce_areThereAnyAlwaysOnTopWindows();
+}
+
 SModalDialog::Responder& SModalDialog::TheResponder()
 {
     static Responder responder;
@@ -106,27 +112,116 @@ void SModalDialog::FillOptions(juce::DialogWindow::LaunchOptions& options, juce:
     options.resizable = false;
 }
 
+namespace {
+
+// A box's window. Its field (the focus it was given) takes the keyboard as soon
+// as the window has it, and the keys that come to the window before (the box is
+// up, but the window system has not yet given it the keyboard: they arrive at
+// the window below, which the box blocks) go to the field too, so that nothing
+// typed right after the command that opened the box is lost. The close button,
+// and Escape (also in a text field) for a box that Escape closes, hide the box,
+// which ends its modal state with 0.
+class SModalBoxWindow : public juce::DialogWindow {
+public:
+    SModalBoxWindow(juce::Component& content, const juce::String& title, juce::Component* centreAround,
+                    juce::Component* focus, bool escapeCloses)
+        : juce::DialogWindow(title, kBackgroundColor, escapeCloses, true,
+                             centreAround != nullptr ? getApproximateScaleFactorForComponent(centreAround) : 1.0f),
+          m_Focus(focus), m_bEscapeCloses(escapeCloses)
+    {
+        const int width = content.getWidth();
+        const int height = content.getHeight();
+        setContentNonOwned(&content, true);
+        setResizable(false, false);
+        setUsingNativeTitleBar(true);
+        // JUCE sizes the window around the content with its own title bar and only then switches to the native
+        // one, which leaves the content stretched by that bar's height: give it its own size back.
+        setContentComponentSize(width, height);
+        centreAroundComponent(centreAround, getWidth(), getHeight());
+        // Above a window that stays on top of the others (the popped-out video), as JUCE's own boxes are.
+        setAlwaysOnTop(juce::juce_areThereAnyAlwaysOnTopWindows());
+        if (escapeCloses)
+            PassEscapeAndReturn(content);
+        if (auto* field = dynamic_cast<juce::TextEditor*>(m_Focus.getComponent()))
+            field->selectAll();
+    }
+
+    void closeButtonPressed() override { setVisible(false); }
+
+    // The window itself got the keyboard (the window system gave it to the box): on to the field.
+    void focusGained(FocusChangeType) override { GiveKeyboardToField(); }
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (key == juce::KeyPress::escapeKey) {
+            if (m_bEscapeCloses)
+                setVisible(false);
+            return true;
+        }
+        // A key that no child of the box took: the field has not had the keyboard yet.
+        if (m_Focus != nullptr && m_Focus->isShowing() && !m_Focus->hasKeyboardFocus(true)) {
+            m_bTypedAhead = true;
+            GiveKeyboardToField();
+            return m_Focus->keyPressed(key);
+        }
+        return juce::DialogWindow::keyPressed(key);
+    }
+
+    // Puts the keyboard into the field, once the window has it; once keys were
+    // typed ahead, the field's text, selection and caret stay as they were (a
+    // first key typed ahead still replaces the whole selected text).
+    void GiveKeyboardToField()
+    {
+        if (m_Focus == nullptr || !m_Focus->isShowing() || m_Focus->hasKeyboardFocus(true))
+            return;
+        auto* field = dynamic_cast<juce::TextEditor*>(m_Focus.getComponent());
+        const juce::Range<int> selection = field != nullptr ? field->getHighlightedRegion() : juce::Range<int>();
+        const int caret = field != nullptr ? field->getCaretPosition() : 0;
+        m_Focus->grabKeyboardFocus();
+        if (field == nullptr || !field->hasKeyboardFocus(false))
+            return;
+        if (!m_bTypedAhead)
+            field->selectAll();
+        else if (selection.isEmpty())
+            field->setCaretPosition(caret);
+        else
+            field->setHighlightedRegion(selection);
+    }
+
+private:
+    // Text fields of the box act on Escape and Return and then let the key go on to the box: Escape closes it.
+    static void PassEscapeAndReturn(juce::Component& parent)
+    {
+        for (juce::Component* child : parent.getChildren()) {
+            if (auto* field = dynamic_cast<juce::TextEditor*>(child))
+                field->setEscapeAndReturnKeysConsumed(false);
+            PassEscapeAndReturn(*child);
+        }
+    }
+
+    juce::Component::SafePointer<juce::Component> m_Focus;
+    const bool m_bEscapeCloses;
+    bool m_bTypedAhead = false;
+};
+
+} // namespace
+
 int SModalDialog::Run(juce::Component& content, const juce::String& title, juce::Component* centreAround,
                       juce::Component* focus, bool escapeCloses)
 {
     CheckWaitPlace("a dialog box");
     if (auto& responder = TheResponder())
         return responder(content, title);
+    return RunOnScreen(content, title, centreAround, focus, escapeCloses);
+}
 
-    juce::DialogWindow::LaunchOptions options;
-    FillOptions(options, content, title, centreAround);
-    options.escapeKeyTriggersCloseButton = escapeCloses;
-    const int width = content.getWidth();
-    const int height = content.getHeight();
-    std::unique_ptr<juce::DialogWindow> window(options.create());
-    // JUCE sizes the window around the content with its own title bar and only then switches to the native
-    // one, which leaves the content stretched by that bar's height: give it its own size back.
-    window->setContentComponentSize(width, height);
-    window->centreAroundComponent(centreAround, window->getWidth(), window->getHeight());
+int SModalDialog::RunOnScreen(juce::Component& content, const juce::String& title, juce::Component* centreAround,
+                              juce::Component* focus, bool escapeCloses)
+{
+    auto window = std::make_unique<SModalBoxWindow>(content, title, centreAround, focus, escapeCloses);
     window->setIcon(SImage::GetImage(UI_Icon64x64));
     window->enterModalState(true, nullptr, false);
-    if (focus != nullptr)
-        focus->grabKeyboardFocus();
+    window->GiveKeyboardToField();
     const int result = WaitUntilClosed(*window);
     // The content stays with its owner; the window goes now, not later.
     window->clearContentComponent();

@@ -4,7 +4,13 @@
 //
 // Run puts the content into a dialog window that it owns for the call (the
 // content is not handed over), gives it the application icon, runs the modal
-// loop and deletes the window again. While a responder is set no window opens:
+// loop and deletes the window again. Every box answers the keyboard at once:
+// its first field (the focus given) takes the keys from the moment the box is
+// up, also those typed before the window system has given it the keyboard,
+// with the field's text selected so that typing replaces it, and Return
+// reaches the field or button that has the focus. Escape, where the box
+// closes by it, answers as the close button does (the loop's result 0);
+// elsewhere it does nothing. While a responder is set no window opens:
 // the responder gets the laid-out content and the title and returns the result
 // that the modal loop would have returned (1 for OK or Done, 0 for Cancel or
 // the close button). Children that a responder may look for carry component
@@ -29,12 +35,18 @@ public:
     // centreAround (the screen's centre when null), with the shared background
     // colour, the native title bar, no resizing and no closing by Escape
     // unless escapeCloses (Escape then answers as the close button does).
-    // focus, when given, gets the keyboard focus. Returns the modal loop's result.
+    // focus, when given (a field, or the button that Return should press),
+    // gets the keyboard focus. Returns the modal loop's result.
     static int Run(juce::Component& content, const juce::String& title, juce::Component* centreAround,
                    juce::Component* focus = nullptr, bool escapeCloses = false);
+    // As Run, always on the screen: for a box that its caller answers in
+    // place of a person in its own way (the program's file box).
+    static int RunOnScreen(juce::Component& content, const juce::String& title, juce::Component* centreAround,
+                           juce::Component* focus = nullptr, bool escapeCloses = false);
 
     // Runs the modal loop of window, which is modal already, until it leaves
-    // its modal state (or the application quits); its result. Unlike JUCE's
+    // its modal state (or the application quits: the box then ends as
+    // Cancel, 0); its result. Unlike JUCE's
     // loop on Linux, which looks for events every millisecond while a box
     // waits for the user (a thousand wake-ups a second of the message
     // thread), this one sleeps until an event comes (input, a timer, a

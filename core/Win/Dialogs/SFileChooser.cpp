@@ -1,8 +1,10 @@
 #include "SFileChooser.h"
 
-#include "SColorScheme.h"
 #include "SModalDialog.h"
+#include "SProgramFileBox.h"
 #include "SText.h"
+#include "WGtkFileBox.h"
+#include "WGtkSupport.h"
 
 #include <functional>
 #include <mutex>
@@ -64,23 +66,27 @@ juce::File FolderOf(const SFileSpec& spec)
     return folder.IsEmpty() ? juce::File() : juce::File(folder.GetJuceString());
 }
 
+// The folder an open box starts in: the one remembered, else the user's documents.
+juce::File ChooserOpenIn(const juce::File& folder)
+{
+    return folder == juce::File() ? SFileChooser::DocumentsFolder() : folder;
+}
+
 // A bare name goes into the folder (the user's documents when no folder is
-// known); a full path stands as it is. The documents folder that a save box
-// proposes is made when it is missing (a fresh home has none), so that the
-// proposed place can be saved to as it stands.
+// known); a full path stands as it is.
 juce::File StartIn(const juce::File& folder, const juce::String& nameOrPath)
 {
     if (nameOrPath.isEmpty())
-        return folder;
+        return ChooserOpenIn(folder);
     if (juce::File::isAbsolutePath(nameOrPath))
         return juce::File(nameOrPath);
-    juce::File base = folder;
-    if (base == juce::File()) {
-        base = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-        if (!base.isDirectory())
-            base.createDirectory(); // a failure shows when the save itself fails
-    }
-    return base.getChildFile(nameOrPath);
+    return ChooserOpenIn(folder).getChildFile(nameOrPath);
+}
+
+// The caller's title, or the operation's own when the caller gives none.
+juce::String ChooserTitle(const SString& title, const char* operation)
+{
+    return title.IsEmpty() ? juce::String(operation) : title.GetJuceString();
 }
 
 SFileSpec FileSpecOf(const juce::File& file, bool folder)
@@ -98,9 +104,77 @@ static SFileChooser::Responder& TheResponder()
     return responder;
 }
 
+static SFileChooser::ShownHook& TheShownHook()
+{
+    static SFileChooser::ShownHook hook;
+    return hook;
+}
+
+static bool& ChooserDesktopBoxAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
 void SFileChooser::SetResponder(Responder responder)
 {
     TheResponder() = std::move(responder);
+}
+
+void SFileChooser::SetShownHook(ShownHook hook)
+{
+    TheShownHook() = std::move(hook);
+}
+
+void SFileChooser::ReportShown(const SFileBoxShown& shown)
+{
+    if (auto& hook = TheShownHook())
+        hook(shown);
+}
+
+void SFileChooser::SetDesktopBoxAllowed(bool allowed)
+{
+    ChooserDesktopBoxAllowed() = allowed;
+}
+
+juce::File SFileChooser::DocumentsFolder()
+{
+    const juce::File documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    // A fresh home has none: made, so that the box can open there and a save go there as proposed (a failure
+    // shows when the save itself fails).
+    if (!documents.isDirectory())
+        documents.createDirectory();
+    return documents;
+}
+
+std::vector<SFileTypeChoice> SFileChooser::TypeChoices(const SString& filterList)
+{
+    juce::StringArray items;
+    items.addTokens(filterList.GetJuceString(), "|", "");
+    // Empty items are end marks: a list may carry its own "||" inside.
+    items.removeEmptyStrings(false);
+    std::vector<SFileTypeChoice> choices;
+    bool everyFile = false;
+    for (int i = 0; i + 1 < items.size(); i += 2) {
+        SFileTypeChoice choice;
+        choice.description = items[i].trim();
+        juce::StringArray parts;
+        parts.addTokens(items[i + 1], ";", "");
+        for (auto part : parts) {
+            part = part.trim();
+            if (part == "*.*")
+                part = "*";
+            if (part.isNotEmpty())
+                choice.patterns.addIfNotAlreadyThere(part);
+        }
+        if (choice.patterns.isEmpty())
+            continue;
+        everyFile = everyFile || choice.patterns.contains("*");
+        choices.push_back(std::move(choice));
+    }
+    if (!choices.empty() && !everyFile)
+        choices.push_back({"All Files (*.*)", juce::StringArray("*")});
+    return choices;
 }
 
 SFileChooser::SFileChooser() : m_pStrings(SText::Get()->GetStringPak("Win\\Dialogs\\WFileChooser")) {}
@@ -130,175 +204,17 @@ juce::String SFileChooser::FilterListToWildcard(const SString& filterList)
     return patterns.isEmpty() ? juce::String("*") : patterns.joinIntoString(";");
 }
 
-namespace {
-
-// The title of a box that was given none: what the box asks for.
-juce::String FileChooserDefaultTitle(SFileChooserRequest::eKind kind)
-{
-    switch (kind) {
-    case SFileChooserRequest::kOpenFile:
-        return "Open File";
-    case SFileChooserRequest::kOpenFiles:
-        return "Open Files";
-    case SFileChooserRequest::kChooseFolder:
-        return "Choose a Folder";
-    case SFileChooserRequest::kSaveFile:
-        return "Save As";
-    }
-    return "Choose a File";
-}
-
-// JUCE's own box, in the program's colours, for desktops without a native
-// one. Escape cancels it; a full path typed into its name box and confirmed
-// with Return chooses that file, as a bare name does.
-class SProgramFileBox : public juce::FileChooserDialogBox {
-public:
-    SProgramFileBox(const juce::String& title, juce::FileBrowserComponent& browser, bool warnAboutOverwriting)
-        : juce::FileChooserDialogBox(title, {}, browser, warnAboutOverwriting, kBackgroundColor, nullptr),
-          m_Browser(browser)
-    {
-        setColour(juce::FileChooserDialogBox::titleTextColourId, kBrightTextColor);
-        for (juce::Component* child : browser.getChildren())
-            if (auto* name = dynamic_cast<juce::TextEditor*>(child)) {
-                auto confirm = name->onReturnKey;
-                name->onReturnKey = [this, name, confirm] {
-                    const juce::String typed = name->getText().trim();
-                    const bool path = typed.containsChar(juce::File::getSeparatorChar());
-                    const bool folder = m_Browser.getRoot().getChildFile(typed).isDirectory();
-                    if (confirm)
-                        confirm();
-                    // JUCE's box only goes to the folder of a typed path: a file's path confirms.
-                    if (path && !folder && m_Browser.currentFileIsValid())
-                        ConfirmButton();
-                };
-                name->onEscapeKey = [this] { exitModalState(0); };
-            }
-    }
-    bool keyPressed(const juce::KeyPress& key) override
-    {
-        if (key == juce::KeyPress::escapeKey) {
-            exitModalState(0);
-            return true;
-        }
-        return juce::FileChooserDialogBox::keyPressed(key);
-    }
-
-private:
-    void ConfirmButton()
-    {
-        // The box's own button, so that the box asks before overwriting as for a click.
-        const juce::String text = m_Browser.getActionVerb();
-        std::function<void(juce::Component&)> find = [&](juce::Component& parent) {
-            for (juce::Component* child : parent.getChildren()) {
-                if (auto* button = dynamic_cast<juce::TextButton*>(child);
-                    button != nullptr && button->getButtonText() == text) {
-                    button->triggerClick();
-                    return;
-                }
-                find(*child);
-            }
-        };
-        find(*this);
-    }
-
-    juce::FileBrowserComponent& m_Browser;
-};
-
-void FileChooserColour(juce::FileBrowserComponent& browser)
-{
-    browser.setColour(juce::FileBrowserComponent::currentPathBoxBackgroundColourId, kComboBoxBackground);
-    browser.setColour(juce::FileBrowserComponent::currentPathBoxTextColourId, kTextColor);
-    browser.setColour(juce::FileBrowserComponent::currentPathBoxArrowColourId, kTextColor);
-    browser.setColour(juce::FileBrowserComponent::filenameBoxBackgroundColourId, juce::Colour(0xFFCDCDCDu));
-    browser.setColour(juce::FileBrowserComponent::filenameBoxTextColourId, kDarkTextColor);
-    browser.setColour(juce::DirectoryContentsDisplayComponent::highlightColourId, kTableSelectedColor);
-    browser.setColour(juce::DirectoryContentsDisplayComponent::textColourId, kTextColor);
-    browser.setColour(juce::DirectoryContentsDisplayComponent::highlightedTextColourId, kBrightTextColor);
-    browser.setColour(juce::ListBox::backgroundColourId, kBackgroundColor);
-    browser.setColour(juce::Label::textColourId, kTextColor);
-}
-
-// The box of the request in the program's own colours; the chosen files, empty when cancelled.
-juce::Array<juce::File> FileChooserProgramBox(const SFileChooserRequest& request, const juce::String& title)
-{
-    int flags = 0;
-    switch (request.kind) {
-    case SFileChooserRequest::kOpenFile:
-        flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-        break;
-    case SFileChooserRequest::kOpenFiles:
-        flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-                juce::FileBrowserComponent::canSelectMultipleItems;
-        break;
-    case SFileChooserRequest::kChooseFolder:
-        flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-        break;
-    case SFileChooserRequest::kSaveFile:
-        flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-        break;
-    }
-    juce::WildcardFileFilter filter(request.wildcard.isEmpty() ? juce::String("*") : request.wildcard, "*", {});
-    juce::FileBrowserComponent browser(flags, request.start, &filter, nullptr);
-    FileChooserColour(browser);
-    SProgramFileBox box(title, browser, request.warnAboutOverwriting);
-    if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow())
-        box.centreAroundComponent(active, 600, 500);
-    else
-        box.centreWithSize(600, 500);
-    box.setName(title);
-    const bool confirmed = box.runModalLoop() > 0;
-    box.setVisible(false);
-    juce::Array<juce::File> results;
-    if (!confirmed)
-        return results;
-    for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
-        results.add(browser.getSelectedFile(i));
-    return results;
-}
-
-} // namespace
-
 juce::Array<juce::File> SFileChooser::Browse(const SFileChooserRequest& request)
 {
     SModalDialog::CheckWaitPlace("a file chooser");
     if (auto& responder = TheResponder())
         return responder(request);
-
-    // Every box has a title that says what it asks for.
-    const juce::String title = request.title.isNotEmpty() ? request.title : FileChooserDefaultTitle(request.kind);
-    if (!juce::FileChooser::isPlatformDialogAvailable())
-        return FileChooserProgramBox(request, title);
-
-    juce::FileChooser chooser(title, request.start, request.wildcard, true, false);
-    bool confirmed = false;
-    switch (request.kind) {
-    case SFileChooserRequest::kOpenFile:
-        confirmed = chooser.browseForFileToOpen();
-        break;
-    case SFileChooserRequest::kOpenFiles:
-        confirmed = chooser.browseForMultipleFilesToOpen();
-        break;
-    case SFileChooserRequest::kChooseFolder:
-        confirmed = chooser.browseForDirectory();
-        break;
-    case SFileChooserRequest::kSaveFile:
-        confirmed = chooser.browseForFileToSave(request.warnAboutOverwriting);
-        break;
-    }
-    return confirmed ? chooser.getResults() : juce::Array<juce::File>();
+    if (ChooserDesktopBoxAllowed() && WGtkSupport::Ready())
+        return WGtkFileBox::Run(request);
+    return SProgramFileBox::Run(request);
 }
 
-juce::String SFileChooser::FirstFilterToWildcard(const SString& filterList)
-{
-    juce::StringArray items;
-    items.addTokens(filterList.GetJuceString(), "|", "");
-    items.removeEmptyStrings(false);
-    if (items.size() < 2)
-        return FilterListToWildcard(filterList);
-    return FilterListToWildcard(SString(items[0] + "|" + items[1] + "||"));
-}
-
-// A request for files: the box filters by the wildcard list made from the filter list.
+// A request for files: the box lists the filter list's types and starts with the first.
 static SFileChooserRequest FileRequest(SFileChooserRequest::eKind kind, const juce::String& title,
                                        const juce::File& start, const SString& filterList)
 {
@@ -307,16 +223,19 @@ static SFileChooserRequest FileRequest(SFileChooserRequest::eKind kind, const ju
     request.title = title;
     request.start = start;
     request.filterList = filterList;
-    request.wildcard = SFileChooser::FilterListToWildcard(filterList);
+    request.types = SFileChooser::TypeChoices(filterList);
+    // A box without a list of its own lists every file.
+    if (request.types.empty())
+        request.types = SFileChooser::TypeChoices(kAllFilesList);
+    request.wildcard = request.types.empty() ? juce::String("*") : request.types.front().patterns.joinIntoString(";");
     return request;
 }
 
 SFileSpec SFileChooser::OpenOne(const juce::String& title, const juce::File& start, const SString& filterList,
-                                SFileSpec* remember, bool firstFilterOnly)
+                                SFileSpec* remember)
 {
-    SFileChooserRequest request = FileRequest(SFileChooserRequest::kOpenFile, title, start, filterList);
-    if (firstFilterOnly)
-        request.wildcard = FirstFilterToWildcard(filterList);
+    const SFileChooserRequest request =
+        FileRequest(SFileChooserRequest::kOpenFile, title, ChooserOpenIn(start), filterList);
     const auto results = Browse(request);
     if (results.isEmpty())
         return SFileSpec();
@@ -328,8 +247,8 @@ SFileSpec SFileChooser::OpenOne(const juce::String& title, const juce::File& sta
 
 bool SFileChooser::OpenSeveral(std::vector<SFileSpec>& files, const juce::String& title, const SString& filterList)
 {
-    SFileChooserRequest request =
-        FileRequest(SFileChooserRequest::kOpenFiles, title, getDefaultAudioPathFile(), filterList);
+    const SFileChooserRequest request =
+        FileRequest(SFileChooserRequest::kOpenFiles, title, ChooserOpenIn(getDefaultAudioPathFile()), filterList);
     files.clear();
     for (const auto& file : Browse(request)) {
         SFileSpec spec = FileSpecOf(file, false);
@@ -359,9 +278,9 @@ SFileSpec SFileChooser::ChooseFolder(void*, const SString& title, const SFileSpe
 {
     SFileChooserRequest request;
     request.kind = SFileChooserRequest::kChooseFolder;
-    request.title = title.GetJuceString();
+    request.title = ChooserTitle(title, "Choose a Folder");
     const SString startPath = start.GetPath();
-    request.start = startPath.IsEmpty() ? juce::File() : juce::File(startPath.GetJuceString());
+    request.start = ChooserOpenIn(startPath.IsEmpty() ? juce::File() : juce::File(startPath.GetJuceString()));
     request.wildcard = "*";
     const auto results = Browse(request);
     return results.isEmpty() ? SFileSpec() : FileSpecOf(results.getFirst(), true);
@@ -369,34 +288,33 @@ SFileSpec SFileChooser::ChooseFolder(void*, const SString& title, const SFileSpe
 
 SFileSpec SFileChooser::ChooseFile(void*, const SString& title)
 {
-    return OpenOne(title.GetJuceString(), juce::File(), kAllFilesList, nullptr);
+    return OpenOne(ChooserTitle(title, "Open File"), juce::File(), kAllFilesList, nullptr);
 }
 
 SFileSpec SFileChooser::ChooseTNRProject(void*)
 {
-    return OpenOne({}, getDefaultProjectPathFile(), kProjectToOpenList, &m_InitDirectory);
+    return OpenOne("Open Project", getDefaultProjectPathFile(), kProjectToOpenList, &m_InitDirectory);
 }
 
 SFileSpec SFileChooser::ChooseMovieFile(void*)
 {
-    // A box without a title of its own is titled as a Windows open box is;
-    // it lists the videos, the movie list's first filter.
-    return OpenOne("Open", getDefaultMoviePathFile(), kMoviesList, &m_fsDefaultMoviePath, true);
+    return OpenOne("Choose Video", getDefaultMoviePathFile(), kMoviesList, &m_fsDefaultMoviePath);
 }
 
 SFileSpec SFileChooser::ChooseAudioFile(void*, const SString& title)
 {
-    return OpenOne(title.GetJuceString(), getDefaultAudioPathFile(), kAudioToOpenList, &m_fsDefaultAudioPath);
+    return OpenOne(ChooserTitle(title, "Import Audio"), getDefaultAudioPathFile(), kAudioToOpenList,
+                   &m_fsDefaultAudioPath);
 }
 
 bool SFileChooser::ChooseMultipleAudioFiles(void*, std::vector<SFileSpec>& files, const SString& title)
 {
-    return OpenSeveral(files, title.GetJuceString(), kAudioToOpenList);
+    return OpenSeveral(files, ChooserTitle(title, "Import Audio"), kAudioToOpenList);
 }
 
 bool SFileChooser::ChooseUpdatePacks(void*, std::vector<SFileSpec>& files)
 {
-    return OpenSeveral(files, {}, kUpdatesList);
+    return OpenSeveral(files, "Install Library Updates", kUpdatesList);
 }
 
 const SString& SFileChooser::GetEnablerFilterList() const
@@ -430,7 +348,7 @@ SFileSpec SFileChooser::ChoosePartwellFile(void*)
 
 SFileSpec SFileChooser::ChooseTextFile(void*)
 {
-    return OpenOne({}, juce::File(), kTextList, nullptr);
+    return OpenOne("Open Text File", juce::File(), kTextList, nullptr);
 }
 
 SFileSpec SFileChooser::DesignateFile(void*, const SString& suggestedPath, uint32_t, const SString& title)
@@ -446,29 +364,32 @@ SFileSpec SFileChooser::DesignateFile(void*, const SString& suggestedPath, uint3
             filterList = SString::Formatted(u"%s File (*.%s)|*.%s||", upper, lower, lower);
         }
     }
-    return Save(title.GetJuceString(), StartIn(juce::File(), suggestedPath.GetJuceString()), filterList, nullptr);
+    return Save(ChooserTitle(title, "Save As"), StartIn(juce::File(), suggestedPath.GetJuceString()), filterList,
+                nullptr);
 }
 
 SFileSpec SFileChooser::DesignateMovieFile(void*, const SString& fileName, const SString& title)
 {
-    return Save(title.GetJuceString(), StartIn(getDefaultMoviePathFile(), fileName.GetJuceString()), kMoviesList,
-                &m_fsDefaultMoviePath);
+    return Save(ChooserTitle(title, "Export Video"), StartIn(getDefaultMoviePathFile(), fileName.GetJuceString()),
+                kMoviesList, &m_fsDefaultMoviePath);
 }
 
 SFileSpec SFileChooser::DesignateAudioFile(void* owner, const SString& title)
 {
-    return DesignateFileBasedOnOS(owner, SString(), title, SString(), kAudioToSaveList);
+    return DesignateFileBasedOnOS(owner, SString(), ChooserTitle(title, "Export Audio"), SString(), kAudioToSaveList);
 }
 
 SFileSpec SFileChooser::DesignateTNRProject(void*, const SString& fileName, const SString& title)
 {
-    return Save(title.GetJuceString(), StartIn(getDefaultProjectPathFile(), fileName.GetJuceString() + ".seq"),
-                kProjectToSaveList, &m_fsDefaultProjectPath);
+    return Save(ChooserTitle(title, "Save Project"),
+                StartIn(getDefaultProjectPathFile(), fileName.GetJuceString() + ".seq"), kProjectToSaveList,
+                &m_fsDefaultProjectPath);
 }
 
 SFileSpec SFileChooser::DesignateBlockingFile(void*, const SString& path, const SString& title)
 {
-    return Save(title.GetJuceString(), StartIn(juce::File(), path.GetJuceString()), kBlockFileList, nullptr);
+    return Save(ChooserTitle(title, "Save Block File"), StartIn(juce::File(), path.GetJuceString()), kBlockFileList,
+                nullptr);
 }
 
 SFileSpec SFileChooser::DesignatePartwellFile(void*, const SString&, const SString&)
@@ -478,25 +399,25 @@ SFileSpec SFileChooser::DesignatePartwellFile(void*, const SString&, const SStri
 
 SFileSpec SFileChooser::DesignateWaveFile(void* owner, const SString& path, const SString& title)
 {
-    return DesignateFileBasedOnOS(owner, path, title, SString(u"wav"), kWavList);
+    return DesignateFileBasedOnOS(owner, path, ChooserTitle(title, "Save WAV File"), SString(u"wav"), kWavList);
 }
 
 SFileSpec SFileChooser::DesignateAIFFFile(void* owner, const SString& path, const SString& title)
 {
-    return DesignateFileBasedOnOS(owner, path, title, SString(u"aiff"), kAiffList);
+    return DesignateFileBasedOnOS(owner, path, ChooserTitle(title, "Save AIFF File"), SString(u"aiff"), kAiffList);
 }
 
 SFileSpec SFileChooser::DesignateXMLFile(void* owner, const SString& path, const SString& title)
 {
-    return DesignateFileBasedOnOS(owner, path, title, SString(u"xml"), kXmlList);
+    return DesignateFileBasedOnOS(owner, path, ChooserTitle(title, "Save XML File"), SString(u"xml"), kXmlList);
 }
 
-SFileSpec SFileChooser::DesignateFileBasedOnOS(void*, const SString& path, const SString& title, const SString&,
+SFileSpec SFileChooser::DesignateFileBasedOnOS(void*, const SString& path, const juce::String& title, const SString&,
                                                const SString& filterList)
 {
     // The default extension is not forced on the chosen name: the person's
     // choice of name stands.
-    return Save(title.GetJuceString(), StartIn(juce::File(), path.GetJuceString()), filterList, nullptr);
+    return Save(title, StartIn(juce::File(), path.GetJuceString()), filterList, nullptr);
 }
 
 juce::File SFileChooser::getDefaultAudioPathFile()

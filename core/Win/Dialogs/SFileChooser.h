@@ -1,16 +1,25 @@
 // SFileChooser: the one place where the system asks the user for a file or a
-// folder, through JUCE's FileChooser (the desktop's native box where there is
-// one). Each kind of file has a fixed filter list, written as pairs of a
-// description and its patterns ("WAV Audio Files (*.wav)|*.wav|...||"); the
-// box is given the union of the list's patterns as its wildcard list, so that
-// every kind the list offers can be picked.
+// folder: in the desktop's own file box (GTK's) where GTK can be used, else in
+// the program's own box (JUCE's file browser). Each kind of file has a fixed
+// filter list, written as pairs of a description and its patterns ("WAV Audio
+// Files (*.wav)|*.wav|...||"); the box offers the pairs as its list of file
+// types, the first chosen, with "All Files" among them (added last when the
+// list has none).
+//
+// Every box is titled for what it asks (a default title by operation where the
+// caller gives none) and opens where the person works: in the folder that the
+// operation remembers, else in the user's documents folder (made when missing).
+// A save box proposes its name with the whole name selected, so that typing
+// replaces it, and asks before replacing a file; Return confirms and Escape
+// cancels in both boxes. A quit of the program closes the box as a cancel.
 //
 // Process-wide remembered locations make the next box of a kind open where an
 // earlier one ended; they live until the library is unloaded and are never
 // stored. Callers make a chooser on the stack for one question; it owns the
 // string package of its texts (moved, not copied). UI thread only.
 //
-// Tests and scripted runs answer through SetResponder in place of a person.
+// Tests and scripted runs answer through SetResponder in place of a person, or
+// drive a real box, which reports what it shows through SetShownHook.
 #pragma once
 
 #include "SFileChooserBase.h"
@@ -20,22 +29,42 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
-// One question as the box would put it.
+// One entry of a box's list of file types: what it says and the patterns of
+// the files it lists ("*" for every file).
+struct SFileTypeChoice {
+    juce::String description;
+    juce::StringArray patterns;
+};
+
+// One question as the box puts it.
 struct SFileChooserRequest {
     enum eKind { kOpenFile, kOpenFiles, kChooseFolder, kSaveFile };
     eKind kind = kOpenFile;
     juce::String title;
-    juce::File start;      // where the box opens; an empty File for the platform's choice
-    SString filterList;    // the pairs of descriptions and patterns, empty for none
-    juce::String wildcard; // what the box filters by
+    juce::File start;                   // the folder the box opens in; for a save, the proposed file in it
+    SString filterList;                 // the pairs of descriptions and patterns, empty for none
+    std::vector<SFileTypeChoice> types; // the box's list of file types (none for a folder)
+    juce::String wildcard;              // what the box lists at first: the first type's patterns
     bool warnAboutOverwriting = false;
+};
+
+// What a real box showed once it was up with the keyboard.
+struct SFileBoxShown {
+    bool desktopBox = false; // GTK's box; else the program's own
+    juce::String title;
+    juce::File folder;       // the folder it lists
+    juce::String name;       // what its name field holds (all of it selected)
+    juce::StringArray types; // its list of file types, in order
+    int type = -1;           // the one chosen
 };
 
 class SFileChooser : public SFileChooserBase {
 public:
     // The chosen files; an empty array means the person cancelled.
     using Responder = std::function<juce::Array<juce::File>(const SFileChooserRequest&)>;
+    using ShownHook = std::function<void(const SFileBoxShown&)>;
 
     SFileChooser();
     SFileChooser(SFileChooser&& other) noexcept;
@@ -75,20 +104,29 @@ public:
     // patterns in order, blanks trimmed, repeats dropped, "*.*" as "*"; "*"
     // for a list without patterns.
     static juce::String FilterListToWildcard(const SString& filterList);
-    // The patterns of the list's first filter alone, as above.
-    static juce::String FirstFilterToWildcard(const SString& filterList);
+    // The list as a box offers it: one entry a pair (description and patterns
+    // trimmed, "*.*" as "*"), and "All Files (*.*)" last when no entry lists
+    // every file.
+    static std::vector<SFileTypeChoice> TypeChoices(const SString& filterList);
+    // Where a box opens when its operation remembers no folder: the user's
+    // documents folder (XDG's, else ~/Documents), made when missing.
+    static juce::File DocumentsFolder();
 
     static void SetResponder(Responder responder);
+    // Called by a real box once it is up with the keyboard.
+    static void SetShownHook(ShownHook hook);
+    static void ReportShown(const SFileBoxShown& shown);
+    // Whether the desktop's own box may be used (true unless a test says
+    // otherwise); without it, or without GTK, the program's own box shows.
+    static void SetDesktopBoxAllowed(bool allowed);
 
 private:
     juce::Array<juce::File> Browse(const SFileChooserRequest& request);
-    // firstFilterOnly: the box lists what the list's first filter takes (as
-    // a Windows box starts), not every filter's files.
     SFileSpec OpenOne(const juce::String& title, const juce::File& start, const SString& filterList,
-                      SFileSpec* remember, bool firstFilterOnly = false);
+                      SFileSpec* remember);
     bool OpenSeveral(std::vector<SFileSpec>& files, const juce::String& title, const SString& filterList);
     SFileSpec Save(const juce::String& title, const juce::File& start, const SString& filterList, SFileSpec* remember);
-    SFileSpec DesignateFileBasedOnOS(void* owner, const SString& path, const SString& title,
+    SFileSpec DesignateFileBasedOnOS(void* owner, const SString& path, const juce::String& title,
                                      const SString& defaultExtension, const SString& filterList);
     const SString& GetEnablerFilterList() const;
 

@@ -52,7 +52,7 @@ bool SExportCutVideoDlg::ShouldEnableFileOptions(int32_t target)
 ExportBoxResult SExportCutVideoDlg::Show()
 {
     InitializeOptions();
-    return RunModal(*this, "Cut-Video-To-Music");
+    return RunModal(*this, "Cut-Video-To-Music", m_Export);
 }
 
 void SExportCutVideoDlg::InitializeOptions()

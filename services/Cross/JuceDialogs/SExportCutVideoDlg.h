@@ -6,7 +6,7 @@
 //
 // The settings are edited in place while the dialog runs; only Export sets
 // their export-markers flag. Show answers Export (1) or Cancelled (0, also for
-// the window's close button; Escape does nothing).
+// the window's close button; Escape does nothing; Return exports).
 //
 // Children carry component IDs for tests and scripted runs:
 // "markerResolution", "markerTarget", "onlySelected", "quality", "fileType",

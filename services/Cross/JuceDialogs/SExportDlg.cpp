@@ -95,7 +95,7 @@ ExportBoxResult SExportDlg::Show()
     InitializeOptions();
     EnableExportTypeOptions();
     SetDetailInfo();
-    return RunModal(*this, "Export Soundtrack");
+    return RunModal(*this, "Export Soundtrack", m_Export);
 }
 
 void SExportDlg::InitializeOptions()

@@ -8,7 +8,7 @@
 // The settings are edited in place while the dialog runs: every choice is in
 // the caller's record at once, also when the user then cancels. Show answers
 // Export (1) or Cancelled (0, also for the window's close button; Escape does
-// nothing).
+// nothing; Return exports).
 //
 // Children carry component IDs for tests and scripted runs: "exportType",
 // "quality", "details", "exportMarkers", "markerResolution", "markerTarget",

@@ -99,12 +99,12 @@ void EndDialog(juce::Component& content, ExportBoxResult result)
         window->exitModalState(result);
 }
 
-ExportBoxResult RunModal(juce::Component& content, const juce::String& title)
+ExportBoxResult RunModal(juce::Component& content, const juce::String& title, juce::Button& exportButton)
 {
     juce::Component* mainWindow = nullptr;
     if (juce::Desktop::getInstance().getNumComponents() > 0)
         mainWindow = juce::Desktop::getInstance().getComponent(0);
-    const int result = SModalDialog::Run(content, title, mainWindow);
+    const int result = SModalDialog::Run(content, title, mainWindow, &exportButton);
     return result == kExportBoxExport ? kExportBoxExport : kExportBoxCancelled;
 }
 

@@ -52,7 +52,8 @@ void EndDialog(juce::Component& content, ExportBoxResult result);
 
 // Shows the content modally with the title, centred over the main window (the
 // first component on the desktop), as every dialog window of the system is
-// shown; Export when the loop ended with 1, else Cancelled.
-ExportBoxResult RunModal(juce::Component& content, const juce::String& title);
+// shown, the export button holding the keyboard (Return exports); Export when
+// the loop ended with 1, else Cancelled.
+ExportBoxResult RunModal(juce::Component& content, const juce::String& title, juce::Button& exportButton);
 
 } // namespace SExportDlgControls

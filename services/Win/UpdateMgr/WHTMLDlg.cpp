@@ -3,6 +3,7 @@
 #include "WHTMLDlg.h"
 
 #include "SLogFile.h"
+#include "WGtkSupport.h"
 #include "WSystemUtilities.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -210,13 +211,7 @@ bool WHTMLDlg::Create(const std::string& html, const std::string& baseUri)
 
 bool WHTMLDlg::GtkReady()
 {
-    static int state = 0; // 0 untried, 1 ready, -1 no display
-    if (state == 0) {
-        // The process keeps the "C" locale: numbers never depend on it.
-        gtk_disable_setlocale();
-        state = gtk_init_check(nullptr, nullptr) ? 1 : -1;
-    }
-    return state == 1;
+    return WGtkSupport::Ready();
 }
 
 void WHTMLDlg::PumpBothLoops(int waitMs)
