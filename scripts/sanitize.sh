@@ -8,8 +8,9 @@
 # tracks change width, and a cue dragged from the search
 # onto the timeline), and the window suites that a deliverable's
 # tests/sanitized/AlsoSanitized.txt names from its tests/ (the program's
-# timeline, inspector, document tabs, main window, store and bin panels; the
-# interface's preferences and timeline windows).
+# timeline, inspector, document tabs, main window, store and bin panels, and
+# every undoable command undone and redone under the views; the interface's
+# preferences and timeline windows).
 # Only the targets these need are built: the fuzz targets, the sanitized test
 # programs and the libraries they link. Extra arguments go to ctest.
 set -euo pipefail

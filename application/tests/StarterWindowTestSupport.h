@@ -40,6 +40,10 @@ protected:
             SaveScreenshot(*m_Window, juce::String(ScreenshotPrefix()) +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         m_Window.reset();
+        // The element clipboard holds files' counts: it goes before the
+        // files, as when the program quits.
+        if (SApplicationController* app = SApplicationController::Get())
+            app->ClearClipboard();
         SSoundFileMgr::Destroy();
         SBlockingMgr::Destroy();
         SMediaMgr::Destroy();

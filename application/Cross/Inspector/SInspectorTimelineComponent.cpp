@@ -51,16 +51,32 @@ void SInspectorTimelineComponent::ShowInfoPage(int page)
     m_ShownPage = page;
 }
 
+void SInspectorTimelineComponent::ForgetElements(int keep)
+{
+    if (keep != kSummaryPage)
+        m_Summary.ShowNoSelection();
+    if (keep != kFilePage)
+        m_FilePage.ClearElement();
+    if (keep != kVantrelPage)
+        m_VantrelPage.ClearElement();
+    if (keep != kMoodPage)
+        m_MoodPage.Reset();
+    if (keep != kHitFilePage)
+        m_HitFilePage.Reset();
+}
+
 void SInspectorTimelineComponent::ShowNothing(const STime& length)
 {
     m_Strip.Reset();
-    m_Summary.ShowNoSelection();
-    m_FilePage.ClearElement();
-    m_VantrelPage.ClearElement();
-    m_MoodPage.Reset();
-    m_HitFilePage.Reset();
+    ForgetElements(0);
     m_Strip.SetStartAndLength(STime(0.0), length);
     ShowInfoPage(kSummaryPage);
+}
+
+void SInspectorTimelineComponent::ShowPage(int page)
+{
+    ForgetElements(page);
+    ShowInfoPage(page);
 }
 
 void SInspectorTimelineComponent::UpdateSelection(STNRProjectController* document)
@@ -80,6 +96,11 @@ void SInspectorTimelineComponent::UpdateSelection(STNRProjectController* documen
     const SElementVector elements = project->GetSelectedElements();
     const SElementVector markers = project->GetSelectedMarkers();
     const SConstParamVector mixes = project->GetSelectedMixes();
+    // A list shows in the summary alone: the strip edits one thing, and
+    // keeps none of an earlier selection.
+    if (elements.size() > 1 || (elements.empty() && markers.size() > 1) ||
+        (elements.empty() && markers.empty() && mixes.size() > 1))
+        m_Strip.Reset();
 
     if (elements.size() == 1) {
         const SElementPtr& element = elements.front();
@@ -89,46 +110,46 @@ void SInspectorTimelineComponent::UpdateSelection(STNRProjectController* documen
             m_Strip.SetElement(element, document, true);
         if (type == SElementBase::kVantrelElement) {
             m_VantrelPage.SetElement(element.get(), document);
-            ShowInfoPage(kVantrelPage);
+            ShowPage(kVantrelPage);
         } else if (type == SElementBase::kFileElement) {
             m_FilePage.SetElement(element.get(), document);
-            ShowInfoPage(kFilePage);
+            ShowPage(kFilePage);
         } else if (type == SElementBase::kBlockElement) {
             if (element->IsHitFile()) {
                 m_HitFilePage.SetElement(element, document);
-                ShowInfoPage(kHitFilePage);
+                ShowPage(kHitFilePage);
             } else {
                 m_Summary.ShowElement(element.get(), document);
-                ShowInfoPage(kSummaryPage);
+                ShowPage(kSummaryPage);
             }
         }
         return;
     }
     if (elements.size() > 1) {
         m_Summary.ShowElementList(elements, document);
-        ShowInfoPage(kSummaryPage);
+        ShowPage(kSummaryPage);
         return;
     }
     if (markers.size() == 1) {
         m_Strip.SetElement(markers.front(), document, true);
         m_Summary.ShowElement(markers.front().get(), document);
-        ShowInfoPage(kSummaryPage);
+        ShowPage(kSummaryPage);
         return;
     }
     if (markers.size() > 1) {
         m_Summary.ShowElementList(markers, document);
-        ShowInfoPage(kSummaryPage);
+        ShowPage(kSummaryPage);
         return;
     }
     if (mixes.size() == 1) {
         m_Strip.SetMixParam(mixes.front(), document, false);
         m_MoodPage.SetMixParam(mixes.front(), document);
-        ShowInfoPage(kMoodPage);
+        ShowPage(kMoodPage);
         return;
     }
     if (mixes.size() > 1) {
         m_Summary.ShowMixList(mixes, document);
-        ShowInfoPage(kSummaryPage);
+        ShowPage(kSummaryPage);
     }
 }
 
@@ -166,6 +187,21 @@ bool SInspectorTimelineComponent::OnDocumentChanged(SProjectController* controll
 {
     if (controller != nullptr && controller == m_pDocument)
         UpdateSelection(m_pDocument);
+    return true;
+}
+
+bool SInspectorTimelineComponent::OnUndoRedoStatus(SProjectController* controller, uint32_t status)
+{
+    if (controller == nullptr || controller != m_pDocument)
+        return true;
+    // The step puts copies in place of the elements: the pages let go of
+    // theirs before it and show the selection of the tree it left.
+    if (status == 1) {
+        m_Strip.Reset();
+        ForgetElements(0);
+    } else {
+        UpdateSelection(m_pDocument);
+    }
     return true;
 }
 

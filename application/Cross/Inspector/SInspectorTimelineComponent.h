@@ -6,8 +6,10 @@
 //   4 a single mood point, 5 a single hit file.
 // Elements take precedence over markers, markers over mood points. The page
 // is rebuilt from the model on every change of the current document and keeps
-// no state besides that document and the page on show; changes of other
-// documents are ignored, and closing any document empties it.
+// no state besides that document and the page on show: the pages not on show
+// hold no element, and an undo or redo empties them before its step and
+// rebuilds the page after it. Changes of other documents are ignored, and
+// closing any document empties it.
 //
 // The document is not owned. Interface thread only; the broadcaster delivers
 // the document messages on that thread.
@@ -54,9 +56,15 @@ protected:
     bool OnDocumentClosed(SProjectController* controller) override;
     bool OnDocumentChanged(SProjectController* controller, const SBitFlags& flags) override;
     bool OnDocumentSwitchCurrent(SProjectController* controller) override;
+    bool OnUndoRedoStatus(SProjectController* controller, uint32_t status) override;
 
 private:
     juce::Component* PageOf(int page);
+    // Every page but keep (a page number, or 0 for none) lets go of the
+    // element or point it showed.
+    void ForgetElements(int keep);
+    // The page shown; the others hold nothing of the project.
+    void ShowPage(int page);
     // No selection: the strip empty and read-only, with that length.
     void ShowNothing(const STime& length);
 

@@ -29,6 +29,8 @@ public:
     void ShowElement(SElementBase* element, STNRProjectController* document);
     // Forgets the element shown (the selection went away).
     void ClearElement() { m_pElement = nullptr; }
+    // The single marker or block element shown; null otherwise.
+    SElementBase* GetElement() const { return m_pElement; }
 
     juce::Label& GetTitleLabel() { return m_Title; }
     juce::Label& GetInfoLabel() { return m_Info; }

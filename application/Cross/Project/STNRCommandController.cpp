@@ -101,6 +101,19 @@ std::shared_ptr<SUndoTrackAction> STNRCommandController::BeginUndoStep(const SSt
     return undo->BeginAction(target, name);
 }
 
+bool STNRCommandController::SwapInFrame(const std::function<bool()>& swap)
+{
+    STNRProjectController* project = TNRProject();
+    if (project == nullptr)
+        return swap();
+    SBroadcast* broadcast = SBroadcast::Get();
+    broadcast->Broadcast(kMsgUndoRedoStatus, false, project, reinterpret_cast<void*>(uintptr_t(1)), nullptr);
+    const bool done = swap();
+    broadcast->BroadcastAllWaiting();
+    broadcast->Broadcast(kMsgUndoRedoStatus, false, project, nullptr, nullptr);
+    return done;
+}
+
 bool STNRCommandController::FinishUndoStep(const std::shared_ptr<SUndoTrackAction>& step)
 {
     STNRUndoController* undo = UndoController();
@@ -145,7 +158,10 @@ bool STNRCommandController::RunNamedStep(const SString& name, const std::functio
     if (result || keepAlways)
         FinishUndoStep(step);
     else
-        step->Revert();
+        SwapInFrame([&] {
+            step->Revert();
+            return true;
+        });
     return result;
 }
 

@@ -63,6 +63,13 @@ public:
     // The same with the step's text itself (the hit commands' fixed names).
     bool RunNamedStep(const SString& name, const std::function<bool()>& edit, bool keepAlways = false,
                       const SSeqTrackBase* track = nullptr);
+    // Runs swap (an undo, a redo, or a failed command's tree put back),
+    // which puts copies in place of the tracks and elements a step covers,
+    // between message 31 with 1 and with 0, every change it made delivered
+    // in between: the views, the inspector, the panels and the sound let go
+    // of what they hold of the tree before it and build themselves again
+    // from the tree after it. Swap's answer.
+    bool SwapInFrame(const std::function<bool()>& swap);
 
     // ---- Audition
     // Plays from t1 - 2 s (0 when t1 is below 2 s), to t2 + 2 s when t2 is

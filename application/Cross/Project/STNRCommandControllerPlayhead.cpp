@@ -96,34 +96,16 @@ void STNRCommandController::ToggleRepeatPlay()
         sound->SetLoopPlayback(!sound->GetLoopPlayback(), false);
 }
 
-namespace {
-
-// The undo or redo between message 31 with 1 and with 0, all the change
-// messages it caused delivered in between.
-bool TNRPlayheadFramed(STNRProjectController* project, const std::function<bool()>& step)
-{
-    if (project == nullptr)
-        return false;
-    SBroadcast* broadcast = SBroadcast::Get();
-    broadcast->Broadcast(kMsgUndoRedoStatus, false, project, reinterpret_cast<void*>(uintptr_t(1)), nullptr);
-    const bool done = step();
-    broadcast->BroadcastAllWaiting();
-    broadcast->Broadcast(kMsgUndoRedoStatus, false, project, nullptr, nullptr);
-    return done;
-}
-
-} // namespace
-
 bool STNRCommandController::Undo()
 {
     STNRProjectController* project = TNRProject();
-    return TNRPlayheadFramed(project, [&] { return project->GetUndoController().Undo(); });
+    return project != nullptr && SwapInFrame([&] { return project->GetUndoController().Undo(); });
 }
 
 bool STNRCommandController::Redo()
 {
     STNRProjectController* project = TNRProject();
-    return TNRPlayheadFramed(project, [&] { return project->GetUndoController().Redo(); });
+    return project != nullptr && SwapInFrame([&] { return project->GetUndoController().Redo(); });
 }
 
 bool STNRCommandController::GetUndoLabel(SString& text) const

@@ -175,16 +175,20 @@ bool STNRViewController::OnWaveDataLoaded(SSoundFile* file)
     return true;
 }
 
-bool STNRViewController::OnDocumentOpened(SProjectController* controller)
+void STNRViewController::BuildViews()
 {
-    if (controller != m_pProjectController || m_pProjectController == nullptr)
-        return true;
     if (m_pRulerView != nullptr)
         m_pRulerView->Initialize();
     if (m_pElementsView != nullptr)
         m_pElementsView->Initialize();
     if (m_pHeaderView != nullptr)
         m_pHeaderView->Initialize();
+}
+
+bool STNRViewController::OnDocumentOpened(SProjectController* controller)
+{
+    if (controller == m_pProjectController && m_pProjectController != nullptr)
+        BuildViews();
     return true;
 }
 
@@ -230,9 +234,19 @@ bool STNRViewController::OnShowWaveData()
 
 bool STNRViewController::OnUndoRedoStatus(SProjectController* controller, uint32_t status)
 {
-    if (controller == m_pProjectController && m_pProjectController != nullptr && status == 1 &&
-        m_pHeaderView != nullptr)
-        m_pHeaderView->RemoveAll();
+    if (controller != m_pProjectController || m_pProjectController == nullptr)
+        return true;
+    // A step puts copies in place of the tracks and elements it covers: the
+    // rows go before it, and every view is built again from the tree it
+    // left, as for a document just opened.
+    if (status == 1) {
+        if (m_pHeaderView != nullptr)
+            m_pHeaderView->RemoveAll();
+        return true;
+    }
+    BuildViews();
+    if (m_pElementsView != nullptr)
+        m_pElementsView->RefreshMaxRange();
     return true;
 }
 

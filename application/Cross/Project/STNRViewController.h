@@ -185,6 +185,8 @@ public:
     bool OnRefVideoChanged(SProjectController* controller) override;
     bool OnTrackChanged(SProjectController* controller, SSeqTrackBase* track, SBitFlags& flags) override;
     bool OnShowWaveData() override;
+    // Before an undo or redo (status 1) the header view empties; after it
+    // (0) the views are built again from the tree the step left.
     bool OnUndoRedoStatus(SProjectController* controller, uint32_t status) override;
 
 protected:
@@ -192,6 +194,8 @@ protected:
 
 private:
     bool IsPlaying() const;
+    // The ruler, elements and header views built from the project.
+    void BuildViews();
     // The zoom at which the project fills the elements view; none without
     // the view or when the project fits at no zoom.
     bool FitZoom(uint32_t& zoom) const;

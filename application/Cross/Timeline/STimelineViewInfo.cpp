@@ -107,6 +107,7 @@ void STimelineViewInfo::Initialize()
     if (GetNumItems() > 0)
         RemoveAll();
     BuildHeaders();
+    m_bRelayoutPending = false;
 
     m_pRootViewExtras = dynamic_cast<SViewExtras*>(project->GetTrack()->GetViewExtras());
     if (m_pRootViewExtras != nullptr) {

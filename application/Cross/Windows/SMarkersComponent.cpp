@@ -462,6 +462,15 @@ bool SMarkersComponent::OnTrackChanged(SProjectController* controller, SSeqTrack
     return true;
 }
 
+bool SMarkersComponent::OnUndoRedoStatus(SProjectController* controller, uint32_t status)
+{
+    if (controller != nullptr && controller == m_pController && status == 0) {
+        RefreshMarkers();
+        SelectMarkerFromTimeline();
+    }
+    return true;
+}
+
 bool SMarkersComponent::OnPlayStateChanged()
 {
     UpdateButtons();

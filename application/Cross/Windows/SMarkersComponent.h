@@ -153,6 +153,8 @@ protected:
     bool OnDocumentOpened(SProjectController* controller) override;
     bool OnDocumentClosed(SProjectController* controller) override;
     bool OnTrackChanged(SProjectController* controller, SSeqTrackBase* track, SBitFlags& flags) override;
+    // After an undo or redo the rows are the markers of the tree it left.
+    bool OnUndoRedoStatus(SProjectController* controller, uint32_t status) override;
     bool OnPlayStateChanged() override;
     bool OnPlayheadLocate(SProjectController* controller, const STime& time) override;
 

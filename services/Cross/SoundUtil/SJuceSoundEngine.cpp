@@ -147,11 +147,17 @@ void SJuceSoundEngine::clearEngineOnce(bool stopControllers)
 
 void SJuceSoundEngine::OnDocumentOpened(bool soloing)
 {
+    RebuildSession(soloing, false);
+}
+
+void SJuceSoundEngine::RebuildSession(bool soloing, bool keepVideo)
+{
     m_bSoloMode = soloing;
     StopEngine(nullptr);
     m_mixer.clearEngine(true);
     m_mixer.deleteVideoSoundtrack();
-    m_mixer.videoPlayer().close();
+    if (!keepVideo)
+        m_mixer.videoPlayer().close();
     m_mixer.closeSession(true);
     destroySessions();
 
@@ -195,6 +201,9 @@ void SJuceSoundEngine::OnTrackAdded(SSeqTrack* track, bool rebuild)
     CAudioSession* first = session();
     auto* parent = dynamic_cast<SSeqTrack*>(track->GetParentTrack());
     if (track->IsLayerTrack() && parent != nullptr) {
+        // Once: a group that came whole brought its layers with it.
+        if (trackFromTnrTrack(track) != nullptr)
+            return;
         CAudioGroupTrack* group = getOrCreateGroupTrack(parent);
         if (group == nullptr || !track->IsUsage(SSeqTrackBase::kUsageAudio))
             return;
@@ -212,6 +221,16 @@ void SJuceSoundEngine::OnTrackAdded(SSeqTrack* track, bool rebuild)
         const juce::ScopedLock lock(first->sessionMutex());
         if (CAudioTrack* engineTrack = first->createTrack(track))
             copyTrack(track, engineTrack, first);
+        return;
+    }
+    // A group that comes whole (a cue's track duplicated) plays through its
+    // layers, as when the session is built.
+    if (track->IsUsage(SSeqTrackBase::kUsageGroup) && trackFromTnrTrack(track) == nullptr) {
+        SSeqTrackBaseVector layers;
+        track->GetChildTracks(layers, SSeqTrackBase::kUsageAudio, SSeqTrackBase::kAnyTrack, false);
+        for (const auto& layer : layers)
+            if (auto* each = dynamic_cast<SSeqTrack*>(layer.get()); each != nullptr && each->IsLayerTrack())
+                OnTrackAdded(each, false);
     }
 }
 

@@ -67,6 +67,10 @@ public:
 
     // Document and track changes.
     void OnDocumentOpened(bool soloing);
+    // A new session of the project's tracks; with keepVideo the video player
+    // stays open as it is (after an undo, which leaves the video alone:
+    // closing libVLC and opening it again takes seconds), otherwise it closes.
+    void RebuildSession(bool soloing, bool keepVideo);
     void OnDocumentSwitchCurrent();
     void OnTrackAdded(SSeqTrack* track, bool rebuild);
     void OnTrackDeleted(SSeqTrack* track);

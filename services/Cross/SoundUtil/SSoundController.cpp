@@ -207,8 +207,15 @@ bool SSoundController::OnFileClosed(SSoundFile* file)
 
 bool SSoundController::OnDocumentOpened(SProjectController* controller)
 {
-    if (!IsThisDocument(controller) || m_pSoundEngine == nullptr)
-        return true;
+    if (IsThisDocument(controller))
+        RebuildEngine(false);
+    return true;
+}
+
+void SSoundController::RebuildEngine(bool keepVideo)
+{
+    if (m_pSoundEngine == nullptr)
+        return;
     m_pSoundEngine->Stop();
     m_pSoundEngine->SetProjectOffset(m_pProject->GetLeftEdgeOffset());
     m_pSoundEngine->SetMessageID(m_pProjectController);
@@ -217,8 +224,7 @@ bool SSoundController::OnDocumentOpened(SProjectController* controller)
     m_pSoundEngine->SetTime(m_startTime, true);
     m_pSoundEngine->SetProjectLength(m_pProject->GetProjectLength());
     m_pSoundEngine->SetMasterLevel(m_pProject->GetSoundTrackVolume());
-    m_pSoundEngine->OnDocumentOpened(IsSoloing());
-    return true;
+    m_pSoundEngine->RebuildSession(IsSoloing(), keepVideo);
 }
 
 bool SSoundController::OnDocumentClosed(SProjectController* controller)
@@ -300,14 +306,15 @@ bool SSoundController::OnUndoRedoStatus(SProjectController* controller, uint32_t
         return true;
     }
     m_bUndoRedoPending = false;
-    OnDocumentOpened(m_pProjectController);
+    // The step changed tracks, not the video: the player stays open.
+    RebuildEngine(true);
     SetTime(m_startTime, true);
     m_startTime = STime(0.0);
     m_bLoopPlayback = s_bSavedLoopPlayback;
     if (m_pSoundEngine != nullptr) {
         m_pSoundEngine->SetLoopPlayback(m_bLoopPlayback);
-        // The rebuild closed the reference video: open it again, at the
-        // restored time.
+        // The player follows the video panel (and opens the video should it
+        // be closed).
         m_pSoundEngine->ResetVideoWindow();
     }
     if (m_bWasPlaying)

@@ -86,6 +86,10 @@ public:
     static void SetVideoWindow(void* window);
 
 private:
+    // The engine's session built again from the project: offset, time,
+    // length and level, then the tracks; the video player stays open with
+    // keepVideo.
+    void RebuildEngine(bool keepVideo);
     bool IsThisDocument(const SProjectController* controller) const
     {
         return controller != nullptr && controller == m_pProjectController;
