@@ -9,6 +9,7 @@
 // as it was before the command.
 #include "StarterWindowTestSupport.h"
 
+#include "CAudioGroupTrack.h"
 #include "CVideoExport.h"
 #include "SElementMarker.h"
 #include "SElementsMarkersItem.h"
@@ -562,8 +563,15 @@ protected:
         ASSERT_NE(engine, nullptr);
         ForEachMainTrack([&](SSeqTrackEdit& track) {
             if (track.GetParentTrack() == Project().GetTrack().get()) {
-                EXPECT_NE(engine->trackFromTnrTrack(dynamic_cast<SSeqTrack*>(&track)), nullptr)
-                    << "the engine plays " << Name(&track);
+                auto* seq = dynamic_cast<SSeqTrack*>(&track);
+                CAudioTrack* played = engine->trackFromTnrTrack(seq);
+                EXPECT_NE(played, nullptr) << "the engine plays " << Name(&track);
+                // A cue's track plays each of its layers once.
+                if (auto* group = dynamic_cast<CAudioGroupTrack*>(played); group != nullptr && seq != nullptr) {
+                    SSeqTrackBaseVector layers;
+                    seq->GetChildTracks(layers, SSeqTrackBase::kUsageAudio, SSeqTrackBase::kAnyTrack, false);
+                    EXPECT_EQ(size_t(group->tracks().size()), layers.size()) << "the layers of " << Name(&track);
+                }
             }
         });
     }
@@ -681,6 +689,41 @@ const std::vector<UndoSweepFamily>& UndoSweepFamilies()
               [](T& t) { return t.Commands().DuplicateSelection(); }},
              {"CutSelection", [](T& t) { t.SelectElements({t.FileC()}); },
               [](T& t) { return t.Commands().CutSelection(); }},
+         }},
+        {"Inserts",
+         {
+             {"InsertCue", [](T& t) { t.SelectElements({}); },
+              [](T& t) { return t.InsertCue(u"Open Road", 30.0, 10.0); }},
+             {"InsertSoundFile", UndoSweepNothing, [](T& t) { return t.PutFile(T::kEffects, "d.wav", 1.5, 20.0); }},
+             {"InsertSoundFiles", [](T& t) { t.SelectElements({}); },
+              [](T& t) {
+                  std::vector<SSoundFile*> files{t.Wav("e.wav", 1.0), t.Wav("f.wav", 2.0)};
+                  return files[0] != nullptr && files[1] != nullptr &&
+                         t.Commands().InsertSoundFiles(files, false, nullptr, STime(44.0), STime(0.0), true, nullptr);
+              }},
+             {"AddPlaceholder",
+              [](T& t) {
+                  t.SelectTrack(T::kFirst);
+                  t.Playhead(30.0);
+              },
+              [](T& t) { return t.Commands().AddPlaceholder(); }},
+             {"MoveElementsToTrack", [](T& t) { t.SelectElements({t.FileA()}); },
+              [](T& t) {
+                  return t.Commands().InsertAndCutTrackElemIntoTrack(
+                      t.TrackOf(T::kFirst).get(), t.TrackOf(T::kEffects).get(), nullptr, STime(20.0), true);
+              }},
+             {"CopyElementsToTrack", [](T& t) { t.SelectElements({t.FileC()}); },
+              [](T& t) {
+                  return t.Commands().InsertAndCutTrackElemIntoTrack(
+                      t.TrackOf(T::kEffects).get(), t.TrackOf(T::kFirst).get(), nullptr, STime(20.0), false);
+              }},
+             {"Paste",
+              [](T& t) {
+                  t.SelectElements({t.FileC()});
+                  t.Commands().CopySelection(false);
+                  t.Playhead(34.0);
+              },
+              [](T& t) { return t.Commands().Paste(); }},
          }},
         {"Cues",
          {
@@ -831,6 +874,8 @@ const std::vector<UndoSweepFamily>& UndoSweepFamilies()
                   const SParamPtr first = *t.Moods().GetParams().begin();
                   return t.Commands().ExtendMix(first, first->GetLength() - STime(1.0));
               }},
+             {"SetMixTransition", UndoSweepNothing,
+              [](T& t) { return t.Commands().SetMixTransition(*t.Moods().GetParams().begin(), STime(1.5)); }},
              {"DeleteSelectedMixes",
               [](T& t) {
                   t.SelectElements({});
