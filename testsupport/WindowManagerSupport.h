@@ -28,8 +28,12 @@ public:
                                "  <desktops><number>1</number></desktops>\n"
                                "  <keyboard></keyboard><mouse></mouse>\n"
                                "</openbox_config>\n");
-        m_pProcess = std::make_unique<TestProcess>(
-            std::vector<std::string>{"openbox", "--sm-disable", "--config-file", config.string()}, false);
+        // It ends with the test program, also when that crashes: a window manager left behind would frame the
+        // windows of every later test on the display.
+        m_pProcess =
+            std::make_unique<TestProcess>(std::vector<std::string>{"setpriv", "--pdeathsig", "TERM", "--", "openbox",
+                                                                   "--sm-disable", "--config-file", config.string()},
+                                          false);
         m_bRunning =
             m_pProcess->Started() && WDesktop::WaitUntil([&] { return m_Desktop.HasWindowManager(); }, 10000, 20);
     }
