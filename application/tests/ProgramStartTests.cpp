@@ -138,14 +138,15 @@ protected:
             GTEST_SKIP() << "no display";
         EnableProgramLog(m_Home.path());
     }
-    bool StartAndQuit(const std::vector<std::pair<std::string, std::string>>& extra = {})
+    // Waits for the log line `until` (the start's end by default) before the termination request.
+    bool StartAndQuit(const std::vector<std::pair<std::string, std::string>>& extra = {},
+                      const char* until = kProgramStartDone)
     {
         fs::remove(ProgramDataFolder(m_Home.path()) / "logfile.txt"); // each start's own lines
         RunningProgram program(m_Home.path(), extra);
         if (!program.Started())
             return false;
-        const bool started =
-            WaitForProgram(program, [this] { return ProgramLogHas(m_Home.path(), kProgramStartDone); });
+        const bool started = WaitForProgram(program, [&] { return ProgramLogHas(m_Home.path(), until); });
         EXPECT_TRUE(started) << "the start did not finish";
         EXPECT_EQ(program.Terminate(), 0) << "the program did not end cleanly";
         return started;
@@ -156,7 +157,9 @@ protected:
 
 TEST_F(ProgramStartOnScreen, ANormalStartLogsItsStepsInOrderAndEndsCleanly)
 {
-    ASSERT_TRUE(StartAndQuit());
+    // The store's connection is a message the start's end posts: a termination request sent before it is
+    // handled ends the program without it.
+    ASSERT_TRUE(StartAndQuit({}, "TNR store connect"));
     std::vector<std::string> expected;
     std::ifstream fixture(std::string(TF_TEST_DATA_DIR) + "startup_log.txt");
     for (std::string line; std::getline(fixture, line);)
