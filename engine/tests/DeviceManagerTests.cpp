@@ -1,6 +1,7 @@
 // Listing devices with the probe blacklist, choosing a device, and a device
 // that will not open.
 #include "CEngineErrors.h"
+#include "JackDevice.h"
 #include "MixerTestRig.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,101 @@ TEST(DeviceManagerTest, ChoosingADeviceForAnEmptySessionSucceedsAndAMixerFailure
             EXPECT_TRUE(text.isNotEmpty());
         }
     }
+}
+
+// Nothing chosen before and a JACK device present: the JACK device opens
+// directly. The first type's default device is never opened on the way (the
+// device manager waits 1.5 s after closing a device when it changes types).
+TEST(DeviceManagerTest, WithoutASavedChoiceTheJackDeviceOpensWithNoOtherDeviceOpenedBefore)
+{
+    ScopedHome home;
+    juce::MessageManager::getInstance();
+    CDeviceManager::Destroy();
+    auto first = std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("null")}, "ALSA");
+    auto jack = std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("system")}, "JACK");
+    RecordingDeviceType* firstType = first.get();
+    RecordingDeviceType* jackType = jack.get();
+    CDeviceManager::useOnlyDeviceType(std::move(first));
+    CDeviceManager::useOnlyDeviceType(std::move(jack));
+    {
+        CMixer mixer;
+        ASSERT_TRUE(mixer.init(true));
+        auto* open = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->getTypeName(), "JACK");
+        EXPECT_EQ(open->getName(), "system");
+        // Each made once to be probed, the JACK device once more to play.
+        EXPECT_EQ(firstType->created, juce::StringArray({"null"}));
+        EXPECT_EQ(jackType->created, juce::StringArray({"system", "system"}));
+    }
+    CDeviceManager::Destroy();
+    CSoundEngineUtil::closeApp();
+}
+
+// The process's device made ready on a worker: a mixer made meanwhile finds
+// no device and waits; once the worker is done the device opens (the JACK
+// device when the server lets it list one) and the mixer takes it up and is
+// told. The blacklist is asked on the message thread only and is left as it
+// was, its questions answered while the loop runs.
+TEST(DeviceManagerTest, ADevicePreparedOnAWorkerIsTakenUpByAMixerMadeMeanwhile)
+{
+    const char* server = std::getenv("TF_JACK_SERVER");
+    if (server == nullptr || *server == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    ScopedHome home;
+    juce::MessageManager::getInstance();
+    CDeviceManager::Destroy();
+    struct Asked : SBlacklistDriverBase {
+        bool AddDriver(const juce::String& name) override
+        {
+            names.add(name);
+            return note(true);
+        }
+        bool RemoveDriver(const juce::String& name) override
+        {
+            names.removeString(name);
+            return note(true);
+        }
+        bool DriverExists(const juce::String&) override { return note(false); }
+        bool note(bool result)
+        {
+            ++questions;
+            offThread = offThread || !juce::MessageManager::existsAndIsCurrentThread();
+            return result;
+        }
+        juce::StringArray names;
+        int questions = 0;
+        bool offThread = false;
+    } blacklist;
+
+    CDeviceManager::PrepareInBackground(&blacklist);
+    EXPECT_TRUE(CDeviceManager::IsDevicePending());
+    {
+        CMixer mixer;
+        int arrived = 0;
+        mixer.setDeviceArrivedHandler([&] { ++arrived; });
+        ASSERT_TRUE(mixer.init(true));
+        EXPECT_TRUE(mixer.deviceManager().waitingForDevice());
+        EXPECT_EQ(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return arrived > 0; }));
+        EXPECT_EQ(arrived, 1);
+        EXPECT_FALSE(CDeviceManager::IsDevicePending());
+        EXPECT_FALSE(mixer.deviceManager().waitingForDevice());
+        auto* open = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+        ASSERT_NE(open, nullptr);
+        CDevice* current = mixer.deviceManager().currentDevice();
+        ASSERT_NE(current, nullptr);
+        if (tf::test::FindJackDevice(mixer.deviceManager()) != nullptr) {
+            EXPECT_EQ(open->getTypeName(), "JACK");
+        }
+        // Every driver probed was asked about and held while it was probed.
+        EXPECT_GE(blacklist.questions, 3 * int(mixer.deviceManager().devices().size()));
+        EXPECT_FALSE(blacklist.offThread);
+        EXPECT_TRUE(blacklist.names.isEmpty()) << blacklist.names.joinIntoString(", ");
+    }
+    CDeviceManager::Destroy();
+    CSoundEngineUtil::closeApp();
 }
 
 // A device type added to the shared audio device manager comes beside

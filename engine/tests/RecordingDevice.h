@@ -32,12 +32,14 @@ struct RecordingSpec {
     // A driver with a control panel: showing it sets this buffer size for
     // every object of the device (1024 frames, as a person would choose).
     std::shared_ptr<int> panelBufferSize = nullptr;
+    // The device type the device reports (its type's name).
+    juce::String type = "Recorder";
 };
 
 class RecordingDevice : public juce::AudioIODevice, private juce::Thread {
 public:
     explicit RecordingDevice(const RecordingSpec& spec)
-        : juce::AudioIODevice(spec.name, "Recorder"), juce::Thread("RecordingDevice"), m_Spec(spec)
+        : juce::AudioIODevice(spec.name, spec.type), juce::Thread("RecordingDevice"), m_Spec(spec)
     {
     }
     ~RecordingDevice() override { close(); }
@@ -226,9 +228,12 @@ private:
 
 class RecordingDeviceType : public juce::AudioIODeviceType {
 public:
-    explicit RecordingDeviceType(std::vector<RecordingSpec> specs)
-        : juce::AudioIODeviceType("Recorder"), m_Specs(std::move(specs))
+    // Every spec's type is this type's name.
+    explicit RecordingDeviceType(std::vector<RecordingSpec> specs, const juce::String& name = "Recorder")
+        : juce::AudioIODeviceType(name), m_Specs(std::move(specs))
     {
+        for (auto& spec : m_Specs)
+            spec.type = name;
     }
     void scanForDevices() override {}
     juce::StringArray getDeviceNames(bool wantInputNames) const override

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -378,6 +379,61 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
     first.OnPeriodicalAction();
     Tick();
     EXPECT_EQ(messages("18"), 2);
+}
+
+// At the program's start the device is made ready on a worker: a document's
+// engine made meanwhile has no device, a play asked for then does not fail,
+// counts as playing and starts once the device is open; a stop in between
+// forgets it.
+TEST_F(SoundEngineAdapterTest, APlayAskedWhileTheDeviceIsMadeReadyStartsOnceItIsOpen)
+{
+    const char* server = std::getenv("TF_JACK_SERVER");
+    if (server == nullptr || *server == 0)
+        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    m_pGroup->AddElement(Block(1), STime(0.0));
+    m_pGroup->AddElement(Block(2), STime(4.0));
+    Tick();
+    const auto pumpUntil = [](const std::function<bool()>& done) {
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (!done() && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        return done();
+    };
+    for (const bool stopMeanwhile : {true, false}) {
+        SCOPED_TRACE(stopMeanwhile ? "stopped meanwhile" : "left to play");
+        m_pEngine.reset();
+        SMediaMgr::Destroy();
+        CDeviceManager::Destroy();
+        SJuceSoundEngine::PrepareDevice();
+        ASSERT_TRUE(CDeviceManager::IsDevicePending());
+        SJuceSoundEngine& engine = Engine();
+        SMediaMgr::Get()->AddSubController(&engine);
+        engine.OnDocumentOpened(false);
+        engine.SetProjectLength(STime(8.0));
+        EXPECT_TRUE(engine.deviceManager().waitingForDevice());
+        EXPECT_EQ(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), nullptr);
+
+        engine.SetTime(STime(0.0), true);
+        engine.Play();
+        EXPECT_EQ(engine.GetPlayError(), 0);
+        // Asked for: it counts as playing while it waits.
+        EXPECT_TRUE(engine.IsPlaying());
+        if (stopMeanwhile) {
+            EXPECT_TRUE(engine.Stop());
+            EXPECT_FALSE(engine.IsPlaying());
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !engine.deviceManager().waitingForDevice(); }));
+        EXPECT_NE(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), nullptr);
+        if (stopMeanwhile) {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+            EXPECT_FALSE(engine.IsPlaying());
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil([&] { return engine.IsPlaying(); }));
+        EXPECT_TRUE(pumpUntil([&] { return engine.GetTime() >= STime(0.5); }));
+        EXPECT_TRUE(engine.Stop());
+    }
 }
 
 // A recorder connected to the program's JACK output ports stays connected,

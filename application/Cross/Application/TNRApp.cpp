@@ -11,6 +11,7 @@
 #include "SDocumentImportController.h"
 #include "SDownloadMonitor.h"
 #include "SHelp.h"
+#include "SJuceSoundEngine.h"
 #include "SLanguageTypes.h"
 #include "SLibraryMgr.h"
 #include "SLocation.h"
@@ -245,6 +246,9 @@ bool TNRApp::Start()
 
     TNRAppLog("TNR library initializing");
     core->UpdatePathsAndCreateUILibrary(&m_RunMode, &result);
+    // The audio device is made ready on a worker meanwhile (its driver blacklist needs the library database):
+    // the first document's engine takes it up once it is open, and no step of the start waits on a driver.
+    SJuceSoundEngine::PrepareDevice();
     if (SLibraryMgr::Get()->InstallOrRenewStarterLibrary(SStarterLibrary::Folder(), &result))
         SLog::Get()->Log("Starter library installed");
 

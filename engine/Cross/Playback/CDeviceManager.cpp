@@ -3,9 +3,12 @@
 #include "CEngineErrors.h"
 #include "CMixer.h"
 #include "CPacedDeviceType.h"
+#include "CPreparedDeviceType.h"
 #include "CSoundEngineUtil.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -19,8 +22,17 @@ class CAudioDeviceManager : public juce::AudioDeviceManager {
             if (types[i]->getTypeName() == "ALSA") {
                 std::unique_ptr<juce::AudioIODeviceType> alsa(types.removeAndReturn(i));
                 types.insert(i, new CPacedDeviceType(std::move(alsa)));
+            } else if (types[i]->getTypeName() == "JACK") {
+                std::unique_ptr<juce::AudioIODeviceType> jack(types.removeAndReturn(i));
+                types.insert(i, new CPreparedDeviceType(std::move(jack)));
             }
     }
+};
+
+// The manager handed out while the device is made ready on a worker: no types,
+// no device (the worker's own manager is not the message thread's until then).
+class CNoDeviceManager : public juce::AudioDeviceManager {
+    void createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>&) override {}
 };
 
 juce::AudioDeviceManager* g_AudioDeviceManager = nullptr;
@@ -50,6 +62,184 @@ juce::StringArray& extraTypeNames()
 void log(const char* line)
 {
     juce::Logger::writeToLog(line);
+}
+
+juce::AudioDeviceManager* g_NoDeviceManager = nullptr;
+
+// What a listing of the devices found: the devices with output channels, and
+// the device preferred when nothing was chosen (the first JACK device).
+struct DeviceListing {
+    std::vector<std::unique_ptr<CDevice>> devices;
+    juce::String preferredName, preferredType;
+};
+
+// Lists and probes the devices of the offered types with the crash guard (each
+// driver is probed only when the blacklist does not hold it, and is held there
+// while it is probed). The manager scans its types when it first makes them;
+// scanAgain scans them once more.
+DeviceListing listDevices(juce::AudioDeviceManager& manager, SBlacklistDriverBase* blacklist, int multiplier,
+                          bool scanAgain, CDeviceManager* owner)
+{
+    DeviceListing listing;
+    const auto offered = CDeviceManager::offeredTypeNames();
+    for (auto* type : manager.getAvailableDeviceTypes()) {
+        if (!offered.contains(type->getTypeName()))
+            continue;
+        log("Device Manager init scan for devices");
+        if (scanAgain)
+            type->scanForDevices();
+        for (const auto& name : type->getDeviceNames(false)) {
+            if (blacklist != nullptr) {
+                if (blacklist->DriverExists(name))
+                    continue;
+                // Held while the driver is probed: a crash leaves it here.
+                blacklist->AddDriver(name);
+            }
+            std::unique_ptr<juce::AudioIODevice> device(type->createDevice(name, {}));
+            if (device != nullptr && device->getOutputChannelNames().size() > 0) {
+                log("Device Manager init found device");
+                if (listing.preferredName.isEmpty() && type->getTypeName() == "JACK") {
+                    listing.preferredName = name;
+                    listing.preferredType = "JACK";
+                }
+                log("Device Manager init new device");
+                auto entry = std::make_unique<CDevice>(*device, owner);
+                entry->setMixerBufferSizeMultiplier(multiplier);
+                listing.devices.push_back(std::move(entry));
+            } else {
+                log("Device Manager no output device");
+            }
+            log("Device Manager cleanup found device...");
+            device.reset();
+            log("Device Manager cleanup found device done");
+            if (blacklist != nullptr)
+                blacklist->RemoveDriver(name);
+        }
+    }
+    return listing;
+}
+
+// The set-up to open: the saved one, else the preferred device opened directly
+// as the chosen one (opening the default type's device first and then
+// switching types would close that device again, and the manager waits 1.5 s
+// after closing a device when the type changes); none: the default device.
+std::unique_ptr<juce::XmlElement> setupToOpen(const juce::XmlElement* saved, const DeviceListing& listing)
+{
+    if (saved != nullptr)
+        return std::make_unique<juce::XmlElement>(*saved);
+    if (listing.preferredName.isEmpty())
+        return nullptr;
+    auto preferred = std::make_unique<juce::XmlElement>("DEVICESETUP");
+    preferred->setAttribute("deviceType", listing.preferredType);
+    preferred->setAttribute("audioOutputDeviceName", listing.preferredName);
+    preferred->setAttribute("audioInputDeviceName", juce::String());
+    preferred->setAttribute("audioDeviceBufferSize", 512);
+    return preferred;
+}
+
+// Opens the set-up (falling back to the default device); JUCE's error text,
+// empty on success.
+juce::String openSetup(juce::AudioDeviceManager& manager, const juce::XmlElement* setup, bool saved)
+{
+    log("Device Manager saved audio state check");
+    log(saved ? "Device Manager init save audio state" : "Device Manager init config audio state");
+    return manager.initialise(0, 2, setup, true);
+}
+
+// A blacklist asked from a worker: each question is answered on the message
+// thread (where the library database and the settings are used), the worker
+// waiting for it. No answer (the program quits meanwhile): the driver counts as
+// not listed.
+class CBlacklistBridge : public SBlacklistDriverBase {
+public:
+    CBlacklistBridge(SBlacklistDriverBase& target, const std::atomic<bool>& abandoned)
+        : m_Target(target), m_Abandoned(abandoned)
+    {
+    }
+    bool AddDriver(const juce::String& name) override
+    {
+        return Ask([name](SBlacklistDriverBase& t) { return t.AddDriver(name); });
+    }
+    bool RemoveDriver(const juce::String& name) override
+    {
+        return Ask([name](SBlacklistDriverBase& t) { return t.RemoveDriver(name); });
+    }
+    bool DriverExists(const juce::String& name) override
+    {
+        return Ask([name](SBlacklistDriverBase& t) { return t.DriverExists(name); });
+    }
+
+private:
+    struct Answer {
+        juce::WaitableEvent given;
+        std::atomic<bool> value{false};
+    };
+    bool Ask(std::function<bool(SBlacklistDriverBase&)> question)
+    {
+        auto answer = std::make_shared<Answer>();
+        SBlacklistDriverBase* target = &m_Target;
+        if (!juce::MessageManager::callAsync([answer, question, target] {
+                answer->value = question(*target);
+                answer->given.signal();
+            }))
+            return false;
+        while (!answer->given.wait(50))
+            if (m_Abandoned)
+                return false;
+        return answer->value;
+    }
+    SBlacklistDriverBase& m_Target;
+    const std::atomic<bool>& m_Abandoned;
+};
+
+// The process's device made ready on a worker (CDeviceManager::PrepareInBackground).
+struct DevicePreparation {
+    SBlacklistDriverBase* blacklist = nullptr;
+    int multiplier = 4;
+    std::unique_ptr<juce::XmlElement> saved;
+    std::atomic<bool> abandoned{false};
+    // The worker's until it has posted its end.
+    std::unique_ptr<CAudioDeviceManager> manager;
+    DeviceListing listing;
+    std::unique_ptr<juce::XmlElement> toOpen;
+    std::thread worker;
+
+    void Run()
+    {
+        manager = std::make_unique<CAudioDeviceManager>();
+        std::unique_ptr<CBlacklistBridge> bridge;
+        if (blacklist != nullptr)
+            bridge = std::make_unique<CBlacklistBridge>(*blacklist, abandoned);
+        log("Device Manager init create audio devices...");
+        listing = listDevices(*manager, bridge.get(), multiplier, false, nullptr);
+        log("Device Manager init create audio devices...done");
+        toOpen = setupToOpen(saved.get(), listing);
+        if (toOpen == nullptr || abandoned)
+            return;
+        // A JACK device's client is made here; the open on the message
+        // thread then activates it and connects its ports.
+        const juce::String name = toOpen->getStringAttribute("audioDeviceName").isNotEmpty()
+                                      ? toOpen->getStringAttribute("audioDeviceName")
+                                      : toOpen->getStringAttribute("audioOutputDeviceName");
+        for (auto* type : manager->getAvailableDeviceTypes())
+            if (auto* prepared = dynamic_cast<CPreparedDeviceType*>(type);
+                prepared != nullptr && type->getTypeName() == toOpen->getStringAttribute("deviceType") &&
+                type->getDeviceNames(false).contains(name))
+                prepared->prepare(name);
+    }
+};
+
+std::unique_ptr<DevicePreparation>& preparation()
+{
+    static std::unique_ptr<DevicePreparation> running;
+    return running;
+}
+
+// The device managers whose init came while the device was made ready.
+std::vector<CDeviceManager*>& waitingManagers()
+{
+    static std::vector<CDeviceManager*> waiting;
+    return waiting;
 }
 
 } // namespace
@@ -134,14 +324,75 @@ CDeviceManager::CDeviceManager(CMixer* mixer) : m_Mixer(mixer) {}
 
 CDeviceManager::~CDeviceManager()
 {
+    auto& waiting = waitingManagers();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
     destroyDevices();
 }
 
 juce::AudioDeviceManager& CDeviceManager::audioDeviceManager()
 {
+    if (preparation() != nullptr) {
+        if (g_NoDeviceManager == nullptr)
+            g_NoDeviceManager = new CNoDeviceManager();
+        return *g_NoDeviceManager;
+    }
     if (g_AudioDeviceManager == nullptr)
         g_AudioDeviceManager = new CAudioDeviceManager();
     return *g_AudioDeviceManager;
+}
+
+void CDeviceManager::PrepareInBackground(SBlacklistDriverBase* blacklist)
+{
+    if (g_AudioDeviceManager != nullptr || preparation() != nullptr)
+        return;
+    auto job = std::make_unique<DevicePreparation>();
+    job->blacklist = blacklist;
+    job->multiplier =
+        CMixer::clampBufferMultiplier(CSoundEngineUtil::settings().getIntValue("mixerBufferSizeMultiplier", 4));
+    job->saved = juce::parseXML(CSoundEngineUtil::settings().getValue("audioDeviceState"));
+    DevicePreparation* running = job.get();
+    preparation() = std::move(job);
+    running->worker = std::thread([running] {
+        running->Run();
+        juce::MessageManager::callAsync([running] {
+            if (preparation().get() == running)
+                finishPreparation();
+        });
+    });
+}
+
+bool CDeviceManager::IsDevicePending()
+{
+    return preparation() != nullptr;
+}
+
+void CDeviceManager::finishPreparation()
+{
+    const std::unique_ptr<DevicePreparation> done = std::move(preparation());
+    // It has posted this: it ends at once.
+    done->worker.join();
+    g_AudioDeviceManager = done->manager.release();
+    g_ListsScanned = true;
+    listedDevices().clear();
+    for (const auto& device : done->listing.devices)
+        listedDevices().push_back(std::make_unique<CDevice>(*device));
+    const juce::String failure = openSetup(*g_AudioDeviceManager, done->toOpen.get(), done->saved != nullptr);
+    if (failure.isNotEmpty())
+        juce::Logger::writeToLog("Device Manager open failed: " + failure);
+    // The mixers made meanwhile take the device up now.
+    const std::vector<CDeviceManager*> waiting = std::move(waitingManagers());
+    waitingManagers().clear();
+    for (CDeviceManager* manager : waiting)
+        manager->deviceArrived();
+}
+
+void CDeviceManager::deviceArrived()
+{
+    m_bWaiting = false;
+    int error = 0;
+    init(error);
+    if (m_Mixer != nullptr)
+        m_Mixer->deviceArrived();
 }
 
 bool CDeviceManager::audioDeviceManagerExists()
@@ -151,6 +402,16 @@ bool CDeviceManager::audioDeviceManagerExists()
 
 void CDeviceManager::Destroy()
 {
+    if (preparation() != nullptr) {
+        // Its drivers' calls end by themselves; its questions are answered no more.
+        preparation()->abandoned = true;
+        if (preparation()->worker.joinable())
+            preparation()->worker.join();
+        preparation().reset();
+    }
+    waitingManagers().clear();
+    delete g_NoDeviceManager;
+    g_NoDeviceManager = nullptr;
     delete g_AudioDeviceManager;
     g_AudioDeviceManager = nullptr;
     g_ListsScanned = false;
@@ -193,73 +454,33 @@ juce::String CDeviceManager::listAndOpen(const juce::XmlElement* saved)
     manager.closeAudioDevice();
 
     log("Device Manager init create audio devices...");
-    const auto offered = offeredTypeNames();
-    juce::String preferredName, preferredType;
-    const bool scanAgain = g_ListsScanned; // else the manager scans in the call below
+    const bool scanAgain = g_ListsScanned; // else the manager scans in the listing
     g_ListsScanned = true;
-    for (auto* type : manager.getAvailableDeviceTypes()) {
-        if (!offered.contains(type->getTypeName()))
-            continue;
-        log("Device Manager init scan for devices");
-        if (scanAgain)
-            type->scanForDevices();
-        for (const auto& name : type->getDeviceNames(false)) {
-            if (m_Blacklist != nullptr) {
-                if (m_Blacklist->DriverExists(name))
-                    continue;
-                // Held while the driver is probed: a crash leaves it here.
-                m_Blacklist->AddDriver(name);
-            }
-            std::unique_ptr<juce::AudioIODevice> device(type->createDevice(name, {}));
-            if (device != nullptr && device->getOutputChannelNames().size() > 0) {
-                log("Device Manager init found device");
-                if (preferredName.isEmpty() && type->getTypeName() == "JACK") {
-                    preferredName = name;
-                    preferredType = "JACK";
-                }
-                log("Device Manager init new device");
-                auto entry = std::make_unique<CDevice>(*device, this);
-                entry->setMixerBufferSizeMultiplier(m_Mixer != nullptr ? m_Mixer->mixerBufferSizeMultiplier() : 4);
-                m_Devices.push_back(std::move(entry));
-            } else {
-                log("Device Manager no output device");
-            }
-            log("Device Manager cleanup found device...");
-            device.reset();
-            log("Device Manager cleanup found device done");
-            if (m_Blacklist != nullptr)
-                m_Blacklist->RemoveDriver(name);
-        }
-    }
+    DeviceListing listing = listDevices(manager, m_Blacklist,
+                                        m_Mixer != nullptr ? m_Mixer->mixerBufferSizeMultiplier() : 4, scanAgain, this);
     log("Device Manager init create audio devices...done");
+    m_Devices = std::move(listing.devices);
     listedDevices().clear();
     for (const auto& device : m_Devices)
         listedDevices().push_back(std::make_unique<CDevice>(*device));
-
-    log("Device Manager saved audio state check");
-    juce::String failure;
-    if (saved != nullptr) {
-        log("Device Manager init save audio state");
-        failure = manager.initialise(0, 2, saved, true);
-    } else {
-        log("Device Manager init config audio state");
-        failure = manager.initialise(0, 2, nullptr, true);
-        if (preferredName.isNotEmpty()) {
-            manager.setCurrentAudioDeviceType(preferredType, true);
-            auto setup = manager.getAudioDeviceSetup();
-            setup.outputDeviceName = preferredName;
-            setup.inputDeviceName = {};
-            setup.bufferSize = 512;
-            failure = manager.setAudioDeviceSetup(setup, true);
-        }
-    }
-    return failure;
+    const auto setup = setupToOpen(saved, listing);
+    return openSetup(manager, setup.get(), saved != nullptr);
 }
 
 bool CDeviceManager::init(int& error, bool rescan)
 {
     log("Device Manager init...");
     destroyDevices();
+    if (preparation() != nullptr) {
+        // The device is made ready on a worker: this manager takes it up when it is open.
+        log("Device Manager init waits for the device");
+        m_bWaiting = true;
+        if (std::find(waitingManagers().begin(), waitingManagers().end(), this) == waitingManagers().end())
+            waitingManagers().push_back(this);
+        m_ChosenOutputs = {};
+        error = 0;
+        return true;
+    }
     auto& manager = audioDeviceManager();
     auto saved = juce::parseXML(CSoundEngineUtil::settings().getValue("audioDeviceState"));
     juce::String failure;
@@ -329,6 +550,10 @@ bool CDeviceManager::setCurrentDevice(CDevice* device, int& error, juce::String&
     if (device == nullptr)
         return true;
     auto& manager = audioDeviceManager();
+    // The device of another type closes first: the manager waits 1.5 s after
+    // closing a device itself when the type changes.
+    if (auto* open = manager.getCurrentAudioDevice(); open != nullptr && open->getTypeName() != device->type())
+        manager.closeAudioDevice();
     manager.setCurrentAudioDeviceType(device->type(), true);
     auto setup = manager.getAudioDeviceSetup();
     setup.outputDeviceName = device->name();

@@ -6,7 +6,10 @@
 //
 // All mixers of a process share one juce::AudioDeviceManager. The device
 // types offered are JACK (preferred: low latency) and ALSA, and any type an
-// embedder registers with addDeviceType. Everything runs on the message thread.
+// embedder registers with addDeviceType. Everything runs on the message
+// thread, but for the work of PrepareInBackground, whose worker lists and
+// probes the devices and makes the one to open on a manager of its own, which
+// the message thread takes over once the worker is done.
 #pragma once
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -91,6 +94,10 @@ public:
     // last full listing is taken over (a document's engine made while
     // another plays, or the same device kept across engines).
     bool init(int& error, bool rescan = false);
+    // An init that came while the device was made ready (PrepareInBackground)
+    // found no device: the manager takes the device up once it is open, and
+    // then tells its mixer (CMixer::deviceArrived).
+    bool waitingForDevice() const { return m_bWaiting; }
     const std::vector<std::unique_ptr<CDevice>>& devices() const { return m_Devices; }
     CDevice* currentDeviceInternal() const { return m_Current; }
     // The listed device that is open in the audio device manager, or nullptr.
@@ -109,8 +116,21 @@ public:
     const juce::BigInteger& chosenOutputChannels() const { return m_ChosenOutputs; }
     void SetBlacklistDrivers(SBlacklistDriverBase* blacklist) { m_Blacklist = blacklist; }
 
+    // The process's audio device manager. While a preparation runs, an empty
+    // one that offers no device (the worker's is not the message thread's yet).
     static juce::AudioDeviceManager& audioDeviceManager();
     static void Destroy();
+    // Makes the process's device ready without the message thread waiting on a
+    // driver: a worker lists and probes the devices (the blacklist's questions
+    // answered on the message thread) and, for the device that will open (the
+    // saved set-up, else the first JACK device, else the default one), makes a
+    // JACK device's client. Then, on the message thread in a turn of its own,
+    // the device opens (a JACK client's activation and connections) and the
+    // mixers made meanwhile take it up. Nothing when the manager exists
+    // already or a preparation runs. Message thread.
+    static void PrepareInBackground(SBlacklistDriverBase* blacklist);
+    // A preparation runs: its device is not open yet.
+    static bool IsDevicePending();
     // The audio settings dialog over JUCE's device selector (device type,
     // device, output channels as stereo pairs, rate, buffer size), modal, on
     // the message thread. The choice is applied as it is made and saved as
@@ -134,6 +154,11 @@ public:
 
 private:
     void destroyDevices();
+    // The prepared device is open: this manager takes it up.
+    void deviceArrived();
+    // The worker of PrepareInBackground is done: its manager becomes the
+    // process's, its device opens and the waiting managers take it up.
+    static void finishPreparation();
     // Closes the device, lists and probes the devices of the offered types
     // and opens the saved set-up (or the default, JACK preferred). JUCE's
     // error text, empty on success.
@@ -150,4 +175,5 @@ private:
     CDevice* m_Current = nullptr;
     SBlacklistDriverBase* m_Blacklist = nullptr;
     juce::BigInteger m_ChosenOutputs;
+    bool m_bWaiting = false;
 };

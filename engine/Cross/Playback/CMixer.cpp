@@ -121,6 +121,15 @@ bool CMixer::init(bool withDevice, bool rescan)
     return allocateDeviceBuffers();
 }
 
+void CMixer::deviceArrived()
+{
+    allocateDeviceBuffers();
+    if (!m_Sessions.empty() && !m_ExportOnly)
+        reinit(true);
+    if (m_OnDeviceArrived)
+        m_OnDeviceArrived();
+}
+
 bool CMixer::allocateDeviceBuffers()
 {
     if (m_Callback != nullptr)

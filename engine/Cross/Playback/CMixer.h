@@ -25,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,12 @@ public:
     void setMixerBufferSizeMultiplier(int multiplier);
 
     CDeviceManager& deviceManager() { return m_DeviceManager; }
+    // The process's device opened after this mixer was set up without one
+    // (CDeviceManager::PrepareInBackground): the device rings are sized for
+    // it and the sessions set up on it again, keeping position and play
+    // state; then the handler, when set, is called. Message thread.
+    void deviceArrived();
+    void setDeviceArrivedHandler(std::function<void()> handler) { m_OnDeviceArrived = std::move(handler); }
     // The reference-video player, which follows this mixer's transport: play
     // starts it at the play position, stop and pause halt it, a seek while
     // stopped moves it.
@@ -321,4 +328,5 @@ private:
     int m_SilentLooks = 0;
     int m_WatchReopens = 0;
     int m_DeviceError = 0;
+    std::function<void()> m_OnDeviceArrived;
 };

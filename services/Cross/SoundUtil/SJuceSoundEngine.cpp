@@ -65,6 +65,12 @@ SJuceSoundEngine::SJuceSoundEngine(SSeqTrack* root, eEngineUse use)
     if (use == kExportEngine)
         m_mixer.setExportOnly();
     m_bDeviceListPending = use == kAuditionEngine;
+    m_mixer.setDeviceArrivedHandler([this] {
+        if (!m_bPlayWhenDeviceArrives)
+            return;
+        m_bPlayWhenDeviceArrives = false;
+        PlayEngine(nullptr);
+    });
     m_mixer.init(!m_bDeviceListPending);
     Log("Sound engine session create");
     auto* session = new CAudioSession();
@@ -95,6 +101,13 @@ void SJuceSoundEngine::Destroy()
 {
     CDeviceManager::Destroy();
     CSoundEngineUtil::closeApp();
+}
+
+void SJuceSoundEngine::PrepareDevice()
+{
+    // Lives as long as the process: the worker asks it until the device is ready.
+    static SBlacklistDriver blacklist;
+    CDeviceManager::PrepareInBackground(&blacklist);
 }
 
 void SJuceSoundEngine::OpenPendingDevice()
@@ -520,8 +533,13 @@ void SJuceSoundEngine::PlayEngine(SMediaController* except)
     // play sets the mixer up now.
     if (m_bDeviceListPending)
         OpenPendingDevice();
-    else if (m_bEngineCleared || !m_mixer.isReadyToPlay())
+    else if (!m_mixer.deviceManager().waitingForDevice() && (m_bEngineCleared || !m_mixer.isReadyToPlay()))
         ReinitSoundEngine();
+    // The device is being made ready: the play starts once it is open.
+    if (m_mixer.deviceManager().waitingForDevice()) {
+        m_bPlayWhenDeviceArrives = true;
+        return;
+    }
     m_mixer.setStartPosition(SessionSamples(m_currentTime), true);
     int error = 0;
     if (!m_mixer.setPlayState(1, false, true, &error)) {
@@ -541,7 +559,9 @@ void SJuceSoundEngine::SetTimeEngine(const STime& t, SMediaController* except, b
 
 void SJuceSoundEngine::StopEngine(SMediaController* except)
 {
-    const bool wasPlaying = IsPlaying();
+    // Only a play the mixer runs moves the playhead; one that waited for the device did not start.
+    const bool wasPlaying = m_mixer.getPlayState() == 1;
+    m_bPlayWhenDeviceArrives = false;
     m_mixer.setPlayState(3, false, true);
     // The playhead stays where the sound stopped, which the video's picture
     // shows too, not where it was last read while playing.
@@ -552,7 +572,8 @@ void SJuceSoundEngine::StopEngine(SMediaController* except)
 
 bool SJuceSoundEngine::IsPlaying()
 {
-    return m_mixer.getPlayState() == 1;
+    // A play that waits for the device counts: a stop forgets it.
+    return m_bPlayWhenDeviceArrives || m_mixer.getPlayState() == 1;
 }
 
 STime SJuceSoundEngine::MixerTime() const
@@ -564,7 +585,8 @@ STime SJuceSoundEngine::MixerTime() const
 
 STime SJuceSoundEngine::GetTime()
 {
-    if (IsPlaying())
+    // A play that waits for the device leaves the time where it was set.
+    if (m_mixer.getPlayState() == 1)
         m_currentTime = MixerTime();
     return m_currentTime;
 }

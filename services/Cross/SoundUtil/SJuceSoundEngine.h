@@ -52,6 +52,11 @@ public:
 
     // At program shutdown: the device manager and the engine settings.
     static void Destroy();
+    // At program start: the process's audio device is made ready on a worker
+    // (CDeviceManager::PrepareInBackground, with the driver blacklist); the
+    // engines made meanwhile take it up once it is open, and a play asked for
+    // meanwhile starts then.
+    static void PrepareDevice();
     // The audio settings dialog (CDeviceManager::ShowConfigureDialog). The
     // choice is saved in the engine settings, and afterwards the sound engine
     // of every document under the media manager is rebuilt on it
@@ -85,6 +90,7 @@ public:
     // Transport.
     STime GetLength() override { return m_projectLength; }
     STime GetTime() override;
+    // Also while a play waits for the device being made ready (PrepareDevice).
     bool IsPlaying() override;
     using SSoundEngineBase::PlayEngine;
     using SSoundEngineBase::SetTimeEngine;
@@ -236,6 +242,8 @@ private:
     std::vector<CAudioSession*> m_sessions;
     std::vector<SFileSpec> m_exportedFiles;
     int m_playError = 0;
+    // A play was asked for while the process's device was made ready.
+    bool m_bPlayWhenDeviceArrives = false;
 
     static bool m_editSmoothingEnabled;
     static bool s_bEnable32bitFloatOutput;
