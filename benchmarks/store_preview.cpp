@@ -7,7 +7,8 @@
 //
 // apply_length_p95_ms: 200 lengths from 10 to 600 s in irregular order,
 // each typed into the length field of the panel showing that cue (the
-// field's listener, as Return does): the cue re-arranged for the length, the
+// field's listener, as Return does): the cue re-arranged for the length (its
+// versions searched on a worker, the message loop turning meanwhile), the
 // preview's session rebuilt (the waiting messages delivered) and the
 // variation list refilled; the 95th percentile. Target: at most 100.
 // clip_preview_paint_ms: the clip preview's lane showing that cue fitted to
@@ -130,6 +131,9 @@ void BM_StorePreview(benchmark::State& state)
                 const auto begin = std::chrono::steady_clock::now();
                 field.SetTime(STime(seconds));
                 panel->TimeChanged(&field, field.GetTime(), true);
+                // The fit's search runs on a worker; the preview takes the length when it is ready.
+                while (panel->IsFitPending())
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
                 SBroadcast::Get()->BroadcastAllWaiting();
                 applies.push_back(bench::MillisecondsSince(begin));
                 if (std::abs(panel->GetTempesto().GetLength().GetDoubleValue() - seconds) > 0.5)
@@ -138,6 +142,8 @@ void BM_StorePreview(benchmark::State& state)
 
             field.SetTime(STime(180.0));
             panel->TimeChanged(&field, field.GetTime(), true);
+            while (panel->IsFitPending())
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
             SBroadcast::Get()->BroadcastAllWaiting();
             SStorePreviewItem* lane = host.GetView().GetLaneItem();
             lane->ShowElement(panel->GetTempesto().GetPreviewElement());

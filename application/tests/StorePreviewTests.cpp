@@ -157,7 +157,7 @@ TEST_F(TempestoStorePreviewOnScreen, ATypedLengthRefitsThePreviewAndSpacePlaysAn
     FocusAndType(input, panel.GetLengthEdit(), "");
     input.KeySym(0xff57); // End
     input.Keys("\b\b\b\b\b\b\b\b\b\b\b00:00:20:00\n");
-    ASSERT_TRUE(PumpUntil([&] { return std::abs(Applied() - 20.0) < 1e-6; })) << Applied();
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(Applied() - 20.0) < 1e-6 && !panel.IsFitPending(); })) << Applied();
     EXPECT_NEAR(Tempesto().GetLength().GetDoubleValue(), 20.0, 0.05);
     SSeqElementVantrel* element = Tempesto().GetVantrelElement();
     ASSERT_NE(element, nullptr);
@@ -185,6 +185,38 @@ TEST_F(TempestoStorePreviewOnScreen, ATypedLengthRefitsThePreviewAndSpacePlaysAn
     EXPECT_FALSE(panel.IsPreviewPlaying());
 }
 
+// A length typed in is fitted while the window answers: the field shows it at
+// once and the versions are searched on a worker; the preview takes the
+// length when they are ready. A length typed meanwhile replaces it: the
+// longest one, four hours, is never fitted when 45 s followed it.
+TEST_F(TempestoStorePreviewOnScreen, ATypedLengthIsFittedAwayFromTheWindowAndTheLastOneWins)
+{
+    SStoreComponent& panel = OpenOnJack();
+    ASSERT_NO_FATAL_FAILURE(Show("Lantern Walk"));
+    const double before = Tempesto().GetLength().GetDoubleValue();
+    const double longest = SProjectData::GetMaxElementLength().GetDoubleValue();
+    panel.ApplyLength(STime(longest));
+    EXPECT_TRUE(panel.IsFitPending());
+    EXPECT_DOUBLE_EQ(Field(), longest);
+    EXPECT_DOUBLE_EQ(Tempesto().GetLength().GetDoubleValue(), before);
+    panel.ApplyLength(STime(45.0));
+    double most = 0.0;
+    ASSERT_TRUE(PumpUntil([&] {
+        most = std::max(most, Tempesto().GetLength().GetDoubleValue());
+        return !panel.IsFitPending();
+    }));
+    EXPECT_NEAR(Tempesto().GetLength().GetDoubleValue(), 45.0, 0.5);
+    EXPECT_LT(most, 100.0);
+    SSeqElementVantrel* element = Tempesto().GetVantrelElement();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(panel.GetVariationBox().getNumItems(), element->GetNumOfVersions());
+
+    // Then the longest on its own: it comes, and the preview plays it from its start.
+    panel.ApplyLength(STime(longest));
+    ASSERT_TRUE(PumpUntil([&] { return !panel.IsFitPending(); }));
+    EXPECT_NEAR(Tempesto().GetLength().GetDoubleValue(), longest, 1.0);
+}
+
 TEST_F(TempestoStorePreviewOnScreen, LengthRulesOfTheField)
 {
     SStoreComponent& panel = OpenOnJack();
@@ -209,6 +241,7 @@ TEST_F(TempestoStorePreviewOnScreen, LengthRulesOfTheField)
     panel.GetLengthEdit().SetTime(STime(0.0));
     panel.TimeChanged(&panel.GetLengthEdit(), STime(0.0), true);
     EXPECT_DOUBLE_EQ(Applied(), 17.0);
+    ASSERT_TRUE(PumpUntil([&] { return !panel.IsFitPending(); }));
     EXPECT_NEAR(Tempesto().GetLength().GetDoubleValue(), 17.0, 0.5);
 
     // "Use Original Length": the cue's own length; 0.02 s changes nothing,
@@ -324,6 +357,7 @@ TEST_F(TempestoStorePreviewOnScreen, VariationsByEndingPreviousAndJukebox)
     SStoreComponent& panel = OpenOnJack();
     ASSERT_NO_FATAL_FAILURE(Show("Lantern Walk"));
     panel.ApplyLength(STime(30.0));
+    ASSERT_TRUE(PumpUntil([&] { return !panel.IsFitPending(); }));
     juce::ComboBox& variations = panel.GetVariationBox();
     ASSERT_GT(variations.getNumItems(), 1);
     const int current = variations.getSelectedId();

@@ -352,7 +352,7 @@ TEST_F(TimelineMainRoadOnScreen, AStoreCuePreviewedAtALengthInsertedAndExported)
     ASSERT_TRUE(tf::test::PumpUntil([&] { return length.hasKeyboardFocus(true); }));
     input.KeySym(0xff57); // End
     input.Keys("\b\b\b\b\b\b\b\b\b\b\b00:00:20:00\n");
-    ASSERT_TRUE(tf::test::PumpUntil([&] { return store->GetAppliedLength() == STime(20.0); }))
+    ASSERT_TRUE(tf::test::PumpUntil([&] { return store->GetAppliedLength() == STime(20.0) && !store->IsFitPending(); }))
         << store->GetAppliedLength().GetDoubleValue();
     EXPECT_NEAR(store->GetTempesto().GetLength().GetDoubleValue(), 20.0, 0.05);
     EXPECT_GT(store->GetVariationBox().getNumItems(), 1);

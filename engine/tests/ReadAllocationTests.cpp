@@ -34,7 +34,8 @@ TEST(ReadAllocationTest, APreparedSessionReadsWithoutAllocating)
     f.build(*group->createTrack(nullptr), layer);
     f.build(*group->createTrack(nullptr), layer);
     group->setNumChannels();
-    // A region at another rate: its converter is made when the block size is set.
+    // A region at another rate: its converter is made where it starts to play,
+    // here at the play position (the stop or seek before a read readies it).
     auto* converted = session.createTrack(nullptr);
     auto* region = new CAudioRegion(&session);
     region->setSampleRate(48000, error);
@@ -45,6 +46,7 @@ TEST(ReadAllocationTest, APreparedSessionReadsWithoutAllocating)
 
     const unsigned block = 1024;
     session.setBlockSize(block);
+    session.resetPlayback(0);
     for (bool individual : {false, true}) {
         juce::AudioBuffer<float> buffer(int(individual ? session.numChannelsIndividualTracks() : session.numChannels()),
                                         int(block));
@@ -69,6 +71,75 @@ TEST(ReadAllocationTest, APreparedSessionReadsWithoutAllocating)
         // prepares for.
         session.resetPlayback(0);
     }
+#endif
+}
+
+// A converted region makes its converter when it starts to play (the read
+// that reaches it, or a play position set inside it) and gives it back once
+// it was read to its end: a session of many regions holds converters only for
+// the ones being read (each holds libresample's filter tables), and building
+// it makes none. Only the read that enters a region allocates.
+TEST(ReadAllocationTest, ConvertedRegionsHoldConvertersOnlyWhileTheyAreRead)
+{
+    SessionFixture f;
+    const auto c = f.add("c.aiff", makeNoise(2, 4410, 44100, 24, 3), "aiff");
+    CAudioSession session;
+    int error = 0;
+    session.setSampleRate(48000, error);
+    RefTrack t;
+    constexpr int kRegions = 60;
+    for (std::uint64_t i = 0; i < kRegions; ++i)
+        t.regions.push_back({c, i * 4800, 0, 4410});
+    auto* track = session.createTrack(nullptr);
+    f.build(*track, t);
+    const unsigned block = 1024;
+    session.setBlockSize(block);
+    const auto holding = [&] {
+        int n = 0;
+        for (const auto* region : track->regions())
+            n += region->holdsConverter() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(holding(), 0);
+    // Readied at a position inside the third region: that one alone.
+    session.resetPlayback(2 * 4800 + 100);
+    EXPECT_EQ(holding(), 1);
+    EXPECT_TRUE(track->regions()[2]->holdsConverter());
+
+    session.resetPlayback(0);
+    juce::AudioBuffer<float> buffer(int(session.numChannels()), int(block));
+    std::uint64_t position = 0;
+    int most = 0;
+#ifdef TF_COUNT_ALLOCATIONS
+    long quietReads = 0, quietAllocations = 0;
+#endif
+    for (;;) {
+        std::uint64_t advance = 0;
+#ifdef TF_COUNT_ALLOCATIONS
+        const std::uint64_t regionBefore = position / 4800;
+        tf::test::hooks::allocations = 0;
+        tf::test::hooks::countAllAllocations = true;
+#endif
+        const auto got = session.readSamples(position, buffer.getArrayOfWritePointers(), block, advance, error, false);
+#ifdef TF_COUNT_ALLOCATIONS
+        tf::test::hooks::countAllAllocations = false;
+        // A read inside the region it began in, after its start, starts no converter.
+        if (position % 4800 != 0 && (position + advance - 1) / 4800 == regionBefore) {
+            ++quietReads;
+            quietAllocations += tf::test::hooks::allocations;
+        }
+#endif
+        if (got == 0)
+            break;
+        most = std::max(most, holding());
+        position += advance;
+    }
+    EXPECT_EQ(position, std::uint64_t(kRegions) * 4800);
+    EXPECT_LE(most, 2);
+    EXPECT_EQ(holding(), 0);
+#ifdef TF_COUNT_ALLOCATIONS
+    EXPECT_GT(quietReads, 0);
+    EXPECT_EQ(quietAllocations, 0);
 #endif
 }
 

@@ -1,8 +1,13 @@
 #include "KiruTestSupport.h"
 
 #include "KiruVersions.h"
+#include "SPreparedVersions.h"
 #include "STimeParser.h"
+#include "SVersionsSearch.h"
 
+#include <juce_events/juce_events.h>
+
+#include <chrono>
 #include <string>
 
 using namespace kirutest;
@@ -32,7 +37,21 @@ protected:
         m_Loop = Cue("2");
         m_Fixed = Cue("3");
     }
-    void TearDown() override { STimeParser::SetActualFrameRate(m_SavedRate); }
+    void TearDown() override
+    {
+        SPreparedVersions::Clear();
+        STimeParser::SetActualFrameRate(m_SavedRate);
+    }
+
+    // Runs the message loop until done holds (at most a minute, which bounds a hang).
+    static bool PumpUntil(const std::function<bool()>& done)
+    {
+        auto* messages = juce::MessageManager::getInstance();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            messages->runDispatchLoopUntil(5);
+        return done();
+    }
 
     std::unique_ptr<SCueBlockingInfo> m_Starts, m_Loop, m_Fixed;
 
@@ -116,4 +135,95 @@ TEST_F(KiruVersionsTest, CopiesCloneTheEngines)
     versions.reset();
     ASSERT_EQ(assigned.GetNumVersions(), 1);
     EXPECT_EQ(assigned.VersionName(0).ToUTF8(), "Vamp");
+}
+
+// A search made ahead on a worker, over its own copy of the cue, is handed to
+// the message thread and taken there by the search of the same cue and window:
+// the versions are those the search here gives, pointed at this cue. Each
+// window asked is searched until one gives versions.
+TEST_F(KiruVersionsTest, ASearchMadeAheadOnAWorkerIsTakenByTheSearchOfTheSameCueAndWindow)
+{
+    SVersionsSearch search;
+    int done = 0;
+    // Nothing fits 30 s; 12 s gives two versions; 10 s is not searched.
+    ASSERT_TRUE(search.Start(*m_Starts, false,
+                             {{STime(30.0), STime(0.0)}, {STime(12.0), STime(0.0)}, {STime(10.0), STime(0.0)}},
+                             [&] { ++done; }));
+    EXPECT_TRUE(search.IsPending());
+    ASSERT_TRUE(PumpUntil([&] { return done > 0; }));
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(search.IsPending());
+    EXPECT_EQ(SPreparedVersions::Count(), 2u);
+
+    KiruVersions versions;
+    EXPECT_EQ(versions.GetVersions(m_Starts.get(), STime(30.0), STime(0.0)), 0);
+    ASSERT_EQ(versions.GetVersions(m_Starts.get(), STime(12.0), STime(0.0)), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(versions.VersionName(i).ToUTF8(), i == 0 ? "Main A" : "Main C");
+        EXPECT_EQ(versions.VersionLength(i), STime(12.0));
+        EXPECT_EQ(versions.ReturnVersion(i)->GetBlocking(), m_Starts.get());
+        EXPECT_EQ(SlotBlocks(*versions.ReturnVersion(i)), (std::vector<int32_t>{i == 0 ? 1 : 6, 2, 3}));
+    }
+    // Taken as often as asked (a document's element of the same cue takes it too).
+    EXPECT_EQ(versions.GetVersions(m_Starts.get(), STime(12.0), STime(0.0)), 2);
+}
+
+// What is taken is the result made ahead, not a search made again, and only
+// for the blocks it was made for: a result of another length under this
+// window is taken as it stands; once a block changed, the cue is searched.
+TEST_F(KiruVersionsTest, APreparedResultIsTakenOnlyForTheBlocksItWasMadeFor)
+{
+    auto tenSeconds = std::make_shared<KiruVersions>();
+    ASSERT_EQ(tenSeconds->Search(m_Starts.get(), STime(10.0), STime(0.0)), 1);
+    SPreparedVersions::Entry entry;
+    entry.form = m_Starts->GetSearchForm();
+    entry.length = STime(12.0);
+    entry.upper = STime(0.0);
+    entry.versions = tenSeconds;
+    std::vector<SPreparedVersions::Entry> entries;
+    entries.push_back(std::move(entry));
+    SPreparedVersions::Put(std::move(entries), this);
+
+    KiruVersions versions;
+    ASSERT_EQ(versions.GetVersions(m_Starts.get(), STime(12.0), STime(0.0)), 1);
+    EXPECT_EQ(versions.VersionName(0).ToUTF8(), "Main B");
+    // Another window, or the loop mode, is searched.
+    EXPECT_EQ(versions.GetVersions(m_Starts.get(), STime(10.0), STime(12.5)), 3);
+    versions.SetLoopMode(true);
+    EXPECT_EQ(versions.GetVersions(m_Starts.get(), STime(12.0), STime(0.0)), 0);
+    versions.SetLoopMode(false);
+    // "body" may end the cue now: the blocks differ from those searched ahead.
+    ASSERT_TRUE(m_Starts->Get(2)->SetEnding(true));
+    EXPECT_EQ(versions.GetVersions(m_Starts.get(), STime(12.0), STime(0.0)), 2);
+    SPreparedVersions::ClearFrom(this);
+    EXPECT_EQ(SPreparedVersions::Count(), 0u);
+}
+
+// The last search asked for wins: a newer Start drops the older one, whose
+// end is never told; a cancelled search tells nothing and leaves nothing.
+TEST_F(KiruVersionsTest, ANewerSearchAheadDropsTheOlderOne)
+{
+    SVersionsSearch search;
+    int older = 0, newer = 0;
+    ASSERT_TRUE(search.Start(*m_Starts, false, {{STime(12.0), STime(0.0)}}, [&] { ++older; }));
+    ASSERT_TRUE(search.Start(*m_Starts, false, {{STime(10.0), STime(0.0)}}, [&] { ++newer; }));
+    ASSERT_TRUE(PumpUntil([&] { return newer > 0; }));
+    // Whatever the older one posted is dropped with it.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(older, 0);
+    KiruVersions versions;
+    ASSERT_EQ(versions.GetVersions(m_Starts.get(), STime(10.0), STime(0.0)), 1);
+    EXPECT_EQ(versions.VersionName(0).ToUTF8(), "Main B");
+
+    int cancelled = 0;
+    ASSERT_TRUE(search.Start(*m_Loop, true, {{STime(8.0), STime(0.0)}}, [&] { ++cancelled; }));
+    search.Cancel();
+    EXPECT_FALSE(search.IsPending());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(cancelled, 0);
+    // The earlier result stays until a newer one is handed over.
+    EXPECT_EQ(SPreparedVersions::Count(), 1u);
+    // A cue without blocks starts nothing.
+    SCueBlockingInfo unbound;
+    EXPECT_FALSE(search.Start(unbound, false, {{STime(8.0), STime(0.0)}}, [&] { ++cancelled; }));
 }

@@ -57,6 +57,9 @@ void SSelectionInfoPropDlg::SetElement(const SElementPtr& element, STNRProjectCo
         Reset();
         return;
     }
+    // A fit asked for another element is of no use now.
+    if (element != m_pElement)
+        m_FitAhead.Cancel();
     m_pElement = element;
     m_pMix.reset();
     m_pDocument = document;
@@ -113,6 +116,7 @@ void SSelectionInfoPropDlg::SetMixParam(const SConstParamPtr& point, STNRProject
 
 void SSelectionInfoPropDlg::Reset()
 {
+    m_FitAhead.Cancel();
     m_pElement.reset();
     m_pMix.reset();
     SetStartAndLength(STime(0.0), STime(0.0));
@@ -190,9 +194,16 @@ void SSelectionInfoPropDlg::OnTimeLabelEdited(STimeLabel* label, const STime& t)
             else
                 commands->SlideSelectedElements(t - start);
         } else if (label == &m_LengthField) {
-            const STime length = element->GetLength();
-            if (t != length)
-                commands->ElementExtendRight(element, t - length);
+            if (t == element->GetLength())
+                return;
+            // A vantrel element is fitted while the window answers: its
+            // versions are searched on a worker and the length is set once they
+            // are ready (a length typed meanwhile replaces this one).
+            m_FitAhead.Request(element, t, [this, element, t] {
+                STNRCommandController* now = m_pDocument ? m_pDocument->GetTNRCommandController() : nullptr;
+                if (now != nullptr && m_pElement == element && t != element->GetLength())
+                    now->ElementExtendRight(element, t - element->GetLength());
+            });
         }
     } else if (point) {
         const SParamPtr editable = boost::const_pointer_cast<SParamBase>(point);

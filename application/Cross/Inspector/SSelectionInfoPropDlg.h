@@ -12,6 +12,7 @@
 #include "SElementBase.h"
 #include "SProjectData.h"
 #include "STimeLabel.h"
+#include "SVantrelFitAhead.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,4 +67,6 @@ private:
     STimeLabel m_StartField;
     juce::Label m_LengthLabel{{}, "Length"};
     STimeLabel m_LengthField;
+    // The fit of a typed length; goes first, with a request that waits.
+    SVantrelFitAhead m_FitAhead;
 };

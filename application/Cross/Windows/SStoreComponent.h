@@ -42,6 +42,7 @@
 #include "STransportInterface.h"
 #include "SUICueLibrary.h"
 #include "SVUMeterComponent.h"
+#include "SVantrelFitAhead.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -163,8 +164,11 @@ public:
     // original length); nothing when it is already the controller's cue.
     void LoadShownCue();
     // Clamps to 1 s ... the longest element, shows and remembers the length
-    // and re-fits the preview when the controller can take it.
+    // and re-fits the preview when the controller can take it: the fit's
+    // search runs on a worker and the preview takes the length when it is
+    // ready (the last length asked wins; IsFitPending meanwhile).
     void ApplyLength(STime length);
+    bool IsFitPending() const { return m_fitAhead.IsPending(); }
     void SetLengthFieldEnabled(bool enabled);
     void RefreshPreviewControls();
     void FillVariationBox();
@@ -309,6 +313,9 @@ private:
     void BuildSettingsMenu(bool insertOpen);
 
     STNRTempestoController m_tempesto;
+    // The preview's fit to a typed length; declared after the controller, so
+    // that a request that waits goes first.
+    SVantrelFitAhead m_fitAhead;
     std::vector<SUICueInfoPtr> m_results;
     SString m_searchText;
     juce::String m_typeAhead;

@@ -57,6 +57,8 @@ void SStoreComponent::LoadShownCue()
     if (m_shownCue.GetID() <= 0 || m_shownCue.GetID() == m_tempesto.GetCueInfo().GetID())
         return;
     StStoreWaitCursor wait;
+    // A fit of the cue shown before is of no use now.
+    m_fitAhead.Cancel();
     AppModeChanged();
     // Until the controller announces the new element the controls rest.
     UpdateControls(false);
@@ -93,9 +95,18 @@ void SStoreComponent::ApplyLength(STime length)
     m_lengthEdit.SetTime(length);
     m_appliedLength = length;
     if (m_tempesto.IsLengthChangeable(length)) {
-        StStoreWaitCursor wait;
-        m_tempesto.SetLength(length);
-        FillVariationBox();
+        // The versions for the length are searched on a worker; the preview
+        // takes the length once they are ready, while the field and the window
+        // answer. A newer length replaces this one.
+        const SElementPtr element = m_tempesto.GetPreviewElement();
+        m_fitAhead.Request(element, length, [this, length, fitted = element.get()] {
+            if (m_tempesto.GetPreviewElement().get() != fitted || !(m_appliedLength == length) ||
+                !m_tempesto.IsLengthChangeable(length))
+                return;
+            StStoreWaitCursor wait;
+            m_tempesto.SetLength(length);
+            FillVariationBox();
+        });
     }
     if (m_bUseOriginalLength) {
         m_bUseOriginalLength = false;

@@ -83,7 +83,7 @@ bool CAudioRegion::initReader(int& error)
         m_Length = fileLength();
     if (m_PlayRate == -1)
         m_PlayRate = m_FileRate;
-    prepareConverter();
+    releaseConverter();
     return true;
 }
 
@@ -191,18 +191,21 @@ bool CAudioRegion::setSampleRate(int rate, int& error)
         return false;
     }
     m_PlayRate = rate;
-    prepareConverter();
+    releaseConverter();
     return true;
 }
 
-void CAudioRegion::setBlockSize(unsigned)
-{
-    prepareConverter();
-}
+void CAudioRegion::setBlockSize(unsigned) {}
 
 void CAudioRegion::invalidateConverter()
 {
     m_ConverterCursor = kNoCursor;
+}
+
+void CAudioRegion::releaseConverter()
+{
+    invalidateConverter();
+    m_Converter.reset();
 }
 
 void CAudioRegion::prepareConverter()
@@ -211,8 +214,10 @@ void CAudioRegion::prepareConverter()
     if (!needsConversion())
         return;
     const double factor = double(m_PlayRate) / double(m_FileRate);
-    if (!m_Converter.matches(int(m_NumChannels), factor, kConverterBlock))
-        m_Converter.prepare(int(m_NumChannels), factor, kConverterBlock);
+    if (m_Converter == nullptr)
+        m_Converter = std::make_unique<CResampler>();
+    if (!m_Converter->matches(int(m_NumChannels), factor, kConverterBlock))
+        m_Converter->prepare(int(m_NumChannels), factor, kConverterBlock);
 }
 
 void CAudioRegion::readDirect(std::uint64_t filePosition, float* const* buffers, int numBuffers, int frames)
@@ -223,7 +228,7 @@ void CAudioRegion::readDirect(std::uint64_t filePosition, float* const* buffers,
 void CAudioRegion::seekConverter(std::uint64_t position)
 {
     // The converter starts afresh at the matching file sample.
-    m_Converter.restart();
+    m_Converter->restart();
     const std::uint64_t into = position > m_TrackStart ? position - m_TrackStart : 0;
     m_ConverterFilePosition = m_FileStart + into * std::uint64_t(m_FileRate) / std::uint64_t(m_PlayRate);
     m_ConverterCursor = position;
@@ -233,22 +238,28 @@ void CAudioRegion::resetPlayback(std::uint64_t position)
 {
     if (!needsConversion())
         return;
-    if (!m_Converter.isPrepared())
+    // Only the regions that play at the position start their converters here;
+    // the later ones start theirs when they are first read.
+    if (position < m_TrackStart || position >= m_TrackStart + len()) {
+        releaseConverter();
+        return;
+    }
+    if (!holdsConverter())
         prepareConverter();
-    if (m_Converter.isPrepared())
-        seekConverter(std::max(position, m_TrackStart));
+    if (holdsConverter())
+        seekConverter(position);
 }
 
 void CAudioRegion::readConverted(std::uint64_t position, float* const* buffers, int numBuffers, int frames)
 {
-    if (!m_Converter.isPrepared())
+    if (!holdsConverter())
         prepareConverter();
     int got = 0;
-    if (m_Converter.isPrepared()) {
+    if (holdsConverter()) {
         if (position != m_ConverterCursor)
             seekConverter(position);
         FileSource source(*this);
-        got = m_Converter.pull(buffers, numBuffers, frames, source);
+        got = m_Converter->pull(buffers, numBuffers, frames, source);
     }
     for (int c = 0; c < numBuffers; ++c)
         std::fill(buffers[c] + got, buffers[c] + frames, 0.0f);
@@ -306,6 +317,9 @@ unsigned long CAudioRegion::readSamples(std::uint64_t position, float* const* bu
         applyFades(at, chunk, numBuffers, n);
         done += std::uint64_t(n);
     }
+    // Read to its end: the converter is not needed until the region is read again.
+    if (position + total >= end && m_Converter != nullptr)
+        releaseConverter();
     advance = total;
     return (unsigned long)total;
 }

@@ -12,10 +12,15 @@
 //
 // The file is opened through the session's reader pool, which owns the
 // reader. Built on the interface thread; read by the thread that reads the
-// session, under the session lock. After preparation (play rate, block size
-// and file set) reading allocates nothing, except that a read that does not
-// continue the previous one (a seek) of a converted region reopens its
-// libresample handles; resetPlayback() does that ahead of the read.
+// session, under the session lock. A region played at the file's own rate
+// reads without allocating. A converted region makes its rate converter when
+// the converter starts: at its first read, or at a read that does not
+// continue the previous one (a seek); resetPlayback() to a position inside
+// the region does that ahead of the read. The converter (libresample's
+// handles with their filter tables, some 200 KB a channel, and its buffers) is
+// given back once the region has been read to its end, so that a session of
+// many regions (a cue fitted to hours) holds converters only for the regions
+// being read, and building it costs no filter copies.
 #pragma once
 
 #include "CResampler.h"
@@ -88,9 +93,7 @@ public:
     int playRate() const { return m_PlayRate; }
     // The play rate: one of the six session rates, else error 4 and false.
     bool setSampleRate(int rate, int& error);
-    // The reader's block size: prepares the rate converter ahead of reading,
-    // so that the read thread does not allocate. What the region reads does
-    // not depend on it.
+    // The reader's block size. What the region reads does not depend on it.
     void setBlockSize(unsigned frames);
 
     // Reads the region's part of the window [position, position + count) into
@@ -101,8 +104,11 @@ public:
     unsigned long readSamples(std::uint64_t position, float* const* buffers, int numBuffers, unsigned long count,
                               std::uint64_t& advance, int& error);
     // Makes a converted region ready to read from position without
-    // allocating: its converter restarts here, on the caller's thread.
+    // allocating when position lies inside it: its converter starts here, on
+    // the caller's thread. Any other region gives its converter back.
     void resetPlayback(std::uint64_t position);
+    // Whether the region holds a rate converter now.
+    bool holdsConverter() const { return m_Converter != nullptr && m_Converter->isPrepared(); }
 
     void* tnrRegion() const { return m_Owner; }
     void setTnrRegion(void* owner) { m_Owner = owner; }
@@ -117,6 +123,7 @@ private:
     bool needsConversion() const;
     void prepareConverter();
     void invalidateConverter();
+    void releaseConverter();
     void readDirect(std::uint64_t filePosition, float* const* buffers, int numBuffers, int frames);
     void readConverted(std::uint64_t position, float* const* buffers, int numBuffers, int frames);
     void seekConverter(std::uint64_t position);
@@ -139,7 +146,8 @@ private:
     int m_PlayRate = -1;
     void* m_Owner = nullptr;
 
-    CResampler m_Converter;
+    // Made with the converter's start, gone with its release.
+    std::unique_ptr<CResampler> m_Converter;
     static constexpr std::uint64_t kNoCursor = ~std::uint64_t(0);
     std::uint64_t m_ConverterCursor = kNoCursor; // session position the converter stands at
     std::uint64_t m_ConverterFilePosition = 0;   // next file sample it converts

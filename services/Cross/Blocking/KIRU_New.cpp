@@ -444,7 +444,8 @@ bool KIRU_New::K_I_R_U_X(int32_t start, int32_t end, STime lower, STime upper)
                 running = slotStart;
             }
         }
-        if ((ownClock || (steps & (kClockStride - 1)) == 0) && stopwatch.GetElapsedSeconds() > limit) {
+        if ((ownClock || (steps & (kClockStride - 1)) == 0) &&
+            (stopwatch.GetElapsedSeconds() > limit || (m_pStop != nullptr && m_pStop->load()))) {
             finish();
             m_bTimedOut = true;
             return false;

@@ -22,8 +22,12 @@
 // block number that comes from a slot is checked against 1..N before a block
 // record is asked.
 //
+// A search may run on a worker thread over a blocking that thread alone uses
+// (a copy of the cue, SVersionsSearch); a stop flag, when set, is read with the
+// stopwatch and ends a run as the time limit does.
+//
 // Ownership: the blocking is not owned and must outlive the engine. One thread
-// at a time (the user interface's); no locks.
+// at a time; no locks.
 #pragma once
 
 #include "SBitFlags.h"
@@ -32,6 +36,7 @@
 #include "STime.h"
 #include "STimer.h"
 
+#include <atomic>
 #include <cstdint>
 
 class SBlockInfo;
@@ -95,6 +100,10 @@ public:
     // Replaces the clock of the search stopwatch (milliseconds; empty: the
     // process-wide clock of STimer).
     void SetSearchTimeSource(STimer::TimeSource source) { m_TimeSource = std::move(source); }
+    // A flag that, once raised, ends a search run at its next look at the
+    // stopwatch (null: none). It stays the caller's, and is copied with the
+    // engine: clear it before the flag goes.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_pStop = stop; }
     // The last search run stopped on its stopwatch, not on its result.
     bool WasSearchTimedOut() const { return m_bTimedOut; }
     // Candidate steps of the last Initialize or segment search (all its runs).
@@ -157,6 +166,7 @@ private:
     double m_OneBeat = 0.0;
     bool m_bNoLoopDampers = false;
     STimer::TimeSource m_TimeSource;
+    const std::atomic<bool>* m_pStop = nullptr;
     bool m_bTimedOut = false;
     int64_t m_SearchSteps = 0;
 };

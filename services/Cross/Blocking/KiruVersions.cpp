@@ -2,6 +2,7 @@
 
 #include "SBlockInfo.h"
 #include "SCueBlockingInfo.h"
+#include "SPreparedVersions.h"
 #include "STimeParser.h"
 
 #include <memory>
@@ -35,6 +36,24 @@ void KiruVersions::CopyVersionsFrom(const KiruVersions& other)
 
 int32_t KiruVersions::GetVersions(const SCueBlockingInfo* blocking, STime length, STime upper)
 {
+    if (blocking && SPreparedVersions::Take(*blocking, length, upper, m_bLoopMode, *this))
+        return GetNumVersions();
+    return Search(blocking, length, upper);
+}
+
+void KiruVersions::CopyVersionsFor(const KiruVersions& other, const SCueBlockingInfo* blocking)
+{
+    KillVersions();
+    for (const KIRU* version : other.m_Versions) {
+        auto engine = std::make_unique<KIRU>(*version);
+        engine->SetBlocking(blocking);
+        engine->SetStopFlag(nullptr);
+        m_Versions.push_back(engine.release());
+    }
+}
+
+int32_t KiruVersions::Search(const SCueBlockingInfo* blocking, STime length, STime upper, const std::atomic<bool>* stop)
+{
     KillVersions();
     if (!blocking || !blocking->IsValid())
         return 0;
@@ -43,10 +62,15 @@ int32_t KiruVersions::GetVersions(const SCueBlockingInfo* blocking, STime length
         const SBlockInfo* block = blocking->Get(b);
         if (!block || !block->IsBeginning())
             continue;
+        if (stop != nullptr && stop->load())
+            break;
         auto engine = std::make_unique<KIRU>();
+        engine->SetStopFlag(stop);
         SKiruID id(blocking, static_cast<int32_t>(b), length);
         id.m_bLoopMode = m_bLoopMode;
-        if (engine->Initialize(id, upper))
+        const bool found = engine->Initialize(id, upper);
+        engine->SetStopFlag(nullptr);
+        if (found)
             m_Versions.push_back(engine.release());
     }
     return GetNumVersions();

@@ -5,6 +5,11 @@
 // fit its length, offers them by name and length and copies the one chosen.
 // The set owns its engines: a pointer from ReturnVersion is valid until the
 // next GetVersions, KillVersions or the set's end. Copies clone every engine.
+//
+// A search that can run long is made ahead on a worker (SVersionsSearch over a
+// copy of the cue, with Search) and its result kept for the message thread
+// (SPreparedVersions): GetVersions takes such a result when it was made for the
+// same blocks, window and loop mode, instead of searching again.
 // One thread at a time; no locks.
 #pragma once
 
@@ -13,6 +18,7 @@
 #include "STime.h"
 #include "pvector.h"
 
+#include <atomic>
 #include <cstdint>
 
 class SCueBlockingInfo;
@@ -31,6 +37,14 @@ public:
     // meaning length + 0.5 s; returns their number (0 for a null or unbound
     // blocking).
     int32_t GetVersions(const SCueBlockingInfo* blocking, STime length, STime upper);
+    // As GetVersions, but always searches (never takes a prepared result): for
+    // a search away from the message thread. stop, when given, ends the search
+    // early (the versions found until then stay).
+    int32_t Search(const SCueBlockingInfo* blocking, STime length, STime upper,
+                   const std::atomic<bool>* stop = nullptr);
+    // Replaces the versions by copies of other's, pointed at blocking (a cue
+    // of the same blocks as theirs).
+    void CopyVersionsFor(const KiruVersions& other, const SCueBlockingInfo* blocking);
     int32_t GetNumVersions() const { return static_cast<int32_t>(m_Versions.size()); }
     // Version i, or null outside the set; owned by the set.
     KIRU* ReturnVersion(int32_t index) const;

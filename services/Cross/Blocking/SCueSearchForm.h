@@ -41,6 +41,15 @@ public:
     // Reads every block of the cue (which must have built its block cache).
     void Build(const SCueBlockingInfo& cue, uint64_t editCount);
 
+    // The same blocks as far as the search reads them (starts, lengths,
+    // flags, successors); when the forms were built does not count.
+    bool SameBlocks(const SCueSearchForm& other) const
+    {
+        return m_bBuilt == other.m_bBuilt && m_Count == other.m_Count && m_Start == other.m_Start &&
+               m_Length == other.m_Length && m_Flags == other.m_Flags && m_Rows == other.m_Rows &&
+               m_Compat == other.m_Compat;
+    }
+
     // Whether the form was built at this edit count for this many blocks.
     bool IsCurrent(uint64_t editCount, int32_t blocks) const
     {

@@ -116,14 +116,11 @@ bool SSeqTrack::IsLayerTrack() const
     return IsPlainAudio() && m_pExclusiveFile != nullptr;
 }
 
-void SSeqTrack::AddElement(const SElementPtr& element, const STime& start)
+void SSeqTrack::AdoptElement(SElementBase& element)
 {
-    if (!element)
-        return;
     const SSeqTrackBase* parent = GetParentTrack();
     if (IsUsage(kUsageAudio) && parent != nullptr && parent->IsUsage(kUsageGroup) && m_pExclusiveFile != nullptr)
-        element->SetSourceFile(m_pExclusiveFile);
-    SSeqTrackEdit::AddElement(element, start);
+        element.SetSourceFile(m_pExclusiveFile);
 }
 
 void SSeqTrack::PropagateIntoLayerTracks(SElementBase& element, uint32_t flags, bool b)

@@ -76,10 +76,6 @@ public:
                    bool keepDefaultNode = false) override;
     void SetParentProject(SProjectData* project) override;
     bool IsLayerTrack() const override;
-    // On a layer track under a group track the element plays the layer's
-    // file.
-    using SSeqTrackEdit::AddElement;
-    void AddElement(const SElementPtr& element, const STime& start) override;
     // The element mirrors itself into each layer track, in child order.
     void PropagateIntoLayerTracks(SElementBase& element, uint32_t flags, bool b) override;
     // counter is the number of this track's first child.
@@ -133,6 +129,11 @@ public:
     // The same for the given elements, whatever track holds them.
     static void GetBeatTimesOf(const SElementVector& elements, SBeatTimeSet& times, uint32_t kinds, bool suppress,
                                const STime& tolerance);
+
+protected:
+    // On a layer track under a group track the element plays the layer's
+    // file.
+    void AdoptElement(SElementBase& element) override;
 
 private:
     // The base step for this track and the audio children of a group, or

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 const SRangeTime kEverything(STime(0.0), STime(std::numeric_limits<double>::max()));
@@ -263,6 +264,13 @@ void SSeqTrackEdit::AddElement(const SElementPtr& element, const STime& start)
 {
     if (!element)
         return;
+    PlaceElement(element, start);
+    FixElementOverlap(0);
+}
+
+void SSeqTrackEdit::PlaceElement(const SElementPtr& element, const STime& start)
+{
+    AdoptElement(*element);
     element->SetStart(start.GetDoubleValue() > 0.0 ? start : STime(0.0));
     element->SetLength(element->GetDuration());
     element->SetTrack(this);
@@ -273,7 +281,6 @@ void SSeqTrackEdit::AddElement(const SElementPtr& element, const STime& start)
                                       : other->GetStart() < element->GetStart();
     });
     m_Elements.insert(at, element);
-    FixElementOverlap(0);
 }
 
 void SSeqTrackEdit::AddElement(SElementBase* element, const STime& start)
@@ -303,15 +310,24 @@ void SSeqTrackEdit::Insert(SSeqTrackEdit* source, const STime& t, const SRangeTi
         SlideElements(SRangeTime(first->GetStart(), first->GetEnd()), inserted.GetEnd() - first->GetStart());
     }
 
+    // Elements that do not overlap each other are placed first and the later
+    // ones pushed once (a cue fitted to hours brings thousands); overlapping
+    // ones are added one by one, each pushing what follows it.
+    bool overlapping = false;
+    for (size_t i = 1; i < incoming.size() && !overlapping; ++i)
+        overlapping = incoming[i]->GetStart() < incoming[i - 1]->GetEnd();
+    if (move)
+        source->DetachElements(incoming);
     for (const SElementPtr& element : incoming) {
         const STime start = element->GetStart() + t;
-        if (move) {
-            source->DetachElement(element);
-            AddElement(element, start);
-        } else {
-            AddElement(element->MakeCopy(), start);
-        }
+        const SElementPtr placed = move ? element : element->MakeCopy();
+        if (overlapping)
+            AddElement(placed, start);
+        else
+            PlaceElement(placed, start);
     }
+    if (!overlapping)
+        FixElementOverlap(0);
 }
 
 void SSeqTrackEdit::PropagateLayeredTracks(SElementBase& element)
@@ -346,6 +362,21 @@ void SSeqTrackEdit::ClearElements(const SRangeTime& range)
         m_Elements[i]->SetTrack(nullptr);
     }
     m_Elements.erase(m_Elements.begin() + first, m_Elements.begin() + last + 1);
+}
+
+void SSeqTrackEdit::DetachElements(const SElementVector& elements)
+{
+    std::unordered_set<const SElementBase*> detached;
+    for (const SElementPtr& element : elements) {
+        if (!element || element->GetTrack() != this)
+            continue;
+        PropagateLayeredTracks(*element);
+        element->SetTrack(nullptr);
+        detached.insert(element.get());
+    }
+    m_Elements.erase(std::remove_if(m_Elements.begin(), m_Elements.end(),
+                                    [&](const SElementPtr& element) { return detached.count(element.get()) != 0; }),
+                     m_Elements.end());
 }
 
 bool SSeqTrackEdit::DetachElement(const SElementPtr& element)

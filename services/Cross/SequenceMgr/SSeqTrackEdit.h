@@ -74,9 +74,9 @@ public:
     virtual void Insert(SSeqTrackEdit* source, const STime& t, const SRangeTime* range, bool move, bool ignored);
     // Adds the element at start (time 0 for a start before it), pushing
     // later elements that it overlaps.
-    virtual void AddElement(const SElementPtr& element, const STime& start);
+    void AddElement(const SElementPtr& element, const STime& start);
     // Takes ownership of a heap element.
-    virtual void AddElement(SElementBase* element, const STime& start);
+    void AddElement(SElementBase* element, const STime& start);
     virtual void ClearElements(const SRangeTime& range);
     virtual void ClearElements();
     virtual bool DetachElement(const SElementPtr& element);
@@ -177,6 +177,9 @@ public:
     const SSoundClipVector& GetSoundClipVector() const { return m_SoundClips; }
 
 protected:
+    // What a track of a kind does to an element it is given, before the
+    // element takes its place (nothing here).
+    virtual void AdoptElement(SElementBase& /*element*/) {}
     SElementVector::iterator GetElementIterator(const SElementBase* element);
     // On a track of usage Group: the element mirrors the coming edit into
     // the layer tracks.
@@ -186,6 +189,11 @@ protected:
     void RestoreLayeredTracks(SElementBase& element);
 
 private:
+    // AddElement without the push of later elements, which the caller does.
+    void PlaceElement(const SElementPtr& element, const STime& start);
+    // Takes the elements out of the track as DetachElement does, the list
+    // thinned once.
+    void DetachElements(const SElementVector& elements);
     // Appends a copy of each of the source's elements.
     void AppendCopiesOf(const SSeqTrackEdit& source, bool markPlaceHolder);
     // Back into start order after elements moved.

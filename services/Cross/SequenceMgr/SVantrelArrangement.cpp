@@ -104,13 +104,10 @@ SVantrelArrangement::~SVantrelArrangement() = default;
 
 // --- Versions --------------------------------------------------------------------------
 
-int32_t SVantrelArrangement::GenerateVersions()
+std::vector<SVersionsSearch::Window> SVantrelArrangement::VersionWindows(const STime& duration) const
 {
-    if (!ArrangementHasSoundFile() || m_bNoVersions)
-        return 0;
     const bool loop = ArrangementIsFlagSet(kFlagLoopable);
-    m_Versions.SetLoopMode(loop);
-    STime wanted = ArrangementDuration();
+    STime wanted = duration;
     STime upper(0.0);
     // Only an arrangement that is cut at the duration (no ending, no loop)
     // is searched longer. One that keeps its ending sets the duration to its
@@ -121,15 +118,24 @@ int32_t SVantrelArrangement::GenerateVersions()
         wanted += kOpenEndExtra;
     if (loop)
         upper = wanted + kLoopUpper;
-    const SCueBlockingInfo* blocking = ArrangementBlocking();
-    int32_t n = m_Versions.GetVersions(blocking, wanted, upper);
-    if (n > 0)
-        return n;
+    std::vector<SVersionsSearch::Window> windows{{wanted, upper}};
+    // The second attempt, when the first finds none.
     wanted = loop ? upper : wanted + kSecondExtra;
-    upper = wanted + (loop ? kLoopSecondUpper : kSecondUpper);
-    n = m_Versions.GetVersions(blocking, wanted, upper);
-    if (n == 0)
-        m_bNoVersions = true;
+    windows.push_back({wanted, wanted + (loop ? kLoopSecondUpper : kSecondUpper)});
+    return windows;
+}
+
+int32_t SVantrelArrangement::GenerateVersions()
+{
+    if (!ArrangementHasSoundFile() || m_bNoVersions)
+        return 0;
+    m_Versions.SetLoopMode(ArrangementIsFlagSet(kFlagLoopable));
+    const SCueBlockingInfo* blocking = ArrangementBlocking();
+    int32_t n = 0;
+    for (const SVersionsSearch::Window& window : VersionWindows(ArrangementDuration()))
+        if ((n = m_Versions.GetVersions(blocking, window.length, window.upper)) > 0)
+            return n;
+    m_bNoVersions = true;
     return n;
 }
 

@@ -32,6 +32,7 @@
 #include "SElementBase.h"
 #include "SString.h"
 #include "STime.h"
+#include "SVersionsSearch.h"
 
 #include <xercesc/dom/DOMNode.hpp>
 
@@ -73,7 +74,15 @@ public:
     // Asks the engine for the versions that fit the duration (a second, wider
     // attempt when the first finds none); sets the no-versions state when
     // both find nothing. 0 without a sound file or in the no-versions state.
+    // A search made ahead for the same cue and windows is taken instead
+    // (SVersionsSearch, SPreparedVersions).
     int32_t GenerateVersions();
+    // The windows GenerateVersions searches for a duration, in order, with the
+    // element's flags as they are (ending, loopable).
+    std::vector<SVersionsSearch::Window> VersionWindows(const STime& duration) const;
+    // The cue whose blocks are arranged; null without one.
+    const SCueBlockingInfo* GetArrangementBlocking() const { return ArrangementBlocking(); }
+    bool IsLoopMode() const { return ArrangementIsFlagSet(kFlagLoopable); }
     // The number of versions; with an arrangement and no versions, the
     // versions are reset so that the next change task generates them again.
     int32_t GetNumOfVersions();

@@ -389,9 +389,9 @@ bool SJuceSoundEngine::copyTrack(SSeqTrack* track, CAudioTrack* audioTrack, CAud
         if (path != region->filepath() && !region->setFilepath(path, error, false)) {
             // A region that the mixer cannot read never stays in the session.
             audioTrack->regions().removeObject(region, true);
+            audioTrack->setNumChannels();
             return false;
         }
-        audioTrack->setNumChannels();
 
         const double fileRate = double(file->GetSampleRate() > 0 ? file->GetSampleRate() : uint32_t(rate));
         const int64_t start = Nearest(work->GetStart(), rate);
@@ -456,6 +456,8 @@ bool SJuceSoundEngine::copyTrack(SSeqTrack* track, CAudioTrack* audioTrack, CAud
         previousSourceEnd = sourceStart + int64_t(region->storedLength());
     }
 
+    // The widest region's channels, once all are in.
+    audioTrack->setNumChannels();
     const bool result = copyTrackVolume(track, audioTrack, session);
     if (m_editSmoothingEnabled)
         applyEditSmoothing(audioTrack);
