@@ -2,8 +2,12 @@
 #include "SColorScheme.h"
 #include "SProgressBox.h"
 #include "SProgressBoxNonUI.h"
+#include "SWorkerTask.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 int s_CancelCalls = 0;
@@ -163,4 +167,63 @@ TEST_F(ProgressBoxOnScreen, ClickOnCancelStopsTheWork)
     EXPECT_TRUE(tf::test::PumpUntil([&] { return script.Done(); }));
     EXPECT_EQ(box.GetJuceBox().GetWindow(), nullptr);
     EXPECT_FALSE(window->isShowing());
+}
+
+// A long operation asked for on the message thread runs on a thread of its
+// own while the message loop turns (a timer fires meanwhile, the poll is
+// called), and a cancel in its box raises the work's stop flag; asked for on
+// another thread, it runs there.
+TEST(SWorkerTask, WorkRunsAwayFromTheMessageThreadWhichAnswersMeanwhileAndTheBoxCancelsIt)
+{
+    juce::MessageManager::getInstance();
+    struct Ticks : juce::Timer {
+        std::atomic<int> count{0};
+        void timerCallback() override { ++count; }
+    } ticks;
+    ticks.startTimer(1);
+    std::atomic<bool> onMessageThread{true};
+    std::atomic<int> polls{0};
+    // The work lasts until the loop has turned and the poll was called: work
+    // done on the message thread would wait for what never comes (the limit
+    // ends it, and it gives false).
+    const bool ok = SWorkerTask::Run(
+        [&](const std::atomic<bool>& stop) {
+            onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            const auto until = juce::Time::getMillisecondCounter() + 60000;
+            while ((ticks.count < 3 || polls < 1) && !stop && juce::Time::getMillisecondCounter() < until)
+                juce::Thread::sleep(1);
+            return ticks.count >= 3 && polls >= 1;
+        },
+        nullptr, [&] { ++polls; });
+    ticks.stopTimer();
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(onMessageThread);
+
+    // A cancel in the box stops the work, which gives up.
+    SProgressBoxNonUI box(nullptr, true);
+    bool stopped = false;
+    EXPECT_FALSE(SWorkerTask::Run(
+        [&](const std::atomic<bool>& stop) {
+            const auto until = juce::Time::getMillisecondCounter() + 60000;
+            while (!stop && juce::Time::getMillisecondCounter() < until)
+                juce::Thread::sleep(1);
+            stopped = stop;
+            return !stop;
+        },
+        &box, [&] { box.SetUserCanceled(true); }));
+    EXPECT_TRUE(stopped);
+
+    // Away from the message thread it runs on the asking thread.
+    std::thread other([&] {
+        const auto asking = std::this_thread::get_id();
+        bool same = false;
+        SWorkerTask::Run(
+            [&](const std::atomic<bool>&) {
+                same = std::this_thread::get_id() == asking;
+                return true;
+            },
+            nullptr);
+        EXPECT_TRUE(same);
+    });
+    other.join();
 }

@@ -191,6 +191,37 @@ TEST_F(ExportSoundtrackVideoTest, FoldersOfKilledExportsAreRemoved)
     EXPECT_EQ(OutFiles(), std::vector<std::string>{"tone_wavx.mov"});
 }
 
+// The join of sound and picture runs away from the window: the message loop
+// turns while it works (a timer fires; the render here is the test's, which
+// turns nothing). The box's Cancel stops the join: no movie, no message and
+// no temporary file (checked in TearDown).
+TEST_F(ExportSoundtrackVideoTest, TheJoinRunsWhileTheWindowAnswersAndItsBoxCancelsIt)
+{
+    juce::MessageManager::getInstance();
+    m_pProject->SetRefVideo(InSpec("take.mov"));
+    struct Ticks : juce::Timer {
+        int count = 0;
+        void timerCallback() override { ++count; }
+    } ticks;
+    ticks.startTimer(1);
+    m_pController->makeProgressBox = [] { return std::unique_ptr<SProgressBoxBase>(new RecordingProgress()); };
+    SExportSettings settings = VideoSettings(true);
+    ASSERT_TRUE(m_pController->ExportSoundtrackAndVideo(settings));
+    ticks.stopTimer();
+    EXPECT_GT(ticks.count, 0);
+    EXPECT_EQ(OutFiles(), std::vector<std::string>{"tone_wavx.mov"});
+
+    // Cancelled in its box as the join begins (the box cancels at 20 %).
+    fs::remove_all(Out(""));
+    fs::create_directories(Out(""));
+    m_pController->postExport.clear();
+    m_pController->makeProgressBox = [] { return std::unique_ptr<SProgressBoxBase>(new RecordingProgress(20)); };
+    EXPECT_FALSE(m_pController->ExportSoundtrackAndVideo(settings));
+    EXPECT_TRUE(OutFiles().empty());
+    EXPECT_TRUE(m_pController->postExport.empty());
+    EXPECT_TRUE(m_Messages.keys.empty());
+}
+
 // A suggested name that is taken gets a unique one: the earlier file stays.
 TEST_F(ExportSoundtrackVideoTest, ATakenSuggestedNameIsKept)
 {

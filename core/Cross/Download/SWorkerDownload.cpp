@@ -2,8 +2,8 @@
 
 #include "SFileDownloader.h"
 #include "SProgressBoxBase.h"
+#include "SWorkerTask.h"
 
-#include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -31,23 +31,6 @@ public:
     std::atomic<double> done{0.0};
 };
 
-class WorkerDownloadThread : public juce::Thread {
-public:
-    explicit WorkerDownloadThread(SFileDownloader& downloader) : juce::Thread("Download"), m_Downloader(downloader) {}
-
-    void run() override
-    {
-        ok = m_Downloader.Open() && m_Downloader.Process();
-        finished = true;
-    }
-
-    std::atomic<bool> ok{false};
-    std::atomic<bool> finished{false};
-
-private:
-    SFileDownloader& m_Downloader;
-};
-
 } // namespace
 
 bool SWorkerDownload::Run(SFileDownloader& downloader, SProgressBoxBase* box)
@@ -60,37 +43,25 @@ bool SWorkerDownload::Run(SFileDownloader& downloader, SProgressBoxBase* box)
         return downloader.Open() && downloader.Process();
     }
     WorkerDownloadRelay relay;
-    std::atomic<bool> stop{false};
     downloader.SetShowProgress(&relay);
-    downloader.SetStopFlag(&stop);
-    WorkerDownloadThread worker(downloader);
-    if (!worker.startThread()) {
-        downloader.SetStopFlag(nullptr);
-        return false;
-    }
     double shownTotal = 0.0;
-    while (!worker.finished) {
-        // The message loop goes on: windows repaint and answer the user meanwhile.
-        // A program that quits stops the transfer.
-        if (!messages->runDispatchLoopUntil(kPollMs))
-            stop = true;
-        if (box == nullptr || worker.finished)
-            continue;
-        if (box->UserHasCanceled()) {
-            stop = true;
-            continue;
-        }
-        // Until the size is known (the server has not answered) the box stays as it is.
-        const double total = relay.total;
-        if (total > 0.0) {
+    const bool ok = SWorkerTask::Run(
+        [&downloader](const std::atomic<bool>& stop) {
+            downloader.SetStopFlag(&stop);
+            return downloader.Open() && downloader.Process();
+        },
+        box,
+        [&] {
+            // Until the size is known (the server has not answered) the box stays as it is.
+            const double total = relay.total;
+            if (box == nullptr || box->UserHasCanceled() || total <= 0.0)
+                return;
             if (total != shownTotal) {
                 box->SetBytesToTransfer(total);
                 shownTotal = total;
             }
             box->SetBytesTransferred(relay.done);
-        }
-    }
-    worker.stopThread(-1);
+        });
     downloader.SetStopFlag(nullptr);
-    return worker.ok;
+    return ok;
 }

@@ -42,8 +42,8 @@ bool Failed(const char* call, int code)
 // One encoding from a source file into a destination file.
 class Encoding {
 public:
-    Encoding(AVCodecID codec, int outputRate, int bytesPerSecond)
-        : m_CodecID(codec), m_OutputRate(outputRate), m_BitRate(int64_t(bytesPerSecond) * 8)
+    Encoding(AVCodecID codec, int outputRate, int bytesPerSecond, const std::atomic<bool>* stop)
+        : m_CodecID(codec), m_OutputRate(outputRate), m_BitRate(int64_t(bytesPerSecond) * 8), m_pStop(stop)
     {
     }
 
@@ -69,6 +69,8 @@ public:
         juce::AudioBuffer<float> block(kChannels, chunkFrames);
         std::vector<int16_t> samples(size_t(chunkFrames) * kChannels);
         for (int64_t i = 0; i < chunks; ++i) {
+            if (m_pStop != nullptr && m_pStop->load())
+                return false;
             block.clear();
             if (!reader->read(&block, 0, chunkFrames, i * chunkFrames, true, true))
                 return Failed("reader->read(chunk)", int(i));
@@ -221,6 +223,7 @@ private:
     AVCodecID m_CodecID;
     int m_OutputRate;
     int64_t m_BitRate;
+    const std::atomic<bool>* m_pStop;
     SSafeFileWriter m_Writer; // abandoned unless committed
     OutputSink m_Sink;
     IoPtr m_Io;
@@ -240,10 +243,10 @@ private:
 
 bool CMFAudioEncoder::EncodeToAAC(juce::File source, juce::File destination, int /*sampleRate*/)
 {
-    return Encoding(AV_CODEC_ID_AAC, 0, kAACBytesPerSecond).Run(source, destination);
+    return Encoding(AV_CODEC_ID_AAC, 0, kAACBytesPerSecond, m_pStop).Run(source, destination);
 }
 
 bool CMFAudioEncoder::EncodeToWMA(juce::File source, juce::File destination)
 {
-    return Encoding(AV_CODEC_ID_WMAV2, kWMASampleRate, kWMABytesPerSecond).Run(source, destination);
+    return Encoding(AV_CODEC_ID_WMAV2, kWMASampleRate, kWMABytesPerSecond, m_pStop).Run(source, destination);
 }

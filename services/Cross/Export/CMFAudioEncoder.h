@@ -16,13 +16,22 @@
 // the whole encoding succeeded; a failure leaves nothing of it (an earlier
 // file stays as it was) and writes "'<call>' failed with error code 0x%08lx"
 // to the application log. One call at a time per object; the object holds
-// nothing between calls.
+// nothing between calls but the stop flag.
+//
+// With a stop flag set, an encoding looks at it before every chunk and, once
+// it is raised, gives up as a failure would (nothing of the destination
+// stays), without writing to the log.
 #pragma once
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 class CMFAudioEncoder {
 public:
+    // The flag stays the caller's; null: none.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_pStop = stop; }
+
     static constexpr int kAACBytesPerSecond = 24000;
     static constexpr int kWMABytesPerSecond = 12005;
     static constexpr int kWMASampleRate = 48000;
@@ -32,4 +41,7 @@ public:
     // encoding takes the rate of the file itself, so it is not used.
     bool EncodeToAAC(juce::File source, juce::File destination, int sampleRate);
     bool EncodeToWMA(juce::File source, juce::File destination);
+
+private:
+    const std::atomic<bool>* m_pStop = nullptr;
 };

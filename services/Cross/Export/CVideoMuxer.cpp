@@ -118,6 +118,10 @@ int CVideoMuxer::ReadPacket(AVFormatContext& input, int stream)
 {
     if (!m_HeaderWritten || m_Failed)
         return kNoPacket;
+    if (m_pStop != nullptr && m_pStop->load()) {
+        m_Failed = true;
+        return kNoPacket;
+    }
     const int read = av_read_frame(&input, m_Packet.get());
     if (read < 0) {
         m_Failed = read != AVERROR_EOF;

@@ -15,7 +15,9 @@
 // otherwise nothing is left of it and an earlier file of that name stays as
 // it was. The temporaries of movies that writers which were killed left in the
 // output's folder (no running writer holds them) are removed first. Inputs are
-// read from local files only. One thread at a time.
+// read from local files only. One thread at a time. With a stop flag set, the
+// copy looks at it before every packet and, once it is raised, ends as a read
+// failure would: no movie.
 #pragma once
 
 #include "SFFmpegSupport.h"
@@ -23,6 +25,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <string>
 
 class CVideoMuxer {
@@ -50,6 +53,8 @@ public:
     CVideoMuxer& operator=(const CVideoMuxer&) = delete;
 
     int Open(juce::String audioPath, juce::String videoPath, juce::String outputPath);
+    // The flag stays the caller's; null: none.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_pStop = stop; }
     // kVideoDone at the end of the video (or after a failure), else kPacketCopied.
     int CopyVideoPacket();
     // kAudioDone at the end of the audio (or after a failure),
@@ -103,4 +108,5 @@ private:
     bool m_HeaderWritten = false;
     bool m_Failed = false;
     int m_WriteErrno = 0;
+    const std::atomic<bool>* m_pStop = nullptr;
 };

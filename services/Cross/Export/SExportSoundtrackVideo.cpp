@@ -159,13 +159,18 @@ bool SExportControllerBase::ExportSoundtrackAndVideo(SExportSettings& settings)
         progress->SetCurrentValue(20);
     }
     // The movie is written beside its place and replaces an earlier file
-    // only once it is whole.
+    // only once it is whole. The join runs on a worker: the window answers
+    // meanwhile, and the box's Cancel stops it.
     int writeErrno = 0;
-    const bool joined = SSoundtrackVideoMux::Join(JuceFile(soundtrack), JuceFile(video), JuceFile(movie), &writeErrno);
+    bool cancelled = false;
+    const bool joined = SSoundtrackVideoMux::JoinAway(JuceFile(soundtrack), JuceFile(video), JuceFile(movie), progress,
+                                                      &writeErrno, &cancelled);
     if (progress) {
         progress->SetCurrentValue(100);
         progress->Finish();
     }
+    if (cancelled)
+        return false;
     if (!joined) {
         // A movie the disk refused names the reason, as the renders do.
         ReportFailure(static_cast<int16_t>(ErrorCodeFromErrno(writeErrno, kActiveMovieCantCombineAudioErr)),

@@ -194,9 +194,10 @@ bool SJuceSoundEngine::ExportMuxedVideoAndAudio(const SFileSpec& video, const SF
         progress->SetMaximumValue(100);
         progress->SetCurrentValue(20);
     }
-    const bool made = SSoundtrackVideoMux::Join(juce::File(audio.GetPath().GetJuceString()),
-                                                juce::File(video.GetPath().GetJuceString()),
-                                                juce::File(destination.GetPath().GetJuceString()));
+    // On a worker: the window answers meanwhile, and the box's Cancel stops the join.
+    const bool made = SSoundtrackVideoMux::JoinAway(juce::File(audio.GetPath().GetJuceString()),
+                                                    juce::File(video.GetPath().GetJuceString()),
+                                                    juce::File(destination.GetPath().GetJuceString()), progress);
     if (progress != nullptr) {
         progress->SetCurrentValue(100);
         progress->Finish();
