@@ -246,9 +246,17 @@ bool TNRApp::Start()
 
     TNRAppLog("TNR library initializing");
     core->UpdatePathsAndCreateUILibrary(&m_RunMode, &result);
+    // The mark of a driver that failed in an earlier run is taken (and cleared) first: this start's own probe
+    // sets it while a driver is probed, which must not be taken for an earlier failure.
+    m_bDriverFailedBefore = SAppPrefs::Get()->GetBlacklistedDriver();
+    if (m_bDriverFailedBefore)
+        SAppPrefs::Get()->SetBlacklistedDriver(false);
     // The audio device is made ready on a worker meanwhile (its driver blacklist needs the library database):
-    // the first document's engine takes it up once it is open, and no step of the start waits on a driver.
-    SJuceSoundEngine::PrepareDevice();
+    // the first document's engine takes it up once it is open, and no step of the start waits on a driver. A
+    // start that opens no document (no new one shown, no file or host given) leaves the drivers untouched, as
+    // their probe writes its crash guard into the machine-wide settings.
+    if (SUserPrefs::Get()->GetShowTimelineWithNewDoc() || !m_Arguments.isEmpty())
+        SJuceSoundEngine::PrepareDevice();
     if (SLibraryMgr::Get()->InstallOrRenewStarterLibrary(SStarterLibrary::Folder(), &result))
         SLog::Get()->Log("Starter library installed");
 
@@ -335,7 +343,7 @@ void TNRApp::ShowMainWindow()
         }
     }
 
-    if (SAppPrefs::Get()->GetBlacklistedDriver()) {
+    if (m_bDriverFailedBefore) {
         juce::String text("The following audio device driver failed to load properly:\n\n");
         std::vector<SString> names;
         SLibraryMgr::Get()->QueryBlacklistDrivers(names);
@@ -343,7 +351,6 @@ void TNRApp::ShowMainWindow()
             text << name.GetJuceString() << "\n";
         text << "\nThis driver will be disabled in Tenorfield Pro.";
         juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, ApplicationTitle(), text);
-        SAppPrefs::Get()->SetBlacklistedDriver(false);
     }
 
     SAppInfo::Get()->SetAppHandle(m_pMainWindow->getWindowHandle());

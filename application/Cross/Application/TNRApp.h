@@ -158,6 +158,8 @@ private:
     // Turns a termination signal into a quit on the message thread.
     TNRAppQuitSignal m_QuitSignal;
     bool m_bCoreStarted = false;
+    // A driver failed in an earlier run: read before this start probes its own.
+    bool m_bDriverFailedBefore = false;
     SRunModeInfo m_RunMode;
     // The project that an update asked to open, read before the update's database work.
     SFileSpec m_PendingSequence;
