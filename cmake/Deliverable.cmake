@@ -113,6 +113,9 @@ function(_tf_add_test_program target program)
   cmake_parse_arguments(ARG "" "KIND;SUBJECT;HEADLESS" "SOURCES;LINKS" ${ARGN})
   # Every test program ends a test that hangs, with its threads' stacks (testsupport/TestProgramWatch.cpp).
   add_executable(${program} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/testsupport/TestProgramWatch.cpp)
+  # It includes Xlib's header, whose macros no other source of a batch should see.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/testsupport/TestProgramWatch.cpp
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(${program} PRIVATE ${ARG_SUBJECT} ${ARG_LINKS}
     GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_KIND STREQUAL "MODULE")

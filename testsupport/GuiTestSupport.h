@@ -21,13 +21,6 @@
 #include <thread>
 #include <vector>
 
-// Xlib's error handler, declared here alone: its real type names the event
-// structure of Xlib's header, which these tests do not include.
-extern "C" {
-typedef int (*XErrorHandlerFunction)(Display*, void*);
-XErrorHandlerFunction XSetErrorHandler(XErrorHandlerFunction);
-}
-
 #define TF_REQUIRE_DISPLAY()                                                                                           \
     do {                                                                                                               \
         if (std::getenv("DISPLAY") == nullptr)                                                                         \
@@ -254,10 +247,8 @@ private:
         {
             if (display == nullptr)
                 return;
-            // The window may go between aiming and sending: errors of this
-            // connection are expected and ignored, all others go on as before.
-            Current() = display;
-            Previous() = XSetErrorHandler(&IgnoreOwnErrors);
+            // The window may go between aiming and sending: the request fails,
+            // as every test program lets X requests fail (TestProgramWatch.cpp).
             atom = XInternAtom(display, "TF_TEST_WAKE", 0);
             thread = std::thread([this] { Run(); });
         }
@@ -268,26 +259,7 @@ private:
                 thread.join();
             if (display == nullptr)
                 return;
-            XSync(display, 0);
-            XSetErrorHandler(Previous());
-            Current() = nullptr;
             XCloseDisplay(display);
-        }
-        static Display*& Current()
-        {
-            static Display* current = nullptr;
-            return current;
-        }
-        static XErrorHandlerFunction& Previous()
-        {
-            static XErrorHandlerFunction previous = nullptr;
-            return previous;
-        }
-        static int IgnoreOwnErrors(Display* from, void* error)
-        {
-            if (from == Current() || Previous() == nullptr)
-                return 0;
-            return Previous()(from, error);
         }
         void Run()
         {

@@ -7,6 +7,12 @@
 //  - A box that waits for its answer inside a timer's callback ends the
 //    program with the stack where it opened (TF_MODAL_LOOP_CHECK, read by
 //    SModalDialog; programs that the tests start inherit it).
+// It also gives the test program the X error handling that the program has:
+// JUCE's window system sets a handler that lets a request about a window
+// that is already gone fail without ending the process (its focus search
+// walks windows that other clients destroy meanwhile), but only in an
+// application, not in a test program, where Xlib's default handler would end
+// the program at such an error.
 #include "TestSupport.h"
 #include "ThreadStacks.h"
 
@@ -21,6 +27,8 @@
 #include <thread>
 
 #include <stdlib.h>
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -87,9 +95,16 @@ private:
     std::thread m_Thread;
 };
 
+// As JUCE's handler in an application: the request fails, the program goes on.
+int TestProgramPassOverXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // GoogleTest owns its listeners and deletes them when the program ends.
 const bool s_TestProgramWatched = [] {
     ::setenv("TF_MODAL_LOOP_CHECK", "abort", 0);
+    XSetErrorHandler(&TestProgramPassOverXError);
     ::testing::UnitTest::GetInstance()->listeners().Append(new HangWatch);
     return true;
 }();

@@ -28,13 +28,6 @@
 
 namespace tf::test {
 
-// The program runs with JUCE's own X error handler, which lets a request fail without ending the process
-// (asking for window-manager hints that no window manager defined, say); the test process gets the same.
-inline int MainWindowTestIgnoreXError(Display*, void*)
-{
-    return 0;
-}
-
 // A key of the fixture ("Ctrl+Shift+S", "Home", "Shift+{", "\") as a key press.
 inline juce::KeyPress CommandsFixtureKey(juce::String text)
 {
@@ -88,7 +81,6 @@ protected:
     {
         TF_REQUIRE_DISPLAY();
         juce::MessageManager::getInstance();
-        m_PreviousXHandler = XSetErrorHandler(MainWindowTestIgnoreXError);
         SUserPrefs::Get()->SetPath(SString(kSettingsKey));
         SAppPrefs::Get()->SetPath(SString(kSettingsKey));
         SUserPrefs::Get()->SetShowTimelineWithNewDoc(false);
@@ -107,8 +99,6 @@ protected:
         SBroadcast::Destroy();
         SText::Destroy();
         SLog::Destroy();
-        if (m_PreviousXHandler != nullptr)
-            XSetErrorHandler(m_PreviousXHandler);
     }
     virtual const char* ScreenshotPrefix() const { return "MainWindow_"; }
 
@@ -132,7 +122,6 @@ protected:
     }
 
     ScopedHome m_Home;
-    XErrorHandlerFunction m_PreviousXHandler = nullptr;
     std::unique_ptr<SMasterWindow> m_Window;
 };
 

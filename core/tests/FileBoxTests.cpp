@@ -10,7 +10,6 @@
 #include "SText.h"
 #include "ScreenPictureSupport.h"
 #include "TestSupport.h"
-#include "VanishedWindowErrors.h"
 #include "WindowManagerSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,9 +65,6 @@ protected:
 
     tf::test::ScopedHome m_Home;
     juce::ScopedJuceInitialiser_GUI m_Juce;
-    // The keys' aim follows the focus through windows that the boxes and
-    // openbox make and destroy meanwhile.
-    tf::test::ScopedVanishedWindowErrors m_VanishedWindows;
     tf::test::ScopedWindowManager m_Manager{m_Home.path()};
     tf::test::FakeInput m_Input;
     juce::File m_Documents;

@@ -10,8 +10,9 @@ namespace {
 struct WXConnectionErrors {
     std::mutex lock;
     std::map<Display*, int> counts; // the connections made here, with their errors
-    XErrorHandler previous = nullptr;
-    bool installed = false;
+    // The handler that was current when ours was last put in its place: the
+    // one that errors of other connections belong to.
+    XErrorHandler others = nullptr;
 };
 
 WXConnectionErrors& WXConnectionErrorTable()
@@ -22,10 +23,13 @@ WXConnectionErrors& WXConnectionErrorTable()
     return *table;
 }
 
+// Set while this thread hands an error on to another handler.
+thread_local bool t_WXConnectionHandingOn = false;
+
 int WXConnectionOnError(Display* display, XErrorEvent* event)
 {
     auto& table = WXConnectionErrorTable();
-    XErrorHandler previous = nullptr;
+    XErrorHandler others = nullptr;
     {
         const std::lock_guard<std::mutex> hold(table.lock);
         const auto found = table.counts.find(display);
@@ -33,9 +37,30 @@ int WXConnectionOnError(Display* display, XErrorEvent* event)
             ++found->second;
             return 0;
         }
-        previous = table.previous;
+        others = table.others;
     }
-    return previous != nullptr ? previous(display, event) : 0;
+    // A handler that hands the error back to us (one installed over ours
+    // hands on what is not its own to the handler it found) had it already:
+    // no handler takes it.
+    if (others == nullptr || t_WXConnectionHandingOn)
+        return 0;
+    t_WXConnectionHandingOn = true;
+    const int result = others(display, event);
+    t_WXConnectionHandingOn = false;
+    return result;
+}
+
+// Makes our handler the current one again. Libraries set handlers of their own
+// (JUCE's window system while it runs, GTK around its requests) and put back
+// the one they found when they end, which need not be ours: the handler found
+// in our place is the one current for every other connection from now on.
+void WXConnectionHandleErrors()
+{
+    auto& table = WXConnectionErrorTable();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    const XErrorHandler found = XSetErrorHandler(&WXConnectionOnError);
+    if (found != &WXConnectionOnError)
+        table.others = found;
 }
 
 } // namespace
@@ -45,13 +70,12 @@ WXConnection::WXConnection()
     m_Display = XOpenDisplay(nullptr);
     if (m_Display == nullptr)
         return;
-    auto& table = WXConnectionErrorTable();
-    const std::lock_guard<std::mutex> hold(table.lock);
-    table.counts[m_Display] = 0;
-    if (!table.installed) {
-        table.installed = true;
-        table.previous = XSetErrorHandler(&WXConnectionOnError);
+    {
+        auto& table = WXConnectionErrorTable();
+        const std::lock_guard<std::mutex> hold(table.lock);
+        table.counts[m_Display] = 0;
     }
+    WXConnectionHandleErrors();
 }
 
 WXConnection::~WXConnection()
@@ -59,6 +83,7 @@ WXConnection::~WXConnection()
     if (m_Display == nullptr)
         return;
     // Every error of this connection arrives while it is still listed.
+    WXConnectionHandleErrors();
     XSync(m_Display, False);
     {
         auto& table = WXConnectionErrorTable();
@@ -68,10 +93,18 @@ WXConnection::~WXConnection()
     XCloseDisplay(m_Display);
 }
 
+Display* WXConnection::Get() const
+{
+    if (m_Display != nullptr)
+        WXConnectionHandleErrors();
+    return m_Display;
+}
+
 int WXConnection::SyncAndTakeErrors()
 {
     if (m_Display == nullptr)
         return 0;
+    WXConnectionHandleErrors();
     XSync(m_Display, False);
     auto& table = WXConnectionErrorTable();
     const std::lock_guard<std::mutex> hold(table.lock);
