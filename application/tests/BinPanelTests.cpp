@@ -6,6 +6,7 @@
 #include "../../services/tests/GeneratedCueSupport.h"
 #include "FakeOpener.h"
 #include "MainWindowTestSupport.h"
+#include "MenuTestSupport.h"
 #include "SoundFileSupport.h"
 
 #include "SAppInfo.h"
@@ -375,21 +376,15 @@ TEST_F(BinPanelOnScreen, FileTableButtonsTitleMenusAndClosing)
     UiScript script;
     juce::TableListBox& list = Table().GetList();
     const juce::Point<int> below(list.getWidth() / 2, list.getHeight() - 10);
-    const auto menuShown = [] {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (juce::Component* c = juce::Desktop::getInstance().getComponent(i); c->getName() == "menu")
-                return c->isShowing();
-        return false;
-    };
     input.Aim(list);
     script.Then([&] { return input.CanReach(list); }, [&] { input.MoveTo(list, below); })
         .Then([&] { return list.isMouseOver(true); }, [&] { input.ButtonOf(3, true); })
         .Then([&] { return list.isMouseButtonDown(true) || Table().GetNumSelectedRows() == 0; },
               [&] { input.ButtonOf(3, false); });
-    ASSERT_TRUE(PumpUntil(menuShown));
+    ASSERT_TRUE(PumpUntil(PopupMenuShowing));
     EXPECT_EQ(Table().GetNumSelectedRows(), 0);
     juce::PopupMenu::dismissAllActiveMenus();
-    PumpUntil([&] { return !menuShown(); });
+    PumpUntil([] { return !PopupMenuShowing(); });
     input.AimNowhere();
 
     // A file a document uses is not closed, and the user is told.

@@ -364,18 +364,10 @@ TEST_F(MainWindowCommandsOnScreen, MenuBarOpensItsMenusAndKeysReachTheWindow)
     SMasterWindow& window = Open();
     juce::MenuBarComponent& bar = window.GetContainer()->GetMenuBar();
     ASSERT_TRUE(bar.isShowing());
-    const auto menuWindows = [] {
-        int count = 0;
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent(i);
-                c != nullptr && c->isShowing() && c->getName() == "menu")
-                ++count;
-        return count;
-    };
     bar.showMenu(0);
-    EXPECT_TRUE(PumpUntil([&] { return menuWindows() > 0; }));
+    EXPECT_TRUE(PumpUntil(PopupMenuShowing));
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE(PumpUntil([&] { return menuWindows() == 0; }));
+    EXPECT_TRUE(PumpUntil([] { return !PopupMenuShowing(); }));
 
     // The command manager knows every command and hands them to the window.
     juce::ApplicationCommandManager& manager = window.GetCommandManager();
@@ -427,21 +419,6 @@ juce::Point<int> MenuTitleCentre(juce::MenuBarComponent& bar, int index)
     return {x + bar.getLookAndFeel().getMenuBarItemWidth(bar, index, names[index]) / 2, bar.getHeight() / 2};
 }
 
-// The text of the first item of the popup menu on the screen (empty while none shows).
-juce::String OpenMenuFirstItem()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i) {
-        juce::Component* menu = desktop.getComponent(i);
-        if (menu == nullptr || menu->getName() != "menu" || !menu->isShowing())
-            continue;
-        for (juce::Component* item : menu->getChildren())
-            if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && handler->getTitle().isNotEmpty())
-                return handler->getTitle();
-    }
-    return {};
-}
-
 // The menu bar answers a person's mouse: a click on a title opens its menu also right after Escape closed one,
 // and the pointer moved to another title while a menu is open opens that title's menu.
 TEST_F(MainWindowCommandsOnScreen, MenuTitlesAnswerEveryClickAndHover)
@@ -458,7 +435,7 @@ TEST_F(MainWindowCommandsOnScreen, MenuTitlesAnswerEveryClickAndHover)
     }));
     ModalWatchdog watchdog;
     UiScript script;
-    const auto opened = [](const char* first) { return [first] { return OpenMenuFirstItem() == first; }; };
+    const auto opened = [](const char* first) { return [first] { return FirstShownMenuItemText() == first; }; };
     const auto closed = [] { return !PopupMenuShowing(); };
     // Moves the pointer along the bar to a title in small steps, as a hand moves it.
     const auto hover = [&](int from, int to) {

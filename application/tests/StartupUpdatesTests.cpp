@@ -2,7 +2,6 @@
 // store is listed in the update dialog and waits there for the user's Update;
 // a run mode that suspends blocking windows leaves the step out.
 #include "../../services/tests/UpdateTestSupport.h"
-#include "REVOCryptoBase.h"
 #include "SModalDialog.h"
 #include "SRunModeInfo.h"
 #include "TNRApp.h"
@@ -39,20 +38,7 @@ protected:
             return dialog->GetResult();
         });
         // An earlier run's work: a file of the drop folder for the news folder.
-        const std::filesystem::path drop = m_Home.path() / "Drop";
-        std::filesystem::create_directories(drop);
-        WriteFileBytes(drop / "late.txt", "late\n");
-        const std::string list = UpdateList(
-            {"<Update name=\"late\" product_gt=\"-1\"><File location=\"News\" mode=\"Install\" "
-             "type=\"BIN\">late.txt</File>"
-             "<Source local=\"True\" sha256=\"" +
-             Sha256Hex("late\n") + "\">late.txt</Source><LocalPath>" + drop.string() + "/</LocalPath></Update>"});
-        REVOCryptoBase store;
-        ASSERT_TRUE(
-            store.ImportXMLString(reinterpret_cast<const uint8_t*>(list.data()), static_cast<uint32_t>(list.size())));
-        const SFileSpec file(
-            SString::FromUTF8((m_Home.FolderPath(kFolderUpdatePacks) / "Master Updates.kxml").string()));
-        ASSERT_TRUE(store.Save(&file, false));
+        StoreLocalUpdates(m_Home, {DroppedNewsUpdate(m_Home, "late.txt", "late\n", false, " product_gt=\"-1\"")});
     }
     void TearDown() override
     {

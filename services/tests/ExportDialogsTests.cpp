@@ -4,6 +4,7 @@
 #include "ExportTestSupport.h"
 #include "GuiTestSupport.h"
 #include "LibraryDialogsTestSupport.h"
+#include "MenuTestSupport.h"
 #include "SExportController.h"
 #include "SExportCutVideoDlg.h"
 #include "SExportDlg.h"
@@ -27,21 +28,6 @@ static tf::test::WindowManagerAtoms s_Atoms;
 using namespace tf::test;
 
 namespace {
-
-// The item with the text in the combo box menu that is open (null while none shows it).
-juce::Component* MenuItem(const juce::String& text)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i) {
-        juce::Component* menu = desktop.getComponent(i);
-        if (menu == nullptr || menu->getName() != "menu" || !menu->isShowing())
-            continue;
-        for (juce::Component* item : menu->getChildren())
-            if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
-                return item;
-    }
-    return nullptr;
-}
 
 template <class Control> Control* Find(const juce::String& id)
 {
@@ -136,7 +122,7 @@ public:
         Click(box);
         auto since = std::make_shared<juce::uint32>(0);
         m_Script.Then([item, since] {
-            auto* shown = MenuItem(item);
+            auto* shown = tf::test::ShownMenuItem(item);
             if (shown == nullptr || !shown->isShowing()) {
                 *since = 0;
                 return false;
@@ -146,7 +132,7 @@ public:
                 *since = now;
             return now - *since >= 300;
         });
-        m_Script.ClickWhenShown(m_Input, [item] { return MenuItem(item); });
+        m_Script.ClickWhenShown(m_Input, [item] { return tf::test::ShownMenuItem(item); });
         return *this;
     }
     // Waits until the condition holds (a step that never comes fails the test through the watchdog).

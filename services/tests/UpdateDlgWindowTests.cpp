@@ -2,7 +2,6 @@
 // the X server's test extension: Update installs the listed files, Close ends the
 // finished run well.
 #include "GuiTestSupport.h"
-#include "REVOCryptoBase.h"
 #include "SMessageDialog.h"
 #include "SUpdateDlg.h"
 #include "UpdateTestSupport.h"
@@ -44,24 +43,10 @@ juce::Component* UpdateDlgWindowChild(const char* id, const char* text = nullptr
 // of other bytes when damaged.
 void UpdateDlgWindowStoreList(tf::test::UpdateTestHome& home, std::initializer_list<const char*> names, bool damaged)
 {
-    const fs::path drop = home.path() / "Drop";
-    fs::create_directories(drop);
     std::vector<std::string> records;
-    for (const char* name : names) {
-        const std::string bytes = std::string("file ") + name + "\n";
-        tf::test::WriteFileBytes(drop / name, bytes);
-        records.push_back(
-            std::string("<Update name=\"") + name + "\"><File location=\"News\" mode=\"Install\" type=\"BIN\">" + name +
-            "</File><Source local=\"True\" sha256=\"" + tf::test::Sha256Hex(damaged ? bytes + "damaged" : bytes) +
-            "\">" + name + "</Source><LocalPath>" + drop.string() + "/</LocalPath></Update>");
-    }
-    const std::string list = tf::test::UpdateList(records);
-    REVOCryptoBase store;
-    ASSERT_TRUE(
-        store.ImportXMLString(reinterpret_cast<const uint8_t*>(list.data()), static_cast<uint32_t>(list.size())));
-    const SFileSpec storeFile(
-        SString::FromUTF8((home.FolderPath(kFolderUpdatePacks) / "Master Updates.kxml").string()));
-    ASSERT_TRUE(store.Save(&storeFile, false));
+    for (const char* name : names)
+        records.push_back(tf::test::DroppedNewsUpdate(home, name, std::string("file ") + name + "\n", damaged));
+    tf::test::StoreLocalUpdates(home, records);
 }
 
 TEST(UpdateDlgOnScreen, UpdateInstallsAndCloseEndsTheRun)

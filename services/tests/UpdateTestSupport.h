@@ -4,6 +4,7 @@
 // folders in it.
 #pragma once
 
+#include "REVOCryptoBase.h"
 #include "REVODatabase.h"
 #include "SAppDefaults.h"
 #include "SAppInfo.h"
@@ -191,5 +192,31 @@ private:
 
     ScopedHome m_Home;
 };
+
+// The record of an update that installs the file into the news folder from
+// the home's "Drop" folder, where it is written with the bytes; the sha256 it
+// gives is that of other bytes when damaged. Attributes go into its tag.
+inline std::string DroppedNewsUpdate(const UpdateTestHome& home, const std::string& file, const std::string& bytes,
+                                     bool damaged = false, const std::string& attributes = {})
+{
+    const std::filesystem::path drop = home.path() / "Drop";
+    std::filesystem::create_directories(drop);
+    WriteFileBytes(drop / file, bytes);
+    return "<Update name=\"" + file + "\"" + attributes + "><File location=\"News\" mode=\"Install\" type=\"BIN\">" +
+           file + "</File><Source local=\"True\" sha256=\"" + Sha256Hex(damaged ? bytes + "damaged" : bytes) + "\">" +
+           file + "</Source><LocalPath>" + drop.string() + "/</LocalPath></Update>";
+}
+
+// Writes the records as the home's local update store, where a run leaves the
+// work it has not finished.
+inline void StoreLocalUpdates(const UpdateTestHome& home, const std::vector<std::string>& records)
+{
+    const std::string list = UpdateList(records);
+    REVOCryptoBase store;
+    ASSERT_TRUE(
+        store.ImportXMLString(reinterpret_cast<const uint8_t*>(list.data()), static_cast<uint32_t>(list.size())));
+    const SFileSpec file(SString::FromUTF8((home.FolderPath(kFolderUpdatePacks) / "Master Updates.kxml").string()));
+    ASSERT_TRUE(store.Save(&file, false));
+}
 
 } // namespace tf::test
