@@ -227,3 +227,26 @@ TEST(SWorkerTask, WorkRunsAwayFromTheMessageThreadWhichAnswersMeanwhileAndTheBox
     });
     other.join();
 }
+
+// A box set up before it shows (as a search sets one up from its timer) runs no messages in its updates, so no
+// message can take away what the caller is in the middle of; once shown, its updates run them and it stays drawn.
+TEST_F(ProgressBoxOnScreen, OnlyAShownBoxRunsMessagesInItsUpdates)
+{
+    TF_REQUIRE_DISPLAY();
+    tf::test::DisplayTurn turn;
+    int ran = 0;
+    juce::MessageManager::callAsync([&ran] { ++ran; });
+    SProgressBox box(nullptr, true);
+    box.SetTitle(u"Tenorfield Pro");
+    box.SetTaskMessage(u"Looking for new libraries...");
+    box.SetIndeterminate(true);
+    box.SetCurrentValue(10);
+    box.StepCurrentValue();
+    EXPECT_EQ(ran, 0) << "a message ran inside the set-up of a box that was not shown";
+    box.Begin();
+    ASSERT_NE(box.GetJuceBox().GetWindow(), nullptr);
+    for (long update = 0; update < 2000 && ran == 0; ++update)
+        box.SetCurrentValue(update % 100);
+    EXPECT_EQ(ran, 1);
+    box.Finish();
+}

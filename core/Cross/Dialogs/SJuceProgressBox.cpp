@@ -158,7 +158,11 @@ void SJuceProgressBox::SetProgressMessage(const juce::String& message)
 void SJuceProgressBox::Update(double fraction)
 {
     m_Fraction = fraction;
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+    // The shown box stays drawn and takes its Cancel click while the work runs on the message thread. A box
+    // that is not shown yet runs no messages: its owner may be setting it up from a callback (a timer's), whose
+    // own state a message run inside it could take away.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        m_Window != nullptr && mm != nullptr && mm->isThisTheMessageThread())
         mm->runDispatchLoopUntil(5);
     // A press that is still held when the update comes counts as well.
     if (m_Window != nullptr && m_bCanCancel && m_Cancel.isDown())
