@@ -131,7 +131,7 @@ public:
     }
 
     // Nothing selected but the element (and others given).
-    void SelectElements(std::initializer_list<SElementPtr> elements)
+    void SelectElements(const std::vector<SElementPtr>& elements)
     {
         Commands().DeselectMarkers();
         Commands().DeselectMixes();
@@ -142,7 +142,7 @@ public:
                 element->SetSelected(true);
         Deliver();
     }
-    void SelectMarkers(std::initializer_list<double> times)
+    void SelectMarkers(const std::vector<double>& times)
     {
         SelectElements({});
         for (double t : times)
@@ -615,9 +615,74 @@ void UndoSweepTimedCue(UndoSweepOnScreen& t)
 
 void UndoSweepNothing(UndoSweepOnScreen&) {}
 
+using UndoSweepPick = SElementPtr (UndoSweepOnScreen::*)();
+using UndoSweepOnSelection = bool (STNRCommandController::*)();
+using UndoSweepOnElement = bool (STNRCommandController::*)(const SElementPtr&, const STime&);
+using UndoSweepTrackState = bool (STNRCommandController::*)(const SSeqTrackBasePtr&, bool);
+constexpr double kUndoSweepPlayheadStays = -1.0;
+
+void UndoSweepPlayhead(UndoSweepOnScreen& t, double playhead)
+{
+    if (playhead != kUndoSweepPlayheadStays)
+        t.Playhead(playhead);
+}
+
+// A command on the selection: the elements picked selected alone, and the
+// playhead put at the time where one is given.
+UndoSweepCommand UndoSweepOnElements(const char* name, std::vector<UndoSweepPick> picks, UndoSweepOnSelection command,
+                                     double playhead = kUndoSweepPlayheadStays)
+{
+    return {name,
+            [picks, playhead](UndoSweepOnScreen& t) {
+                std::vector<SElementPtr> elements;
+                for (UndoSweepPick pick : picks)
+                    elements.push_back((t.*pick)());
+                t.SelectElements(elements);
+                UndoSweepPlayhead(t, playhead);
+            },
+            [command](UndoSweepOnScreen& t) { return (t.Commands().*command)(); }};
+}
+
+// A command on the track selected alone, the playhead put at the time where
+// one is given.
+UndoSweepCommand UndoSweepOnTrack(const char* name, UndoSweepOnScreen::Which which, UndoSweepOnSelection command,
+                                  double playhead = kUndoSweepPlayheadStays)
+{
+    return {name,
+            [which, playhead](UndoSweepOnScreen& t) {
+                t.SelectTrack(which);
+                UndoSweepPlayhead(t, playhead);
+            },
+            [command](UndoSweepOnScreen& t) { return (t.Commands().*command)(); }};
+}
+
+// A command on the markers at the times, selected alone.
+UndoSweepCommand UndoSweepOnMarkers(const char* name, std::vector<double> times, UndoSweepOnSelection command)
+{
+    return {name, [times](UndoSweepOnScreen& t) { t.SelectMarkers(times); },
+            [command](UndoSweepOnScreen& t) { return (t.Commands().*command)(); }};
+}
+
+// A command given the element picked and a time, whatever is selected.
+UndoSweepCommand UndoSweepAtElement(const char* name, UndoSweepPick pick, UndoSweepOnElement command, double seconds)
+{
+    return {name, UndoSweepNothing, [pick, command, seconds](UndoSweepOnScreen& t) {
+                return (t.Commands().*command)((t.*pick)(), STime(seconds));
+            }};
+}
+
+// A track's state set through the command, whatever is selected.
+UndoSweepCommand UndoSweepSetTrack(const char* name, UndoSweepOnScreen::Which which, UndoSweepTrackState command,
+                                   bool state)
+{
+    return {name, UndoSweepNothing,
+            [which, command, state](UndoSweepOnScreen& t) { return (t.Commands().*command)(t.TrackOf(which), state); }};
+}
+
 const std::vector<UndoSweepFamily>& UndoSweepFamilies()
 {
     using T = UndoSweepOnScreen;
+    using C = STNRCommandController;
     static const std::vector<UndoSweepFamily> families{
         {"Elements",
          {
@@ -628,67 +693,29 @@ const std::vector<UndoSweepFamily>& UndoSweepFamilies()
                   t.SelectElements({t.FileB(), t.FileC()});
               },
               [](T& t) { return t.Commands().SlideSelectedElements(STime(0.5)); }},
-             {"ElementExtendLeft", UndoSweepNothing,
-              [](T& t) { return t.Commands().ElementExtendLeft(t.FileB(), STime(0.5)); }},
-             {"ElementExtendRight", UndoSweepNothing,
-              [](T& t) { return t.Commands().ElementExtendRight(t.FileB(), STime(-0.5)); }},
-             {"RazorAt", UndoSweepNothing, [](T& t) { return t.Commands().RazorAt(t.FileB(), STime(4.5)); }},
-             {"NudgeForwardOneSecond", [](T& t) { t.SelectElements({t.FileB()}); },
-              [](T& t) { return t.Commands().NudgeForwardOneSecond(); }},
-             {"NudgeBackOneSecond", [](T& t) { t.SelectElements({t.FileB()}); },
-              [](T& t) { return t.Commands().NudgeBackOneSecond(); }},
-             {"NudgeForwardOneFrame", [](T& t) { t.SelectElements({t.FileC()}); },
-              [](T& t) { return t.Commands().NudgeForwardOneFrame(); }},
-             {"NudgeBackOneFrame", [](T& t) { t.SelectElements({t.Cue()}); },
-              [](T& t) { return t.Commands().NudgeBackOneFrame(); }},
-             {"RazorAtPlayhead",
-              [](T& t) {
-                  t.SelectElements({t.FileB()});
-                  t.Playhead(4.5);
-              },
-              [](T& t) { return t.Commands().RazorAtPlayhead(); }},
-             {"TrimStartToPlayhead",
-              [](T& t) {
-                  t.SelectElements({t.FileB()});
-                  t.Playhead(4.0);
-              },
-              [](T& t) { return t.Commands().TrimStartToPlayhead(); }},
-             {"TrimEndToPlayhead",
-              [](T& t) {
-                  t.SelectElements({t.FileB()});
-                  t.Playhead(5.0);
-              },
-              [](T& t) { return t.Commands().TrimEndToPlayhead(); }},
-             {"DeleteSelection", [](T& t) { t.SelectElements({t.FileA()}); },
-              [](T& t) { return t.Commands().DeleteSelection(); }},
-             {"DeleteTheCue", [](T& t) { t.SelectElements({t.Cue()}); },
-              [](T& t) { return t.Commands().DeleteSelection(); }},
-             {"RippleDelete", [](T& t) { t.SelectElements({t.FileA()}); },
-              [](T& t) { return t.Commands().RippleDelete(); }},
-             {"CloseGaps",
-              [](T& t) {
-                  t.SelectElements({t.FileA(), t.FileB()});
-              },
-              [](T& t) { return t.Commands().CloseGaps(); }},
-             {"Crossfade",
-              [](T& t) {
-                  t.SelectElements({t.FileA(), t.FileC()});
-              },
-              [](T& t) { return t.Commands().Crossfade(); }},
-             {"SetLeftFadeLength", UndoSweepNothing,
-              [](T& t) { return t.Commands().SetLeftFadeLength(t.FileB(), STime(0.5)); }},
-             {"SetRightFadeLength", UndoSweepNothing,
-              [](T& t) { return t.Commands().SetRightFadeLength(t.FileB(), STime(0.5)); }},
-             {"SetClipStart", UndoSweepNothing, [](T& t) { return t.Commands().SetClipStart(t.FileB(), STime(0.5)); }},
-             {"SetClipEnd", UndoSweepNothing, [](T& t) { return t.Commands().SetClipEnd(t.FileB(), STime(2.5)); }},
-             {"SetCrossfadeLength", UndoSweepNothing,
-              [](T& t) { return t.Commands().SetCrossfadeLength(t.FileB(), STime(0.5)); }},
-             {"SetCrossfadeTime", UndoSweepNothing,
-              [](T& t) { return t.Commands().SetCrossfadeTime(t.FileB(), STime(1.0)); }},
-             {"DuplicateSelection", [](T& t) { t.SelectElements({t.FileC()}); },
-              [](T& t) { return t.Commands().DuplicateSelection(); }},
-             {"CutSelection", [](T& t) { t.SelectElements({t.FileC()}); },
-              [](T& t) { return t.Commands().CutSelection(); }},
+             UndoSweepAtElement("ElementExtendLeft", &T::FileB, &C::ElementExtendLeft, 0.5),
+             UndoSweepAtElement("ElementExtendRight", &T::FileB, &C::ElementExtendRight, -0.5),
+             UndoSweepAtElement("RazorAt", &T::FileB, &C::RazorAt, 4.5),
+             UndoSweepOnElements("NudgeForwardOneSecond", {&T::FileB}, &C::NudgeForwardOneSecond),
+             UndoSweepOnElements("NudgeBackOneSecond", {&T::FileB}, &C::NudgeBackOneSecond),
+             UndoSweepOnElements("NudgeForwardOneFrame", {&T::FileC}, &C::NudgeForwardOneFrame),
+             UndoSweepOnElements("NudgeBackOneFrame", {&T::Cue}, &C::NudgeBackOneFrame),
+             UndoSweepOnElements("RazorAtPlayhead", {&T::FileB}, &C::RazorAtPlayhead, 4.5),
+             UndoSweepOnElements("TrimStartToPlayhead", {&T::FileB}, &C::TrimStartToPlayhead, 4.0),
+             UndoSweepOnElements("TrimEndToPlayhead", {&T::FileB}, &C::TrimEndToPlayhead, 5.0),
+             UndoSweepOnElements("DeleteSelection", {&T::FileA}, &C::DeleteSelection),
+             UndoSweepOnElements("DeleteTheCue", {&T::Cue}, &C::DeleteSelection),
+             UndoSweepOnElements("RippleDelete", {&T::FileA}, &C::RippleDelete),
+             UndoSweepOnElements("CloseGaps", {&T::FileA, &T::FileB}, &C::CloseGaps),
+             UndoSweepOnElements("Crossfade", {&T::FileA, &T::FileC}, &C::Crossfade),
+             UndoSweepAtElement("SetLeftFadeLength", &T::FileB, &C::SetLeftFadeLength, 0.5),
+             UndoSweepAtElement("SetRightFadeLength", &T::FileB, &C::SetRightFadeLength, 0.5),
+             UndoSweepAtElement("SetClipStart", &T::FileB, &C::SetClipStart, 0.5),
+             UndoSweepAtElement("SetClipEnd", &T::FileB, &C::SetClipEnd, 2.5),
+             UndoSweepAtElement("SetCrossfadeLength", &T::FileB, &C::SetCrossfadeLength, 0.5),
+             UndoSweepAtElement("SetCrossfadeTime", &T::FileB, &C::SetCrossfadeTime, 1.0),
+             UndoSweepOnElements("DuplicateSelection", {&T::FileC}, &C::DuplicateSelection),
+             UndoSweepOnElements("CutSelection", {&T::FileC}, &C::CutSelection),
          }},
         {"Inserts",
          {
@@ -701,12 +728,7 @@ const std::vector<UndoSweepFamily>& UndoSweepFamilies()
                   return files[0] != nullptr && files[1] != nullptr &&
                          t.Commands().InsertSoundFiles(files, false, nullptr, STime(44.0), STime(0.0), true, nullptr);
               }},
-             {"AddPlaceholder",
-              [](T& t) {
-                  t.SelectTrack(T::kFirst);
-                  t.Playhead(30.0);
-              },
-              [](T& t) { return t.Commands().AddPlaceholder(); }},
+             UndoSweepOnTrack("AddPlaceholder", T::kFirst, &C::AddPlaceholder, 30.0),
              {"MoveElementsToTrack", [](T& t) { t.SelectElements({t.FileA()}); },
               [](T& t) {
                   return t.Commands().InsertAndCutTrackElemIntoTrack(
@@ -779,29 +801,19 @@ const std::vector<UndoSweepFamily>& UndoSweepFamilies()
          }},
         {"Tracks",
          {
-             {"AddTrack", [](T& t) { t.SelectTrack(T::kEffects); }, [](T& t) { return t.Commands().AddTrack(); }},
-             {"RemoveSelectedTracks", [](T& t) { t.SelectTrack(T::kEffects); },
-              [](T& t) { return t.Commands().RemoveSelectedTracks(); }},
-             {"RemoveTheCuesTrack", [](T& t) { t.SelectTrack(T::kCueTrack); },
-              [](T& t) { return t.Commands().RemoveSelectedTracks(); }},
-             {"DuplicateSelectedTracks", [](T& t) { t.SelectTrack(T::kEffects); },
-              [](T& t) { return t.Commands().DuplicateSelectedTracks(); }},
-             {"DuplicateTheCuesTrack", [](T& t) { t.SelectTrack(T::kCueTrack); },
-              [](T& t) { return t.Commands().DuplicateSelectedTracks(); }},
+             UndoSweepOnTrack("AddTrack", T::kEffects, &C::AddTrack),
+             UndoSweepOnTrack("RemoveSelectedTracks", T::kEffects, &C::RemoveSelectedTracks),
+             UndoSweepOnTrack("RemoveTheCuesTrack", T::kCueTrack, &C::RemoveSelectedTracks),
+             UndoSweepOnTrack("DuplicateSelectedTracks", T::kEffects, &C::DuplicateSelectedTracks),
+             UndoSweepOnTrack("DuplicateTheCuesTrack", T::kCueTrack, &C::DuplicateSelectedTracks),
              {"RenameSelectedTrack", [](T& t) { t.SelectTrack(T::kFirst); },
               [](T& t) { return t.Commands().RenameSelectedTrack(SString(u"Dialogue")); }},
-             {"ToggleMuteSelectedTracks", [](T& t) { t.SelectTrack(T::kEffects); },
-              [](T& t) { return t.Commands().ToggleMuteSelectedTracks(); }},
-             {"ToggleLockSelectedTracks", [](T& t) { t.SelectTrack(T::kCueTrack); },
-              [](T& t) { return t.Commands().ToggleLockSelectedTracks(); }},
-             {"ToggleSoloSelectedTracks", [](T& t) { t.SelectTrack(T::kFirst); },
-              [](T& t) { return t.Commands().ToggleSoloSelectedTracks(); }},
-             {"SetTrackEnabled", UndoSweepNothing,
-              [](T& t) { return t.Commands().SetTrackEnabled(t.TrackOf(T::kCueTrack), false); }},
-             {"SetTrackLocked", UndoSweepNothing,
-              [](T& t) { return t.Commands().SetTrackLocked(t.TrackOf(T::kEffects), true); }},
-             {"SetTrackSolo", UndoSweepNothing,
-              [](T& t) { return t.Commands().SetTrackSolo(t.TrackOf(T::kEffects), true); }},
+             UndoSweepOnTrack("ToggleMuteSelectedTracks", T::kEffects, &C::ToggleMuteSelectedTracks),
+             UndoSweepOnTrack("ToggleLockSelectedTracks", T::kCueTrack, &C::ToggleLockSelectedTracks),
+             UndoSweepOnTrack("ToggleSoloSelectedTracks", T::kFirst, &C::ToggleSoloSelectedTracks),
+             UndoSweepSetTrack("SetTrackEnabled", T::kCueTrack, &C::SetTrackEnabled, false),
+             UndoSweepSetTrack("SetTrackLocked", T::kEffects, &C::SetTrackLocked, true),
+             UndoSweepSetTrack("SetTrackSolo", T::kEffects, &C::SetTrackSolo, true),
              {"MoveTrack", [](T& t) { t.SelectTrack(T::kEffects); },
               [](T& t) { return t.MadeAStep([&] { t.DragRowAbove(T::kEffects, T::kFirst); }); }},
          }},
@@ -821,15 +833,9 @@ const std::vector<UndoSweepFamily>& UndoSweepFamilies()
               },
               [](T& t) { return t.Commands().MoveSelectedMarkers(STime(1.0)); }},
              {"DeleteMarker", UndoSweepNothing, [](T& t) { return t.Commands().DeleteMarker(t.MarkerAt(7.0)); }},
-             {"DeleteSelectedMarkers",
-              [](T& t) {
-                  t.SelectMarkers({5.0, 26.0});
-              },
-              [](T& t) { return t.Commands().DeleteSelectedMarkers(); }},
-             {"DeleteSelectionOfMarkers", [](T& t) { t.SelectMarkers({7.0}); },
-              [](T& t) { return t.Commands().DeleteSelection(); }},
-             {"NudgeMarkers", [](T& t) { t.SelectMarkers({5.0}); },
-              [](T& t) { return t.Commands().NudgeForwardOneSecond(); }},
+             UndoSweepOnMarkers("DeleteSelectedMarkers", {5.0, 26.0}, &C::DeleteSelectedMarkers),
+             UndoSweepOnMarkers("DeleteSelectionOfMarkers", {7.0}, &C::DeleteSelection),
+             UndoSweepOnMarkers("NudgeMarkers", {5.0}, &C::NudgeForwardOneSecond),
              {"RenameMarker", UndoSweepNothing,
               [](T& t) { return t.Commands().RenameMarker(t.MarkerAt(5.0), SString(u"Door")); }},
              {"RenameSelectedMarker", [](T& t) { t.SelectMarkers({7.0}); },
@@ -841,12 +847,7 @@ const std::vector<UndoSweepFamily>& UndoSweepFamilies()
               [](T& t) { return t.Commands().ToggleParamAtPlayhead(&t.Volume()); }},
              {"ToggleVolumePointOn", [](T& t) { t.Playhead(2.5); },
               [](T& t) { return t.Commands().ToggleParamAtPlayhead(&t.Volume()); }},
-             {"AddVolumePointAtPlayhead",
-              [](T& t) {
-                  t.SelectTrack(T::kFirst);
-                  t.Playhead(2.5);
-              },
-              [](T& t) { return t.Commands().AddVolumePointAtPlayhead(); }},
+             UndoSweepOnTrack("AddVolumePointAtPlayhead", T::kFirst, &C::AddVolumePointAtPlayhead, 2.5),
              {"AddVolumePointAt", UndoSweepNothing,
               [](T& t) { return t.Commands().AddVolumePointAt(&t.Volume(), STime(5.0), 0.3f); }},
              {"ChangeVolumePoint", UndoSweepNothing,
@@ -858,8 +859,7 @@ const std::vector<UndoSweepFamily>& UndoSweepFamilies()
                   T::Deliver();
               },
               [](T& t) { return t.Commands().DeleteSelectedVolumePoints(); }},
-             {"ClearVolumePoints", [](T& t) { t.SelectTrack(T::kFirst); },
-              [](T& t) { return t.Commands().ClearVolumePoints(); }},
+             UndoSweepOnTrack("ClearVolumePoints", T::kFirst, &C::ClearVolumePoints),
              {"AddMoodAtPlayhead",
               [](T& t) {
                   t.SelectTrack(T::kCueTrack);
@@ -888,12 +888,7 @@ const std::vector<UndoSweepFamily>& UndoSweepFamilies()
                   return t.Commands().AddHitFileAt(SString(u"Booms"), SString(u"Thud"), STime(40.0),
                                                    t.TrackOf(T::kEffects).get());
               }},
-             {"AddHitFileAtPlayhead",
-              [](T& t) {
-                  t.SelectTrack(T::kEffects);
-                  t.Playhead(42.0);
-              },
-              [](T& t) { return t.Commands().AddHitFileAtPlayhead(); }},
+             UndoSweepOnTrack("AddHitFileAtPlayhead", T::kEffects, &C::AddHitFileAtPlayhead, 42.0),
              {"AddHit", UndoSweepNothing,
               [](T& t) {
                   return t.Commands().AddHit(t.HitFile("Boom"), STime(41.0), t.TrackOf(T::kEffects).get(), 0.5f);
@@ -902,8 +897,7 @@ const std::vector<UndoSweepFamily>& UndoSweepFamilies()
               [](T& t) { return t.Commands().ChangeHitFile(t.Hit(), t.HitFile("Thud")); }},
              {"ChangeSelectedHitFile", [](T& t) { t.SelectElements({t.Hit()}); },
               [](T& t) { return t.Commands().ChangeSelectedHitFile(SString(u"Booms"), SString(u"Thud")); }},
-             {"CycleHitFile", [](T& t) { t.SelectElements({t.Hit()}); },
-              [](T& t) { return t.Commands().CycleHitFile(); }},
+             UndoSweepOnElements("CycleHitFile", {&T::Hit}, &C::CycleHitFile),
              {"CycleHitFileOf", UndoSweepNothing, [](T& t) { return t.Commands().CycleHitFileOf(t.Hit()); }},
              {"SetHitFileVolume", UndoSweepNothing, [](T& t) { return t.Commands().SetHitFileVolume(t.Hit(), 0.5f); }},
          }},
