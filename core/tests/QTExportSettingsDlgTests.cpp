@@ -89,32 +89,44 @@ namespace {
 class QTExportSettingsDlgOnScreen : public QTExportSettingsDlgTest {};
 } // namespace
 
-TEST_F(QTExportSettingsDlgOnScreen, RealWindowConfirmedByAClick)
+// A click on OK stores the choice; Escape cancels the box as Cancel does and keeps the settings.
+TEST_F(QTExportSettingsDlgOnScreen, RealWindowConfirmedByAClickAndCancelledByEscape)
 {
     TF_REQUIRE_DISPLAY();
-    tf::test::FakeInput input;
-    ASSERT_TRUE(input.IsOpen());
-    tf::test::ModalWatchdog watchdog;
-    SQTExportComponent exporter(MakeFourCharCode("WAVE"));
-    ASSERT_EQ(exporter.SetQuality(3), 0);
-    SQTExportSettingsDlg dialog(*exporter.GetInstance());
-    auto* ok = dynamic_cast<juce::Button*>(dialog.findChildWithID("ok"));
-    ASSERT_NE(ok, nullptr);
+    struct Case {
+        const char* name;
+        bool confirm; // a click on OK; else Escape
+    };
+    for (const Case& c : {Case{"OK", true}, Case{"Escape", false}}) {
+        SCOPED_TRACE(c.name);
+        tf::test::FakeInput input;
+        ASSERT_TRUE(input.IsOpen());
+        tf::test::ModalWatchdog watchdog;
+        SQTExportComponent exporter(MakeFourCharCode("WAVE"));
+        ASSERT_EQ(exporter.SetQuality(3), 0);
+        SQTExporterInstance& instance = *exporter.GetInstance();
+        SQTExportSettingsDlg dialog(instance);
+        auto* ok = Child<juce::Button>(dialog, "ok");
+        auto* rate = Child<juce::ComboBox>(dialog, "rate");
+        ASSERT_TRUE(ok != nullptr && rate != nullptr);
+        ASSERT_NE(instance.sampleRate, 22050);
+        const long rateBefore = long(instance.sampleRate);
+        rate->setSelectedId(22050);
 
-    juce::File shot;
-    tf::test::UiScript script;
-    script
-        .Then(tf::test::Settled(dialog),
-              [&] {
-                  if (auto* window = dialog.findParentComponentOfClass<juce::DialogWindow>())
-                      shot = tf::test::SaveScreenshot(*window, "export_settings_dialog");
-              })
-        .Click(input, *ok);
-    SQTExporterInstance& instance = *exporter.GetInstance();
-    EXPECT_TRUE(dialog.Show(instance, "Export Settings"));
-    EXPECT_TRUE(script.Done());
-    EXPECT_EQ(instance.sampleRate, 48000);
-    EXPECT_EQ(instance.dataFormat, MakeFourCharCode("twos"));
-    EXPECT_GT(shot.getSize(), 1000);
-    EXPECT_FALSE(watchdog.Fired());
+        juce::File shot;
+        tf::test::UiScript script;
+        script.Then(tf::test::Settled(dialog), [&] {
+            if (auto* window = dialog.findParentComponentOfClass<juce::DialogWindow>())
+                shot = tf::test::SaveScreenshot(*window, juce::String("export_settings_dialog_") + c.name);
+        });
+        if (c.confirm)
+            script.Click(input, *ok);
+        else
+            script.Type(input, *ok, "\x1b");
+        EXPECT_EQ(dialog.Show(instance, "Export Settings"), c.confirm);
+        EXPECT_TRUE(script.Done()) << script.Stopped();
+        EXPECT_FALSE(watchdog.Fired()) << "the box did not close";
+        EXPECT_EQ(long(instance.sampleRate), c.confirm ? 22050L : rateBefore);
+        EXPECT_GT(shot.getSize(), 1000);
+    }
 }

@@ -353,39 +353,49 @@ TEST(DownloadDialogOnScreen, TrueOnlyThroughResume)
 
 namespace {
 
-// The plain window closes through each of its buttons, clicked as a person does.
-TEST(DownloadDialogOnScreen, PlainWindowClosesThroughItsButtons)
+// The plain window closes through each of its buttons, clicked as a person does, and through Escape.
+TEST(DownloadDialogOnScreen, PlainWindowClosesThroughItsButtonsAndEscape)
 {
     TF_REQUIRE_DISPLAY();
     juce::ScopedJuceInitialiser_GUI juce;
     SDownloadDialog dialog(nullptr);
-    for (const char* id : {"ok", "cancel"}) {
+    for (const char* id : {"ok", "cancel", "escape"}) {
         SCOPED_TRACE(id);
         tf::test::FakeInput input;
         ASSERT_TRUE(input.IsOpen());
         tf::test::ModalWatchdog watchdog;
         tf::test::UiScript script;
         juce::Image picture;
-        script.ClickWhenShown(input, [&]() -> juce::Component* {
+        const auto shown = [&picture]() -> juce::Component* {
             juce::Component* window = juce::Component::getCurrentlyModalComponent();
-            if (window == nullptr)
-                return nullptr;
-            if (picture.isNull())
+            if (window != nullptr && picture.isNull())
                 picture = window->createComponentSnapshot(window->getLocalBounds());
-            std::function<juce::Component*(juce::Component&)> find = [&](juce::Component& in) -> juce::Component* {
-                for (juce::Component* child : in.getChildren()) {
-                    if (child->getComponentID() == id)
-                        return child;
-                    if (juce::Component* found = find(*child))
-                        return found;
-                }
-                return nullptr;
-            };
-            return find(*window);
-        });
+            return window;
+        };
+        if (std::string(id) == "escape") {
+            // Escape into the box once the server and JUCE give its window the keyboard.
+            script.Then(
+                [&] {
+                    juce::Component* window = shown();
+                    if (window == nullptr || !input.CanReach(*window) || !input.Focus(*window))
+                        return false;
+                    input.Aim(*window);
+                    if (!window->hasKeyboardFocus(true))
+                        window->grabKeyboardFocus();
+                    return window->hasKeyboardFocus(true);
+                },
+                [&input] { input.Keys("\x1b"); });
+        } else {
+            script.ClickWhenShown(input, [&]() -> juce::Component* {
+                auto* window = dynamic_cast<juce::DialogWindow*>(shown());
+                juce::Component* content = window != nullptr ? window->getContentComponent() : nullptr;
+                return content != nullptr ? content->findChildWithID(id) : nullptr;
+            });
+        }
         EXPECT_TRUE(dialog.Show(nullptr));
-        EXPECT_TRUE(script.Done());
-        EXPECT_FALSE(watchdog.Fired());
+        input.AimNowhere();
+        EXPECT_TRUE(script.Done()) << script.Stopped();
+        EXPECT_FALSE(watchdog.Fired()) << "the box did not close";
         if (::testing::Test::HasFailure() && picture.isValid()) {
             juce::ImageComponent shot;
             shot.setImage(picture);

@@ -110,7 +110,8 @@ void SQTExportSettingsDlg::Store(SQTExporterInstance& instance) const
 
 bool SQTExportSettingsDlg::Show(SQTExporterInstance& instance, const juce::String& title)
 {
-    if (SModalDialog::Run(*this, title, nullptr, &m_Ok) <= 0)
+    // Escape cancels, as Cancel does.
+    if (SModalDialog::Run(*this, title, nullptr, &m_Ok, true) <= 0)
         return false;
     Store(instance);
     return true;

@@ -49,6 +49,7 @@ private:
 bool SDownloadDialog::Show(juce::Component*)
 {
     SDownloadDialogContent content;
-    SModalDialog::Run(content, "Dialog", nullptr);
+    // Escape closes it, as its buttons do.
+    SModalDialog::Run(content, "Dialog", nullptr, nullptr, true);
     return true;
 }
