@@ -147,6 +147,17 @@ protected:
         m_pJackServer.reset();
     }
     static void Deliver() { SBroadcast::Get()->BroadcastAllWaiting(); }
+    // The main window with a new document, and its video panel, which serves that document.
+    void OpenDocument(SVideoComponent*& panel)
+    {
+        SMasterWindow& window = Open();
+        m_pView = window.NewDocument(nullptr);
+        ASSERT_NE(m_pView, nullptr);
+        Deliver();
+        panel = window.GetVideoPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->GetCurrentDocument(), &Doc());
+    }
     void Choose(const std::string& path)
     {
         SFileChooser::SetResponder(
@@ -190,12 +201,10 @@ protected:
 
 TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
 {
-    SMasterWindow& window = Open();
-    m_pView = window.NewDocument(nullptr);
-    ASSERT_NE(m_pView, nullptr);
-    Deliver();
-    SVideoComponent& panel = *window.GetVideoPanel();
-    ASSERT_EQ(panel.GetCurrentDocument(), &Doc());
+    SVideoComponent* shown = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDocument(shown));
+    SMasterWindow& window = *m_Window;
+    SVideoComponent& panel = *shown;
     SSoundController& sound = *Doc().GetSoundController();
 
     // Added without its sound: the range and the two markers.
@@ -278,12 +287,11 @@ TEST_F(VideoPanelOnScreen, AddingImportingReplacingAndAFailedVideo)
 // loop beneath it, until it closes; the panel says it shows meanwhile. Escape closes it with nothing done.
 TEST_F(VideoPanelOnScreen, TheMenuWaitsForAnEntryWithoutHoldingItsButtonsClick)
 {
-    SMasterWindow& window = Open();
-    m_pView = window.NewDocument(nullptr);
-    ASSERT_NE(m_pView, nullptr);
-    Deliver();
+    SVideoComponent* shown = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDocument(shown));
+    SMasterWindow& window = *m_Window;
     window.GetControlBar()->ShowVideo();
-    SVideoComponent& panel = *window.GetVideoPanel();
+    SVideoComponent& panel = *shown;
     ASSERT_TRUE(PumpUntil([&] { return panel.GetMenuButton().isShowing(); }));
     FakeInput input;
     UiScript script;
@@ -301,12 +309,9 @@ TEST_F(VideoPanelOnScreen, TheMenuWaitsForAnEntryWithoutHoldingItsButtonsClick)
 // here: nobody answers it); the project keeps no video.
 TEST_F(VideoPanelOnScreen, ANonVideoIsRefusedByNameBeforeItsSoundIsAskedAbout)
 {
-    SMasterWindow& window = Open();
-    m_pView = window.NewDocument(nullptr);
-    ASSERT_NE(m_pView, nullptr);
-    Deliver();
-    SVideoComponent& panel = *window.GetVideoPanel();
-    ASSERT_EQ(panel.GetCurrentDocument(), &Doc());
+    SVideoComponent* shown = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDocument(shown));
+    SVideoComponent& panel = *shown;
     const std::filesystem::path noise = m_Dir.path() / "noise.mp4";
     std::string bytes(64 * 1024, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -407,20 +412,19 @@ protected:
     // The main window with a document, the video panel showing the video.
     VlcComponent* OpenWithVideo()
     {
-        SMasterWindow& window = Open();
-        m_pView = window.NewDocument(nullptr);
-        if (m_pView == nullptr)
+        SVideoComponent* panel = nullptr;
+        OpenDocument(panel);
+        if (HasFatalFailure())
             return nullptr;
-        Deliver();
+        SMasterWindow& window = *m_Window;
         window.GetControlBar()->ShowVideo();
         Choose(m_Twelve);
         SMessageDialogBase::SetDontShow(kTellAutoImportVideoAudio, true);
-        window.GetVideoPanel()->ChooseAndSetVideo();
+        panel->ChooseAndSetVideo();
         EXPECT_EQ(Project().GetRefVideo().GetPath().ToUTF8(), m_Twelve);
         EXPECT_EQ(Doc().GetTNRCommandController()->GetVideoAudioTracks().size(), 1u);
         auto* player = dynamic_cast<VlcComponent*>(Doc().GetSoundController()->GetVlcComp());
-        if (player == nullptr ||
-            !PumpUntil([&] { return window.GetVideoPanel()->isShowing() && player->isShowing(); }, 60000))
+        if (player == nullptr || !PumpUntil([&] { return panel->isShowing() && player->isShowing(); }, 60000))
             return nullptr;
         return player;
     }
@@ -748,12 +752,11 @@ TEST_F(VideoPanelOnScreen, MinimisingHidesThePlayerAndRestoringShowsItLater)
     VideoPanelWindowManager manager;
     if (!manager.Running())
         GTEST_SKIP() << "no window manager (openbox) to minimise with";
-    SMasterWindow& window = Open();
-    m_pView = window.NewDocument(nullptr);
-    ASSERT_NE(m_pView, nullptr);
-    Deliver();
+    SVideoComponent* shown = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenDocument(shown));
+    SMasterWindow& window = *m_Window;
     window.GetControlBar()->ShowVideo();
-    SVideoComponent& panel = *window.GetVideoPanel();
+    SVideoComponent& panel = *shown;
     ASSERT_TRUE(panel.LoadVideoFile(SFileSpec(SString::FromUTF8(m_Video.c_str()))));
     juce::Component* player = Doc().GetSoundController()->GetVlcComp();
     ASSERT_NE(player, nullptr);
