@@ -10,6 +10,7 @@
 // scale; those beyond the painted ones were replaced before the message thread
 // came to them).
 #include "../testsupport/VideoFixtures.h"
+#include "../testsupport/WindowManagerAtoms.h"
 #include "BenchFiles.h"
 #include "VlcComponent.h"
 
@@ -22,6 +23,9 @@
 #include <string>
 
 namespace {
+
+// The window opens on a bare X server as well as under a window manager.
+const tf::test::WindowManagerAtoms s_Atoms;
 
 constexpr double kPlaybackVideoRate = 25.0;
 constexpr double kPlaybackSeconds = 8.0;

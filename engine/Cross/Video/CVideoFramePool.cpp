@@ -1,6 +1,7 @@
 #include "CVideoFramePool.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +19,49 @@ void* VideoFrameId(uint32_t format, int index)
     return reinterpret_cast<void*>(uintptr_t(format) << 8 | uintptr_t(index + 1));
 }
 
+// A buffer libVLC writes its 32-bit pixels into (B, G, R and a fourth byte it
+// leaves as it likes), seen by JUCE as an opaque RGB picture of four bytes a
+// pixel: painted, it is a copy of the colour bytes, not a blend through an
+// alpha channel that holds nothing.
+class VideoFramePixels : public juce::ImagePixelData {
+public:
+    VideoFramePixels(int width, int height) : juce::ImagePixelData(juce::Image::RGB, width, height)
+    {
+        m_Data.allocate(size_t(width) * size_t(height) * kPixelBytes, true);
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        sendDataChangeMessage();
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer>(juce::Image(*this));
+    }
+    void initialiseBitmapData(juce::Image::BitmapData& bitmap, int x, int y,
+                              juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        const size_t offset = size_t(x) * kPixelBytes + size_t(y) * size_t(LineBytes());
+        bitmap.data = m_Data + offset;
+        bitmap.size = size_t(height) * size_t(LineBytes()) - offset;
+        bitmap.pixelFormat = pixelFormat;
+        bitmap.lineStride = LineBytes();
+        bitmap.pixelStride = int(kPixelBytes);
+        if (mode != juce::Image::BitmapData::readOnly)
+            sendDataChangeMessage();
+    }
+    juce::ImagePixelData::Ptr clone() override
+    {
+        auto* copy = new VideoFramePixels(width, height);
+        std::memcpy(copy->m_Data, m_Data, size_t(height) * size_t(LineBytes()));
+        return *copy;
+    }
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+private:
+    static constexpr size_t kPixelBytes = 4;
+    int LineBytes() const { return width * int(kPixelBytes); }
+
+    juce::HeapBlock<uint8_t> m_Data;
+};
+
 } // namespace
 
 void CVideoFramePool::configure(int width, int height, unsigned& pitch, unsigned& lines)
@@ -29,7 +73,7 @@ void CVideoFramePool::configure(int width, int height, unsigned& pitch, unsigned
     const int rows = VideoFrameRoundUp(height, kVideoFrameAlign);
     std::vector<Buffer> buffers(kBuffers + 1);
     for (Buffer& buffer : buffers) {
-        buffer.image = juce::Image(juce::Image::ARGB, rowPixels, rows, true, juce::SoftwareImageType());
+        buffer.image = juce::Image(new VideoFramePixels(rowPixels, rows));
         buffer.view = buffer.image.getClippedImage({0, 0, width, height});
     }
     const std::lock_guard<std::mutex> hold(m_Lock);
@@ -64,45 +108,22 @@ bool CVideoFramePool::present(void* picture, bool shown)
 {
     const auto id = reinterpret_cast<uintptr_t>(picture);
     const int index = int(id & 0xFF) - 1;
-    juce::Image written;
-    {
-        const std::lock_guard<std::mutex> hold(m_Lock);
-        if (uint32_t(id >> 8) != m_Format || index < 0 || index >= int(m_Buffers.size()))
-            return false; // a picture of a format that is gone
-        Buffer& buffer = m_Buffers[size_t(index)];
-        if (!shown || index == kSpare) {
-            buffer.state = State::kFree;
-            return false;
-        }
-        written = buffer.view;
-    }
-    // Still libVLC's alone: made opaque outside the lock.
-    MakeOpaque(written);
     const std::lock_guard<std::mutex> hold(m_Lock);
-    if (uint32_t(id >> 8) != m_Format)
+    if (uint32_t(id >> 8) != m_Format || index < 0 || index >= int(m_Buffers.size()))
+        return false; // a picture of a format that is gone
+    Buffer& buffer = m_Buffers[size_t(index)];
+    if (!shown || index == kSpare) {
+        buffer.state = State::kFree;
         return false;
+    }
     if (m_Waiting >= 0) {
         m_Buffers[size_t(m_Waiting)].state = State::kFree;
         ++m_Dropped;
     }
-    m_Buffers[size_t(index)].state = State::kWaiting;
+    buffer.state = State::kWaiting;
     m_Waiting = index;
     ++m_Shown;
     return true;
-}
-
-void CVideoFramePool::MakeOpaque(const juce::Image& picture)
-{
-    // libVLC's converters leave the fourth byte of a pixel as they like (most
-    // write 255); a painted picture must not be see-through.
-    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readWrite);
-    if (pixels.data[3] == 0xFF)
-        return;
-    for (int y = 0; y < pixels.height; ++y) {
-        uint8_t* row = pixels.getLinePointer(y);
-        for (int x = 0; x < pixels.width; ++x)
-            row[x * 4 + 3] = 0xFF;
-    }
 }
 
 bool CVideoFramePool::take(juce::Image& picture, uint64_t& number)

@@ -7,7 +7,9 @@
 // libVLC a buffer that the message thread holds or that waits to be taken, so
 // no picture is torn. A newer picture replaces one not yet taken (the older is
 // dropped). The buffers are juce::Images made once per picture format, so a
-// picture costs libVLC's own copy into the buffer and nothing else.
+// picture costs libVLC's own copy into the buffer and nothing else; JUCE sees
+// them as opaque RGB pictures (four bytes a pixel, the fourth unused), which it
+// paints as a copy rather than a blend.
 //
 // configure, acquire and present come from libVLC's threads, take and the
 // counters from any thread; one short lock guards the buffer states.
@@ -25,8 +27,8 @@ public:
     // one is painted, and room for libVLC to hold a few more.
     static constexpr int kBuffers = 6;
 
-    // Makes the buffers for pictures of width x height (32-bit BGRA, the
-    // pixel layout of juce::Image::ARGB), with rows and row count rounded up
+    // Makes the buffers for pictures of width x height (libVLC's 32-bit RV32:
+    // B, G, R and an unused byte), with rows and row count rounded up
     // as libVLC recommends. The pictures of an earlier format are dropped;
     // one the message thread holds stays valid for it.
     void configure(int width, int height, unsigned& pitch, unsigned& lines);
@@ -55,8 +57,6 @@ private:
         juce::Image view;  // the picture's part of it
         State state = State::kFree;
     };
-    static void MakeOpaque(const juce::Image& picture);
-
     // A buffer libVLC writes when every other one is busy: never shown.
     static constexpr int kSpare = kBuffers;
 

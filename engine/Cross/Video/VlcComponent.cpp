@@ -84,7 +84,7 @@ unsigned VlcComponent::formatPictures(void** self, char* chroma, unsigned* width
         size = CVideoStillReader::fitPicture(aspect, boxWidth, boxHeight);
     const int w = juce::jlimit(1, kMaxPictureSide, size.getWidth());
     const int h = juce::jlimit(1, kMaxPictureSide, size.getHeight());
-    std::memcpy(chroma, "RV32", 4); // 32-bit BGRA in memory: juce::Image::ARGB's layout
+    std::memcpy(chroma, "RV32", 4); // B, G, R and an unused byte in memory (see CVideoFramePool)
     *width = unsigned(w);
     *height = unsigned(h);
     component->m_Frames.configure(w, h, pitches[0], lines[0]);

@@ -70,6 +70,15 @@ TEST(VideoFramePool, HandsTheNewestPictureOverAndNeverABufferInUse)
     EXPECT_EQ(number, 1u);
     EXPECT_EQ(picture.getBounds(), juce::Rectangle<int>(0, 0, 10, 6));
     EXPECT_TRUE(PictureIs(picture, 10));
+    // Without an alpha channel: the picture is painted as a copy, never blended.
+    EXPECT_FALSE(picture.hasAlphaChannel());
+    juce::Image painted(juce::Image::ARGB, 10, 6, true);
+    {
+        juce::Graphics g(painted);
+        g.fillAll(juce::Colours::red);
+        g.drawImageAt(picture, 0, 0);
+    }
+    EXPECT_TRUE(PictureIs(painted, 10));
     EXPECT_FALSE(pool.take(picture, number)); // once
 
     // While it is held, libVLC never writes into it, however many it asks for.
