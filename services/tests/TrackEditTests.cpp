@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -103,6 +104,64 @@ TEST_F(TrackEditTest, AddingPushesLaterElementsUntilAGapAbsorbsThePush)
         track.AddElement(TestElement::Make(0, row.added.second - row.added.first), STime(row.added.first));
         ExpectLayout(track, row.after);
         EXPECT_EQ(track.GetLength(), STime(row.after.back().second));
+    }
+}
+
+// Many elements added at once make the track that adding them one by one
+// makes, in the same order, whatever their order, overlaps, equal starts or
+// empty durations, and whatever the track held before.
+TEST_F(TrackEditTest, AddingManyAtOnceMakesTheTrackThatAddingThemOneByOneMakes)
+{
+    struct Row {
+        const char* name;
+        Layout before;
+        std::vector<Span> added; // start, duration
+        // The track's first element grown over the next one's start, as an edit may leave it.
+        bool overlapBefore = false;
+    };
+    const std::vector<Row> rows{
+        {"one after the other", {}, {{0, 2}, {2, 3}, {5, 1}, {8, 4}}},
+        {"after a track's material", {{0, 10}, {12, 14}}, {{14, 2}, {16, 2}, {20, 5}}},
+        {"an overlap in the middle, then clean again", {}, {{0, 4}, {3, 2}, {9, 1}, {10, 3}}},
+        {"out of order", {}, {{10, 2}, {0, 3}, {4, 1}, {12, 2}}},
+        {"equal starts", {}, {{0, 2}, {0, 3}, {5, 1}, {5, 1}}},
+        {"empty durations at one time", {}, {{0, 0}, {0, 2}, {2, 0}, {2, 1}}},
+        {"before time 0", {}, {{-3, 2}, {-1, 2}, {1, 1}}},
+        {"into a track's gaps and over its elements", {{0, 10}, {20, 30}}, {{12, 3}, {15, 4}, {25, 1}, {40, 2}}},
+        {"onto a track that holds an overlap", {{0, 10}, {10, 12}}, {{12, 2}, {14, 2}}, true},
+    };
+    // Where each element of the track came from: its place in `added`, or -1 for one the track held before.
+    const auto origins = [](const SSeqTrackEdit& track, const std::vector<SElementPtr>& added) {
+        std::vector<int> origin;
+        for (const SElementPtr& element : track)
+            origin.push_back(int(std::find(added.begin(), added.end(), element) - added.begin()));
+        for (int& i : origin)
+            if (i == int(added.size()))
+                i = -1;
+        return origin;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SSeqTrackEdit oneByOne;
+        SSeqTrackEdit atOnce;
+        Fill(oneByOne, row.before);
+        Fill(atOnce, row.before);
+        if (row.overlapBefore)
+            for (SSeqTrackEdit* track : {&oneByOne, &atOnce})
+                (*track->begin())->SetLength(STime(11.0));
+        std::vector<SElementPtr> addedOneByOne;
+        std::vector<std::pair<SElementPtr, STime>> addedAtOnce;
+        for (const auto& [start, duration] : row.added) {
+            addedOneByOne.push_back(TestElement::Make(0, duration));
+            oneByOne.AddElement(addedOneByOne.back(), STime(start));
+            addedAtOnce.emplace_back(TestElement::Make(0, duration), STime(start));
+        }
+        atOnce.AddElements(addedAtOnce);
+        ExpectLayout(atOnce, EditRounded(LayoutOf(oneByOne)));
+        std::vector<SElementPtr> given;
+        for (const auto& [element, start] : addedAtOnce)
+            given.push_back(element);
+        EXPECT_EQ(origins(atOnce, given), origins(oneByOne, addedOneByOne));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -484,6 +485,7 @@ bool KIRU_Classic::MakeSequence(SSeqTrackEdit& track, const STime& offset, int32
         return false;
     SChangesSuspender suspended;
     const bool withMixTrack = track.IsUsage(SSeqTrackBase::kUsageGroup);
+    std::vector<std::pair<SElementPtr, STime>> elements;
     for (int32_t i = 1; i <= m_SlotsUsed && i < kSlotCount; ++i) {
         m_CurrentSlot = i;
         const sloty& slot = Slot(i);
@@ -497,8 +499,9 @@ bool KIRU_Classic::MakeSequence(SSeqTrackEdit& track, const STime& offset, int32
         const SBlockInfo* block = Block(slot.m_BlockNum);
         if (layer != 0 && block != nullptr && block->IsLayerSilence(layer))
             continue; // made, then dropped
-        track.AddElement(element, slot.m_SlotRange.GetStart() + offset);
+        elements.emplace_back(element, slot.m_SlotRange.GetStart() + offset);
     }
+    track.AddElements(elements);
     return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using xercesc::DOMNode;
 
@@ -588,6 +590,8 @@ bool KIRU_New::MakeSequence(SSeqTrackEdit& track, const STime& offset, int32_t l
     SChangesSuspender suspended;
     const bool withMixTrack = track.IsUsage(SSeqTrackBase::kUsageGroup);
     const int32_t used = GetSlotsUsed();
+    std::vector<std::pair<SElementPtr, STime>> elements;
+    elements.reserve(static_cast<size_t>(used));
     for (int32_t i = 0; i < used; ++i) {
         SetCurrentSlot(i);
         const SKiruSlot& slot = GetSlotRef(i);
@@ -601,7 +605,8 @@ bool KIRU_New::MakeSequence(SSeqTrackEdit& track, const STime& offset, int32_t l
             SSeqElementBlock::MakeFromSlot(*m_pBlocking, slot.m_BlockNum, slot.m_SourceRange, fadeOut, withMixTrack);
         if (!element)
             continue;
-        track.AddElement(element, slot.m_SlotRange.GetStart() + offset);
+        elements.emplace_back(element, slot.m_SlotRange.GetStart() + offset);
     }
+    track.AddElements(elements);
     return true;
 }

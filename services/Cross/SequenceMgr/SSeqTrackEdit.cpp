@@ -289,6 +289,32 @@ void SSeqTrackEdit::AddElement(SElementBase* element, const STime& start)
         AddElement(SElementPtr(element), start);
 }
 
+void SSeqTrackEdit::AddElements(const std::vector<std::pair<SElementPtr, STime>>& elements)
+{
+    // On a track without overlaps, an element that takes the last place and
+    // overlaps the one before it leaves nothing for AddElement's push to do.
+    bool overlapFree = !HoldsOverlap();
+    for (const auto& [element, start] : elements) {
+        if (!element)
+            continue;
+        PlaceElement(element, start);
+        const size_t count = m_Elements.size();
+        if (overlapFree && m_Elements.back() == element &&
+            (count == 1 || !(element->GetStart() < m_Elements[count - 2]->GetEnd())))
+            continue;
+        FixElementOverlap(0);
+        overlapFree = !HoldsOverlap();
+    }
+}
+
+bool SSeqTrackEdit::HoldsOverlap() const
+{
+    for (size_t i = 1; i < m_Elements.size(); ++i)
+        if (m_Elements[i]->GetStart() < m_Elements[i - 1]->GetEnd())
+            return true;
+    return false;
+}
+
 void SSeqTrackEdit::Insert(SSeqTrackEdit* source, const STime& t, const SRangeTime* range, bool move, bool /*ignored*/)
 {
     if (source == nullptr || source == this)

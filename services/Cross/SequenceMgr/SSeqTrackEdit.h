@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class SSeqElementVantrel;
@@ -77,6 +78,12 @@ public:
     void AddElement(const SElementPtr& element, const STime& start);
     // Takes ownership of a heap element.
     void AddElement(SElementBase* element, const STime& start);
+    // Adds the elements at their starts as AddElement does, one after the
+    // other, in the order given, with the same result; but an element that
+    // goes after all others without overlapping them, on a track that holds
+    // no overlap, pushes nothing and is not followed by a pass over the whole
+    // track (an arrangement fitted to hours brings thousands of elements).
+    void AddElements(const std::vector<std::pair<SElementPtr, STime>>& elements);
     virtual void ClearElements(const SRangeTime& range);
     virtual void ClearElements();
     virtual bool DetachElement(const SElementPtr& element);
@@ -191,6 +198,8 @@ protected:
 private:
     // AddElement without the push of later elements, which the caller does.
     void PlaceElement(const SElementPtr& element, const STime& start);
+    // An element starts before the end of the one before it.
+    bool HoldsOverlap() const;
     // Takes the elements out of the track as DetachElement does, the list
     // thinned once.
     void DetachElements(const SElementVector& elements);
