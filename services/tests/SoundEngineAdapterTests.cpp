@@ -381,10 +381,12 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
     EXPECT_EQ(messages("18"), 2);
 }
 
-// At the program's start the device is made ready on a worker: a document's
-// engine made meanwhile has no device, a play asked for then does not fail,
-// counts as playing and starts once the device is open; a stop in between
-// forgets it.
+// At the program's start the device is made ready on a worker, at once or,
+// after a start that opens no document, when the first document's engine is
+// made (File > New): no driver is touched before, and that engine does not
+// wait for the device either. A document's engine made meanwhile has no
+// device, a play asked for then does not fail, counts as playing and starts
+// once the device is open; a stop in between forgets it.
 TEST_F(SoundEngineAdapterTest, APlayAskedWhileTheDeviceIsMadeReadyStartsOnceItIsOpen)
 {
     const char* server = std::getenv("TF_JACK_SERVER");
@@ -400,14 +402,21 @@ TEST_F(SoundEngineAdapterTest, APlayAskedWhileTheDeviceIsMadeReadyStartsOnceItIs
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         return done();
     };
-    for (const bool stopMeanwhile : {true, false}) {
-        SCOPED_TRACE(stopMeanwhile ? "stopped meanwhile" : "left to play");
+    struct Row {
+        const char* name;
+        bool atStart, stopMeanwhile;
+    };
+    for (const Row& row : {Row{"at the start, stopped meanwhile", true, true}, Row{"at the start", true, false},
+                           Row{"with the first document", false, false}}) {
+        SCOPED_TRACE(row.name);
+        const bool stopMeanwhile = row.stopMeanwhile;
         m_pEngine.reset();
         SMediaMgr::Destroy();
         CDeviceManager::Destroy();
-        SJuceSoundEngine::PrepareDevice();
-        ASSERT_TRUE(CDeviceManager::IsDevicePending());
+        SJuceSoundEngine::PrepareDevice(row.atStart);
+        EXPECT_EQ(CDeviceManager::IsDevicePending(), row.atStart);
         SJuceSoundEngine& engine = Engine();
+        ASSERT_TRUE(CDeviceManager::IsDevicePending()) << "the engine waited for the device";
         SMediaMgr::Get()->AddSubController(&engine);
         engine.OnDocumentOpened(false);
         engine.SetProjectLength(STime(8.0));

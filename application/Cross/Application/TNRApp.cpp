@@ -253,10 +253,9 @@ bool TNRApp::Start()
         SAppPrefs::Get()->SetBlacklistedDriver(false);
     // The audio device is made ready on a worker meanwhile (its driver blacklist needs the library database):
     // the first document's engine takes it up once it is open, and no step of the start waits on a driver. A
-    // start that opens no document (no new one shown, no file or host given) leaves the drivers untouched, as
-    // their probe writes its crash guard into the machine-wide settings.
-    if (SUserPrefs::Get()->GetShowTimelineWithNewDoc() || !m_Arguments.isEmpty())
-        SJuceSoundEngine::PrepareDevice();
+    // start that opens no document (no new one shown, no file or host given) leaves the drivers untouched until
+    // a document is made, as their probe writes its crash guard into the machine-wide settings.
+    SJuceSoundEngine::PrepareDevice(SUserPrefs::Get()->GetShowTimelineWithNewDoc() || !m_Arguments.isEmpty());
     if (SLibraryMgr::Get()->InstallOrRenewStarterLibrary(SStarterLibrary::Folder(), &result))
         SLog::Get()->Log("Starter library installed");
 

@@ -24,6 +24,7 @@
 
 bool SJuceSoundEngine::m_editSmoothingEnabled = true;
 bool SJuceSoundEngine::s_bEnable32bitFloatOutput = true;
+bool SJuceSoundEngine::s_bPrepareDeviceWithFirstEngine = false;
 juce::Component* SJuceSoundEngine::s_pVideoComponent = nullptr;
 void* SJuceSoundEngine::s_pVideoWnd = nullptr;
 
@@ -65,6 +66,8 @@ SJuceSoundEngine::SJuceSoundEngine(SSeqTrack* root, eEngineUse use)
     if (use == kExportEngine)
         m_mixer.setExportOnly();
     m_bDeviceListPending = use == kAuditionEngine;
+    if (use == kPlaybackEngine && s_bPrepareDeviceWithFirstEngine)
+        PrepareDevice();
     m_mixer.setDeviceArrivedHandler([this] {
         if (!m_bPlayWhenDeviceArrives)
             return;
@@ -99,12 +102,16 @@ SJuceSoundEngine::~SJuceSoundEngine()
 
 void SJuceSoundEngine::Destroy()
 {
+    s_bPrepareDeviceWithFirstEngine = false;
     CDeviceManager::Destroy();
     CSoundEngineUtil::closeApp();
 }
 
-void SJuceSoundEngine::PrepareDevice()
+void SJuceSoundEngine::PrepareDevice(bool now)
 {
+    s_bPrepareDeviceWithFirstEngine = !now;
+    if (!now)
+        return;
     // Lives as long as the process: the worker asks it until the device is ready.
     static SBlacklistDriver blacklist;
     CDeviceManager::PrepareInBackground(&blacklist);

@@ -53,10 +53,12 @@ public:
     // At program shutdown: the device manager and the engine settings.
     static void Destroy();
     // At program start: the process's audio device is made ready on a worker
-    // (CDeviceManager::PrepareInBackground, with the driver blacklist); the
-    // engines made meanwhile take it up once it is open, and a play asked for
-    // meanwhile starts then.
-    static void PrepareDevice();
+    // (CDeviceManager::PrepareInBackground, with the driver blacklist), now,
+    // or else when the first playback adapter is made (a start that opens no
+    // document probes no driver until a document is made); the engines made
+    // meanwhile take it up once it is open, and a play asked for meanwhile
+    // starts then.
+    static void PrepareDevice(bool now = true);
     // The audio settings dialog (CDeviceManager::ShowConfigureDialog). The
     // choice is saved in the engine settings, and afterwards the sound engine
     // of every document under the media manager is rebuilt on it
@@ -246,6 +248,8 @@ private:
     bool m_bPlayWhenDeviceArrives = false;
 
     static bool m_editSmoothingEnabled;
+    // The first playback adapter made prepares the device (PrepareDevice).
+    static bool s_bPrepareDeviceWithFirstEngine;
     static bool s_bEnable32bitFloatOutput;
     static juce::Component* s_pVideoComponent;
     static void* s_pVideoWnd;
