@@ -19,6 +19,9 @@ protected:
     void SetUp() override
     {
         BlockFileTest::SetUp();
+        // A worker posts its result to the message loop: JUCE drops a message
+        // posted before the loop's manager exists, so make it before any search.
+        juce::MessageManager::getInstance();
         m_SavedRate = STimeParser::GetActualFrameRate();
         STimeParser::SetActualFrameRate(30);
         Parse(Gen::FileXML({

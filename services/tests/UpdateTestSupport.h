@@ -12,6 +12,7 @@
 #include "SDownloadDialogBase.h"
 #include "SFileSignature.h"
 #include "SLanguageTypes.h"
+#include "SLibraryMgr.h"
 #include "SLocation.h"
 #include "SMessageDialogBase.h"
 #include "SText.h"
@@ -161,6 +162,9 @@ public:
     }
     ~UpdateTestHome()
     {
+        // A scan an install started runs the library manager's worker over
+        // this home's folders: stop it before they go, or it acts in the next test.
+        SLibraryMgr::Destroy();
         SUpdateMgr::Destroy();
         SLocation::Destroy();
         SText::Destroy();
