@@ -2,6 +2,7 @@
 // question is answered (Yes saves under the name typed into the save box), and a termination request while a
 // box of the start waits for the user ends it too. The program runs as a person runs it, with a window manager,
 // and is driven through the X server.
+#include "ProgramOnScreenSupport.h"
 #include "ProgramTestSupport.h"
 #include "ScreenPictureSupport.h"
 #include "TestSupport.h"
@@ -26,61 +27,8 @@ namespace fs = std::filesystem;
 // How long the program may take to end once the last box is answered.
 constexpr auto kProgramQuitLimit = std::chrono::seconds(3);
 
-// Input through XTest, as a person's, at a point of the screen.
-class ProgramQuitPointer {
-public:
-    ProgramQuitPointer() : m_Display(XOpenDisplay(nullptr)) {}
-    ~ProgramQuitPointer()
-    {
-        if (m_Display != nullptr)
-            XCloseDisplay(m_Display);
-    }
-    ProgramQuitPointer(const ProgramQuitPointer&) = delete;
-    ProgramQuitPointer& operator=(const ProgramQuitPointer&) = delete;
-
-    bool IsOpen() const { return m_Display != nullptr; }
-    // A click of the left button at a point of a window (its own coordinates), the pointer brought there first.
-    void Click(WDesktop& desktop, WWindow window, int x, int y)
-    {
-        int left = 0, top = 0;
-        desktop.GetPosition(window, left, top);
-        XTestFakeMotionEvent(m_Display, -1, left + x, top + y, 0);
-        XSync(m_Display, 0);
-        XTestFakeButtonEvent(m_Display, 1, 1, 0);
-        XTestFakeButtonEvent(m_Display, 1, 0, 0);
-        XSync(m_Display, 0);
-    }
-
-private:
-    Display* m_Display;
-};
-
-class ProgramQuitOnScreen : public ::testing::Test {
+class ProgramQuitOnScreen : public ProgramOnScreenTest {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display";
-        EnableProgramLog(m_Home.path());
-        ASSERT_TRUE(m_Desktop.IsOpen());
-        ASSERT_TRUE(m_Pointer.IsOpen());
-    }
-    // The first window titled so, found while the program runs.
-    WWindow WaitForWindow(RunningProgram& program, const char16_t* title)
-    {
-        WWindow found = 0;
-        WaitForProgram(program, [&] {
-            found = m_Desktop.FindTopWindow(SString(title), true);
-            return found != 0;
-        });
-        return found;
-    }
-    // Waits until the program has no window titled so below the screen's root (a splash, a menu).
-    bool WaitUntilGone(RunningProgram& program, const char16_t* title)
-    {
-        const WWindow root = XDefaultRootWindow(m_Display);
-        return WaitForProgram(program, [&] { return m_Desktop.FindChildWindow(root, SString(title), true) == 0; });
-    }
     WWindow WaitForRootChild(RunningProgram& program, const char16_t* title)
     {
         const WWindow root = XDefaultRootWindow(m_Display);
@@ -92,18 +40,6 @@ protected:
         return found;
     }
     void SaveScreen(const char* name) { SaveScreenPicture(kTestScreen, juce::String("ProgramQuit_") + name); }
-
-    ~ProgramQuitOnScreen() override
-    {
-        if (m_Display != nullptr)
-            XCloseDisplay(m_Display);
-    }
-
-    DisplayTurn m_Turn;
-    ScopedHome m_Home;
-    WDesktop m_Desktop;
-    ProgramQuitPointer m_Pointer;
-    Display* m_Display = XOpenDisplay(nullptr);
 };
 
 // ---- File > Exit with an unsaved document --------------------------------------------------------------------
@@ -128,11 +64,11 @@ TEST_P(ProgramExitOnScreen, ExitWithAnUnsavedDocumentEndsTheProgramOnceAnswered)
     // A track added to the new document: a click into its timeline, then Ctrl+T.
     int width = 0, height = 0;
     ASSERT_TRUE(m_Desktop.GetSize(main, width, height));
-    m_Pointer.Click(m_Desktop, main, width / 2, height - 110);
+    Click(main, width / 2, height - 110);
     ASSERT_TRUE(m_Desktop.SendKeys("ctrl+t"));
 
     // File > Exit from the menu bar: the menu's last item.
-    m_Pointer.Click(m_Desktop, main, 13, 9);
+    Click(main, 13, 9);
     const WWindow menu = WaitForRootChild(program, u"menu");
     ASSERT_NE(menu, 0u) << "the File menu did not open";
     ASSERT_TRUE(m_Desktop.SendKeys("Up"));
@@ -147,7 +83,7 @@ TEST_P(ProgramExitOnScreen, ExitWithAnUnsavedDocumentEndsTheProgramOnceAnswered)
     if (GetParam() == ProgramQuitAnswer::kNo) {
         // No is the middle one of the box's three buttons.
         ASSERT_TRUE(m_Desktop.GetSize(question, width, height));
-        m_Pointer.Click(m_Desktop, question, width / 2, height - 23);
+        Click(question, width / 2, height - 23);
         answered = std::chrono::steady_clock::now();
     } else {
         // Return is Yes; the save box takes the name typed at once, and Return saves.
