@@ -303,6 +303,25 @@ TEST_F(NewTempoFormOnScreen, KeystrokesAreCheckedAndClampedAndSaveGivesTheStretc
     EXPECT_EQ(m_Dialog.GetTempoStretch(), 105.0f);
 }
 
+TEST_F(NewTempoFormOnScreen, TheTempoFieldTakesTheKeysTypedAtOnce)
+{
+    ASSERT_TRUE(m_Input.IsOpen());
+    juce::File shot;
+    // The box's window gets the keyboard as a window manager gives it, and nothing in it is clicked: the tempo
+    // field has the keys, its text selected, so that the tempo typed replaces it and Return applies it.
+    m_Script.Then(
+        [this] { return OpenDialog() != nullptr && m_Input.CanReach(*OpenDialog()) && m_Input.Focus(*OpenDialog()); },
+        [this] { m_Input.Keys("110\n"); });
+    m_Script.Then([] { return Text("ratio") == "1.100"; },
+                  [&shot] { shot = SaveScreenshot(*OpenDialog(), "NewTempoFormTypedAtOnce"); });
+    m_Script.ClickWhenShown(m_Input, [] { return InDialog("save"); });
+
+    EXPECT_TRUE(m_Dialog.Show());
+    EXPECT_TRUE(m_Script.Done()) << m_Script.Stopped() << ", picture: " << shot.getFullPathName();
+    EXPECT_FALSE(m_Watchdog.Fired());
+    EXPECT_EQ(m_Dialog.GetTempoStretch(), 110.0f);
+}
+
 TEST_F(NewTempoFormOnScreen, EscapeLeavesWithoutANewTempo)
 {
     ASSERT_TRUE(m_Input.IsOpen());

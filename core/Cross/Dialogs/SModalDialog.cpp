@@ -158,8 +158,11 @@ public:
                 setVisible(false);
             return true;
         }
-        // A key that no child of the box took: the field has not had the keyboard yet.
-        if (m_Focus != nullptr && m_Focus->isShowing() && !m_Focus->hasKeyboardFocus(true)) {
+        // A key that came while no child of the box had the keyboard: the field has not had it yet. A key that
+        // a child with the keyboard passed on (another field's Return) stays where it is.
+        juce::Component* focused = getCurrentlyFocusedComponent();
+        const bool childHasKeyboard = focused != nullptr && focused != this && isParentOf(focused);
+        if (m_Focus != nullptr && m_Focus->isShowing() && !childHasKeyboard) {
             m_bTypedAhead = true;
             GiveKeyboardToField();
             return m_Focus->keyPressed(key);

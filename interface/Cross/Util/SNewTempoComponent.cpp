@@ -107,7 +107,9 @@ SNewTempoComponent::~SNewTempoComponent()
 bool SNewTempoComponent::ShowModal(juce::Component* parent)
 {
     const juce::String title = "New Tempo - " + m_pModel->GetTitle().GetJuceString();
-    return SModalDialog::Run(*this, title, parent, nullptr, true) == 1;
+    // The first field the model lets the user change takes the keys typed once the box is up.
+    juce::TextEditor* first = m_Tempo.isEnabled() ? &m_Tempo : &m_Ratio;
+    return SModalDialog::Run(*this, title, parent, first, true) == 1;
 }
 
 void SNewTempoComponent::SetStretchRatio(const juce::String& text)

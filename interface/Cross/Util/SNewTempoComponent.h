@@ -31,7 +31,8 @@ public:
 
     // Runs the form in a modal window titled "New Tempo - " and the model's
     // title; true when it ended through "Save New Tempo" (Escape and the
-    // close button cancel).
+    // close button cancel). The tempo field (the ratio field where the tempo
+    // cannot be changed) has the keyboard, its text selected.
     bool ShowModal(juce::Component* parent = nullptr);
 
     void SetInfoText(const juce::String& text) { m_Info.setText(text, juce::dontSendNotification); }
