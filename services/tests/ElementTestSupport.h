@@ -92,14 +92,17 @@ private:
     SElementFactory::Maker m_Replaced[5] = {};
 };
 
-// Records the flags of each change event before passing them on.
+// Records the flags and the prior range (none: (-1,-1)) of each change event
+// before passing them on.
 class RecordingEditTrack : public SSeqTrackEdit {
 public:
     using SSeqTrackEdit::SSeqTrackEdit;
     void HandleChange() override
     {
         handled.push_back(GetChangedFlags().GetFlags());
+        priorRanges.push_back(HasOriginalRange() ? *GetOriginalRange() : SRangeTime(STime(-1.0), STime(-1.0)));
         SSeqTrackEdit::HandleChange();
     }
     std::vector<uint32_t> handled;
+    std::vector<SRangeTime> priorRanges;
 };

@@ -1,4 +1,5 @@
 #include "ElementTestSupport.h"
+#include "SSeqElementBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,68 @@ TEST_F(TrackEditTest, AddingManyAtOnceMakesTheTrackThatAddingThemOneByOneMakes)
         for (const auto& [element, start] : addedAtOnce)
             given.push_back(element);
         EXPECT_EQ(origins(atOnce, given), origins(oneByOne, addedOneByOne));
+    }
+}
+
+// Blocks taken in many at once (a fitted cue's arrangement, its layers'
+// blocks moved in from the track that built them) reach the track as one
+// change over their range, as the blocks' own change notices did one by one,
+// instead of a notice queued for each block; a track they are moved from
+// hears one departure.
+TEST_F(TrackEditTest, ManyBlocksTakenInAtOnceGiveTheTrackOneChangeOverTheirRange)
+{
+    enum class Way { kAddedAtOnce, kInsertedMoved };
+    struct Row {
+        const char* name;
+        Way way;
+    };
+    const std::vector<Row> rows{
+        {"added at once", Way::kAddedAtOnce},
+        {"moved in from another track", Way::kInsertedMoved},
+    };
+    constexpr int kBlocks = 200;
+    const auto blocks = [] {
+        std::vector<std::pair<SElementPtr, STime>> made;
+        for (int i = 0; i < kBlocks; ++i) {
+            const SChangesSuspender quiet; // made as an arrangement makes them
+            made.emplace_back(SSeqElementBlock::Make(SRangeTime(STime(0.0), STime(2.0)), nullptr), STime(2.0 * i));
+        }
+        return made;
+    };
+    // The change the track heard when each block came with its own notice.
+    RecordingEditTrack oneByOne;
+    for (const auto& [block, start] : blocks())
+        oneByOne.AddElement(block, start + STime(10.0));
+    Tick();
+    ASSERT_EQ(oneByOne.handled.size(), 1u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingEditTrack target;
+        RecordingEditTrack source;
+        if (row.way == Way::kAddedAtOnce) {
+            std::vector<std::pair<SElementPtr, STime>> added = blocks();
+            for (auto& [block, start] : added)
+                start += STime(10.0);
+            target.AddElements(added);
+        } else {
+            {
+                const SChangesSuspender quiet;
+                source.AddElements(blocks());
+            }
+            target.Insert(&source, STime(10.0), nullptr, true, false);
+        }
+        EXPECT_EQ(B()->NumStoredMessages(), row.way == Way::kInsertedMoved ? 2u : 1u)
+            << "a notice queued for each block";
+        Tick();
+        ExpectLayout(target, EditRounded(LayoutOf(oneByOne)));
+        ASSERT_EQ(target.handled.size(), 1u);
+        EXPECT_EQ(target.handled[0], oneByOne.handled[0]);
+        EXPECT_EQ(target.priorRanges[0], oneByOne.priorRanges[0]);
+        if (row.way == Way::kInsertedMoved) {
+            ASSERT_EQ(source.handled.size(), 1u);
+            EXPECT_TRUE((source.handled[0] & SElementBase::kChangeDetached) != 0);
+            EXPECT_EQ(source.priorRanges[0], SRangeTime(STime(0.0), STime(2.0 * kBlocks)));
+        }
     }
 }
 

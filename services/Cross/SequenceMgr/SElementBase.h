@@ -193,6 +193,11 @@ public:
     virtual void SetTrack(SSeqTrackEdit* track);
     virtual void GenerateParticles();
     virtual void PerformElementChangedTasks() {}
+    // Whether the element's change event has work of its own besides passing
+    // the change on to its track (tasks, a length to correct): a track that
+    // takes in many elements lets those without it join quietly and hears
+    // one change for all of them.
+    virtual bool HasOwnChangeTasks() const { return true; }
     // Mirrors the element into one layer track of its (group) track. The
     // track's edits call it before they change the element, with makeCopies
     // false (the layer's copies in the element's range go); the element's

@@ -59,6 +59,7 @@ public:
 
     boost::shared_ptr<SElementBase> MakeCopy() override;
     eElementType GetType() const override { return kBlockElement; }
+    bool HasOwnChangeTasks() const override { return false; }
     bool CanVantrelExtend() override;
     bool CanJoin(const SElementBase* other) override;
     bool IsCompatibleToElement(const SElementBase* other) override;

@@ -27,6 +27,15 @@ bool StartsBefore(const SElementPtr& a, const SElementPtr& b)
 {
     return a->GetStart().GetDoubleValue() < b->GetStart().GetDoubleValue();
 }
+
+// Widens the range (none yet: made) to hold the element's.
+void Widen(std::optional<SRangeTime>& range, const SElementBase& element)
+{
+    if (!range)
+        range.emplace(element.GetStart(), element.GetEnd());
+    range->SetStart(std::min(range->GetStart(), element.GetStart()));
+    range->SetEnd(std::max(range->GetEnd(), element.GetEnd()));
+}
 } // namespace
 
 SSeqTrackEdit::SSeqTrackEdit()
@@ -94,6 +103,8 @@ void SSeqTrackEdit::BuildSoundClipVector()
 {
     m_SoundClips.SetBeingRebuilt(true);
     m_SoundClips.clear();
+    // Most elements play one clip.
+    m_SoundClips.reserve(m_Elements.size());
     for (const SElementPtr& element : m_Elements) {
         const SSoundFile* file = element->GetSourceFile();
         if (file == nullptr || !file->IsFileOpen() || !element->IsEnabled())
@@ -294,10 +305,11 @@ void SSeqTrackEdit::AddElements(const std::vector<std::pair<SElementPtr, STime>>
     // On a track without overlaps, an element that takes the last place and
     // overlaps the one before it leaves nothing for AddElement's push to do.
     bool overlapFree = !HoldsOverlap();
+    QuietPlacement placement(*this);
     for (const auto& [element, start] : elements) {
         if (!element)
             continue;
-        PlaceElement(element, start);
+        placement.Place(element, start);
         const size_t count = m_Elements.size();
         if (overlapFree && m_Elements.back() == element &&
             (count == 1 || !(element->GetStart() < m_Elements[count - 2]->GetEnd())))
@@ -305,6 +317,39 @@ void SSeqTrackEdit::AddElements(const std::vector<std::pair<SElementPtr, STime>>
         FixElementOverlap(0);
         overlapFree = !HoldsOverlap();
     }
+    placement.Finish();
+}
+
+bool SSeqTrackEdit::OnlyPassesChangesOn(const SElementBase& element) const
+{
+    // A change waiting for the element runs its event anyway; a group track
+    // mirrors its elements' changes into its layer tracks.
+    return !element.HasOwnChangeTasks() && !element.IsChanged() && !IsUsage(kUsageGroup);
+}
+
+void SSeqTrackEdit::QuietPlacement::Place(const SElementPtr& element, const STime& start)
+{
+    if (!m_Track.OnlyPassesChangesOn(*element)) {
+        m_Track.PlaceElement(element, start);
+        return;
+    }
+    {
+        const SChangesSuspender quiet;
+        m_Track.PlaceElement(element, start);
+    }
+    Widen(m_Range, *element);
+}
+
+void SSeqTrackEdit::QuietPlacement::Finish()
+{
+    if (!m_Range)
+        return;
+    // What the elements' change events would have passed on: attached,
+    // taken over, placed.
+    m_Track.CacheRange(*m_Range);
+    m_Track.Changed(SElementBase::kChangeAttached | SElementBase::kChangePlaceHolder | SElementBase::kChangeRange,
+                    true);
+    m_Range.reset();
 }
 
 bool SSeqTrackEdit::HoldsOverlap() const
@@ -344,16 +389,18 @@ void SSeqTrackEdit::Insert(SSeqTrackEdit* source, const STime& t, const SRangeTi
         overlapping = incoming[i]->GetStart() < incoming[i - 1]->GetEnd();
     if (move)
         source->DetachElements(incoming);
+    QuietPlacement placement(*this);
     for (const SElementPtr& element : incoming) {
         const STime start = element->GetStart() + t;
         const SElementPtr placed = move ? element : element->MakeCopy();
         if (overlapping)
             AddElement(placed, start);
         else
-            PlaceElement(placed, start);
+            placement.Place(placed, start);
     }
     if (!overlapping)
         FixElementOverlap(0);
+    placement.Finish();
 }
 
 void SSeqTrackEdit::PropagateLayeredTracks(SElementBase& element)
@@ -393,16 +440,33 @@ void SSeqTrackEdit::ClearElements(const SRangeTime& range)
 void SSeqTrackEdit::DetachElements(const SElementVector& elements)
 {
     std::unordered_set<const SElementBase*> detached;
+    // An element's departure event passes the departure on to this track and
+    // does nothing else: an element without a change waiting leaves quietly,
+    // and the track hears one departure for all of those.
+    std::optional<SRangeTime> quietRange;
+    uint32_t quietFlags = SElementBase::kChangeDetached;
     for (const SElementPtr& element : elements) {
         if (!element || element->GetTrack() != this)
             continue;
         PropagateLayeredTracks(*element);
-        element->SetTrack(nullptr);
+        if (element->IsChanged()) {
+            element->SetTrack(nullptr);
+        } else {
+            Widen(quietRange, *element);
+            if (element->IsSelected())
+                quietFlags |= SElementBase::kChangeSelection;
+            const SChangesSuspender quiet;
+            element->SetTrack(nullptr);
+        }
         detached.insert(element.get());
     }
     m_Elements.erase(std::remove_if(m_Elements.begin(), m_Elements.end(),
                                     [&](const SElementPtr& element) { return detached.count(element.get()) != 0; }),
                      m_Elements.end());
+    if (quietRange) {
+        CacheRange(*quietRange);
+        Changed(quietFlags, true);
+    }
 }
 
 bool SSeqTrackEdit::DetachElement(const SElementPtr& element)

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,10 @@ public:
     // goes after all others without overlapping them, on a track that holds
     // no overlap, pushes nothing and is not followed by a pass over the whole
     // track (an arrangement fitted to hours brings thousands of elements).
+    // On a track that mirrors nothing into layer tracks, elements whose
+    // change event would only pass the change on (no change waiting, no
+    // tasks of their own) join without one: the track hears one change for
+    // all of them, over their range.
     void AddElements(const std::vector<std::pair<SElementPtr, STime>>& elements);
     virtual void ClearElements(const SRangeTime& range);
     virtual void ClearElements();
@@ -198,6 +203,22 @@ protected:
 private:
     // AddElement without the push of later elements, which the caller does.
     void PlaceElement(const SElementPtr& element, const STime& start);
+    // Elements placed for a batch: those whose change event would only pass
+    // the change on to the track are placed without one and their range is
+    // gathered; Finish gives the track the one change they make.
+    class QuietPlacement {
+    public:
+        explicit QuietPlacement(SSeqTrackEdit& track) : m_Track(track) {}
+        void Place(const SElementPtr& element, const STime& start);
+        void Finish();
+
+    private:
+        SSeqTrackEdit& m_Track;
+        std::optional<SRangeTime> m_Range;
+    };
+    // The element's change event on this track would do nothing but pass the
+    // change on to it.
+    bool OnlyPassesChangesOn(const SElementBase& element) const;
     // An element starts before the end of the one before it.
     bool HoldsOverlap() const;
     // Takes the elements out of the track as DetachElement does, the list

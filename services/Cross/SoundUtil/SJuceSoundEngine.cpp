@@ -378,10 +378,18 @@ bool SJuceSoundEngine::copyTrack(SSeqTrack* track, CAudioTrack* audioTrack, CAud
     const SSoundClip* work = nullptr;
     int64_t previousEnd = 0;
     int64_t previousSourceEnd = 0;
+    // A fitted cue brings thousands of clips of a handful of files: each file's path is made once.
+    const SSoundFile* pathOf = nullptr;
+    juce::String path;
+    const bool logging = SLogFile::Get()->IsEnabled();
     while (clips.GetNextClip(&clip, &work, nullptr) == SSoundClipIterator::kClipDelivered && work != nullptr) {
         SSoundFile* file = work->GetSourceFile();
         if (file == nullptr)
             continue;
+        if (file != pathOf) {
+            path = file->GetFile().GetPath().GetJuceString();
+            pathOf = file;
+        }
         auto* region = new CAudioRegion(session);
         audioTrack->regions().add(region);
         // The region's owner data is the track's own clip, which the
@@ -392,7 +400,6 @@ bool SJuceSoundEngine::copyTrack(SSeqTrack* track, CAudioTrack* audioTrack, CAud
         int error = 0;
         region->setSampleRate(rate, error);
 
-        const juce::String path = file->GetFile().GetPath().GetJuceString();
         if (path != region->filepath() && !region->setFilepath(path, error, false)) {
             // A region that the mixer cannot read never stays in the session.
             audioTrack->regions().removeObject(region, true);
@@ -447,16 +454,15 @@ bool SJuceSoundEngine::copyTrack(SSeqTrack* track, CAudioTrack* audioTrack, CAud
         // Continuity: edges that nearly meet point at a rounding fault.
         const int64_t trackStart = int64_t(region->trackStart());
         const int64_t sourceStart = int64_t(region->fileStart());
-        const SString name = file->GetFile().GetFileName();
         char line[512];
-        if (trackStart != previousEnd && std::llabs(trackStart - previousEnd) < 5) {
-            std::snprintf(line, sizeof line, "File %s: clip end %ld, next start %ld", name.ToUTF8().c_str(),
-                          long(previousEnd), long(trackStart));
+        if (logging && trackStart != previousEnd && std::llabs(trackStart - previousEnd) < 5) {
+            std::snprintf(line, sizeof line, "File %s: clip end %ld, next start %ld",
+                          file->GetFile().GetFileName().ToUTF8().c_str(), long(previousEnd), long(trackStart));
             Log(line);
         }
-        if (sourceStart != previousSourceEnd && std::llabs(sourceStart - previousSourceEnd) < 5) {
-            std::snprintf(line, sizeof line, "File %s: source end %ld, next start %ld", name.ToUTF8().c_str(),
-                          long(previousSourceEnd), long(sourceStart));
+        if (logging && sourceStart != previousSourceEnd && std::llabs(sourceStart - previousSourceEnd) < 5) {
+            std::snprintf(line, sizeof line, "File %s: source end %ld, next start %ld",
+                          file->GetFile().GetFileName().ToUTF8().c_str(), long(previousSourceEnd), long(sourceStart));
             Log(line);
         }
         previousEnd = trackStart + int64_t(region->len());
