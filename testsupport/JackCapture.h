@@ -6,6 +6,8 @@
 // Needs libjack (linked with JUCE) and a JUCE message manager.
 #pragma once
 
+#include "JackDevice.h"
+
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <juce_events/juce_events.h>
@@ -25,14 +27,6 @@
 #include <unistd.h>
 
 extern char** environ;
-
-// Skips a test that needs JACK when no server was started for the tests.
-#define TF_REQUIRE_JACK()                                                                                              \
-    do {                                                                                                               \
-        const char* tfJackServer = std::getenv("TF_JACK_SERVER");                                                      \
-        if (tfJackServer == nullptr || *tfJackServer == 0)                                                             \
-            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";                                             \
-    } while (false)
 
 namespace tf::test {
 

@@ -1,12 +1,73 @@
 // Choosing the JACK server's device (the one scripts/test.sh starts, named by
-// JACK_DEFAULT_SERVER) in a device manager, for tests and benchmarks that play.
+// JACK_DEFAULT_SERVER) in a device manager, for tests and benchmarks that play,
+// and a run with no usable audio driver.
 #pragma once
 
 #include "CDeviceManager.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
 
 namespace tf::test {
+
+// The name of the JACK server started for the tests (TF_JACK_SERVER), or null when none was.
+inline const char* JackServerName()
+{
+    const char* server = std::getenv("TF_JACK_SERVER");
+    return server != nullptr && *server != 0 ? server : nullptr;
+}
+
+// Skips a test that needs JACK when no server was started for the tests.
+#define TF_REQUIRE_JACK()                                                                                              \
+    do {                                                                                                               \
+        if (tf::test::JackServerName() == nullptr)                                                                     \
+            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";                                             \
+    } while (false)
+
+// While it lives, the process's audio device managers made from now on offer
+// one driver, which lists no device: a run on a machine without a usable
+// sound card or server, also when the device is made ready on a worker.
+// Destroys the process's device manager when it comes and when it goes.
+class ScopedNoAudioDrivers {
+public:
+    ScopedNoAudioDrivers()
+    {
+        CDeviceManager::Destroy();
+        CDeviceManager::useOnlyDeviceTypeMadeBy(kTypeName, [] { return std::make_unique<NoDeviceType>(); });
+    }
+    ~ScopedNoAudioDrivers()
+    {
+        CDeviceManager::Destroy();
+        CDeviceManager::useOnlyDeviceTypeMadeBy(kTypeName, {});
+    }
+    ScopedNoAudioDrivers(const ScopedNoAudioDrivers&) = delete;
+    ScopedNoAudioDrivers& operator=(const ScopedNoAudioDrivers&) = delete;
+
+private:
+    static constexpr const char* kTypeName = "No Devices";
+    class NoDeviceType : public juce::AudioIODeviceType {
+    public:
+        NoDeviceType() : juce::AudioIODeviceType(kTypeName) {}
+        void scanForDevices() override {}
+        juce::StringArray getDeviceNames(bool) const override { return {}; }
+        int getDefaultDeviceIndex(bool) const override { return -1; }
+        int getIndexOfDevice(juce::AudioIODevice*, bool) const override { return -1; }
+        bool hasSeparateInputsAndOutputs() const override { return true; }
+        juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
+    };
+};
+
+// Runs the message loop while the manager waits for the process's device
+// being made ready on a worker (up to 60 s); whether it waits no more.
+inline bool WaitForPreparedDevice(const CDeviceManager& manager)
+{
+    const auto until = juce::Time::getMillisecondCounter() + 60000;
+    while (manager.waitingForDevice() && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    return !manager.waitingForDevice();
+}
 
 // The JACK server's device in the manager's list as it stands, or null.
 inline CDevice* FindJackDevice(const CDeviceManager& manager)
@@ -20,9 +81,12 @@ inline CDevice* FindJackDevice(const CDeviceManager& manager)
 // The JACK server's device in the manager's list, or null. The device
 // manager lists JACK through a client it opens for a moment; a server on a
 // loaded machine without real-time scheduling may turn that client away, so
-// the list is made again (up to 5 s) before the server counts as missing.
+// the list is made again (up to 5 s) before the server counts as missing. A
+// device being made ready is waited for first (WaitForPreparedDevice).
 inline CDevice* ListedJackDevice(CDeviceManager& manager)
 {
+    if (!WaitForPreparedDevice(manager))
+        return nullptr;
     const auto until = juce::Time::getMillisecondCounter() + 5000;
     while (true) {
         if (CDevice* device = FindJackDevice(manager))

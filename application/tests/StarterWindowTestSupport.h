@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../../interface/tests/TempestoTestSupport.h"
+#include "JackDevice.h"
 #include "MainWindowTestSupport.h"
 
 #include "SJuceTimelineView.h"
@@ -22,10 +23,8 @@ class StarterWindowFixture : public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        const char* server = std::getenv("TF_JACK_SERVER");
-        if (server == nullptr || *server == 0)
-            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-        m_pJackServer = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", server);
+        TF_REQUIRE_JACK();
+        m_pJackServer = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", tf::test::JackServerName());
         CDeviceManager::Destroy();
         MainWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())

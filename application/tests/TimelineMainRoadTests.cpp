@@ -73,10 +73,8 @@ class TimelineMainRoadOnScreen : public tf::test::MainWindowFixture {
 protected:
     void SetUp() override
     {
-        const char* server = std::getenv("TF_JACK_SERVER");
-        if (server == nullptr || *server == 0)
-            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-        m_pJackServer = std::make_unique<tf::test::ScopedEnv>("JACK_DEFAULT_SERVER", server);
+        TF_REQUIRE_JACK();
+        m_pJackServer = std::make_unique<tf::test::ScopedEnv>("JACK_DEFAULT_SERVER", tf::test::JackServerName());
         CDeviceManager::Destroy();
         MainWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())

@@ -460,10 +460,8 @@ class TimelineRulerPlaybackTest : public TimelineRulerTest {
 protected:
     void SetUp() override
     {
-        const char* server = std::getenv("TF_JACK_SERVER");
-        if (server == nullptr || *server == 0)
-            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-        m_pServer = std::make_unique<tf::test::ScopedEnv>("JACK_DEFAULT_SERVER", server);
+        TF_REQUIRE_JACK();
+        m_pServer = std::make_unique<tf::test::ScopedEnv>("JACK_DEFAULT_SERVER", tf::test::JackServerName());
         CDeviceManager::Destroy();
         ASSERT_NO_FATAL_FAILURE(TimelineDocumentTest::SetUp());
         // Something to play: a reference video's span.

@@ -6,6 +6,7 @@
 #include "CVideoExport.h"
 #include "ExternalVideoWindow.h"
 #include "ImportVideoAudioComponent.h"
+#include "JackDevice.h"
 #include "MainWindowTestSupport.h"
 #include "MenuTestSupport.h"
 #include "SControlBar.h"
@@ -104,10 +105,8 @@ class VideoPanelOnScreen : public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        const char* server = std::getenv("TF_JACK_SERVER");
-        if (server == nullptr || *server == 0)
-            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-        m_pJackServer = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", server);
+        TF_REQUIRE_JACK();
+        m_pJackServer = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", tf::test::JackServerName());
         CDeviceManager::Destroy();
         MainWindowFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())

@@ -2,6 +2,7 @@
 // it offers JACK's dummy server and ALSA's null device, and the device and
 // buffer size chosen are saved and played on.
 #include "GuiTestSupport.h"
+#include "JackDevice.h"
 #include "MixerTestRig.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -133,10 +134,8 @@ void choose(UiScript& script, FakeInput& input, const juce::String& label, std::
 TEST(AudioSettingsDialogOnScreen, OffersJackAndAlsaAndTheDeviceAndBufferSizeChosenAreSavedAndPlayed)
 {
     TF_REQUIRE_DISPLAY();
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    TF_REQUIRE_JACK();
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", tf::test::JackServerName());
     juce::ScopedJuceInitialiser_GUI juce;
     ScopedHome home;
     // ALSA's default device is the null device here, as in every test's home.

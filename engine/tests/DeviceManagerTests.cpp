@@ -1,13 +1,17 @@
 // Listing devices with the probe blacklist, choosing a device, and a device
 // that will not open.
 #include "CEngineErrors.h"
+#include "CPreparedDeviceType.h"
 #include "JackDevice.h"
 #include "MixerTestRig.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
 #include <set>
+#include <thread>
 
 using namespace tf::test;
 
@@ -289,10 +293,8 @@ TEST(DeviceManagerTest, WithoutASavedChoiceTheJackDeviceOpensWithNoOtherDeviceOp
 // was, its questions answered while the loop runs.
 TEST(DeviceManagerTest, ADevicePreparedOnAWorkerIsTakenUpByAMixerMadeMeanwhile)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    TF_REQUIRE_JACK();
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", tf::test::JackServerName());
     ScopedHome home;
     juce::MessageManager::getInstance();
     CDeviceManager::Destroy();
@@ -346,6 +348,227 @@ TEST(DeviceManagerTest, ADevicePreparedOnAWorkerIsTakenUpByAMixerMadeMeanwhile)
     }
     CDeviceManager::Destroy();
     CSoundEngineUtil::closeApp();
+}
+
+// The devices of a preparation's manager: recorders whose probes and scans
+// are recorded with the thread they ran on, and one of which can hold its
+// probe on the worker until the test lets it go (a driver that takes long).
+struct PreparedTypeLog {
+    std::atomic<bool> holding{false};
+    juce::WaitableEvent release{true};
+    juce::String held;
+    juce::CriticalSection lock;
+    juce::StringArray workerProbes, messageThreadProbes;
+    int messageThreadScans = 0;
+};
+
+class LoggedRecordingType : public RecordingDeviceType {
+public:
+    LoggedRecordingType(std::vector<RecordingSpec> specs, std::shared_ptr<PreparedTypeLog> log)
+        : RecordingDeviceType(std::move(specs)), m_Log(std::move(log))
+    {
+    }
+    // Each device has an input of its name as well (a device a saved set-up may name for both).
+    juce::StringArray getDeviceNames(bool) const override { return RecordingDeviceType::getDeviceNames(false); }
+    void scanForDevices() override
+    {
+        const juce::ScopedLock lock(m_Log->lock);
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            ++m_Log->messageThreadScans;
+    }
+    juce::AudioIODevice* createDevice(const juce::String& output, const juce::String& input) override
+    {
+        const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        {
+            const juce::ScopedLock lock(m_Log->lock);
+            (onMessageThread ? m_Log->messageThreadProbes : m_Log->workerProbes).add(output);
+        }
+        if (!onMessageThread && output == m_Log->held) {
+            m_Log->holding = true;
+            m_Log->release.wait(kHangLimitMs);
+        }
+        return RecordingDeviceType::createDevice(output, input);
+    }
+
+private:
+    std::shared_ptr<PreparedTypeLog> m_Log;
+};
+
+// The preparations made while it lives list the recorders of specs alone;
+// madeAhead: their type makes the device to open ahead, on the worker, as
+// JACK's does.
+class ScopedPreparedRecorders {
+public:
+    ScopedPreparedRecorders(std::vector<RecordingSpec> specs, std::shared_ptr<PreparedTypeLog> log,
+                            bool madeAhead = false)
+    {
+        CDeviceManager::Destroy();
+        CDeviceManager::useOnlyDeviceTypeMadeBy("Recorder",
+                                                [specs, log, madeAhead]() -> std::unique_ptr<juce::AudioIODeviceType> {
+                                                    auto type = std::make_unique<LoggedRecordingType>(specs, log);
+                                                    if (madeAhead)
+                                                        return std::make_unique<CPreparedDeviceType>(std::move(type));
+                                                    return type;
+                                                });
+    }
+    ~ScopedPreparedRecorders()
+    {
+        CDeviceManager::Destroy();
+        CDeviceManager::useOnlyDeviceTypeMadeBy("Recorder", {});
+        CSoundEngineUtil::closeApp();
+    }
+};
+
+// An in-memory blacklist, asked on the message thread.
+struct MemoryBlacklist : SBlacklistDriverBase {
+    bool AddDriver(const juce::String& name) override { return names.addIfNotAlreadyThere(name); }
+    bool RemoveDriver(const juce::String& name) override
+    {
+        names.removeString(name);
+        return true;
+    }
+    bool DriverExists(const juce::String& name) override { return names.contains(name); }
+    juce::StringArray names;
+};
+
+// The program quits while the worker probes a driver: the preparation ends
+// once that probe returns, probing no further driver, and the driver's mark
+// is taken back, so that the next start does not take it for a driver that
+// crashed. A question the worker had posted meanwhile marks nothing later.
+TEST(DeviceManagerTest, AQuitDuringADriversProbeTakesItsMarkBackAndProbesNoFurtherDriver)
+{
+    ScopedHome home;
+    juce::MessageManager::getInstance();
+    auto log = std::make_shared<PreparedTypeLog>();
+    log->held = "Slow";
+    const ScopedPreparedRecorders recorders({spec("Slow"), spec("Next")}, log);
+    MemoryBlacklist blacklist;
+    blacklist.AddDriver("Crashed before");
+
+    CDeviceManager::PrepareInBackground(&blacklist);
+    ASSERT_TRUE(pumpUntil([&] { return log->holding.load(); }));
+    EXPECT_TRUE(blacklist.names.contains("Slow")) << "held while it is probed";
+
+    // The probe returns a little after the quit has begun.
+    std::thread slowDriver([log] {
+        juce::Thread::sleep(100);
+        log->release.signal();
+    });
+    CDeviceManager::EndPreparation();
+    slowDriver.join();
+    EXPECT_FALSE(CDeviceManager::IsDevicePending());
+    EXPECT_EQ(blacklist.names.joinIntoString(", "), "Crashed before");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(blacklist.names.joinIntoString(", "), "Crashed before");
+    const juce::ScopedLock lock(log->lock);
+    EXPECT_EQ(log->workerProbes.joinIntoString(", "), "Slow");
+    EXPECT_TRUE(log->messageThreadProbes.isEmpty());
+}
+
+// The device made ready will not open: the mixer made meanwhile takes up the
+// devices the worker listed, with no device open, without listing them again
+// on the message thread (every probe would be a driver's round trip there).
+TEST(DeviceManagerTest, APreparedDeviceThatOpensNoneIsTakenUpWithoutAListingOnTheMessageThread)
+{
+    ScopedHome home;
+    juce::MessageManager::getInstance();
+    auto log = std::make_shared<PreparedTypeLog>();
+    auto refusing = spec("Refusing");
+    refusing.failOpen = true;
+    const ScopedPreparedRecorders recorders({refusing}, log);
+
+    CDeviceManager::PrepareInBackground(nullptr);
+    CMixer mixer;
+    int arrived = 0;
+    mixer.setDeviceArrivedHandler([&] { ++arrived; });
+    ASSERT_TRUE(mixer.init(true));
+    ASSERT_TRUE(mixer.deviceManager().waitingForDevice());
+    ASSERT_TRUE(pumpUntil([&] { return arrived > 0; }));
+    EXPECT_EQ(arrived, 1);
+    EXPECT_FALSE(mixer.deviceManager().waitingForDevice());
+    EXPECT_EQ(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ(listed(mixer), std::vector<juce::String>{"Refusing"});
+    EXPECT_EQ(mixer.deviceManager().currentDevice(), nullptr);
+    const juce::ScopedLock lock(log->lock);
+    EXPECT_EQ(log->workerProbes.joinIntoString(", "), "Refusing");
+    EXPECT_EQ(log->messageThreadScans, 0) << "the devices were listed again on the message thread";
+    // Only the open tried the device there, not a probe: the listing makes and probes every device.
+    EXPECT_LE(log->messageThreadProbes.size(), 1) << log->messageThreadProbes.joinIntoString(", ");
+}
+
+// A saved set-up that names the device's input too (the settings dialog
+// saves one for a device with inputs) opens a device object of its own, not
+// the one made ahead on the worker for its output alone: that one goes once
+// the device is open, instead of staying (for JACK a client on the server)
+// until the program ends.
+TEST(DeviceManagerTest, ADeviceMadeAheadThatTheOpenDoesNotTakeGoes)
+{
+    ScopedHome home;
+    juce::MessageManager::getInstance();
+    auto log = std::make_shared<PreparedTypeLog>();
+    const ScopedPreparedRecorders recorders({spec("Both")}, log, true);
+    juce::XmlElement saved("DEVICESETUP");
+    saved.setAttribute("deviceType", "Recorder");
+    saved.setAttribute("audioOutputDeviceName", "Both");
+    saved.setAttribute("audioInputDeviceName", "Both");
+    CSoundEngineUtil::settings().setValue("audioDeviceState", &saved);
+
+    CDeviceManager::PrepareInBackground(nullptr);
+    CMixer mixer;
+    int arrived = 0;
+    mixer.setDeviceArrivedHandler([&] { ++arrived; });
+    ASSERT_TRUE(mixer.init(true));
+    ASSERT_TRUE(pumpUntil([&] { return arrived > 0; }));
+    auto* open = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->getName(), "Both");
+    {
+        const juce::ScopedLock lock(log->lock);
+        EXPECT_EQ(log->workerProbes.joinIntoString(", "), "Both, Both") << "probed, then made ahead";
+    }
+    CPreparedDeviceType* type = nullptr;
+    for (auto* each : CDeviceManager::audioDeviceManager().getAvailableDeviceTypes())
+        if (auto* prepared = dynamic_cast<CPreparedDeviceType*>(each))
+            type = prepared;
+    ASSERT_NE(type, nullptr);
+    EXPECT_FALSE(type->hasPrepared());
+}
+
+// A process that ends while its device is made ready, or before the end of
+// a preparation was taken in (the message loop no longer ran), ends as it
+// was asked to: the worker's thread is joined, not destroyed unjoined.
+TEST(DeviceManagerTest, AProcessThatEndsWithAPreparationNotTakenInExitsNormally)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool workerDone : {false, true}) {
+        SCOPED_TRACE(workerDone ? "the worker is done" : "the worker probes a driver");
+        EXPECT_EXIT(
+            {
+                ScopedHome home;
+                juce::MessageManager::getInstance();
+                auto log = std::make_shared<PreparedTypeLog>();
+                log->held = workerDone ? "" : "Slow";
+                CDeviceManager::useOnlyDeviceTypeMadeBy("Recorder", [log] {
+                    return std::make_unique<LoggedRecordingType>(std::vector{spec("Slow")}, log);
+                });
+                CDeviceManager::PrepareInBackground(nullptr);
+                const auto until = juce::Time::getMillisecondCounter() + kHangLimitMs;
+                while (juce::Time::getMillisecondCounter() < until) {
+                    const juce::ScopedLock lock(log->lock);
+                    if (!log->workerProbes.isEmpty())
+                        break;
+                }
+                if (workerDone)
+                    juce::Thread::sleep(300);
+                else
+                    std::thread([log] {
+                        juce::Thread::sleep(100);
+                        log->release.signal();
+                    }).detach();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // A device type added to the shared audio device manager comes beside

@@ -26,10 +26,8 @@ namespace {
 
 TEST(JackPlaybackTest, SixteenTracksPlayTenSecondsWithoutUnderrun)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    TF_REQUIRE_JACK();
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", tf::test::JackServerName());
     ScopedHome home;
     juce::MessageManager::getInstance();
     CDeviceManager::Destroy();

@@ -3,6 +3,7 @@
 // on JACK's dummy back end (and of a device that refuses to open), the
 // disabled-devices boxes and the start-up options.
 #include "CDeviceManager.h"
+#include "JackDevice.h"
 #include "PrefsTestSupport.h"
 #include "RefusingAudioDevice.h"
 #include "SControlBarBase.h"
@@ -240,10 +241,8 @@ TEST_F(PrefsGeneralOnScreen, DisabledDevicesAreShownKeptOnCancelAndLoadedAgainOn
 
 TEST_F(PrefsGeneralOnScreen, DevicesOfTheCurrentEngineOnJackAndARefusingOne)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server";
-    tf::test::ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    TF_REQUIRE_JACK();
+    tf::test::ScopedEnv jackServer("JACK_DEFAULT_SERVER", tf::test::JackServerName());
     CDeviceManager::Destroy();
     // Added before JUCE made its own types: JACK and ALSA are offered beside it.
     CDeviceManager::addDeviceType(std::make_unique<tf::test::RefusingAudioDeviceType>(

@@ -236,10 +236,8 @@ class TempestoJackFixture : public TempestoFixture {
 protected:
     void SetUp() override
     {
-        const char* server = std::getenv("TF_JACK_SERVER");
-        if (server == nullptr || *server == 0)
-            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-        m_pJackServer = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", server);
+        TF_REQUIRE_JACK();
+        m_pJackServer = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", tf::test::JackServerName());
         CDeviceManager::Destroy();
         TempestoFixture::SetUp();
         if (HasFatalFailure())

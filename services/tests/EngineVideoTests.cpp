@@ -162,10 +162,8 @@ TEST_F(EngineVideoOnScreen, OpensClosesAndReopensTheVideoInTheHostComponent)
 // Plays on JACK's dummy back end, the server scripts/test.sh starts.
 TEST_F(EngineVideoOnScreen, TheVideoPlaysAndStopsWithTheMixer)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    TF_REQUIRE_JACK();
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", tf::test::JackServerName());
     CDeviceManager::Destroy();
     SJuceSoundEngine& engine = Engine();
     SMediaMgr::Get()->AddSubController(&engine);

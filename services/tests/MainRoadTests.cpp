@@ -5,6 +5,7 @@
 #include "CDeviceManager.h"
 #include "ExportMarkerSupport.h"
 #include "ExportTestSupport.h"
+#include "JackDevice.h"
 #include "ProjectRoadTestSupport.h"
 #include "SCommandController.h"
 #include "SExportControllerBase.h"
@@ -123,10 +124,8 @@ protected:
 
 TEST_F(MainRoadTest, ACueFoundFittedPlayedAndExportedReopensWithItsMarkers)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    TF_REQUIRE_JACK();
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", tf::test::JackServerName());
     CDeviceManager::Destroy();
 
     // Search the library by the cue's name.

@@ -6,6 +6,7 @@
 #include "CAudioSession.h"
 #include "CAudioTrack.h"
 #include "CDeviceManager.h"
+#include "CEngineErrors.h"
 #include "ElementTestSupport.h"
 #include "GeneratedCueSupport.h"
 #include "JackCapture.h"
@@ -99,6 +100,13 @@ protected:
     {
         return SSeqElementBlock::MakeFromCueBlocking(*m_pCue->Blocking(), number, false);
     }
+    // The cue's first two blocks, 8 s, at the start of its track.
+    void AddTwoBlocks()
+    {
+        m_pGroup->AddElement(Block(1), STime(0.0));
+        m_pGroup->AddElement(Block(2), STime(4.0));
+        Tick();
+    }
     boost::shared_ptr<TestElement> AddFile(SSeqTrack& track, double start, double duration, uint32_t clips,
                                            double sourceStart)
     {
@@ -121,11 +129,19 @@ protected:
         engine.OnDocumentOpened(false);
         engine.SetProjectLength(STime(8.0));
     }
-    SJuceSoundEngine& Engine()
+    SJuceSoundEngine& Engine(SJuceSoundEngine::eEngineUse use = SJuceSoundEngine::kPlaybackEngine)
     {
         if (!m_pEngine)
-            m_pEngine = std::make_unique<SJuceSoundEngine>(&m_Root);
+            m_pEngine = std::make_unique<SJuceSoundEngine>(&m_Root, use);
         return *m_pEngine;
+    }
+    // Runs the message loop until done says so (up to 60 s); what it says then.
+    static bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        while (!done() && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        return done();
     }
 
     ScopedHome m_Home;
@@ -321,15 +337,11 @@ TEST_F(SoundEngineAdapterTest, CanReadAudioFile)
 // Plays on JACK's dummy back end, the server scripts/test.sh starts.
 TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    TF_REQUIRE_JACK();
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", tf::test::JackServerName());
     CDeviceManager::Destroy();
 
-    m_pGroup->AddElement(Block(1), STime(0.0));
-    m_pGroup->AddElement(Block(2), STime(4.0));
-    Tick();
+    AddTwoBlocks();
     SJuceSoundEngine& first = Engine();
     SMediaMgr::Get()->AddSubController(&first);
     CDevice* jack = tf::test::ListedJackDevice(first.deviceManager());
@@ -389,19 +401,9 @@ TEST_F(SoundEngineAdapterTest, TwoDocumentsPlayOneAtATimeOnJack)
 // once the device is open; a stop in between forgets it.
 TEST_F(SoundEngineAdapterTest, APlayAskedWhileTheDeviceIsMadeReadyStartsOnceItIsOpen)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
-    m_pGroup->AddElement(Block(1), STime(0.0));
-    m_pGroup->AddElement(Block(2), STime(4.0));
-    Tick();
-    const auto pumpUntil = [](const std::function<bool()>& done) {
-        const auto until = juce::Time::getMillisecondCounter() + 60000;
-        while (!done() && juce::Time::getMillisecondCounter() < until)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        return done();
-    };
+    TF_REQUIRE_JACK();
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", tf::test::JackServerName());
+    AddTwoBlocks();
     struct Row {
         const char* name;
         bool atStart, stopMeanwhile;
@@ -432,17 +434,104 @@ TEST_F(SoundEngineAdapterTest, APlayAskedWhileTheDeviceIsMadeReadyStartsOnceItIs
             EXPECT_TRUE(engine.Stop());
             EXPECT_FALSE(engine.IsPlaying());
         }
-        ASSERT_TRUE(pumpUntil([&] { return !engine.deviceManager().waitingForDevice(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !engine.deviceManager().waitingForDevice(); }));
         EXPECT_NE(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), nullptr);
         if (stopMeanwhile) {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
             EXPECT_FALSE(engine.IsPlaying());
             continue;
         }
-        ASSERT_TRUE(pumpUntil([&] { return engine.IsPlaying(); }));
-        EXPECT_TRUE(pumpUntil([&] { return engine.GetTime() >= STime(0.5); }));
+        ASSERT_TRUE(PumpUntil([&] { return engine.IsPlaying(); }));
+        EXPECT_TRUE(PumpUntil([&] { return engine.GetTime() >= STime(0.5); }));
         EXPECT_TRUE(engine.Stop());
     }
+}
+
+// The store preview's engine probes no driver until it first plays, and its
+// first play does not open the device on the message thread either: the
+// device is made ready on a worker, as a document's is, and the play starts
+// once it is open.
+TEST_F(SoundEngineAdapterTest, TheStorePreviewsFirstPlayMakesTheDeviceReadyOnAWorker)
+{
+    TF_REQUIRE_JACK();
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", tf::test::JackServerName());
+    CDeviceManager::Destroy();
+    AddTwoBlocks();
+    SJuceSoundEngine& engine = Engine(SJuceSoundEngine::kAuditionEngine);
+    SMediaMgr::Get()->AddSubController(&engine);
+    engine.OnDocumentOpened(false);
+    engine.SetProjectLength(STime(8.0));
+    EXPECT_FALSE(CDeviceManager::IsDevicePending());
+    EXPECT_TRUE(engine.deviceManager().devices().empty()) << "no driver is probed before the first play";
+
+    engine.SetTime(STime(0.0), true);
+    EXPECT_TRUE(engine.Play());
+    EXPECT_TRUE(CDeviceManager::IsDevicePending()) << "the device is made ready on a worker";
+    EXPECT_EQ(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE(engine.deviceManager().waitingForDevice());
+    EXPECT_TRUE(engine.IsPlaying());
+    EXPECT_EQ(engine.GetPlayError(), 0);
+
+    ASSERT_TRUE(PumpUntil([&] { return !engine.deviceManager().waitingForDevice(); }));
+    EXPECT_NE(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetTime() >= STime(0.5); }));
+    EXPECT_TRUE(engine.IsPlaying());
+    EXPECT_TRUE(engine.Stop());
+    m_pEngine.reset();
+    SMediaMgr::Destroy();
+    CDeviceManager::Destroy();
+}
+
+// A play asked for while the device is made ready, for a document's engine
+// or by the store preview's first play, on a machine where no device opens:
+// once the device is given up the play is told as failed without waiting for
+// a tick to notice (message 18), it no longer counts as playing, and the
+// engine says why, as for a play that failed when it was asked for.
+TEST_F(SoundEngineAdapterTest, APlayThatWaitedForADeviceThatDoesNotOpenIsToldAsFailed)
+{
+    const ScopedNoAudioDrivers noDrivers;
+    m_pGroup->AddElement(Block(1), STime(0.0));
+    Tick();
+    struct Row {
+        const char* name;
+        SJuceSoundEngine::eEngineUse use;
+    };
+    for (const Row& row : {Row{"a document's engine", SJuceSoundEngine::kPlaybackEngine},
+                           Row{"the store preview's first play", SJuceSoundEngine::kAuditionEngine}}) {
+        SCOPED_TRACE(row.name);
+        m_pEngine.reset();
+        SMediaMgr::Destroy();
+        CDeviceManager::Destroy();
+        if (row.use == SJuceSoundEngine::kPlaybackEngine)
+            SJuceSoundEngine::PrepareDevice();
+        SJuceSoundEngine& engine = Engine(row.use);
+        SMediaMgr::Get()->AddSubController(&engine);
+        engine.OnDocumentOpened(false);
+        engine.SetProjectLength(STime(8.0));
+        std::vector<std::string> log;
+        RecordingListener listener("", log);
+        const auto told = [&log] { return std::count(log.begin(), log.end(), std::string("18")); };
+
+        EXPECT_TRUE(engine.Play());
+        ASSERT_TRUE(engine.deviceManager().waitingForDevice());
+        EXPECT_TRUE(engine.IsPlaying());
+        engine.OnPeriodicalAction(); // a tick sees it playing
+        Tick();
+        ASSERT_EQ(told(), 1);
+
+        ASSERT_TRUE(PumpUntil([&] { return !engine.deviceManager().waitingForDevice(); }));
+        EXPECT_EQ(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), nullptr);
+        EXPECT_FALSE(engine.IsPlaying());
+        EXPECT_EQ(engine.GetPlayError(), CEngineError::kNoOutputDevice);
+        Tick();
+        EXPECT_EQ(told(), 2) << "the failed play is told";
+        // Told once: the next tick has nothing new to tell.
+        engine.OnPeriodicalAction();
+        Tick();
+        EXPECT_EQ(told(), 2);
+    }
+    m_pEngine.reset();
+    SMediaMgr::Destroy();
 }
 
 // A recorder connected to the program's JACK output ports stays connected,

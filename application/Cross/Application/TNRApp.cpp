@@ -568,6 +568,10 @@ void TNRApp::shutdown()
         m_FileTypeRegistration.join();
     if (m_bHandedOver)
         return;
+    // An audio device still being made ready is given up while the library database (which holds the driver
+    // blacklist) is open: the mark of a driver being probed is taken back, not left for the next start to take
+    // for a crash.
+    SJuceSoundEngine::EndDevicePreparation();
     // The host connections end (their pipe threads joined) while the windows they report to are there.
     SPluginManager::Destroy();
     WAvidStudioPluginController::SetSplashCheck({});

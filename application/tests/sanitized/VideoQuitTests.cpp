@@ -2,6 +2,7 @@
 // player and its native window go in order (run under the sanitizers by CI).
 #include "CDeviceManager.h"
 #include "ExternalVideoWindow.h"
+#include "JackDevice.h"
 #include "MainWindowTestSupport.h"
 #include "SControlBar.h"
 #include "SJuceSoundEngine.h"
@@ -26,10 +27,8 @@ class VideoQuitOnScreen : public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        const char* server = std::getenv("TF_JACK_SERVER");
-        if (server == nullptr || *server == 0)
-            GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-        m_pJackServer = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", server);
+        TF_REQUIRE_JACK();
+        m_pJackServer = std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", tf::test::JackServerName());
         CDeviceManager::Destroy();
         MainWindowFixture::SetUp();
     }

@@ -8,15 +8,37 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <thread>
 
 namespace {
 
+// The maker of the only device type offered (CDeviceManager::useOnlyDeviceTypeMadeBy), or none: JUCE's own.
+// Set on the message thread before the managers it serves are made.
+std::function<std::unique_ptr<juce::AudioIODeviceType>()>& onlyTypeMaker()
+{
+    static std::function<std::unique_ptr<juce::AudioIODeviceType>()> make;
+    return make;
+}
+
 // JUCE's device types, ALSA's held to its rate: a PCM that never blocks
 // (ALSA's null device) would make its device loop spin.
 class CAudioDeviceManager : public juce::AudioDeviceManager {
+public:
+    // Whether it has device types (made or added): a manager without has never
+    // listed or opened a device.
+    bool hasTypes = false;
+
+private:
     void createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>& types) override
     {
+        hasTypes = true;
+        if (onlyTypeMaker()) {
+            if (auto type = onlyTypeMaker()())
+                types.add(type.release());
+            return;
+        }
         juce::AudioDeviceManager::createAudioDeviceTypes(types);
         for (int i = 0; i < types.size(); ++i)
             if (types[i]->getTypeName() == "ALSA") {
@@ -35,7 +57,7 @@ class CNoDeviceManager : public juce::AudioDeviceManager {
     void createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>&) override {}
 };
 
-juce::AudioDeviceManager* g_AudioDeviceManager = nullptr;
+CAudioDeviceManager* g_AudioDeviceManager = nullptr;
 // Whether the device lists were scanned by an earlier init of this manager.
 // The manager scans its types itself when it first creates them, so the
 // first init must not scan again: every JACK scan opens and closes a JACK
@@ -76,9 +98,10 @@ struct DeviceListing {
 // Lists and probes the devices of the offered types with the crash guard (each
 // driver is probed only when the blacklist does not hold it, and is held there
 // while it is probed). The manager scans its types when it first makes them;
-// scanAgain scans them once more.
+// scanAgain scans them once more. Once stop is set, no further driver is
+// probed: the listing so far is returned.
 DeviceListing listDevices(juce::AudioDeviceManager& manager, SBlacklistDriverBase* blacklist, int multiplier,
-                          bool scanAgain, CDeviceManager* owner)
+                          bool scanAgain, CDeviceManager* owner, const std::atomic<bool>* stop = nullptr)
 {
     DeviceListing listing;
     const auto offered = CDeviceManager::offeredTypeNames();
@@ -89,11 +112,16 @@ DeviceListing listDevices(juce::AudioDeviceManager& manager, SBlacklistDriverBas
         if (scanAgain)
             type->scanForDevices();
         for (const auto& name : type->getDeviceNames(false)) {
+            if (stop != nullptr && *stop)
+                return listing;
             if (blacklist != nullptr) {
                 if (blacklist->DriverExists(name))
                     continue;
                 // Held while the driver is probed: a crash leaves it here.
                 blacklist->AddDriver(name);
+                // Ended while the blacklist was asked: the answers may be missing.
+                if (stop != nullptr && *stop)
+                    return listing;
             }
             std::unique_ptr<juce::AudioIODevice> device(type->createDevice(name, {}));
             if (device != nullptr && device->getOutputChannelNames().size() > 0) {
@@ -148,53 +176,81 @@ juce::String openSetup(juce::AudioDeviceManager& manager, const juce::XmlElement
 
 // A blacklist asked from a worker: each question is answered on the message
 // thread (where the library database and the settings are used), the worker
-// waiting for it. No answer (the program quits meanwhile): the driver counts as
-// not listed.
+// waiting for it. The drivers it marked are recorded there until their mark is
+// taken back, so that a listing ended while a driver is probed can take that
+// mark back (takeBackMarks) instead of leaving it for the next start, which
+// would take it for a driver that crashed. Once ended, no question is answered
+// any more, also one already posted: the driver counts as not listed and no
+// mark is set.
 class CBlacklistBridge : public SBlacklistDriverBase {
 public:
-    CBlacklistBridge(SBlacklistDriverBase& target, const std::atomic<bool>& abandoned)
-        : m_Target(target), m_Abandoned(abandoned)
-    {
-    }
+    explicit CBlacklistBridge(SBlacklistDriverBase& target) : m_State(std::make_shared<State>(target)) {}
     bool AddDriver(const juce::String& name) override
     {
-        return Ask([name](SBlacklistDriverBase& t) { return t.AddDriver(name); });
+        return Ask([name](State& state) {
+            state.marks.addIfNotAlreadyThere(name);
+            return state.target.AddDriver(name);
+        });
     }
     bool RemoveDriver(const juce::String& name) override
     {
-        return Ask([name](SBlacklistDriverBase& t) { return t.RemoveDriver(name); });
+        return Ask([name](State& state) {
+            state.marks.removeString(name);
+            return state.target.RemoveDriver(name);
+        });
     }
     bool DriverExists(const juce::String& name) override
     {
-        return Ask([name](SBlacklistDriverBase& t) { return t.DriverExists(name); });
+        return Ask([name](State& state) { return state.target.DriverExists(name); });
+    }
+    // Message thread: no question is answered from now on; a worker waiting
+    // for an answer gets none at once.
+    void end() { m_State->ended = true; }
+    // Message thread, after end and once the worker has stopped probing: the
+    // marks still set are taken back.
+    void takeBackMarks()
+    {
+        const juce::StringArray marks = std::move(m_State->marks);
+        m_State->marks.clear();
+        for (const auto& name : marks)
+            m_State->target.RemoveDriver(name);
     }
 
 private:
+    // Shared with the questions posted, which may come after the bridge has gone.
+    struct State {
+        explicit State(SBlacklistDriverBase& t) : target(t) {}
+        SBlacklistDriverBase& target;
+        juce::StringArray marks; // message thread only
+        std::atomic<bool> ended{false};
+    };
     struct Answer {
         juce::WaitableEvent given;
         std::atomic<bool> value{false};
     };
-    bool Ask(std::function<bool(SBlacklistDriverBase&)> question)
+    bool Ask(std::function<bool(State&)> question)
     {
         auto answer = std::make_shared<Answer>();
-        SBlacklistDriverBase* target = &m_Target;
-        if (!juce::MessageManager::callAsync([answer, question, target] {
-                answer->value = question(*target);
+        auto state = m_State;
+        if (!juce::MessageManager::callAsync([answer, question, state] {
+                if (!state->ended)
+                    answer->value = question(*state);
                 answer->given.signal();
             }))
             return false;
         while (!answer->given.wait(50))
-            if (m_Abandoned)
+            if (state->ended)
                 return false;
-        return answer->value;
+        return !state->ended && answer->value;
     }
-    SBlacklistDriverBase& m_Target;
-    const std::atomic<bool>& m_Abandoned;
+    std::shared_ptr<State> m_State;
 };
 
 // The process's device made ready on a worker (CDeviceManager::PrepareInBackground).
 struct DevicePreparation {
-    SBlacklistDriverBase* blacklist = nullptr;
+    // Told apart from an earlier one: its end posted may come after it was ended.
+    std::uint64_t number = 0;
+    std::unique_ptr<CBlacklistBridge> bridge;
     int multiplier = 4;
     std::unique_ptr<juce::XmlElement> saved;
     std::atomic<bool> abandoned{false};
@@ -202,16 +258,26 @@ struct DevicePreparation {
     std::unique_ptr<CAudioDeviceManager> manager;
     DeviceListing listing;
     std::unique_ptr<juce::XmlElement> toOpen;
+    // The type of the manager that holds the device made ahead, if one was.
+    CPreparedDeviceType* preparedType = nullptr;
     std::thread worker;
+
+    // Message thread: the listing probes no further driver and the blacklist's questions are answered no more;
+    // returns once the worker has stopped (after the driver it probes, if any, returned).
+    void Stop()
+    {
+        abandoned = true;
+        if (bridge != nullptr)
+            bridge->end();
+        if (worker.joinable())
+            worker.join();
+    }
 
     void Run()
     {
         manager = std::make_unique<CAudioDeviceManager>();
-        std::unique_ptr<CBlacklistBridge> bridge;
-        if (blacklist != nullptr)
-            bridge = std::make_unique<CBlacklistBridge>(*blacklist, abandoned);
         log("Device Manager init create audio devices...");
-        listing = listDevices(*manager, bridge.get(), multiplier, false, nullptr);
+        listing = listDevices(*manager, bridge.get(), multiplier, false, nullptr, &abandoned);
         log("Device Manager init create audio devices...done");
         toOpen = setupToOpen(saved.get(), listing);
         if (toOpen == nullptr || abandoned)
@@ -225,14 +291,27 @@ struct DevicePreparation {
             if (auto* prepared = dynamic_cast<CPreparedDeviceType*>(type);
                 prepared != nullptr && type->getTypeName() == toOpen->getStringAttribute("deviceType") &&
                 type->getDeviceNames(false).contains(name))
-                prepared->prepare(name);
+                if (prepared->prepare(name))
+                    preparedType = prepared;
+    }
+};
+
+// Ends the preparation it holds when the process ends with one still there (nothing ended it, or its end never
+// came: the message loop had stopped): its worker stops at the next driver and is joined, as a thread may not be
+// destroyed unjoined.
+struct PreparationHolder {
+    std::unique_ptr<DevicePreparation> running;
+    ~PreparationHolder()
+    {
+        if (running != nullptr)
+            running->Stop();
     }
 };
 
 std::unique_ptr<DevicePreparation>& preparation()
 {
-    static std::unique_ptr<DevicePreparation> running;
-    return running;
+    static PreparationHolder holder;
+    return holder.running;
 }
 
 // The device managers whose init came while the device was made ready.
@@ -343,10 +422,21 @@ juce::AudioDeviceManager& CDeviceManager::audioDeviceManager()
 
 void CDeviceManager::PrepareInBackground(SBlacklistDriverBase* blacklist)
 {
-    if (g_AudioDeviceManager != nullptr || preparation() != nullptr)
+    if (preparation() != nullptr)
         return;
+    if (g_AudioDeviceManager != nullptr) {
+        if (g_AudioDeviceManager->hasTypes)
+            return;
+        // Made when a mixer looked for an open device, but never asked for a device: the one made ready takes
+        // its place (nothing keeps it: the mixers ask for the process's manager each time).
+        delete g_AudioDeviceManager;
+        g_AudioDeviceManager = nullptr;
+    }
+    static std::uint64_t made = 0;
     auto job = std::make_unique<DevicePreparation>();
-    job->blacklist = blacklist;
+    job->number = ++made;
+    if (blacklist != nullptr)
+        job->bridge = std::make_unique<CBlacklistBridge>(*blacklist);
     job->multiplier =
         CMixer::clampBufferMultiplier(CSoundEngineUtil::settings().getIntValue("mixerBufferSizeMultiplier", 4));
     job->saved = juce::parseXML(CSoundEngineUtil::settings().getValue("audioDeviceState"));
@@ -354,11 +444,23 @@ void CDeviceManager::PrepareInBackground(SBlacklistDriverBase* blacklist)
     preparation() = std::move(job);
     running->worker = std::thread([running] {
         running->Run();
-        juce::MessageManager::callAsync([running] {
-            if (preparation().get() == running)
+        // Only while it is still the one running: an ended one's end may come after another was started.
+        juce::MessageManager::callAsync([number = running->number] {
+            if (preparation() != nullptr && preparation()->number == number)
                 finishPreparation();
         });
     });
+}
+
+void CDeviceManager::EndPreparation()
+{
+    const std::unique_ptr<DevicePreparation> ended = std::move(preparation());
+    if (ended == nullptr)
+        return;
+    ended->Stop();
+    // The driver probed when it ended returned: its mark is no sign of a crash.
+    if (ended->bridge != nullptr)
+        ended->bridge->takeBackMarks();
 }
 
 bool CDeviceManager::IsDevicePending()
@@ -379,6 +481,10 @@ void CDeviceManager::finishPreparation()
     const juce::String failure = openSetup(*g_AudioDeviceManager, done->toOpen.get(), done->saved != nullptr);
     if (failure.isNotEmpty())
         juce::Logger::writeToLog("Device Manager open failed: " + failure);
+    // A device made ahead that the open did not take (it opened another, or fell back to the default) goes: a
+    // JACK device's client would otherwise stay on the server until the program ends.
+    if (done->preparedType != nullptr)
+        done->preparedType->dropPrepared();
     // The mixers made meanwhile take the device up now.
     const std::vector<CDeviceManager*> waiting = std::move(waitingManagers());
     waitingManagers().clear();
@@ -389,8 +495,14 @@ void CDeviceManager::finishPreparation()
 void CDeviceManager::deviceArrived()
 {
     m_bWaiting = false;
+    // The worker listed the devices: they are taken up as it found them, with the device that opened or with
+    // none. Listing them again here would probe every driver on the message thread.
+    log("Device Manager takes up the prepared device");
+    destroyDevices();
+    takeOverListedDevices();
+    const auto saved = juce::parseXML(CSoundEngineUtil::settings().getValue("audioDeviceState"));
     int error = 0;
-    init(error);
+    takeUpOpenDevice(saved.get(), error);
     if (m_Mixer != nullptr)
         m_Mixer->deviceArrived();
 }
@@ -402,13 +514,7 @@ bool CDeviceManager::audioDeviceManagerExists()
 
 void CDeviceManager::Destroy()
 {
-    if (preparation() != nullptr) {
-        // Its drivers' calls end by themselves; its questions are answered no more.
-        preparation()->abandoned = true;
-        if (preparation()->worker.joinable())
-            preparation()->worker.join();
-        preparation().reset();
-    }
+    EndPreparation();
     waitingManagers().clear();
     delete g_NoDeviceManager;
     g_NoDeviceManager = nullptr;
@@ -426,6 +532,14 @@ void CDeviceManager::addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type
     useOnlyDeviceType(std::move(type));
 }
 
+void CDeviceManager::useOnlyDeviceTypeMadeBy(const juce::String& typeName,
+                                             std::function<std::unique_ptr<juce::AudioIODeviceType>()> make)
+{
+    if (make)
+        extraTypeNames().addIfNotAlreadyThere(typeName);
+    onlyTypeMaker() = std::move(make);
+}
+
 void CDeviceManager::useOnlyDeviceType(std::unique_ptr<juce::AudioIODeviceType> type)
 {
     extraTypeNames().addIfNotAlreadyThere(type->getTypeName());
@@ -433,6 +547,8 @@ void CDeviceManager::useOnlyDeviceType(std::unique_ptr<juce::AudioIODeviceType> 
     // Scanned here: an init after the manager's own scan does not scan again.
     type->scanForDevices();
     audioDeviceManager().addAudioDeviceType(std::move(type));
+    if (g_AudioDeviceManager != nullptr)
+        g_AudioDeviceManager->hasTypes = true;
 }
 
 juce::StringArray CDeviceManager::offeredTypeNames()
@@ -489,19 +605,32 @@ bool CDeviceManager::init(int& error, bool rescan)
         // it stays open as it is. Closing it would close a JACK client, its
         // ports vanishing with every connection a user made to them.
         log("Device Manager init takes over the open device");
-        for (const auto& listed : listedDevices()) {
-            auto entry = std::make_unique<CDevice>(*listed);
-            entry->setMixerBufferSizeMultiplier(m_Mixer != nullptr ? m_Mixer->mixerBufferSizeMultiplier() : 4);
-            m_Devices.push_back(std::move(entry));
-        }
+        takeOverListedDevices();
     } else {
         failure = listAndOpen(saved.get());
     }
+    takeUpOpenDevice(saved.get(), error);
+    log("Device Manager init done");
+    return failure.isEmpty() || !m_Devices.empty();
+}
+
+void CDeviceManager::takeOverListedDevices()
+{
+    for (const auto& listed : listedDevices()) {
+        auto entry = std::make_unique<CDevice>(*listed);
+        entry->setMixerBufferSizeMultiplier(m_Mixer != nullptr ? m_Mixer->mixerBufferSizeMultiplier() : 4);
+        m_Devices.push_back(std::move(entry));
+    }
+}
+
+void CDeviceManager::takeUpOpenDevice(const juce::XmlElement* saved, int& error)
+{
     // The set-up just opened is the user's choice (saved by the settings
     // dialog or by setCurrentDevice): its device wants that buffer size and
     // rate, so that setting a session reopens it as chosen, on the outputs
     // saved (read from the saved state: the set-up may already have lost
     // outputs whose connections were not made yet).
+    auto& manager = audioDeviceManager();
     m_ChosenOutputs = {};
     if (saved != nullptr && saved->getStringAttribute("audioDeviceOutChans").isNotEmpty())
         m_ChosenOutputs.parseString(saved->getStringAttribute("audioDeviceOutChans"), 2);
@@ -520,8 +649,6 @@ bool CDeviceManager::init(int& error, bool rescan)
         log("Device Manager init found output devices");
         error = 0;
     }
-    log("Device Manager init done");
-    return failure.isEmpty() || !m_Devices.empty();
 }
 
 CDevice* CDeviceManager::currentDevice() const

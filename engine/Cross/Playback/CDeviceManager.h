@@ -14,6 +14,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -131,6 +132,13 @@ public:
     static void PrepareInBackground(SBlacklistDriverBase* blacklist);
     // A preparation runs: its device is not open yet.
     static bool IsDevicePending();
+    // Ends a preparation that runs (the program quits): its listing probes no
+    // further driver, the blacklist is asked nothing more, and the mark of a
+    // driver that was being probed is taken back once its probe returned
+    // (the message thread waits for that), so that the next start does not
+    // take it for a driver that crashed. The managers that waited for the
+    // device go on waiting. Message thread; nothing when none runs.
+    static void EndPreparation();
     // The audio settings dialog over JUCE's device selector (device type,
     // device, output channels as stereo pairs, rate, buffer size), modal, on
     // the message thread. The choice is applied as it is made and saved as
@@ -147,6 +155,15 @@ public:
     // server are never touched (headless tools, tests). Call it before
     // anything else asks the manager for its types, or after Destroy.
     static void useOnlyDeviceType(std::unique_ptr<juce::AudioIODeviceType> type);
+    // The audio device managers made from now on (the process's, and a
+    // preparation's on its worker) offer only the type that make makes, of
+    // the name given, instead of JUCE's own: tools and tests whose devices
+    // must not be the system's, also when the device is made ready on a
+    // worker. make is called on the thread that makes a manager. An empty
+    // make: JUCE's own types again. Message thread, before the managers are
+    // made (after Destroy).
+    static void useOnlyDeviceTypeMadeBy(const juce::String& typeName,
+                                        std::function<std::unique_ptr<juce::AudioIODeviceType>()> make);
     // The names of the device types whose devices are offered.
     static juce::StringArray offeredTypeNames();
     // Stereo output pair `pair` alone, over setup's 256 channels.
@@ -154,8 +171,15 @@ public:
 
 private:
     void destroyDevices();
-    // The prepared device is open: this manager takes it up.
+    // The prepared device is open, or would not open: this manager takes up
+    // the devices the worker listed and the device open, if any, without
+    // listing them again.
     void deviceArrived();
+    // The devices of the last listing become this manager's.
+    void takeOverListedDevices();
+    // The outputs chosen and the wanted buffer size and rate follow the open
+    // device (none: nothing chosen); error 5 when no device is listed, else 0.
+    void takeUpOpenDevice(const juce::XmlElement* saved, int& error);
     // The worker of PrepareInBackground is done: its manager becomes the
     // process's, its device opens and the waiting managers take it up.
     static void finishPreparation();

@@ -19,6 +19,12 @@ public:
     // createDevice of that name; false when it cannot be made. One at a time: one made before goes.
     bool prepare(const juce::String& outputDeviceName);
     bool hasPrepared() const { return m_Prepared != nullptr; }
+    // The device made ahead goes, if it is still here (nobody asked for it).
+    void dropPrepared()
+    {
+        m_Prepared.reset();
+        m_PreparedName = {};
+    }
 
     void scanForDevices() override { m_Inner->scanForDevices(); }
     juce::StringArray getDeviceNames(bool wantInputNames) const override

@@ -5,6 +5,7 @@
 #include "CAudioSession.h"
 #include "CAudioTrack.h"
 #include "CDeviceManager.h"
+#include "CEngineErrors.h"
 #include "CReaderPool.h"
 #include "CSoundEngineUtil.h"
 #include "CVideoPlayer.h"
@@ -68,12 +69,7 @@ SJuceSoundEngine::SJuceSoundEngine(SSeqTrack* root, eEngineUse use)
     m_bDeviceListPending = use == kAuditionEngine;
     if (use == kPlaybackEngine && s_bPrepareDeviceWithFirstEngine)
         PrepareDevice();
-    m_mixer.setDeviceArrivedHandler([this] {
-        if (!m_bPlayWhenDeviceArrives)
-            return;
-        m_bPlayWhenDeviceArrives = false;
-        PlayEngine(nullptr);
-    });
+    m_mixer.setDeviceArrivedHandler([this] { PlayWhenDeviceArrived(); });
     m_mixer.init(!m_bDeviceListPending);
     Log("Sound engine session create");
     auto* session = new CAudioSession();
@@ -117,13 +113,39 @@ void SJuceSoundEngine::PrepareDevice(bool now)
     CDeviceManager::PrepareInBackground(&blacklist);
 }
 
+void SJuceSoundEngine::EndDevicePreparation()
+{
+    CDeviceManager::EndPreparation();
+}
+
 void SJuceSoundEngine::OpenPendingDevice()
 {
     if (!m_bDeviceListPending)
         return;
     m_bDeviceListPending = false;
+    // Made ready on a worker, as a document's device is: nothing when it is open or being made ready already.
+    PrepareDevice();
     m_mixer.init(true);
-    ReinitSoundEngine();
+    // A device that is being made ready is taken up once it is open (CMixer::deviceArrived sets the mixer up).
+    if (!m_mixer.deviceManager().waitingForDevice())
+        ReinitSoundEngine();
+}
+
+void SJuceSoundEngine::PlayWhenDeviceArrived()
+{
+    if (!m_bPlayWhenDeviceArrives)
+        return;
+    m_bPlayWhenDeviceArrives = false;
+    PlayEngine(nullptr);
+    // The play counted as playing while it waited: one that cannot start now (no device opened, or it will not
+    // play the session) is told as stopped at once, GetPlayError saying why, as a play that failed when asked.
+    if (!IsPlaying()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Sound engine play failed once the device was ready: error %d",
+                      GetPlayError());
+        Log(line);
+        BroadcastPlayStateChanged();
+    }
 }
 
 void SJuceSoundEngine::ShowConfigureDialog()
@@ -558,8 +580,11 @@ void SJuceSoundEngine::PlayEngine(SMediaController* except)
     m_mixer.setStartPosition(SessionSamples(m_currentTime), true);
     int error = 0;
     if (!m_mixer.setPlayState(1, false, true, &error)) {
-        // Nothing else starts without the sound.
-        m_playError = error != 0 ? error : 4;
+        // Nothing else starts without the sound. Without a device the mixer
+        // has no session set up, which it tells as a rate it cannot play.
+        if (CDeviceManager::audioDeviceManager().getCurrentAudioDevice() == nullptr)
+            error = CEngineError::kNoOutputDevice;
+        m_playError = error != 0 ? error : CEngineError::kBadSampleRate;
         return;
     }
     SSoundEngineBase::PlayEngine(except);

@@ -46,8 +46,11 @@ public:
     SJuceSoundEngine(const SJuceSoundEngine&) = delete;
     SJuceSoundEngine& operator=(const SJuceSoundEngine&) = delete;
 
-    // An audition adapter that has not played yet lists and opens the device
-    // now (the first play does it otherwise); other adapters have it already.
+    // An audition adapter that has not played yet takes up the process's
+    // device now (its first play does it otherwise): the one open, else one
+    // made ready on a worker as a document's is (PrepareDevice), which it
+    // takes up once it is open; a play asked for meanwhile starts then.
+    // Other adapters have it already.
     void OpenPendingDevice();
 
     // At program shutdown: the device manager and the engine settings.
@@ -59,6 +62,10 @@ public:
     // meanwhile take it up once it is open, and a play asked for meanwhile
     // starts then.
     static void PrepareDevice(bool now = true);
+    // At program shutdown, while the library database is open: a device still
+    // being made ready is given up, and the blacklist mark of a driver it was
+    // probing is taken back (CDeviceManager::EndPreparation).
+    static void EndDevicePreparation();
     // The audio settings dialog (CDeviceManager::ShowConfigureDialog). The
     // choice is saved in the engine settings, and afterwards the sound engine
     // of every document under the media manager is rebuilt on it
@@ -229,6 +236,9 @@ private:
     // Closes the player (and the video soundtrack) with the mixer's threads
     // stopped, then sets the mixer up again.
     void CloseVideo(bool withSoundtrack);
+    // The device being made ready is open, or would not open: a play asked
+    // for meanwhile starts now, or is told as failed.
+    void PlayWhenDeviceArrived();
 
     SSeqTrack* m_pRootTrack = nullptr;
     bool m_bSoloMode = false;

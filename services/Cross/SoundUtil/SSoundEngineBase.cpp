@@ -67,10 +67,13 @@ void SSoundEngineBase::OnPeriodicalAction()
         BroadcastTime(kMsgPlayheadPosChanged, t);
         m_lastBroadcastTime = t;
     }
-    const bool playing = IsPlaying();
-    if (playing != m_bWasPlaying) {
-        SBroadcast::Get()->BroadcastGlobal(kMsgPlayStateChanged, nullptr, nullptr);
-        m_bWasPlaying = playing;
-    }
+    if (IsPlaying() != m_bWasPlaying)
+        BroadcastPlayStateChanged();
     SyncIfNeeded();
+}
+
+void SSoundEngineBase::BroadcastPlayStateChanged()
+{
+    m_bWasPlaying = IsPlaying();
+    SBroadcast::Get()->BroadcastGlobal(kMsgPlayStateChanged, nullptr, nullptr);
 }

@@ -64,6 +64,10 @@ public:
 
     // Message 20 with the current time.
     void BroadcastPlayheadLocate();
+    // Message 18 now (queued until the next tick) and the play state as it
+    // is taken as told: for a play that started or ended outside a tick's
+    // look at it, which the tick may never see change.
+    void BroadcastPlayStateChanged();
     // Back to the project's start when the time is within 0.1 s of the end.
     void CheckForRestart();
     // Restarts the synchronisation window after a jump back or a long run.

@@ -7,6 +7,7 @@
 // the check that no file is freed under an element.
 #include "CommandControllerTestSupport.h"
 #include "ExportTestSupport.h"
+#include "JackDevice.h"
 #include "ProjectRoadTestSupport.h"
 
 #include "CDeviceManager.h"
@@ -61,10 +62,8 @@ protected:
 
 TEST_F(SearchDragRoadTest, ACueDraggedFromTheSearchOutlivesTheSearchsNextCues)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
-    ScopedEnv jackServer("JACK_DEFAULT_SERVER", server);
+    TF_REQUIRE_JACK();
+    ScopedEnv jackServer("JACK_DEFAULT_SERVER", tf::test::JackServerName());
     CDeviceManager::Destroy();
 
     // The music search shows the two-layer cue.

@@ -6,6 +6,7 @@
 #include "ElementTestSupport.h"
 #include "ExportTestSupport.h"
 #include "JackDevice.h"
+#include "RefusingAudioDevice.h"
 #include "SJuceSoundEngine.h"
 #include "SProjectController.h"
 #include "SProjectData.h"
@@ -13,7 +14,6 @@
 #include "SSoundController.h"
 #include "SSoundFile.h"
 #include "TestSupport.h"
-#include "RefusingAudioDevice.h"
 
 #include <juce_events/juce_events.h>
 
@@ -148,8 +148,8 @@ TEST_F(SoundControllerTest, APlayWhoseDeviceWillNotOpenFails)
 {
     m_pSound.reset();
     CDeviceManager::Destroy();
-    CDeviceManager::addDeviceType(std::make_unique<tf::test::RefusingAudioDeviceType>(juce::Array<double>{44100.0, 48000.0},
-                                                                              juce::Array<int>{512}, 512));
+    CDeviceManager::addDeviceType(std::make_unique<tf::test::RefusingAudioDeviceType>(
+        juce::Array<double>{44100.0, 48000.0}, juce::Array<int>{512}, 512));
     m_pSound = std::make_unique<SSoundController>(&m_Project);
     m_pSound->SetProjectController(&m_Controller);
     m_pSound->OnDocumentOpened(&m_Controller);
@@ -213,11 +213,9 @@ private:
 // (--gtest_repeat=4 makes it the hundred takes of a sanitizer run.)
 TEST_F(SoundControllerTest, AMonoTrackTakesAStereoElementWhilePlayingOnJack)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    TF_REQUIRE_JACK();
     m_pSound.reset();
-    const JackDocument jack(server);
+    const JackDocument jack(tf::test::JackServerName());
     const auto path = m_Dir.path() / "stereo.wav";
     writeAudioFile(path, makeNoise(2, 44100 * 2, 44100, 16, 6), "wav");
     ASSERT_EQ(m_Stereo.Open(SFileSpec(SString::FromUTF8(path.string()))), 0);
@@ -251,11 +249,11 @@ TEST_F(SoundControllerTest, AMonoTrackTakesAStereoElementWhilePlayingOnJack)
         << "play state " << mixer.getPlayState() << ", position " << mixer.getPosition() << ", start "
         << mixer.getStartPosition() << ", end " << mixer.getEndPosition() << ", play error "
         << m_pSound->GetSoundEngine()->GetPlayError() << ", device "
-        << (device == nullptr ? juce::String("none")
-                              : "open " + juce::String(int(device->isOpen())) + " playing " +
-                                    juce::String(int(device->isPlaying())) + " active outputs " +
-                                    device->getActiveOutputChannels().toString(2) + " xruns " +
-                                    juce::String(device->getXRunCount()));
+        << (device == nullptr
+                ? juce::String("none")
+                : "open " + juce::String(int(device->isOpen())) + " playing " + juce::String(int(device->isPlaying())) +
+                      " active outputs " + device->getActiveOutputChannels().toString(2) + " xruns " +
+                      juce::String(device->getXRunCount()));
     EXPECT_TRUE(m_pSound->Stop());
     m_pSound.reset();
 }
@@ -265,11 +263,9 @@ TEST_F(SoundControllerTest, AMonoTrackTakesAStereoElementWhilePlayingOnJack)
 // structural change waits for its re-initialisation plays.
 TEST_F(SoundControllerTest, AnExportLeavesThePlayingDocumentPlayingOnJack)
 {
-    const char* server = std::getenv("TF_JACK_SERVER");
-    if (server == nullptr || *server == 0)
-        GTEST_SKIP() << "no JACK server (scripts/test.sh starts one)";
+    TF_REQUIRE_JACK();
     m_pSound.reset();
-    const JackDocument jack(server);
+    const JackDocument jack(tf::test::JackServerName());
     ASSERT_EQ(jack.Play(m_pSound, m_Project, m_Controller), "");
     ASSERT_TRUE(JackDocument::TimeMovesOn(*m_pSound));
     auto* device = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
