@@ -31,6 +31,7 @@
 #include "SText.h"
 #include "SUserPrefs.h"
 #include "SVerticalStripContainer.h"
+#include "SWindowEventCatchUp.h"
 #include "SoundFileSupport.h"
 #include "WStoreWindow.h"
 
@@ -569,8 +570,15 @@ TEST_F(MainWindowCommandsOnScreen, StatusBarFollowsCartAndLogin)
     // Out" stops the store's preview and logs out.
     SStoreComponent* store = window.GetStorePanel();
     ASSERT_NE(store, nullptr);
+    // The store shows no cue, so its preview plays nothing and its tick ends the play at once: without the tick
+    // the preview plays until something stops it.
+    store->StopTimer(SStoreComponent::kTimerTick);
     store->GetTempesto().StartPlaying();
     ASSERT_TRUE(store->GetTempesto().IsPlaying());
+    // The window has handled the events of its opening: those that the X library read unseen wait for the
+    // window's next frame, and the configure event of its own placing, handled once the menu is open, is taken
+    // by JUCE for a drag of the title bar, which closes the menu at once.
+    ASSERT_TRUE(PumpUntil([] { return !SWindowEventCatchUp::HasQueuedEvents(); }));
     bar->GetWelcomeLink().triggerClick();
     ASSERT_TRUE(PumpUntil(PopupMenuShowing));
     EXPECT_TRUE(store->GetTempesto().IsPlaying());
