@@ -1,6 +1,7 @@
 // Choosing the JACK server's device (the one scripts/test.sh starts, named by
 // JACK_DEFAULT_SERVER) in a device manager, for tests and benchmarks that play,
-// and a run with no usable audio driver.
+// a run on a device type of the test's own, and a run with no usable audio
+// driver.
 #pragma once
 
 #include "CDeviceManager.h"
@@ -9,6 +10,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace tf::test {
 
@@ -27,24 +30,36 @@ inline const char* JackServerName()
     } while (false)
 
 // While it lives, the process's audio device managers made from now on offer
+// only the device type that a maker makes, instead of the system's sound card
+// and JACK server, also when the device is made ready on a worker (the maker
+// is called there). Destroys the process's device manager when it comes, when
+// the maker changes and when it goes.
+class ScopedOnlyDeviceType {
+public:
+    using Maker = std::function<std::unique_ptr<juce::AudioIODeviceType>()>;
+
+    ScopedOnlyDeviceType(const juce::String& typeName, Maker make) : m_TypeName(typeName) { Use(std::move(make)); }
+    ~ScopedOnlyDeviceType() { Use({}); }
+    ScopedOnlyDeviceType(const ScopedOnlyDeviceType&) = delete;
+    ScopedOnlyDeviceType& operator=(const ScopedOnlyDeviceType&) = delete;
+
+    // The managers made from now on offer the type that make makes (none:
+    // JUCE's own types again).
+    void Use(Maker make)
+    {
+        CDeviceManager::Destroy();
+        CDeviceManager::useOnlyDeviceTypeMadeBy(m_TypeName, std::move(make));
+    }
+
+private:
+    juce::String m_TypeName;
+};
+
+// While it lives, the process's audio device managers made from now on offer
 // one driver, which lists no device: a run on a machine without a usable
 // sound card or server, also when the device is made ready on a worker.
 // Destroys the process's device manager when it comes and when it goes.
 class ScopedNoAudioDrivers {
-public:
-    ScopedNoAudioDrivers()
-    {
-        CDeviceManager::Destroy();
-        CDeviceManager::useOnlyDeviceTypeMadeBy(kTypeName, [] { return std::make_unique<NoDeviceType>(); });
-    }
-    ~ScopedNoAudioDrivers()
-    {
-        CDeviceManager::Destroy();
-        CDeviceManager::useOnlyDeviceTypeMadeBy(kTypeName, {});
-    }
-    ScopedNoAudioDrivers(const ScopedNoAudioDrivers&) = delete;
-    ScopedNoAudioDrivers& operator=(const ScopedNoAudioDrivers&) = delete;
-
 private:
     static constexpr const char* kTypeName = "No Devices";
     class NoDeviceType : public juce::AudioIODeviceType {
@@ -57,6 +72,8 @@ private:
         bool hasSeparateInputsAndOutputs() const override { return true; }
         juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
     };
+
+    ScopedOnlyDeviceType m_Drivers{kTypeName, [] { return std::make_unique<NoDeviceType>(); }};
 };
 
 // Runs the message loop while the manager waits for the process's device

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -132,9 +133,7 @@ TEST(DeviceManagerTest, DevicesListTheirStereoPairsAndAChosenPairOpensAloneAndIs
         EXPECT_TRUE(std::filesystem::exists(settings));
 
         // The next start opens the saved device.
-        CDeviceManager::Destroy();
-        auto type = std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("Two", 2), spec("Four", 4)});
-        CDeviceManager::useOnlyDeviceType(std::move(type));
+        rig.offer({spec("Two", 2), spec("Four", 4)});
         rig.mixer->init(true);
         open = CDeviceManager::audioDeviceManager().getCurrentAudioDevice();
         ASSERT_NE(open, nullptr);
@@ -264,13 +263,16 @@ TEST(DeviceManagerTest, WithoutASavedChoiceTheJackDeviceOpensWithNoOtherDeviceOp
 {
     ScopedHome home;
     juce::MessageManager::getInstance();
-    CDeviceManager::Destroy();
-    auto first = std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("null")}, "ALSA");
+    RecordingDeviceType* firstType = nullptr;
+    ScopedOnlyDeviceType onlyFirst("ALSA", [&firstType] {
+        auto first = std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("null")}, "ALSA");
+        firstType = first.get();
+        return first;
+    });
     auto jack = std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("system")}, "JACK");
-    RecordingDeviceType* firstType = first.get();
     RecordingDeviceType* jackType = jack.get();
-    CDeviceManager::useOnlyDeviceType(std::move(first));
-    CDeviceManager::useOnlyDeviceType(std::move(jack));
+    CDeviceManager::addDeviceType(std::move(jack));
+    ASSERT_NE(firstType, nullptr);
     {
         CMixer mixer;
         ASSERT_TRUE(mixer.init(true));
@@ -401,22 +403,22 @@ class ScopedPreparedRecorders {
 public:
     ScopedPreparedRecorders(std::vector<RecordingSpec> specs, std::shared_ptr<PreparedTypeLog> log,
                             bool madeAhead = false)
+        : m_Recorders("Recorder", [specs, log, madeAhead]() -> std::unique_ptr<juce::AudioIODeviceType> {
+              auto type = std::make_unique<LoggedRecordingType>(specs, log);
+              if (madeAhead)
+                  return std::make_unique<CPreparedDeviceType>(std::move(type));
+              return type;
+          })
     {
-        CDeviceManager::Destroy();
-        CDeviceManager::useOnlyDeviceTypeMadeBy("Recorder",
-                                                [specs, log, madeAhead]() -> std::unique_ptr<juce::AudioIODeviceType> {
-                                                    auto type = std::make_unique<LoggedRecordingType>(specs, log);
-                                                    if (madeAhead)
-                                                        return std::make_unique<CPreparedDeviceType>(std::move(type));
-                                                    return type;
-                                                });
     }
     ~ScopedPreparedRecorders()
     {
         CDeviceManager::Destroy();
-        CDeviceManager::useOnlyDeviceTypeMadeBy("Recorder", {});
         CSoundEngineUtil::closeApp();
     }
+
+private:
+    ScopedOnlyDeviceType m_Recorders;
 };
 
 // An in-memory blacklist, asked on the message thread.
@@ -580,11 +582,14 @@ TEST(DeviceManagerTest, AnAddedDeviceTypeKeepsJucesOwnAndATypeUsedAloneKeepsThem
     for (const bool alone : {false, true}) {
         SCOPED_TRACE(alone ? "used alone" : "added");
         CDeviceManager::Destroy();
-        auto type = std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("Two")});
+        const auto recorder = [] {
+            return std::make_unique<RecordingDeviceType>(std::vector<RecordingSpec>{spec("Two")});
+        };
+        std::optional<ScopedOnlyDeviceType> only;
         if (alone)
-            CDeviceManager::useOnlyDeviceType(std::move(type));
+            only.emplace("Recorder", recorder);
         else
-            CDeviceManager::addDeviceType(std::move(type));
+            CDeviceManager::addDeviceType(recorder());
         juce::StringArray names;
         for (auto* t : CDeviceManager::audioDeviceManager().getAvailableDeviceTypes())
             names.add(t->getTypeName());

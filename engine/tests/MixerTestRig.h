@@ -5,6 +5,7 @@
 
 #include "CMixer.h"
 #include "CSoundEngineUtil.h"
+#include "JackDevice.h"
 #include "RecordingDevice.h"
 #include "SessionReference.h"
 #include "TestSupport.h"
@@ -26,13 +27,9 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = kHangLi
 
 class MixerRig {
 public:
-    explicit MixerRig(std::vector<RecordingSpec> specs)
+    explicit MixerRig(std::vector<RecordingSpec> specs) : m_OnlyType("Recorder", recorders(std::move(specs)))
     {
         juce::MessageManager::getInstance();
-        CDeviceManager::Destroy();
-        auto type = std::make_unique<RecordingDeviceType>(std::move(specs));
-        deviceType = type.get();
-        CDeviceManager::useOnlyDeviceType(std::move(type));
         mixer = std::make_unique<CMixer>();
     }
     ~MixerRig()
@@ -41,6 +38,9 @@ public:
         CDeviceManager::Destroy();
         CSoundEngineUtil::closeApp();
     }
+
+    // The process's device manager is made again, its recorders those of specs.
+    void offer(std::vector<RecordingSpec> specs) { m_OnlyType.Use(recorders(std::move(specs))); }
 
     // Lists the devices and opens the named one; nullptr when it will not open.
     RecordingDevice* open(const juce::String& name)
@@ -103,8 +103,21 @@ public:
     }
 
     ScopedHome home;
+    // The type of the process's device manager once it has made its types.
     RecordingDeviceType* deviceType = nullptr;
     std::unique_ptr<CMixer> mixer;
+
+private:
+    ScopedOnlyDeviceType::Maker recorders(std::vector<RecordingSpec> specs)
+    {
+        return [this, specs] {
+            auto type = std::make_unique<RecordingDeviceType>(specs);
+            deviceType = type.get();
+            return type;
+        };
+    }
+
+    ScopedOnlyDeviceType m_OnlyType;
 };
 
 // The stereo mix of tracks, as the mixer must play it.

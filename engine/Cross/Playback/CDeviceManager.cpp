@@ -529,7 +529,11 @@ void CDeviceManager::addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type
     // The audio device manager makes its own types (JACK, ALSA) only while it
     // has none: they are made first, so that the added type does not hide them.
     audioDeviceManager().getAvailableDeviceTypes();
-    useOnlyDeviceType(std::move(type));
+    extraTypeNames().addIfNotAlreadyThere(type->getTypeName());
+    listedDevices().clear(); // the next init lists the new type's devices too
+    // Scanned here: an init after the manager's own scan does not scan again.
+    type->scanForDevices();
+    audioDeviceManager().addAudioDeviceType(std::move(type));
 }
 
 void CDeviceManager::useOnlyDeviceTypeMadeBy(const juce::String& typeName,
@@ -538,17 +542,6 @@ void CDeviceManager::useOnlyDeviceTypeMadeBy(const juce::String& typeName,
     if (make)
         extraTypeNames().addIfNotAlreadyThere(typeName);
     onlyTypeMaker() = std::move(make);
-}
-
-void CDeviceManager::useOnlyDeviceType(std::unique_ptr<juce::AudioIODeviceType> type)
-{
-    extraTypeNames().addIfNotAlreadyThere(type->getTypeName());
-    listedDevices().clear(); // the next init lists the new type's devices too
-    // Scanned here: an init after the manager's own scan does not scan again.
-    type->scanForDevices();
-    audioDeviceManager().addAudioDeviceType(std::move(type));
-    if (g_AudioDeviceManager != nullptr)
-        g_AudioDeviceManager->hasTypes = true;
 }
 
 juce::StringArray CDeviceManager::offeredTypeNames()

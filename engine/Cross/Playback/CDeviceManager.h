@@ -150,11 +150,6 @@ public:
     // and offers its devices, beside JUCE's own types (made first, since the
     // audio device manager makes them only while it has no type).
     static void addDeviceType(std::unique_ptr<juce::AudioIODeviceType> type);
-    // Registers a device type as the only one the shared audio device manager
-    // has: JUCE's own are not made, so the system's sound card and JACK
-    // server are never touched (headless tools, tests). Call it before
-    // anything else asks the manager for its types, or after Destroy.
-    static void useOnlyDeviceType(std::unique_ptr<juce::AudioIODeviceType> type);
     // The audio device managers made from now on (the process's, and a
     // preparation's on its worker) offer only the type that make makes, of
     // the name given, instead of JUCE's own: tools and tests whose devices
