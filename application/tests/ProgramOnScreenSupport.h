@@ -1,6 +1,7 @@
 // The fixture of the tests that start the program and drive it through the X server as a person does: the
-// display taken in turn, a home of the test's own with the program's log switched on, and the pointer's clicks
-// and the program's windows found by their titles.
+// display taken in turn, a home of the test's own with the program's log switched on and its runtime folder made
+// (a peer started before the program serves there), and the pointer's clicks and the program's windows found by
+// their titles.
 #pragma once
 
 #include "ProgramTestSupport.h"
@@ -20,6 +21,7 @@ protected:
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no display";
         EnableProgramLog(m_Home.path());
+        MakeProgramRuntimeFolder(m_Home.path());
         ASSERT_TRUE(m_Desktop.IsOpen());
         ASSERT_NE(m_Display, nullptr);
     }

@@ -9,6 +9,7 @@
 #include "AudioTestFiles.h"
 #include "MovieTestSupport.h"
 #include "PluginHostPeer.h"
+#include "ProgramOnScreenSupport.h"
 #include "ProgramTestSupport.h"
 #include "REVODatabase.h"
 #include "SBroadcast.h"
@@ -47,17 +48,9 @@
 namespace tf::test {
 namespace {
 
-class ProgramPluginOnScreen : public ::testing::Test {
+// The hosts serve their pipes in the runtime folder the fixture makes, where the program looks for them.
+class ProgramPluginOnScreen : public ProgramOnScreenTest {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display";
-        EnableProgramLog(m_Home.path());
-        // The host serves its pipe where the program will look for it.
-        std::filesystem::create_directories(ProgramRuntimeFolder(m_Home.path()));
-        std::filesystem::permissions(ProgramRuntimeFolder(m_Home.path()), std::filesystem::perms::owner_all);
-    }
     std::vector<std::string> PluginLines()
     {
         std::vector<std::string> lines;
@@ -98,25 +91,14 @@ protected:
     // skips the commands that are not active: New, Open, Open Recent, Close,
     // Save, Save As, Export..., Export Soundtrack/Video... come first). Each
     // key goes once the menu it is meant for is on the screen.
-    static bool SendToPremiereFromTheMenu()
+    bool SendToPremiereFromTheMenu()
     {
-        WDesktop desktop;
-        const WWindow window = desktop.FindTopWindow(SString(u"Tenorfield Pro"), true);
-        Display* display = XOpenDisplay(nullptr);
-        if (window == 0 || display == nullptr) {
-            if (display != nullptr)
-                XCloseDisplay(display);
+        const WWindow window = m_Desktop.FindTopWindow(SString(u"Tenorfield Pro"), true);
+        if (window == 0)
             return false;
-        }
-        int x = 0;
-        int y = 0;
-        if (!desktop.GetPosition(window, x, y)) {
-            XCloseDisplay(display);
-            return false;
-        }
         // A menu shows as a window of its own (override-redirect, a child of the
         // root like every top-level window): one that was not there before.
-        const auto rootChildren = [&desktop, display] { return desktop.GetChildWindows(XDefaultRootWindow(display)); };
+        const auto rootChildren = [this] { return m_Desktop.GetChildWindows(XDefaultRootWindow(m_Display)); };
         std::vector<WWindow> before = rootChildren();
         const auto menuShown = [&] {
             return WDesktop::WaitUntil(
@@ -128,20 +110,17 @@ protected:
                 },
                 10000);
         };
-        const auto press = [&](unsigned long keysym) {
-            const unsigned int code = XKeysymToKeycode(display, keysym);
-            XTestFakeKeyEvent(display, code, 1, 0);
-            XTestFakeKeyEvent(display, code, 0, 0);
-            XSync(display, 0);
+        const auto press = [this](unsigned long keysym) {
+            const unsigned int code = XKeysymToKeycode(m_Display, keysym);
+            XTestFakeKeyEvent(m_Display, code, 1, 0);
+            XTestFakeKeyEvent(m_Display, code, 0, 0);
+            XSync(m_Display, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
         };
         bool shown = false;
         // A click the program took before its menu bar was ready is given again.
         for (int click = 0; click < 3 && !shown; ++click) {
-            XTestFakeMotionEvent(display, -1, x + 15, y + 10, 0);
-            XTestFakeButtonEvent(display, 1, 1, 0);
-            XTestFakeButtonEvent(display, 1, 0, 0);
-            XSync(display, 0);
+            Click(window, 15, 10);
             shown = menuShown();
         }
         if (shown) {
@@ -153,11 +132,8 @@ protected:
             if (shown)
                 press(0xff0d /* Return */);
         }
-        XCloseDisplay(display);
         return shown;
     }
-
-    ScopedHome m_Home;
 };
 
 TEST_F(ProgramPluginOnScreen, StartedForPremiereItOpensTheHostsProjectAndEndsTheConnectionWithItself)

@@ -5,6 +5,7 @@
 // mounted before the start found by it while the start goes on.
 #include "../../tools/StarterLibraryWriter.h"
 #include "OnlinePeer.h"
+#include "ProgramOnScreenSupport.h"
 #include "ProgramTestSupport.h"
 #include "SAppPrefs.h"
 #include "SUserPrefs.h"
@@ -130,14 +131,8 @@ fs::path UserSettingsFolder(const fs::path& home)
     return home / ".config" / "Orvalon Software" / "Tenorfield6.1";
 }
 
-class ProgramStartOnScreen : public ::testing::Test {
+class ProgramStartOnScreen : public ProgramOnScreenTest {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display";
-        EnableProgramLog(m_Home.path());
-    }
     // Waits for the log line `until` (the start's end by default) before the termination request.
     bool StartAndQuit(const std::vector<std::pair<std::string, std::string>>& extra = {},
                       const char* until = kProgramStartDone)
@@ -151,8 +146,6 @@ protected:
         EXPECT_EQ(program.Terminate(), 0) << "the program did not end cleanly";
         return started;
     }
-
-    ScopedHome m_Home; // the test's own settings live where the program's do
 };
 
 TEST_F(ProgramStartOnScreen, ANormalStartLogsItsStepsInOrderAndEndsCleanly)
@@ -314,12 +307,7 @@ TEST_F(ProgramStartOnScreen, ALibraryOnANewlyMountedVolumeIsFoundAtStartWhileThe
 
     RunningProgram program(m_Home.path());
     ASSERT_TRUE(program.Started());
-    WDesktop desktop;
-    WWindow question = 0;
-    const bool asked = WaitForProgram(program, [&] {
-        question = desktop.FindTopWindow(SString(u"Licence Agreement"), true);
-        return question != 0;
-    });
+    const bool asked = WaitForWindow(program, u"Licence Agreement") != 0;
     std::string log;
     if (!asked) {
         SaveScreenPicture(kTestScreen, "ProgramStart_NoLicenceQuestion");
@@ -330,20 +318,17 @@ TEST_F(ProgramStartOnScreen, ALibraryOnANewlyMountedVolumeIsFoundAtStartWhileThe
     // The question waits for the user while the start has gone on to its end.
     EXPECT_TRUE(ProgramLogHas(m_Home.path(), kProgramStartDone));
     EXPECT_TRUE(ProgramLogHas(m_Home.path(), "TNR parsing command line done"));
-    EXPECT_NE(desktop.FindTopWindow(SString(u"Tenorfield Pro"), true), 0u);
+    EXPECT_NE(m_Desktop.FindTopWindow(SString(u"Tenorfield Pro"), true), 0u);
     EXPECT_EQ(ProgramDatabaseValue(m_Home.path(), "SELECT IsOwned FROM UserLibInfo WHERE LibID = 77"), "");
 
-    // Accept, as a person clicks it.
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    // The box is placed once it shows, and its window may be made again meanwhile: the box is looked for on
-    // every poll, and its place is taken when one window has kept it for a few polls.
+    // Accept, as a person clicks it. The box is placed once it shows, and its window may be made again meanwhile:
+    // the box is looked for on every poll, and its place is taken when one window has kept it for a few polls.
     int x = -1, y = -1, stablePolls = 0;
     WWindow placed = 0;
     ASSERT_TRUE(WaitForProgram(program, [&] {
-        const WWindow now = desktop.FindTopWindow(SString(u"Licence Agreement"), true);
+        const WWindow now = m_Desktop.FindTopWindow(SString(u"Licence Agreement"), true);
         int nowX = 0, nowY = 0;
-        if (now == 0 || !desktop.GetPosition(now, nowX, nowY)) {
+        if (now == 0 || !m_Desktop.GetPosition(now, nowX, nowY)) {
             stablePolls = 0;
             return false;
         }
@@ -353,11 +338,7 @@ TEST_F(ProgramStartOnScreen, ALibraryOnANewlyMountedVolumeIsFoundAtStartWhileThe
         y = nowY;
         return stablePolls >= 4;
     }));
-    XTestFakeMotionEvent(display, -1, x + 430, y + 367, 0);
-    XTestFakeButtonEvent(display, 1, 1, 0);
-    XTestFakeButtonEvent(display, 1, 0, 0);
-    XSync(display, 0);
-    XCloseDisplay(display);
+    Click(placed, 430, 367);
     const bool added = WaitForProgram(program, [this] {
         return ProgramDatabaseValue(m_Home.path(), "SELECT IsOwned FROM UserLibInfo WHERE LibID = 77") == "1";
     });

@@ -97,6 +97,13 @@ inline std::filesystem::path ProgramRuntimeFolder(const std::filesystem::path& h
     return home / ".runtime";
 }
 
+// Makes the runtime folder of the program started with that home, open to its user alone as a session's is.
+inline void MakeProgramRuntimeFolder(const std::filesystem::path& home)
+{
+    std::filesystem::create_directories(ProgramRuntimeFolder(home));
+    std::filesystem::permissions(ProgramRuntimeFolder(home), std::filesystem::perms::owner_all);
+}
+
 // The program, started with the test's home folders (and any further variables and arguments); stopped and
 // waited for when the object goes.
 class RunningProgram {
@@ -107,8 +114,7 @@ public:
     {
         TurnOffAutomaticUpdates(home);
         TurnOffStoreConnect(home);
-        std::filesystem::create_directories(ProgramRuntimeFolder(home));
-        std::filesystem::permissions(ProgramRuntimeFolder(home), std::filesystem::perms::owner_all);
+        MakeProgramRuntimeFolder(home);
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;

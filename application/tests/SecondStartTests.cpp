@@ -6,6 +6,7 @@
 // takes: a second start while one runs.
 #include "AudioTestFiles.h"
 #include "MovieTestSupport.h"
+#include "ProgramOnScreenSupport.h"
 #include "ProgramTestSupport.h"
 #include "REVODatabase.h"
 #include "SCommandLine.h"
@@ -299,14 +300,8 @@ TEST_F(SingleInstanceTest, AProcessOfAnotherUserIsRefused)
 }
 
 // The program itself, started twice with the test's own runtime folder.
-class SecondStartOnScreen : public ::testing::Test {
+class SecondStartOnScreen : public ProgramOnScreenTest {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display";
-        EnableProgramLog(m_Home.path());
-    }
     // The log lines that mention the command line, a later start or a plug-in request.
     std::vector<std::string> HandOverLines()
     {
@@ -331,8 +326,6 @@ protected:
         return WaitForProgram(
             program, [&] { return HandOverLines().size() >= count; }, std::chrono::seconds(20));
     }
-
-    ScopedHome m_Home;
 };
 
 TEST_F(SecondStartOnScreen, ALaterStartHandsItsCommandLineToTheRunningProgram)
