@@ -31,8 +31,10 @@ bool StartsBefore(const SElementPtr& a, const SElementPtr& b)
 // Widens the range (none yet: made) to hold the element's.
 void Widen(std::optional<SRangeTime>& range, const SElementBase& element)
 {
-    if (!range)
+    if (!range) {
         range.emplace(element.GetStart(), element.GetEnd());
+        return;
+    }
     range->SetStart(std::min(range->GetStart(), element.GetStart()));
     range->SetEnd(std::max(range->GetEnd(), element.GetEnd()));
 }
