@@ -156,11 +156,11 @@ TEST_F(StudioHostLaunchOnScreen, InitializeStartsTheProgramBesideTheModuleAsNoCh
 {
     TestProcess host({std::string(TF_BINARY_DIR) + "bin/studio_host", "init:1", "sleep:60000"}, true);
     ASSERT_TRUE(host.Started());
-    const pid_t program = WaitForInstanceProcess(120000);
+    const pid_t program = WaitForInstanceProcess(kHangLimitMs);
     ASSERT_GT(program, 0) << "the program did not start";
     StudioHostEndProgram endProgram{program};
     // The call returns once the program has answered the connection.
-    EXPECT_EQ(host.ReadLine(120000), "call init hr=0x00000000");
+    EXPECT_EQ(host.ReadLine(kHangLimitMs), "call init hr=0x00000000");
 
     const std::vector<std::string> arguments = ProcessArguments(program);
     ASSERT_EQ(arguments.size(), 2u);
@@ -214,7 +214,8 @@ TEST_F(StudioHostLaunchOnScreen, AProgramStartedForPremiereAnswersTheStudioHosts
     ASSERT_TRUE(premiere.Ready()) << premiere.ReadyLine();
     RunningProgram program(m_Home.path(), {}, {"/Plugin_Premiere"});
     ASSERT_TRUE(program.Started());
-    ASSERT_FALSE(premiere.NextLine("record type=1", 60000).empty()) << "the program did not ask the Premiere host";
+    ASSERT_FALSE(premiere.NextLine("record type=1", kHangLimitMs).empty())
+        << "the program did not ask the Premiere host";
     ASSERT_TRUE(
         WaitForProgram(program, [this] { return ProgramLogHas(m_Home.path(), "TNR parsing command line done"); }));
 
@@ -222,8 +223,8 @@ TEST_F(StudioHostLaunchOnScreen, AProgramStartedForPremiereAnswersTheStudioHosts
     // within the module's limit for a program that never connects.
     TestProcess host({std::string(TF_BINARY_DIR) + "bin/studio_host", "init:1", "close"}, true);
     ASSERT_TRUE(host.Started());
-    EXPECT_EQ(host.ReadLine(120000), "call init hr=0x00000000");
-    EXPECT_EQ(host.ReadLine(60000), "call close hr=0x00000000");
+    EXPECT_EQ(host.ReadLine(kHangLimitMs), "call init hr=0x00000000");
+    EXPECT_EQ(host.ReadLine(kHangLimitMs), "call close hr=0x00000000");
     // Started by a plug-in, the program began no store login: it would have
     // been queued on the message thread before the Studio requests it answered.
     EXPECT_FALSE(ProgramLogHas(m_Home.path(), "TNR store connect"));
