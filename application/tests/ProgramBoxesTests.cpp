@@ -1,5 +1,6 @@
 // The program's boxes take what a person types as soon as they show, in the program itself: the export's save box
-// (the desktop's own file box) saves the soundtrack under the name typed into it without a click. The program runs
+// (the desktop's own file box) saves the soundtrack under the name typed into it without a click, and the Rename
+// Track box, opened by a quick click on its item of the Tracks menu, renames the track typed into. The program runs
 // with a window manager and is driven through the X server; a failure leaves the screen's picture in the build
 // folder.
 #include "ProgramOnScreenSupport.h"
@@ -68,6 +69,39 @@ TEST_F(ProgramBoxesOnScreen, TheExportSaveBoxSavesUnderTheNameTypedAtOnce)
         SaveScreenPicture(kTestScreen, juce::String(m_ScreenPrefix) + "NoFileUnderTheTypedName");
     EXPECT_TRUE(written) << "the soundtrack was not saved under the name typed";
     EXPECT_EQ(SoundFilesInDocuments(), std::vector<std::string>{"c1.wav"});
+}
+
+// The places of the Tracks menu in a fresh main window: its title in the menu bar and its Rename Track item.
+constexpr int kTracksTitleX = 155;
+constexpr int kMenuBarY = 9;
+constexpr int kRenameTrackItemX = 209;
+constexpr int kRenameTrackItemY = 109;
+
+TEST_F(ProgramBoxesOnScreen, RenameTrackFromTheTracksMenuTakesTheNameTypedAtOnce)
+{
+    ASSERT_TRUE(StartProgram());
+    InsertHarbourCue();
+    ASSERT_FALSE(HasFailure());
+
+    // The first track selected by a click into its lane, then Tracks > Rename Track... with the mouse, the item
+    // clicked as soon as the menu is up.
+    Click(m_Main, L::kFirstLaneX, L::kFirstLaneY);
+    const ProgramPicture named = WaitForPicture("FirstTrackSelected", [](const ProgramPicture&) { return true; });
+    Click(m_Main, kTracksTitleX, kMenuBarY);
+    const bool menuOpen = WaitForProgram(*m_pProgram, [&] {
+        return m_Desktop.FindTopWindow(SString(u"menu"), true, XDefaultRootWindow(m_Display)) != 0;
+    });
+    if (!menuOpen)
+        SaveScreenPicture(kTestScreen, juce::String(m_ScreenPrefix) + "NoTracksMenu");
+    ASSERT_TRUE(menuOpen) << "a click on its title did not open the Tracks menu";
+    Click(m_Main, kRenameTrackItemX, kRenameTrackItemY);
+    ASSERT_TRUE(BoxShowsWithTheKeyboard(u"Rename Track", "NoRenameTrackBox"));
+
+    // The track's name is selected in the box: the name typed at once replaces it, and Return renames the track.
+    ASSERT_NO_FATAL_FAILURE(Keys({"shift+s", "t", "i", "n", "g", "s", "Return"}));
+    ASSERT_TRUE(WaitUntilBoxGone(u"Rename Track")) << "Return did not close the Rename Track box";
+    WaitForPicture("RenamedFromTheMenu",
+                   [&](const ProgramPicture& p) { return p.AlikeIn(named, L::kFirstName) < 0.95; });
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 // saved). Interface thread only.
 #pragma once
 
+#include "SPopupMenuClicks.h"
 #include "SProjectMessageListener.h"
 #include "STime.h"
 #include "SWindowEventCatchUp.h"
@@ -348,6 +349,7 @@ private:
 
     std::unique_ptr<SVerticalStripContainer> m_pContent;
     std::unique_ptr<SMainMenuModel> m_pMenuModel;
+    SPopupMenuClicks m_PopupMenuClicks; // a quick click on an open menu's item chooses it
     std::unique_ptr<SPrefsDialog> m_pPrefsDialog;
     std::unique_ptr<SUpdateDialog> m_pUpdateDialog;
     std::unique_ptr<SStatusBarComponent> m_pStatusBar;
