@@ -14,10 +14,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -37,23 +41,12 @@ class OwnJackServer {
 public:
     explicit OwnJackServer(int sampleRate = 48000) : m_Name("tenorfield-own-" + std::to_string(::getpid()))
     {
-        const std::string name = m_Name;
-        const std::string rate = std::to_string(sampleRate);
-        // As scripts/test.sh starts it: a late client is waited for up to 5 s.
-        const char* argv[] = {"jackd", "--no-realtime", "-t", "5000", "-n",   name.c_str(), "-d", "dummy",
-                              "-r",    rate.c_str(),    "-p", "256",  nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&m_Pid, "jackd", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            m_Pid = -1;
-            return;
+        // A jackd that ends before it serves (a loaded machine) is started again, twice at most.
+        for (int attempt = 0; attempt < 3 && !m_bRunning; ++attempt) {
+            if (!Spawn(sampleRate))
+                break;
+            m_bRunning = WaitUntilServing();
         }
-        const std::string wait = "jack_wait -s '" + m_Name + "' -w -t 20 >/dev/null 2>&1";
-        m_bRunning = std::system(wait.c_str()) == 0;
         // The process's JACK clients (the device manager's, a capture's) go to this server while it lives.
         if (const char* before = std::getenv("JACK_DEFAULT_SERVER"))
             m_Before = before;
@@ -66,24 +59,103 @@ public:
             ::setenv("JACK_DEFAULT_SERVER", m_Before->c_str(), 1);
         else if (m_bDefault)
             ::unsetenv("JACK_DEFAULT_SERVER");
-        if (m_Pid > 0) {
-            ::kill(m_Pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_Pid, &status, 0);
-        }
+        Stop();
+        std::remove(LogPath().c_str());
     }
     OwnJackServer(const OwnJackServer&) = delete;
     OwnJackServer& operator=(const OwnJackServer&) = delete;
 
     bool Running() const { return m_bRunning; }
     const std::string& Name() const { return m_Name; }
+    // What happened, for a failure's message: how each start ended and what jackd printed last.
+    std::string Report() const
+    {
+        std::string text = m_Starts;
+        if (FILE* log = std::fopen(LogPath().c_str(), "r")) {
+            char line[512];
+            std::vector<std::string> lines;
+            while (std::fgets(line, sizeof line, log) != nullptr)
+                lines.emplace_back(line);
+            std::fclose(log);
+            text += "; jackd printed:\n";
+            for (size_t i = lines.size() > 20 ? lines.size() - 20 : 0; i < lines.size(); ++i)
+                text += lines[i];
+        }
+        return text;
+    }
 
 private:
+    std::string LogPath() const { return (std::filesystem::temp_directory_path() / (m_Name + ".log")).string(); }
+
+    bool Spawn(int sampleRate)
+    {
+        const std::string rate = std::to_string(sampleRate);
+        // As scripts/test.sh starts it: a late client is waited for up to 5 s.
+        const char* argv[] = {"jackd", "--no-realtime", "-t", "5000", "-n",   m_Name.c_str(), "-d", "dummy",
+                              "-r",    rate.c_str(),    "-p", "256",  nullptr};
+        const std::string log = LogPath();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int spawned = posix_spawnp(&m_Pid, "jackd", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned == 0)
+            return true;
+        m_Pid = -1;
+        m_Starts += "jackd could not be started (error " + std::to_string(spawned) + ")";
+        return false;
+    }
+
+    // Asks the server whether it serves until it does, its jackd ends, or 30 s pass (a loaded machine starts
+    // it late). jack_wait's own wait is not used: it gives up when the server answers while still starting.
+    bool WaitUntilServing()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const std::string check = "jack_wait -s '" + m_Name + "' -c 2>/dev/null";
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (::waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+                m_Pid = -1;
+                m_Starts += "jackd ended before it served (status " + std::to_string(status) + "); ";
+                return false;
+            }
+            if (Serving(check))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        m_Starts += "jackd did not serve within 30 s; ";
+        return false;
+    }
+
+    // jack_wait -c exits with 0 either way: its answer is what it prints.
+    static bool Serving(const std::string& check)
+    {
+        FILE* answer = ::popen(check.c_str(), "r");
+        if (answer == nullptr)
+            return false;
+        char line[64] = {};
+        const bool running = std::fgets(line, sizeof line, answer) != nullptr && std::string(line) == "running\n";
+        ::pclose(answer);
+        return running;
+    }
+
+    void Stop()
+    {
+        if (m_Pid <= 0)
+            return;
+        ::kill(m_Pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_Pid, &status, 0);
+        m_Pid = -1;
+    }
+
     std::string m_Name;
     std::optional<std::string> m_Before;
     pid_t m_Pid = -1;
     bool m_bRunning = false;
     bool m_bDefault = false;
+    std::string m_Starts;
 };
 
 // A JACK client of the test that records whatever the engine's output ports

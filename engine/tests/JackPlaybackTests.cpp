@@ -89,7 +89,7 @@ TEST(JackPlaybackTest, ASessionReadThroughTheMixerAudioBuffersPlaysItsOfflineMix
     // The capture hears every client that feeds the playback ports: a server
     // of the test's own keeps other tests' clients out of the recording.
     const OwnJackServer own;
-    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
+    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server: " << own.Report();
     ScopedHome home;
     juce::MessageManager::getInstance();
     CDeviceManager::Destroy();
@@ -176,7 +176,7 @@ TEST(JackPlaybackTest, TheMixerReopensTheDeviceOnTheChosenPairWhateverIsConnecte
     // The playback ports' connections are counted: a server of the test's own
     // keeps other tests' clients off them.
     const OwnJackServer own;
-    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
+    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server: " << own.Report();
     ScopedHome home;
     juce::MessageManager::getInstance();
     CDeviceManager::Destroy();

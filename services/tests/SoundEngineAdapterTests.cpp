@@ -548,7 +548,7 @@ TEST_P(SoundEngineOnOneJackClient, ConnectionsSurvivePlaysASessionAndASecondDocu
     const int serverRate = GetParam();
     // On a server of its own: the recorder connects to whatever feeds the playback ports.
     const OwnJackServer own(serverRate);
-    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
+    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server: " << own.Report();
     CDeviceManager::Destroy();
 
     AddFile(*m_pAudio, 0.0, 8.0, 1, 0.0);
@@ -622,7 +622,7 @@ TEST_F(SoundEngineAdapterTest, ThePlayedOutputIsTheOfflineMixOnJack)
     // records on a server of its own: a client that another test process left
     // behind on the shared server would add its sound.
     const OwnJackServer own;
-    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server";
+    ASSERT_TRUE(own.Running()) << "jackd did not start a dummy server: " << own.Report();
     CDeviceManager::Destroy();
 
     // A cue with an edit (a jump in its blocks, with the edit fades), three layers and an audio track that
