@@ -47,6 +47,16 @@ if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
   [ -s "$display_file" ] || { echo "Xvfb did not start:"; cat "$build/xvfb.log"; exit 1; }
   export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
 fi
+# A second one for the tests that are no window tests but may still show a
+# window in passing (cmake/TestLocks.cmake.in): it cannot take the keyboard
+# from a window test on the first.
+side_file="$build/xvfb-side.display"
+rm -f "$side_file"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$side_file" >"$build/xvfb-side.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$side_file" ] && break; sleep 0.1; done
+[ -s "$side_file" ] || { echo "Xvfb did not start:"; cat "$build/xvfb-side.log"; exit 1; }
+export TF_SIDE_DISPLAY=":$(tr -d '[:space:]' <"$side_file")"
 
 # A real-time audio device without a sound card: JACK's dummy back end. On a
 # loaded machine without real-time scheduling a client may answer late: the
