@@ -184,7 +184,7 @@ TEST_F(SmallDialogsOnScreen, TickingAndClosingTheVideoTips)
                       input.Close(*WindowOf(dlg));
                   });
         EXPECT_FALSE(dlg.Show());
-        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(script.Done()) << script.Stopped();
         EXPECT_TRUE(SMessageDialogBase::IsDontShowSet(kTellVideoImportTips));
         EXPECT_FALSE(SImportVideoInfoDlg().Show());
     }
@@ -198,7 +198,7 @@ TEST_F(SmallDialogsOnScreen, TickingAndClosingTheVideoTips)
             .Then([&] { return dlg.IsDontShowTicked(); }, [&] { Snap(dlg); })
             .Click(input, dlg.GetOKButton());
         EXPECT_TRUE(dlg.Show());
-        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(script.Done()) << script.Stopped();
         EXPECT_TRUE(SMessageDialogBase::IsDontShowSet(kTellVideoImportTips));
     }
     EXPECT_FALSE(SImportVideoInfoDlg().Show());
@@ -221,7 +221,7 @@ TEST_F(SmallDialogsOnScreen, TypingANameIntoTheRenameDialog)
         .Then([&] { return dlg.GetTrackName() == "Low Strings 2"; }, [&] { Snap(dlg); })
         .Type(input, dlg.GetNameEditor(), "\n");
     EXPECT_TRUE(dlg.Show());
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Done()) << script.Stopped();
     EXPECT_EQ(dlg.GetTrackName(), "Low Strings 2");
     EXPECT_FALSE(watchdog.Fired());
 }
