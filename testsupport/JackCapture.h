@@ -60,7 +60,11 @@ public:
         else if (m_bDefault)
             ::unsetenv("JACK_DEFAULT_SERVER");
         Stop();
-        std::remove(LogPath().c_str());
+        // The server's log stays beside a failed test (what it said of xruns and clients).
+        if (::testing::Test::HasFailure())
+            std::fprintf(stderr, "the test's JACK server logged to %s\n", LogPath().c_str());
+        else
+            std::remove(LogPath().c_str());
     }
     OwnJackServer(const OwnJackServer&) = delete;
     OwnJackServer& operator=(const OwnJackServer&) = delete;
