@@ -470,6 +470,9 @@ TEST(DeviceManagerTest, AQuitDuringADriversProbeTakesItsMarkBackAndProbesNoFurth
 // The device made ready will not open: the mixer made meanwhile takes up the
 // devices the worker listed, with no device open, without listing them again
 // on the message thread (every probe would be a driver's round trip there).
+// A mixer made later (another document's, or the store preview's on its
+// first play) has the device made ready on a worker again and waits for it,
+// as the first one did, instead of listing the devices there.
 TEST(DeviceManagerTest, APreparedDeviceThatOpensNoneIsTakenUpWithoutAListingOnTheMessageThread)
 {
     ScopedHome home;
@@ -491,11 +494,32 @@ TEST(DeviceManagerTest, APreparedDeviceThatOpensNoneIsTakenUpWithoutAListingOnTh
     EXPECT_EQ(CDeviceManager::audioDeviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_EQ(listed(mixer), std::vector<juce::String>{"Refusing"});
     EXPECT_EQ(mixer.deviceManager().currentDevice(), nullptr);
+    {
+        const juce::ScopedLock lock(log->lock);
+        EXPECT_EQ(log->workerProbes.joinIntoString(", "), "Refusing");
+        EXPECT_EQ(log->messageThreadScans, 0) << "the devices were listed again on the message thread";
+        // Only the open tried the device there, not a probe: the listing makes and probes every device.
+        EXPECT_LE(log->messageThreadProbes.size(), 1) << log->messageThreadProbes.joinIntoString(", ");
+    }
+
+    CMixer later;
+    int laterArrived = 0;
+    later.setDeviceArrivedHandler([&] { ++laterArrived; });
+    ASSERT_TRUE(later.init(true));
+    {
+        const juce::ScopedLock lock(log->lock);
+        EXPECT_EQ(log->messageThreadScans, 0) << "a later mixer listed the devices on the message thread";
+    }
+    ASSERT_TRUE(later.deviceManager().waitingForDevice());
+    EXPECT_TRUE(CDeviceManager::IsDevicePending());
+    ASSERT_TRUE(pumpUntil([&] { return laterArrived > 0; }));
+    EXPECT_EQ(laterArrived, 1);
+    EXPECT_EQ(arrived, 1);
+    EXPECT_FALSE(later.deviceManager().waitingForDevice());
+    EXPECT_EQ(listed(later), std::vector<juce::String>{"Refusing"});
     const juce::ScopedLock lock(log->lock);
-    EXPECT_EQ(log->workerProbes.joinIntoString(", "), "Refusing");
-    EXPECT_EQ(log->messageThreadScans, 0) << "the devices were listed again on the message thread";
-    // Only the open tried the device there, not a probe: the listing makes and probes every device.
-    EXPECT_LE(log->messageThreadProbes.size(), 1) << log->messageThreadProbes.joinIntoString(", ");
+    EXPECT_EQ(log->workerProbes.joinIntoString(", "), "Refusing, Refusing");
+    EXPECT_LE(log->messageThreadProbes.size(), 2) << log->messageThreadProbes.joinIntoString(", ");
 }
 
 // A saved set-up that names the device's input too (the settings dialog

@@ -65,6 +65,11 @@ CAudioDeviceManager* g_AudioDeviceManager = nullptr;
 // notification from the server (another client coming or going) reaches the
 // closing client, so every needless client is one more chance of that.
 bool g_ListsScanned = false;
+// Whether the process's device was made ready on a worker (PrepareInBackground), and the blacklist that
+// preparation asked (it lives as long as the process): a device that would not open is tried again the same
+// way, never by a listing on the message thread.
+bool g_PreparedOnWorker = false;
+SBlacklistDriverBase* g_PreparationBlacklist = nullptr;
 
 // The devices as the last full listing found them (probed once: every probe
 // of a JACK device is a JACK client of its own), for the managers of the
@@ -432,6 +437,12 @@ void CDeviceManager::PrepareInBackground(SBlacklistDriverBase* blacklist)
         delete g_AudioDeviceManager;
         g_AudioDeviceManager = nullptr;
     }
+    startPreparation(blacklist);
+}
+
+void CDeviceManager::startPreparation(SBlacklistDriverBase* blacklist)
+{
+    g_PreparationBlacklist = blacklist;
     static std::uint64_t made = 0;
     auto job = std::make_unique<DevicePreparation>();
     job->number = ++made;
@@ -473,7 +484,10 @@ void CDeviceManager::finishPreparation()
     const std::unique_ptr<DevicePreparation> done = std::move(preparation());
     // It has posted this: it ends at once.
     done->worker.join();
+    // A manager whose device would not open, made ready again: the new one takes its place.
+    delete g_AudioDeviceManager;
     g_AudioDeviceManager = done->manager.release();
+    g_PreparedOnWorker = true;
     g_ListsScanned = true;
     listedDevices().clear();
     for (const auto& device : done->listing.devices)
@@ -521,6 +535,8 @@ void CDeviceManager::Destroy()
     delete g_AudioDeviceManager;
     g_AudioDeviceManager = nullptr;
     g_ListsScanned = false;
+    g_PreparedOnWorker = false;
+    g_PreparationBlacklist = nullptr;
     listedDevices().clear();
 }
 
@@ -580,6 +596,14 @@ bool CDeviceManager::init(int& error, bool rescan)
 {
     log("Device Manager init...");
     destroyDevices();
+    if (preparation() == nullptr && !rescan && g_PreparedOnWorker && g_AudioDeviceManager != nullptr &&
+        g_AudioDeviceManager->getCurrentAudioDevice() == nullptr) {
+        // The device made ready would not open: it is made ready again on a worker, as at the start. Listing and
+        // probing the drivers here would hold the message thread for every driver's round trip, and for the
+        // manager's wait after a change of device type.
+        log("Device Manager init makes the device ready again");
+        startPreparation(g_PreparationBlacklist);
+    }
     if (preparation() != nullptr) {
         // The device is made ready on a worker: this manager takes it up when it is open.
         log("Device Manager init waits for the device");

@@ -90,7 +90,10 @@ public:
 
     // Lists the devices (with the crash guard) and opens the saved or the
     // default device. error = 5 when no output device was found. False when
-    // the audio device manager could not be initialised. Unless rescan is
+    // the audio device manager could not be initialised. A device made ready
+    // on a worker that would not open is made ready there again (unless
+    // rescan is asked): this manager then waits for it as while the first
+    // preparation runs (waitingForDevice). Unless rescan is
     // asked, a device that is open already stays open and the list of the
     // last full listing is taken over (a document's engine made while
     // another plays, or the same device kept across engines).
@@ -128,7 +131,9 @@ public:
     // JACK device's client. Then, on the message thread in a turn of its own,
     // the device opens (a JACK client's activation and connections) and the
     // mixers made meanwhile take it up. Nothing when the manager exists
-    // already or a preparation runs. Message thread.
+    // already or a preparation runs. The blacklist is asked again when a
+    // device that would not open is made ready again (init): it lives until
+    // Destroy. Message thread.
     static void PrepareInBackground(SBlacklistDriverBase* blacklist);
     // A preparation runs: its device is not open yet.
     static bool IsDevicePending();
@@ -175,6 +180,9 @@ private:
     // The outputs chosen and the wanted buffer size and rate follow the open
     // device (none: nothing chosen); error 5 when no device is listed, else 0.
     void takeUpOpenDevice(const juce::XmlElement* saved, int& error);
+    // PrepareInBackground's work, also over a manager that exists already
+    // (its device would not open): the worker's manager replaces it.
+    static void startPreparation(SBlacklistDriverBase* blacklist);
     // The worker of PrepareInBackground is done: its manager becomes the
     // process's, its device opens and the waiting managers take it up.
     static void finishPreparation();
