@@ -3,10 +3,17 @@
 #include "SBlockInfo.h"
 #include "SElementFactory.h"
 #include "SMixTrack.h"
+#include "SPreparedVersions.h"
 #include "SSeqElementBlock.h"
+#include "SSeqElementVantrel.h"
 #include "SSeqTrack.h"
+#include "SVantrelFitAhead.h"
+#include "VantrelTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -51,7 +58,7 @@ protected:
     void SetUp() override
     {
         ProjectXMLTest::SetUp();
-        m_pCue = std::make_unique<GeneratedCueFiles>(BlockThreeBlockCue(), 2.0);
+        m_pCue = std::make_unique<GeneratedCueFiles>(Cue(), 2.0);
         ASSERT_TRUE(m_pCue->IsReady());
     }
     void TearDown() override
@@ -59,6 +66,8 @@ protected:
         m_pCue.reset();
         ProjectXMLTest::TearDown();
     }
+    // The cue of the test, with three layers.
+    virtual tf::gen::GeneratedCue Cue() const { return BlockThreeBlockCue(); }
     SSeqElementBlockPtr Block(int32_t number, bool withMixTrack = false)
     {
         return SSeqElementBlock::MakeFromCueBlocking(*m_pCue->Blocking(), number, withMixTrack);
@@ -476,6 +485,97 @@ TEST_F(BlockElementTest, AnAnchorIsWrittenAndBadBlockValuesAreRefused)
         EXPECT_EQ(target->GetBlockRange().GetStart(), STime(4.0));
         EXPECT_EQ(target->GetVantrelIndex(), 2);
         EXPECT_EQ(target->GetName(false), SString(u"Body"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The group track and its three layer tracks of a cue whose versions run to
+// any length (sections that repeat).
+class LongFitLayerTest : public BlockLayerTest {
+protected:
+    tf::gen::GeneratedCue Cue() const override
+    {
+        tf::gen::GeneratedCue cue = vantreltest::SectionCue(8);
+        cue.layers = 3;
+        return cue;
+    }
+    void SetUp() override
+    {
+        BlockLayerTest::SetUp();
+        juce::MessageManager::getInstance();
+        m_pCue->Blocking()->IdentifySections();
+    }
+    void TearDown() override
+    {
+        SPreparedVersions::Clear();
+        BlockLayerTest::TearDown();
+    }
+};
+
+// A cue fitted ahead to a long length has the block elements of its layer
+// tracks made on the worker that finds its versions: the layers take those
+// (none is left over) and are filled as a fit made here fills them, with
+// each layer's file, the blocks recording their changes again. Blocks made
+// for an arrangement that is not the one shown when the fit is applied (the
+// length changed once more meanwhile) are not taken: the layers hold the
+// arrangement shown.
+TEST_F(LongFitLayerTest, ALongFitMadeAheadFillsItsLayersWithTheBlocksItsWorkerMade)
+{
+    juce::MessageManager::getInstance();
+    // The layers as a fit to the length made here fills them.
+    const auto fittedHere = [&](double length) {
+        auto cue = SSeqElementVantrel::Make(STime(40.0), m_pCue->File(), true);
+        m_pGroup->AddElement(cue, STime(0.0));
+        Tick();
+        cue->SetDuration(STime(length));
+        Tick();
+        const std::vector<std::string> contents = LayerContents();
+        m_pGroup->DetachElement(cue);
+        Tick();
+        return contents;
+    };
+    struct Row {
+        const char* name;
+        double asked, applied;
+    };
+    const Row rows[] = {{"the length fitted ahead", 413.0, 413.0}, {"another length meanwhile", 413.0, 189.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::string> expected = fittedHere(row.applied);
+        ASSERT_GT(expected[0].size(), 300u) << "a long fit";
+        auto cue = SSeqElementVantrel::Make(STime(40.0), m_pCue->File(), true);
+        m_pGroup->AddElement(cue, STime(0.0));
+        Tick();
+        SVantrelFitAhead fit;
+        size_t madeAhead = 0;
+        bool applied = false;
+        fit.Request(cue, STime(row.asked), [&] {
+            madeAhead = SPreparedVersions::CountBlocks();
+            cue->SetDuration(STime(row.applied));
+            Tick();
+            applied = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!applied && std::chrono::steady_clock::now() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        ASSERT_TRUE(applied);
+        EXPECT_EQ(LayerContents(), expected);
+        const bool taken = row.asked == row.applied;
+        EXPECT_GT(madeAhead, 100u) << "the layers' blocks were not made with the versions";
+        EXPECT_EQ(SPreparedVersions::CountBlocks(), taken ? 0u : madeAhead);
+        for (uint32_t n = 1; n <= m_Layers.size(); ++n) {
+            SCOPED_TRACE(n);
+            for (const SElementPtr& block : m_Layers[n - 1]->GetElements()) {
+                EXPECT_EQ(block->GetSourceFile(), m_pCue->Layer(n));
+                ASSERT_FALSE(block->IsMyChangesDisabled());
+            }
+        }
+        m_pGroup->DetachElement(cue);
+        Tick();
+        SPreparedVersions::Clear();
     }
 }
 

@@ -588,9 +588,17 @@ bool KIRU_New::MakeSequence(SSeqTrackEdit& track, const STime& offset, int32_t l
     if (GetCurrLength() == STime(0.0) || m_pBlocking == nullptr)
         return false;
     SChangesSuspender suspended;
-    const bool withMixTrack = track.IsUsage(SSeqTrackBase::kUsageGroup);
-    const int32_t used = GetSlotsUsed();
+    track.AddElements(SequenceElements(offset, layer, track.IsUsage(SSeqTrackBase::kUsageGroup), false));
+    return true;
+}
+
+std::vector<std::pair<SElementPtr, STime>> KIRU_New::SequenceElements(const STime& offset, int32_t layer,
+                                                                      bool withMixTrack, bool away)
+{
     std::vector<std::pair<SElementPtr, STime>> elements;
+    if (GetCurrLength() == STime(0.0) || m_pBlocking == nullptr)
+        return elements;
+    const int32_t used = GetSlotsUsed();
     elements.reserve(static_cast<size_t>(used));
     for (int32_t i = 0; i < used; ++i) {
         SetCurrentSlot(i);
@@ -602,11 +610,28 @@ bool KIRU_New::MakeSequence(SSeqTrackEdit& track, const STime& offset, int32_t l
             continue;
         const STime fadeOut = i == used - 1 ? m_FadeableLength : STime(0.0);
         const SSeqElementBlockPtr element =
-            SSeqElementBlock::MakeFromSlot(*m_pBlocking, slot.m_BlockNum, slot.m_SourceRange, fadeOut, withMixTrack);
+            away ? SSeqElementBlock::MakeAwayFromSlot(*m_pBlocking, slot.m_BlockNum, slot.m_SourceRange, fadeOut)
+                 : SSeqElementBlock::MakeFromSlot(*m_pBlocking, slot.m_BlockNum, slot.m_SourceRange, fadeOut,
+                                                  withMixTrack);
         if (!element)
             continue;
         elements.emplace_back(element, slot.m_SlotRange.GetStart() + offset);
     }
-    track.AddElements(elements);
+    return elements;
+}
+
+bool KIRU_New::SameSequence(const KIRU_New& other) const
+{
+    const int32_t used = GetSlotsUsed();
+    if (used != other.GetSlotsUsed() || !(m_FadeableLength == other.m_FadeableLength))
+        return false;
+    for (int32_t i = 0; i < used; ++i) {
+        const SKiruSlot& mine = GetSlotRef(i);
+        const SKiruSlot& theirs = other.GetSlotRef(i);
+        if (mine.m_BlockNum != theirs.m_BlockNum || !(mine.m_SlotRange.GetStart() == theirs.m_SlotRange.GetStart()) ||
+            !(mine.m_SourceRange.GetStart() == theirs.m_SourceRange.GetStart()) ||
+            !(mine.m_SourceRange.GetEnd() == theirs.m_SourceRange.GetEnd()))
+            return false;
+    }
     return true;
 }

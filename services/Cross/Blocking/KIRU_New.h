@@ -36,11 +36,16 @@
 #include "STime.h"
 #include "STimer.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <atomic>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class SBlockInfo;
 class SCueBlockingInfo;
+class SElementBase;
 class SSeqTrackEdit;
 
 // What a search is asked for: a cue, the block to begin with, the block to end
@@ -143,6 +148,13 @@ public:
     // suspended while the elements are made and added: the caller rebuilds
     // the track's clips. False for an empty version or one without a cue.
     bool MakeSequence(SSeqTrackEdit& track, const STime& offset, int32_t layer);
+    // The block elements MakeSequence adds, each with its start; away: made
+    // by SSeqElementBlock::MakeAwayFromSlot (a worker's copy of the cue),
+    // without mix tracks. Empty for an empty version or one without a cue.
+    std::vector<std::pair<boost::shared_ptr<SElementBase>, STime>> SequenceElements(const STime& offset, int32_t layer,
+                                                                                    bool withMixTrack, bool away);
+    // Plays the same blocks over the same ranges as other, with the same fade-out.
+    bool SameSequence(const KIRU_New& other) const;
 
 private:
     bool K_I_R_U_X(int32_t start, int32_t end, STime lower, STime upper);

@@ -1,6 +1,7 @@
 #include "SPreparedVersions.h"
 
 #include "SCueBlockingInfo.h"
+#include "SSeqElementBlock.h"
 
 std::vector<SPreparedVersions::Entry>& SPreparedVersions::Entries()
 {
@@ -41,6 +42,37 @@ bool SPreparedVersions::Take(const SCueBlockingInfo& blocking, const STime& leng
         return true;
     }
     return false;
+}
+
+bool SPreparedVersions::TakeBlocks(const SCueBlockingInfo& blocking, const KIRU_New& shown, int32_t layer,
+                                   SSoundFile* file, std::vector<std::pair<SElementPtr, STime>>& into)
+{
+    if (!blocking.IsValid())
+        return false;
+    const SCueSearchForm& form = blocking.GetSearchForm();
+    for (Entry& entry : Entries()) {
+        if (!entry.shown || !entry.form.SameBlocks(form) || !entry.shown->SameSequence(shown))
+            continue;
+        for (auto& [number, elements] : entry.layers) {
+            if (number != layer || elements.empty())
+                continue;
+            into = std::move(elements);
+            elements.clear();
+            for (const auto& [element, start] : into)
+                static_cast<SSeqElementBlock*>(element.get())->HandOver(file);
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t SPreparedVersions::CountBlocks()
+{
+    size_t count = 0;
+    for (const Entry& entry : Entries())
+        for (const auto& layer : entry.layers)
+            count += layer.second.size();
+    return count;
 }
 
 void SPreparedVersions::Clear()

@@ -9,17 +9,27 @@
 // all, and the search that made them takes them away when it goes (their copies of the cue are XML documents,
 // which must go before the XML library does).
 //
+// An entry may also hold the arrangement an element will show from its versions and that arrangement's block
+// elements for the element's layers, made on the worker too (SSeqElementBlock::MakeAwayFromSlot): the element's
+// layers take them (TakeBlocks) instead of making thousands of elements on the message thread, when the
+// arrangement it shows is that one. They are taken once; those not taken go with the entry.
+//
 // Message thread only.
 #pragma once
 
+#include "KIRU_New.h"
 #include "KiruVersions.h"
 #include "SCueSearchForm.h"
+#include "SElementBase.h"
 #include "STime.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class SCueBlockingInfo;
+class SSoundFile;
 
 class SPreparedVersions {
 public:
@@ -30,6 +40,10 @@ public:
         STime length, upper;
         bool loop = false;
         std::shared_ptr<KiruVersions> versions;
+        // The arrangement to be shown and, for each layer asked, its block elements with their starts (none
+        // when nothing was asked).
+        std::shared_ptr<const KIRU_New> shown;
+        std::vector<std::pair<int32_t, std::vector<std::pair<SElementPtr, STime>>>> layers;
     };
 
     // Replaces the entries kept by these, made by the search `maker`.
@@ -40,8 +54,15 @@ public:
     // matches.
     static bool Take(const SCueBlockingInfo& blocking, const STime& length, const STime& upper, bool loop,
                      KiruVersions& into);
+    // Moves into `into` the block elements of the layer made ahead for an arrangement that plays what `shown`
+    // plays, for the cue's blocks as they are, and hands them over with the file (the cue's); false when none
+    // were made for it.
+    static bool TakeBlocks(const SCueBlockingInfo& blocking, const KIRU_New& shown, int32_t layer, SSoundFile* file,
+                           std::vector<std::pair<SElementPtr, STime>>& into);
     static void Clear();
     static size_t Count();
+    // The block elements made ahead and not taken yet.
+    static size_t CountBlocks();
 
 private:
     static std::vector<Entry>& Entries();

@@ -9,6 +9,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -27,6 +28,7 @@ struct SVersionsSearch::Job {
     std::shared_ptr<VersionsSearchCue> copy;
     bool loop = false;
     std::vector<Window> windows;
+    Shown shown;
     std::function<void()> done;
     std::atomic<bool> stop{false};
     std::vector<SPreparedVersions::Entry> entries; // the worker's until it has ended
@@ -47,10 +49,34 @@ struct SVersionsSearch::Job {
             entry.upper = window.upper;
             entry.loop = loop;
             entry.versions = std::move(versions);
+            if (found > 0)
+                MakeShown(entry, found);
+            if (stop)
+                return;
             entries.push_back(std::move(entry));
             if (found > 0)
                 return;
         }
+    }
+
+    // The arrangement the element will show and its block elements, made here over the copy of the cue: they
+    // record no change and play no file until the message thread takes them.
+    void MakeShown(SPreparedVersions::Entry& entry, int32_t found)
+    {
+        if (shown.versionIndex < 0 || shown.layers.empty())
+            return;
+        const KIRU* version = entry.versions->ReturnVersion(std::min(shown.versionIndex, found - 1));
+        if (version == nullptr)
+            return;
+        auto arrangement = std::make_shared<KIRU_New>(*version);
+        if (shown.cutAt > STime(0.0))
+            arrangement->TrimSlotsAfterTime(shown.cutAt, true, true);
+        for (const int32_t layer : shown.layers) {
+            if (stop)
+                return;
+            entry.layers.emplace_back(layer, arrangement->SequenceElements(STime(0.0), layer, false, true));
+        }
+        entry.shown = std::move(arrangement);
     }
 
     void Stop()
@@ -79,6 +105,12 @@ void SVersionsSearch::Cancel()
 bool SVersionsSearch::Start(const SCueBlockingInfo& cue, bool loop, std::vector<Window> windows,
                             std::function<void()> done)
 {
+    return Start(cue, loop, std::move(windows), std::move(done), Shown());
+}
+
+bool SVersionsSearch::Start(const SCueBlockingInfo& cue, bool loop, std::vector<Window> windows,
+                            std::function<void()> done, Shown shown)
+{
     Cancel();
     if (!cue.IsValid() || cue.GetNumBlocks() == 0 || windows.empty())
         return false;
@@ -95,6 +127,7 @@ bool SVersionsSearch::Start(const SCueBlockingInfo& cue, bool loop, std::vector<
     job->copy = std::move(copy);
     job->loop = loop;
     job->windows = std::move(windows);
+    job->shown = std::move(shown);
     job->done = std::move(done);
     m_pJob = job;
     Job* running = job.get();

@@ -10,11 +10,16 @@
 // that runs and drops its results: the last request wins. The destructor also takes away the results it handed
 // over.
 //
+// Asked with the arrangement an element will show (Shown), the worker also makes that arrangement from the
+// versions found and its block elements for each layer asked (SPreparedVersions::TakeBlocks), so that the message
+// thread does not make the thousands of elements of a long fit.
+//
 // Message thread only (but for the worker, which is its own).
 #pragma once
 
 #include "STime.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +31,14 @@ public:
     struct Window {
         STime length, upper;
     };
+    // The arrangement an element shows from the versions found: the version of this index (the last one when
+    // fewer were found), cut at cutAt when it is above 0, as block elements of each of the layers (0: the cue).
+    // No index (below 0) or no layers: nothing is made.
+    struct Shown {
+        int32_t versionIndex = -1;
+        STime cutAt;
+        std::vector<int32_t> layers;
+    };
 
     SVersionsSearch() = default;
     ~SVersionsSearch();
@@ -34,6 +47,8 @@ public:
 
     // False, starting nothing, when the cue has no blocks to search (the search on the message thread then has
     // nothing to wait for either).
+    bool Start(const SCueBlockingInfo& cue, bool loop, std::vector<Window> windows, std::function<void()> done,
+               Shown shown);
     bool Start(const SCueBlockingInfo& cue, bool loop, std::vector<Window> windows, std::function<void()> done);
     void Cancel();
     // A search runs or its results wait to be handed over.

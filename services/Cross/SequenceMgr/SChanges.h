@@ -58,6 +58,10 @@ public:
     const SBitFlags& GetChangedFlags() const { return m_ChangedFlags; }
     SMessageId* GetMessageID() const { return m_pMessageId; }
     bool IsMyChangesDisabled() const { return m_bMyChangesDisabled; }
+    // An object made away from the interface thread (a worker's) has its
+    // changes disabled until it is handed over: it then touches no shared
+    // state (the suspension count, the message queue).
+    void SetMyChangesDisabled(bool disabled) { m_bMyChangesDisabled = disabled; }
     bool IsInChangeEvent() const { return m_bInChangeEvent; }
     bool IsDeferMessage() const { return m_bDeferMessage; }
 

@@ -36,9 +36,7 @@ SSeqElementBlockPtr SSeqElementBlock::Make(const SRangeTime& range, SSoundFile* 
 {
     SSeqElementBlockPtr element(new SSeqElementBlock());
     element->SetSourceFile(file);
-    element->m_BlockRange.SetRange(range.GetStart(), range.GetEnd());
-    element->SetDuration(range.GetLength());
-    element->SetLength(element->GetDuration());
+    element->TakeRange(range);
     if (file != nullptr && file->IsHitFile()) {
         element->SetFlag(kHitFileBlock, true);
         SHitFileInfo hit;
@@ -57,10 +55,7 @@ SSeqElementBlockPtr SSeqElementBlock::Make(const SBlockInfo& block, SSoundFile* 
 SSeqElementBlockPtr SSeqElementBlock::MakeFromBlock(const SBlockInfo& block, SSoundFile* file, bool withMixTrack)
 {
     SSeqElementBlockPtr element = Make(block, file);
-    element->SetName(block.GetName());
-    element->m_VantrelIndex = block.GetBlockNum();
-    element->SetFlag(kBeginningBlock, block.IsBeginning());
-    element->SetFlag(kEndingBlock, block.IsEnding() || block.IsFadeable());
+    element->TakeBlockInfo(block);
     if (withMixTrack)
         element->CreateMixTrack(file);
     return element;
@@ -70,13 +65,53 @@ SSeqElementBlockPtr SSeqElementBlock::MakeFromSlot(const SCueBlockingInfo& block
                                                    const SRangeTime& played, const STime& fadeOut, bool withMixTrack)
 {
     SSeqElementBlockPtr element = MakeFromCueBlocking(blocking, blockNumber, withMixTrack);
-    if (!element)
-        return {};
-    element->SetBlockRange(played.GetStart(), played.GetEnd());
-    element->SetDuration(played.GetLength());
-    if (fadeOut > STime(0.0))
-        element->SetRightFadeLength(fadeOut);
+    if (element)
+        element->TakeSlot(played, fadeOut);
     return element;
+}
+
+SSeqElementBlockPtr SSeqElementBlock::MakeAwayFromSlot(const SCueBlockingInfo& blocking, int32_t blockNumber,
+                                                       const SRangeTime& played, const STime& fadeOut)
+{
+    const SBlockInfo* block = blockNumber > 0 ? blocking.Get(static_cast<uint32_t>(blockNumber)) : nullptr;
+    if (block == nullptr)
+        return {};
+    SSeqElementBlockPtr element(new SSeqElementBlock());
+    element->SetMyChangesDisabled(true);
+    const STime start = block->GetStart();
+    element->TakeRange(SRangeTime(start, start + block->GetLength()));
+    element->TakeBlockInfo(*block);
+    element->TakeSlot(played, fadeOut);
+    return element;
+}
+
+void SSeqElementBlock::HandOver(SSoundFile* file)
+{
+    SetMyChangesDisabled(false);
+    SetSourceFile(file);
+}
+
+void SSeqElementBlock::TakeRange(const SRangeTime& range)
+{
+    m_BlockRange.SetRange(range.GetStart(), range.GetEnd());
+    SetDuration(range.GetLength());
+    SetLength(GetDuration());
+}
+
+void SSeqElementBlock::TakeBlockInfo(const SBlockInfo& block)
+{
+    SetName(block.GetName());
+    m_VantrelIndex = block.GetBlockNum();
+    SetFlag(kBeginningBlock, block.IsBeginning());
+    SetFlag(kEndingBlock, block.IsEnding() || block.IsFadeable());
+}
+
+void SSeqElementBlock::TakeSlot(const SRangeTime& played, const STime& fadeOut)
+{
+    SetBlockRange(played.GetStart(), played.GetEnd());
+    SetDuration(played.GetLength());
+    if (fadeOut > STime(0.0))
+        SetRightFadeLength(fadeOut);
 }
 
 SSeqElementBlockPtr SSeqElementBlock::MakeFromCueBlocking(const SCueBlockingInfo& blocking, int32_t blockNumber,

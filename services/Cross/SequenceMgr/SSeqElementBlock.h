@@ -56,6 +56,13 @@ public:
     static boost::shared_ptr<SSeqElementBlock> MakeFromSlot(const SCueBlockingInfo& blocking, int32_t blockNumber,
                                                             const SRangeTime& played, const STime& fadeOut,
                                                             bool withMixTrack);
+    // As MakeFromSlot without a mix track, made away from the interface
+    // thread (a fit made ahead on a worker, over its own copy of the cue): it
+    // has no sound file and records no change (it touches nothing shared)
+    // until HandOver, on the interface thread, gives it the cue's file.
+    static boost::shared_ptr<SSeqElementBlock> MakeAwayFromSlot(const SCueBlockingInfo& blocking, int32_t blockNumber,
+                                                                const SRangeTime& played, const STime& fadeOut);
+    void HandOver(SSoundFile* file);
 
     boost::shared_ptr<SElementBase> MakeCopy() override;
     eElementType GetType() const override { return kBlockElement; }
@@ -100,6 +107,12 @@ public:
 private:
     // Brings the base's duration in line with the block range.
     bool SyncDuration();
+    // The block range and the length of the range.
+    void TakeRange(const SRangeTime& range);
+    // The block's name, number and beginning and ending flags.
+    void TakeBlockInfo(const SBlockInfo& block);
+    // Plays the given part of the file with a fade-out of the given length (0: none).
+    void TakeSlot(const SRangeTime& played, const STime& fadeOut);
 
     int32_t m_VantrelIndex = 0;
     SRangeTime m_BlockRange;

@@ -2,12 +2,15 @@
 
 #include "SCueBlockingInfo.h"
 #include "SElementFactory.h"
+#include "SPreparedVersions.h"
 #include "SSeqTrack.h"
 #include "SSeqTrackEdit.h"
 #include "SSoundFile.h"
 #include "SUserPrefs.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 const bool s_bVantrelRegistered =
@@ -139,7 +142,20 @@ SSeqTrackEdit* SSeqElementVantrel::BustForLayers(int32_t layer)
     if (kiru == nullptr)
         return nullptr;
     auto track = std::make_unique<SSeqTrackEdit>();
-    kiru->MakeSequence(*track, STime(0.0), layer);
+    // The elements made ahead on a worker for this arrangement (a fit to a new length), when there are.
+    const SCueBlockingInfo* blocking = ArrangementBlocking();
+    SSoundFile* file = blocking != nullptr ? blocking->GetSoundFile() : nullptr;
+    std::vector<std::pair<SElementPtr, STime>> made;
+    if (file != nullptr && !file->IsHitFile() && kiru->GetLength() > STime(0.0) &&
+        SPreparedVersions::TakeBlocks(*blocking, *kiru, layer, file, made)) {
+        const SChangesSuspender quiet;
+        track->AddElements(made);
+        // Where making the elements here leaves the arrangement's cursor.
+        if (kiru->GetSlotsUsed() > 0)
+            kiru->SetCurrentSlot(kiru->GetSlotsUsed() - 1);
+    } else {
+        kiru->MakeSequence(*track, STime(0.0), layer);
+    }
     return track.release();
 }
 

@@ -5,7 +5,9 @@
 // message thread, from its loop: apply makes the change (a command that sets the element's length), and the
 // element's own search then takes the versions made ahead. Meanwhile the window answers. A newer Request, Cancel
 // or the destructor drops a request that waits: the last request wins. An element that went meanwhile (or is
-// no longer a vantrel element) drops it too. An element without blocks to search is applied at once.
+// no longer a vantrel element) drops it too. An element without blocks to search is applied at once. The worker
+// also makes the block elements of the element's layer tracks for the arrangement it will show
+// (SVersionsSearch::Shown), which its layers take when they are filled.
 //
 // Message thread only.
 #pragma once
