@@ -33,10 +33,16 @@ void SPopupMenuClicks::mouseUp(const juce::MouseEvent& event)
     if (!pressedHere || !menu->getLocalBounds().contains(event.getEventRelativeTo(menu).getPosition()))
         return;
     // The menu has had the release already: a menu that chose the item has left its modal state by the time this
-    // message comes. One still up with the item highlighted under the pointer chooses it now.
+    // message comes. One still up chooses the item under the release now. The menu highlights the item under the
+    // pointer from a timer of its own, which a busy machine runs late: the release's place is handed to it first,
+    // so that the item highlighted is the one released on.
     juce::Component::SafePointer<juce::Component> still(menu);
-    juce::MessageManager::callAsync([still] {
-        if (juce::Component* window = still.getComponent(); MenuWindowOf(window) == window && window != nullptr)
-            window->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    const juce::MouseEvent release = event.getEventRelativeTo(menu);
+    juce::MessageManager::callAsync([still, release] {
+        juce::Component* window = still.getComponent();
+        if (window == nullptr || MenuWindowOf(window) != window)
+            return;
+        window->mouseMove(release);
+        window->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
     });
 }
