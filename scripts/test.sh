@@ -37,13 +37,14 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
 # A virtual screen for the interface tests. The server picks a free display
-# number itself and says which, so that runs side by side never share one.
+# number itself and says which, so that runs side by side never share one. On
+# a loaded machine it can take tens of seconds to say it: it is given a minute.
 if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
   display_file="$build/xvfb.display"
   rm -f "$display_file"
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$display_file" >"$build/xvfb.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  for _ in $(seq 600); do [ -s "$display_file" ] && break; sleep 0.1; done
   [ -s "$display_file" ] || { echo "Xvfb did not start:"; cat "$build/xvfb.log"; exit 1; }
   export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
 fi
@@ -54,7 +55,7 @@ side_file="$build/xvfb-side.display"
 rm -f "$side_file"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$side_file" >"$build/xvfb-side.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$side_file" ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ -s "$side_file" ] && break; sleep 0.1; done
 [ -s "$side_file" ] || { echo "Xvfb did not start:"; cat "$build/xvfb-side.log"; exit 1; }
 export TF_SIDE_DISPLAY=":$(tr -d '[:space:]' <"$side_file")"
 
