@@ -36,28 +36,29 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
-# A virtual screen for the interface tests. The server picks a free display
-# number itself and says which, so that runs side by side never share one. On
-# a loaded machine it can take tens of seconds to say it: it is given a minute.
-if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
-  display_file="$build/xvfb.display"
-  rm -f "$display_file"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$display_file" >"$build/xvfb.log" 2>&1 &
+# Starts an Xvfb screen whose display number goes to $xvfb_display. The server
+# picks a free number itself and says which, so that runs side by side never
+# share one. On a loaded machine it can take tens of seconds to say it: it is
+# given a minute.
+start_xvfb() {
+  local file="$build/$1.display" log="$build/$1.log"
+  rm -f "$file"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$file" >"$log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 600); do [ -s "$display_file" ] && break; sleep 0.1; done
-  [ -s "$display_file" ] || { echo "Xvfb did not start:"; cat "$build/xvfb.log"; exit 1; }
-  export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
+  for _ in $(seq 600); do [ -s "$file" ] && break; sleep 0.1; done
+  [ -s "$file" ] || { echo "Xvfb did not start:"; cat "$log"; exit 1; }
+  xvfb_display=":$(tr -d '[:space:]' <"$file")"
+}
+# A virtual screen for the interface tests.
+if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
+  start_xvfb xvfb
+  export DISPLAY="$xvfb_display"
 fi
 # A second one for the tests that are no window tests but may still show a
 # window in passing (cmake/TestLocks.cmake.in): it cannot take the keyboard
 # from a window test on the first.
-side_file="$build/xvfb-side.display"
-rm -f "$side_file"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$side_file" >"$build/xvfb-side.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 600); do [ -s "$side_file" ] && break; sleep 0.1; done
-[ -s "$side_file" ] || { echo "Xvfb did not start:"; cat "$build/xvfb-side.log"; exit 1; }
-export TF_SIDE_DISPLAY=":$(tr -d '[:space:]' <"$side_file")"
+start_xvfb xvfb-side
+export TF_SIDE_DISPLAY="$xvfb_display"
 
 # A real-time audio device without a sound card: JACK's dummy back end. On a
 # loaded machine without real-time scheduling a client may answer late: the
